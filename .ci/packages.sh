@@ -1,0 +1,29 @@
+# Sourced by ./run, ./test and .ci/run: makes sure the Debian packages the build needs are installed.
+# As root, installs what is missing; otherwise prints the apt line and stops.
+
+TOVRA_PACKAGES=(build-essential cmake ninja-build pkg-config ccache clang qt6-base-dev qt6-base-dev-tools
+    libglib2.0-dev liblua5.4-dev libarchive-dev libvterm-dev libicu-dev nlohmann-json3-dev libgtest-dev
+    libgmock-dev libbenchmark-dev xvfb xauth libgl-dev)
+
+tovra_ensure_packages() {
+    local missing=()
+    local package
+    for package in "${TOVRA_PACKAGES[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$package")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local line="DEBIAN_FRONTEND=noninteractive apt-get install -y ${TOVRA_PACKAGES[*]}"
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing packages: ${missing[*]}" >&2
+        echo "Install them as root with:" >&2
+        echo "  apt-get update && $line" >&2
+        exit 1
+    fi
+    echo "Installing missing packages: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q
+    apt-get install -y -q "${TOVRA_PACKAGES[@]}"
+}
