@@ -1,0 +1,20 @@
+#include "POSIXErrors.h"
+
+#include <unordered_map>
+
+namespace tovra::POSIXErrors {
+
+std::optional<std::string_view> message(std::int32_t number) {
+    static const auto table = [] {
+        std::unordered_map<std::int32_t, std::string_view> messages;
+        for (const auto& entry : Internal::catalogue)
+            messages.emplace(entry.number, entry.message);
+        return messages;
+    }();
+    const auto found = table.find(number);
+    if (found == table.end())
+        return std::nullopt;
+    return found->second;
+}
+
+} // namespace tovra::POSIXErrors

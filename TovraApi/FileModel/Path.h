@@ -1,0 +1,95 @@
+#pragma once
+
+#include "FileUrl.h"
+
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovra {
+
+// An absolute, normalised path: it begins with "/", has no trailing "/" (except the root), no "//"
+// and no "." or ".." component. Knows no file system.
+//
+// The text is the file name bytes as the file system has them (invalid UTF-8 is kept), and identity
+// is byte-exact: two canonically equivalent names are two different files.
+class Path {
+public:
+    // Text that is "~", begins with "~/" or begins with "/", and holds no zero byte; anything else is a
+    // caller error and throws POSIX EINVAL. Text that may take any form goes through parse().
+    static Path get(std::string_view text);
+    // A file URL whose path meets get()'s condition; throws POSIX EINVAL otherwise.
+    static Path get(const FileUrl& url);
+    // "file://" URL text, "/…", "~" or "~/…" normalised; nothing for any other text (relative text,
+    // "~user", text holding a zero byte, a URL that does not parse or has no absolute path).
+    static std::optional<Path> parse(std::string_view text);
+
+    static const Path& root();
+    // The home folder, read once per process.
+    static const Path& userHome();
+
+    const std::string& rawValue() const { return m_rawValue; }
+    bool isRoot() const { return m_rawValue.size() == 1; }
+
+    // "/" for the root.
+    std::string name() const;
+    // The root for the root.
+    Path parent() const;
+    // "/" followed by each name.
+    std::vector<std::string> components() const;
+    std::vector<std::string> nonRootComponents() const;
+
+    // This path is other, or lies below it ("/ab" does not lie below "/a").
+    bool hasPrefix(const Path& other) const;
+    // Absolute text (as parse() reads it) gives that path; other text is taken relative to this path.
+    // Text holding a zero byte throws POSIX EINVAL.
+    Path resolve(std::string_view text) const;
+    // The relative text that leads from parent to this path ("." for the same path, ".." to climb).
+    std::string relativeString(const Path& parent) const;
+    // The longest tail, in whole components, of at most maxCount characters; the last component is
+    // always kept. maxCount below 1 gives the whole text.
+    std::string renderTail(std::int64_t maxCount) const;
+
+    // The extension with compound extensions ("tar.gz"), keeping the name's letter case.
+    std::string pathExtension() const;
+    // The text after the last dot of the name ("gz").
+    std::string simplePathExtension() const;
+    std::string nameWithoutPathExtension() const;
+
+    FileUrl url() const;
+    // The bytes followed by one zero byte, never cut: a path too long for the system fails at the call
+    // with ENAMETOOLONG instead of naming a shorter path.
+    std::vector<char> fileSystemRepresentation() const;
+    const std::string& debugDescription() const { return m_rawValue; }
+
+    bool operator==(const Path& other) const = default;
+
+    friend std::ostream& operator<<(std::ostream& stream, const Path& path) {
+        return stream << path.m_rawValue;
+    }
+
+private:
+    explicit Path(std::string normalised) : m_rawValue(std::move(normalised)) {}
+
+    std::string m_rawValue;
+};
+
+} // namespace tovra
+
+template <> struct std::hash<tovra::Path> {
+    std::size_t operator()(const tovra::Path& path) const noexcept {
+        return std::hash<std::string>()(path.rawValue());
+    }
+};
+
+// Stored form: {"rawValue": "<text>"}. Decoding reads the text with Path::parse() and accepts only
+// absolute text; anything else fails with nlohmann::json's own errors.
+template <> struct nlohmann::adl_serializer<tovra::Path> {
+    static tovra::Path from_json(const nlohmann::json& json);
+    static void to_json(nlohmann::json& json, const tovra::Path& path);
+};

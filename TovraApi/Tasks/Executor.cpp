@@ -1,0 +1,78 @@
+#include "Executor.h"
+
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Dispatch/MainQueue.h"
+#include "Platform/Log/Log.h"
+#include "TovraApi/Errors/TovraError.h"
+
+#include <atomic>
+#include <cassert>
+#include <random>
+
+namespace tovra {
+
+namespace {
+
+std::atomic<platform::DispatchQueue*> g_backgroundQueue{nullptr};
+
+platform::DispatchQueue& backgroundQueue() {
+    auto* queue = g_backgroundQueue.load();
+    return queue ? *queue : platform::globalQueue();
+}
+
+std::array<std::uint64_t, 2> randomUuid() {
+    thread_local std::mt19937_64 generator{[] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }()};
+    std::array<std::uint64_t, 2> uuid{generator(), generator()};
+    uuid[0] = (uuid[0] & ~0xF000ULL) | 0x4000ULL;             // version 4
+    uuid[1] = (uuid[1] & ~(0xC0ULL << 56)) | (0x80ULL << 56); // RFC 4122 variant
+    return uuid;
+}
+
+} // namespace
+
+Executor& Executor::shared() {
+    static Executor executor;
+    return executor;
+}
+
+void Executor::submit(std::shared_ptr<const Identity> job, std::function<Delivery()> async) {
+    assert(platform::MainQueue::isMainThread());
+    const SubmissionId id = randomUuid();
+    m_progress[job.get()] = id;
+    backgroundQueue().async([this, job = std::move(job), id, async = std::move(async)] {
+        Delivery delivery;
+        try {
+            delivery = async();
+        } catch (...) {
+            // Nothing comes of this submission; say why, and do not leave it recorded as the newest.
+            platform::logError("An executor job failed: " +
+                               TovraError::from(std::current_exception()).localizedDescription());
+        }
+        platform::mainQueue().async([this, job, id, delivery = std::move(delivery)] {
+            if (takeIfNewest(job.get(), id) && delivery)
+                delivery();
+        });
+    });
+}
+
+bool Executor::takeIfNewest(const Identity* job, const SubmissionId& id) {
+    const auto entry = m_progress.find(job);
+    if (entry == m_progress.end() || entry->second != id)
+        return false;
+    m_progress.erase(entry);
+    return true;
+}
+
+namespace Internal {
+
+platform::DispatchQueue* replaceExecutorBackgroundQueue(platform::DispatchQueue* queue) {
+    return g_backgroundQueue.exchange(queue);
+}
+
+} // namespace Internal
+
+} // namespace tovra

@@ -1,0 +1,30 @@
+#include "LockedDisposableContainer.h"
+
+#include "Threads.h"
+#include "TovraApi/Errors/GenericErrors.h"
+
+namespace tovra {
+
+LockedDisposableContainer::LockedDisposableContainer(std::vector<std::shared_ptr<Disposable>> items)
+    : m_items(std::move(items)) {}
+
+LockedDisposableContainer::~LockedDisposableContainer() {
+    dispose();
+}
+
+void LockedDisposableContainer::add(std::shared_ptr<Disposable>) {
+    // The disposable would never be disposed here; the caller must learn that.
+    throw GenericErrors::unsupported();
+}
+
+void LockedDisposableContainer::dispose() {
+    synchronized(this, [&] {
+        if (m_disposed)
+            return;
+        m_disposed = true;
+        for (const auto& item : m_items)
+            item->dispose();
+    });
+}
+
+} // namespace tovra

@@ -1,0 +1,45 @@
+#include "TovraApi/FileModel/FileUrl.h"
+
+#include <gtest/gtest.h>
+
+namespace tovra {
+namespace {
+
+TEST(FileUrlTest, Parse) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"file:///tmp/a%20b", "/tmp/a b"},
+        {"file://localhost/etc/x", "/etc/x"},
+        {"FILE:///x", "/x"},
+        {"file:/x", "/x"},
+        {"file://", ""},
+        {"file:///a?query#fragment", "/a"},
+        {"file:///a%2Fb", "/a/b"},
+        {"file:///%E2%80%8B", "/\u200B"},
+        {"http://x/y", std::nullopt},
+        {"file:///a b", std::nullopt},
+        {"file:///\u00e9", std::nullopt},
+        {"file:///a%2", std::nullopt},
+        {"file:///a%g0", std::nullopt},
+        {"file:///a%00", std::nullopt},
+        {"file://ho st/a", std::nullopt},
+        {"file:///a#b#c", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        const auto url = FileUrl::parse(text);
+        EXPECT_EQ(url ? std::optional(url->path()) : std::nullopt, expected) << text;
+    }
+}
+
+TEST(FileUrlTest, EveryByteButZeroComesBack) {
+    std::string path = "/";
+    for (int c = 1; c < 256; ++c)
+        path.push_back(static_cast<char>(c));
+    const auto url = FileUrl::fromPath(path);
+    const auto parsed = FileUrl::parse(url.text());
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->path(), path);
+    EXPECT_EQ(FileUrl::fromPath("/a b/c").text(), "file:///a%20b/c");
+}
+
+} // namespace
+} // namespace tovra
