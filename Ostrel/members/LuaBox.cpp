@@ -1,0 +1,9 @@
+#include "LuaBox.h"
+
+namespace ostrel {
+
+LuaMembers LuaBox::members() const {
+    return m_value->luaMembers();
+}
+
+} // namespace ostrel

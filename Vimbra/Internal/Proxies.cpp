@@ -1,0 +1,391 @@
+#include "Proxies.h"
+
+#include "../LightLuaVirtualMachine.h"
+
+#include <array>
+#include <cstdlib>
+#include <lua.hpp>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace vimbra::Internal {
+
+using ostrel::AnyLuaValue;
+using ostrel::LuaBox;
+using ostrel::LuaMembers;
+
+namespace {
+
+constexpr const char* kInvalidProxy = "Invalid proxy object";
+constexpr const char* kModifyProxy = "Attempt to modify a proxy metatable";
+
+ProxyBlock* blockOf(lua_State* L, int index) {
+    return static_cast<ProxyBlock*>(lua_touserdata(L, index));
+}
+
+std::uintptr_t makeSecret() {
+    std::random_device device;
+    const std::uintptr_t secret = (static_cast<std::uintptr_t>(device()) << 32) ^ device();
+    return secret | 1; // never 0, so that a cleared block never matches
+}
+
+const std::uintptr_t kSecret = makeSecret();
+
+std::uintptr_t sealOf(const ProxyCell* cell) {
+    return reinterpret_cast<std::uintptr_t>(cell) ^ kSecret;
+}
+
+void killBlock(ProxyBlock* block) {
+    block->cell = nullptr;
+    block->seal = 0;
+}
+
+std::shared_ptr<LuaBox> boxOf(const ProxyCell* cell) {
+    return std::static_pointer_cast<LuaBox>(cell->object);
+}
+
+// The receiver of a metamethod: the live wrapper proxy at the index, whatever its metatable now is.
+std::shared_ptr<LuaBox> receiverBox(lua_State* L, int index) {
+    return boxOf(requireCell(L, index, ProxyKind::Wrapper));
+}
+
+// Pushes the member of that name for the box's value; nil when the producer pushed nothing.
+void pushMember(lua_State* L, LuaVirtualMachineBase& vm, const LuaBox& box, const LuaMembers& members,
+                std::string_view name) {
+    const int top = lua_gettop(L);
+    members.push(name, box.value(), vm);
+    if (lua_gettop(L) == top) {
+        luaL_checkstack(L, 1, nullptr);
+        lua_pushnil(L);
+    }
+}
+
+// --- Release ----------------------------------------------------------------------------------------
+
+// "__gc" of both metatables. Idempotent: a dead or foreign userdata releases nothing.
+int releaseProxy(lua_State* L) {
+    ProxyCell* cell = genuineCell(L, 1);
+    if (!cell)
+        return 0;
+    killBlock(blockOf(L, 1));
+    if (cell->busy > 0)
+        cell->released = true;
+    else
+        delete cell;
+    return 0;
+}
+
+// "__newindex" of closure proxies.
+int closureGuard(lua_State* L) {
+    raiseText(L, kModifyProxy);
+}
+
+// --- Wrapper trampolines ---------------------------------------------------------------------------
+
+constexpr std::array<const char*, 16> kBinaryNames = {
+    "__add", "__sub",  "__mul", "__div", "__mod",    "__pow", "__idiv", "__band",
+    "__bor", "__bxor", "__shl", "__shr", "__concat", "__eq",  "__lt",   "__le",
+};
+
+int binaryOperator(lua_State* L, const char* name) {
+    return guarded(L, [&] {
+        lua_settop(L, 2);
+        ProxyCell* cell = wrapperCell(L, 1);
+        if (!cell)
+            cell = wrapperCell(L, 2);
+        if (!cell)
+            raiseInvalidProxy(L);
+        const auto box = boxOf(cell);
+        const LuaMembers members = box->members();
+        LightLuaVirtualMachine vm(L);
+        if (members.has(name)) {
+            pushMember(L, vm, *box, members, name);
+            luaL_checkstack(L, 2, nullptr);
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 2);
+            lua_call(L, 2, 1);
+            return 1;
+        }
+        if (std::string_view(name) == "__eq") {
+            lua_pushboolean(L, 0);
+            return 1;
+        }
+        const std::string message = "\"" + std::string(name) + "\" is not defined on " +
+                                    vm.getValue(1).typeName() + " and " + vm.getValue(2).typeName();
+        vm.raiseError(AnyLuaValue(message));
+    });
+}
+
+template <std::size_t N> int binaryTrampoline(lua_State* L) {
+    return binaryOperator(L, kBinaryNames[N]);
+}
+
+// "__unm", "__bnot", "__len": the library passes the operand twice.
+int unaryOperator(lua_State* L, const char* name) {
+    return guarded(L, [&] {
+        lua_settop(L, 2);
+        const auto box = receiverBox(L, 1);
+        LightLuaVirtualMachine vm(L);
+        pushMember(L, vm, *box, box->members(), name);
+        luaL_checkstack(L, 1, nullptr);
+        lua_pushvalue(L, 1);
+        lua_call(L, 1, 1);
+        return 1;
+    });
+}
+
+int unmTrampoline(lua_State* L) {
+    return unaryOperator(L, "__unm");
+}
+int bnotTrampoline(lua_State* L) {
+    return unaryOperator(L, "__bnot");
+}
+int lenTrampoline(lua_State* L) {
+    return unaryOperator(L, "__len");
+}
+
+int indexTrampoline(lua_State* L) {
+    return guarded(L, [&] {
+        lua_settop(L, 2);
+        const auto box = receiverBox(L, 1);
+        const LuaMembers members = box->members();
+        LightLuaVirtualMachine vm(L);
+        if (lua_type(L, 2) == LUA_TSTRING) {
+            std::size_t length = 0;
+            const char* key = lua_tolstring(L, 2, &length);
+            pushMember(L, vm, *box, members, std::string_view(key, length));
+            return 1;
+        }
+        pushMember(L, vm, *box, members, "__index");
+        luaL_checkstack(L, 2, nullptr);
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 2);
+        lua_call(L, 2, 1);
+        return 1;
+    });
+}
+
+int newIndexTrampoline(lua_State* L) {
+    return guarded(L, [&] {
+        lua_settop(L, 3);
+        const auto box = receiverBox(L, 1);
+        const LuaMembers members = box->members();
+        LightLuaVirtualMachine vm(L);
+        if (lua_type(L, 2) == LUA_TSTRING) {
+            std::size_t length = 0;
+            const char* key = lua_tolstring(L, 2, &length);
+            if (!members.set(std::string_view(key, length), box->value(), vm))
+                raiseText(L, kModifyProxy);
+            return 0;
+        }
+        pushMember(L, vm, *box, members, "__newindex");
+        luaL_checkstack(L, 3, nullptr);
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, 3);
+        lua_call(L, 3, 0);
+        return 0;
+    });
+}
+
+int toStringTrampoline(lua_State* L) {
+    return guarded(L, [&] {
+        lua_settop(L, 1);
+        const auto box = receiverBox(L, 1);
+        const LuaMembers members = box->members();
+        luaL_checkstack(L, 2, nullptr);
+        if (!members.has("__tostring")) {
+            lua_pushstring(L, "");
+            return 1;
+        }
+        LightLuaVirtualMachine vm(L);
+        pushMember(L, vm, *box, members, "__tostring");
+        lua_pushvalue(L, 1);
+        lua_call(L, 1, 1);
+        return 1;
+    });
+}
+
+// --- Closures ----------------------------------------------------------------------------------------
+
+// Keeps a closure's cell for the duration of a call (also when the call unwinds): the script may release
+// the proxy meanwhile.
+class BusyCell {
+public:
+    explicit BusyCell(ProxyCell* cell) : m_cell(cell) { ++m_cell->busy; }
+    ~BusyCell() {
+        if (--m_cell->busy == 0 && m_cell->released)
+            delete m_cell;
+    }
+    BusyCell(const BusyCell&) = delete;
+    BusyCell& operator=(const BusyCell&) = delete;
+
+private:
+    ProxyCell* m_cell;
+};
+
+int closureTrampoline(lua_State* L) {
+    return guarded(L, [&] {
+        ProxyCell* cell = requireCell(L, lua_upvalueindex(1), ProxyKind::Closure);
+        const BusyCell busy(cell);
+        auto* proxy = static_cast<ClosureProxy*>(cell->object.get());
+        LightLuaVirtualMachine vm(L);
+        const std::int32_t results = proxy->invoke(vm);
+        if (results < 0 || results > lua_gettop(L))
+            raiseText(L, "Host function reported more results than it pushed");
+        return static_cast<int>(results);
+    });
+}
+
+int continuation(lua_State* L, int, lua_KContext context) {
+    return guarded(L, [&] {
+        const int slot = static_cast<int>(context);
+        ProxyCell* cell = requireCell(L, slot, ProxyKind::Closure);
+        const auto proxy = std::static_pointer_cast<ClosureProxy>(cell->object);
+        // Release the proxy now: its userdata is garbage from here on.
+        killBlock(blockOf(L, slot));
+        delete cell;
+        lua_remove(L, slot);
+        LightLuaVirtualMachine vm(L);
+        const std::int32_t results = proxy->invoke(vm);
+        if (results < 0 || results > lua_gettop(L))
+            raiseText(L, "Host function reported more results than it pushed");
+        return static_cast<int>(results);
+    });
+}
+
+void setFunctionField(lua_State* L, const char* name, lua_CFunction fn) {
+    lua_pushcfunction(L, fn);
+    lua_setfield(L, -2, name);
+}
+
+// Pushes the metatable of the kind, made the first time in this state.
+void pushMetatable(lua_State* L, ProxyKind kind) {
+    if (kind == ProxyKind::Closure) {
+        if (luaL_newmetatable(L, kClosureProxyName)) {
+            setFunctionField(L, "__gc", releaseProxy);
+            setFunctionField(L, "__newindex", closureGuard);
+        }
+        return;
+    }
+    if (!luaL_newmetatable(L, kWrapperProxyName))
+        return;
+    setFunctionField(L, "__gc", releaseProxy);
+    setFunctionField(L, "__add", binaryTrampoline<0>);
+    setFunctionField(L, "__sub", binaryTrampoline<1>);
+    setFunctionField(L, "__mul", binaryTrampoline<2>);
+    setFunctionField(L, "__div", binaryTrampoline<3>);
+    setFunctionField(L, "__mod", binaryTrampoline<4>);
+    setFunctionField(L, "__pow", binaryTrampoline<5>);
+    setFunctionField(L, "__unm", unmTrampoline);
+    setFunctionField(L, "__idiv", binaryTrampoline<6>);
+    setFunctionField(L, "__band", binaryTrampoline<7>);
+    setFunctionField(L, "__bor", binaryTrampoline<8>);
+    setFunctionField(L, "__bxor", binaryTrampoline<9>);
+    setFunctionField(L, "__bnot", bnotTrampoline);
+    setFunctionField(L, "__shl", binaryTrampoline<10>);
+    setFunctionField(L, "__shr", binaryTrampoline<11>);
+    setFunctionField(L, "__concat", binaryTrampoline<12>);
+    setFunctionField(L, "__len", lenTrampoline);
+    setFunctionField(L, "__eq", binaryTrampoline<13>);
+    setFunctionField(L, "__lt", binaryTrampoline<14>);
+    setFunctionField(L, "__le", binaryTrampoline<15>);
+    setFunctionField(L, "__index", indexTrampoline);
+    setFunctionField(L, "__newindex", newIndexTrampoline);
+    setFunctionField(L, "__tostring", toStringTrampoline);
+}
+
+} // namespace
+
+void pushProxy(lua_State* L, ProxyKind kind, std::shared_ptr<ostrel::LuaProxy> object) {
+    luaL_checkstack(L, 3, nullptr);
+    auto cell = std::make_unique<ProxyCell>(ProxyCell{kind, std::move(object)});
+    auto* block = static_cast<ProxyBlock*>(lua_newuserdatauv(L, sizeof(ProxyBlock), 1));
+    killBlock(block);
+    // Everything that can fail (allocate) comes before the cell is handed over, so a memory error leaves
+    // a dead userdata and no leak.
+    pushMetatable(L, kind);
+    lua_setmetatable(L, -2);
+    block->seal = sealOf(cell.get());
+    block->cell = cell.release();
+}
+
+ProxyCell* genuineCell(lua_State* L, int index) {
+    // Light userdata give an address too, but a raw length of 0.
+    auto* block = static_cast<ProxyBlock*>(lua_touserdata(L, index));
+    if (!block || lua_rawlen(L, index) != sizeof(ProxyBlock))
+        return nullptr;
+    ProxyCell* cell = block->cell;
+    if (!cell || block->seal != sealOf(cell))
+        return nullptr;
+    return cell;
+}
+
+ProxyCell* wrapperCell(lua_State* L, int index) {
+    ProxyCell* cell = genuineCell(L, index);
+    if (cell && cell->kind == ProxyKind::Wrapper)
+        return cell;
+    if (lua_type(L, index) != LUA_TUSERDATA)
+        return nullptr;
+    luaL_checkstack(L, 2, nullptr);
+    if (luaL_testudata(L, index, kWrapperProxyName))
+        raiseInvalidProxy(L);
+    return nullptr;
+}
+
+ProxyCell* requireCell(lua_State* L, int index, ProxyKind kind) {
+    ProxyCell* cell = genuineCell(L, index);
+    if (!cell || cell->kind != kind)
+        raiseInvalidProxy(L);
+    return cell;
+}
+
+void raiseInvalidProxy(lua_State* L) {
+    raiseText(L, kInvalidProxy);
+}
+
+void raiseText(lua_State* L, const char* text) {
+    luaL_checkstack(L, 1, nullptr);
+    lua_pushstring(L, text);
+    lua_error(L);
+    std::abort(); // lua_error does not return
+}
+
+void pushClosureFunction(lua_State* L, std::shared_ptr<ClosureProxy> proxy) {
+    pushProxy(L, ProxyKind::Closure, std::move(proxy));
+    lua_pushcclosure(L, closureTrampoline, 1);
+}
+
+void yieldWithContinuation(lua_State* L, std::shared_ptr<ClosureProxy> proxy) {
+    // The proxy rides on the coroutine's own stack while it is suspended: a coroutine that is never resumed
+    // is collected with its stack, and the proxy with it.
+    pushProxy(L, ProxyKind::Closure, std::move(proxy));
+    const int slot = lua_gettop(L);
+    lua_yieldk(L, 0, static_cast<lua_KContext>(slot), continuation);
+    std::abort(); // a yield from a C function does not return
+}
+
+int messageHandler(lua_State* L) {
+    luaL_checkstack(L, 4, nullptr);
+    if (lua_getglobal(L, "debug") != LUA_TTABLE) {
+        lua_pop(L, 1);
+        return 1;
+    }
+    if (lua_getfield(L, -1, "traceback") != LUA_TFUNCTION) {
+        lua_pop(L, 2);
+        return 1;
+    }
+    lua_pushvalue(L, 1);
+    lua_pushinteger(L, 1);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
+void raiseHostFailure(lua_State* L, std::exception_ptr failure) {
+    const LuaErrorImpl error = LuaErrorImpl::from(std::move(failure));
+    LightLuaVirtualMachine vm(L);
+    vm.raiseError(AnyLuaValue(error));
+}
+
+} // namespace vimbra::Internal

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Ostrel/values/LuaValues.h"
+
+#include <memory>
+
+namespace vimbra {
+
+// The factory: a new Lua 5.4 state and an owning machine over it; with registerStdlib the
+// standard libraries are opened (the application always asks for them: the traceback handler uses the
+// debug library). The state is closed when the last reference to the machine goes: every proxy's host
+// object and every closure is released then, exactly once. A state that cannot be made stops the process.
+std::shared_ptr<ostrel::LuaVirtualMachine> makeLuaVirtualMachine(bool registerStdlib);
+
+} // namespace vimbra

@@ -1,0 +1,216 @@
+// coroutines, host yields, continuations, and retained views.
+#include "LuaTestSupport.h"
+#include "Platform/Dispatch/MainQueue.h"
+
+#include <thread>
+
+namespace vimbra::test {
+namespace {
+
+class CoroutineTest : public LuaTest {
+protected:
+    // A coroutine of the global function `name`, its view; the thread stays on the main stack.
+    std::unique_ptr<LuaVirtualMachine> coroutineOf(const std::string& name) {
+        auto thread = vm->newThread();
+        thread->fetchGlobal(name);
+        return thread;
+    }
+};
+
+TEST_F(CoroutineTest, FinishedCoroutineReportsItsResults) {
+    ASSERT_FALSE(runChunk(*vm, "function two() return 1, 'b' end").error);
+    auto co = coroutineOf("two");
+    EXPECT_EQ(vm->getType(-1), LuaType::Thread);
+    EXPECT_EQ(co->resume(nullptr, 0), ResumeResult(CallSuccess{2}));
+    EXPECT_EQ(co->getTop(), 2);
+    EXPECT_EQ(co->getInt(1), 1);
+    EXPECT_EQ(co->getString(2), "b");
+    vm->pop();
+}
+
+TEST_F(CoroutineTest, HostYieldThenResumeWithAValue) {
+    vm->pushClosure([](LuaVirtualMachine& inner) {
+        EXPECT_TRUE(inner.isYieldable());
+        return inner.yield();
+    });
+    vm->setGlobal("wait");
+    ASSERT_FALSE(runChunk(*vm, "function body(x) local got = wait(); return x, got end").error);
+    auto co = coroutineOf("body");
+    co->pushInt(1);
+    EXPECT_EQ(co->resume(vm.get(), 1), ResumeResult(ResumeYield{}));
+    co->pushString("answer");
+    const CollectedResumeResult result = co->resumeCollect(vm.get(), 1);
+    ASSERT_TRUE(std::holds_alternative<CollectedSuccess>(result));
+    const auto& values = std::get<CollectedSuccess>(result).values;
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].as<std::int64_t>(), 1);
+    EXPECT_EQ(values[1].as<std::string>(), "answer");
+    vm->pop();
+}
+
+TEST_F(CoroutineTest, ContinuationFinishesTheCall) {
+    auto counter = std::make_shared<Counter>(3);
+    std::weak_ptr<Counter> watch = counter;
+    vm->pushClosure([counter](LuaVirtualMachine& inner) {
+        return inner.yieldWithContinuation([counter](LuaVirtualMachine& resumed) {
+            // The resume's values are on top; the continuation's own results follow them.
+            const std::int64_t given = *resumed.getInt(-1);
+            resumed.pushInt(given * 100 + counter->value);
+            resumed.pushString("done");
+            return 2;
+        });
+    });
+    counter.reset();
+    vm->setGlobal("pause");
+    ASSERT_FALSE(runChunk(*vm, "function body() local a, b = pause(); return a, b end").error);
+    auto co = coroutineOf("body");
+    EXPECT_EQ(co->resume(nullptr, 0), ResumeResult(ResumeYield{}));
+    co->pushInt(7);
+    const CollectedResumeResult result = co->resumeCollect(nullptr, 1);
+    ASSERT_TRUE(std::holds_alternative<CollectedSuccess>(result));
+    const auto& values = std::get<CollectedSuccess>(result).values;
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].as<std::int64_t>(), 703);
+    EXPECT_EQ(values[1].as<std::string>(), "done");
+    vm->pop();
+    ASSERT_FALSE(runChunk(*vm, "pause = nil; collectgarbage(); collectgarbage()").error);
+    EXPECT_TRUE(watch.expired()); // the continuation was released after it ran
+}
+
+TEST_F(CoroutineTest, ContinuationOfACoroutineNeverResumedIsReleased) {
+    auto counter = std::make_shared<Counter>(3);
+    std::weak_ptr<Counter> watch = counter;
+    vm->pushClosure([](LuaVirtualMachine& inner) {
+        return inner.yieldWithContinuation([held = Counter(1)](LuaVirtualMachine&) { return 0; });
+    });
+    vm->setGlobal("pause");
+    ASSERT_FALSE(runChunk(*vm, "function body() pause() end").error);
+    {
+        auto co = coroutineOf("body");
+        EXPECT_EQ(co->resume(nullptr, 0), ResumeResult(ResumeYield{}));
+    }
+    const int live = LiveCount::value().load();
+    vm->pop(); // the only reference to the coroutine
+    ASSERT_FALSE(runChunk(*vm, "collectgarbage(); collectgarbage()").error);
+    EXPECT_EQ(LiveCount::value().load(), live - 1);
+    (void)watch;
+}
+
+TEST_F(CoroutineTest, StateClosedWithASuspendedContinuation) {
+    auto local = makeLuaVirtualMachine(true);
+    local->pushClosure([](LuaVirtualMachine& inner) {
+        return inner.yieldWithContinuation([held = Counter(1)](LuaVirtualMachine&) { return 0; });
+    });
+    local->setGlobal("pause");
+    ASSERT_FALSE(runChunk(*local, "function body() pause() end").error);
+    auto co = local->newThread();
+    co->fetchGlobal("body");
+    EXPECT_EQ(co->resume(nullptr, 0), ResumeResult(ResumeYield{}));
+    co.reset();
+    local.reset(); // LuaTest's tear-down checks that the held copy was released exactly once
+}
+
+TEST_F(CoroutineTest, ErrorInsideACoroutineComesWithATraceback) {
+    ASSERT_FALSE(runChunk(*vm, "function failing() error('broken') end").error);
+    auto co = coroutineOf("failing");
+    EXPECT_EQ(co->resume(nullptr, 0), ResumeResult(CallError{LuaErrorCode::RuntimeError}));
+    const std::string text = *co->getString(-1);
+    EXPECT_TRUE(text.starts_with("test:1: broken\nstack traceback:")) << text;
+    EXPECT_NE(text.find("in function 'failing'"), std::string::npos) << text;
+    // A dead coroutine cannot be resumed.
+    const CollectedResumeResult again = co->resumeCollect(nullptr, 0);
+    ASSERT_TRUE(std::holds_alternative<CollectedError>(again));
+    EXPECT_TRUE(
+        std::get<CollectedError>(again).value.description().starts_with("cannot resume dead coroutine"));
+    vm->pop();
+}
+
+TEST_F(CoroutineTest, LuaYieldsAreReportedWithoutACount) {
+    ASSERT_FALSE(runChunk(*vm, "function gen() coroutine.yield(1, 2); return 3 end").error);
+    auto co = coroutineOf("gen");
+    EXPECT_EQ(co->resumeCollect(nullptr, std::vector<AnyLuaValue>{}).index(), 2u); // yield
+    co->popSlots(co->getTop());
+    const CollectedResumeResult result = co->resumeCollect(nullptr, 0);
+    ASSERT_TRUE(std::holds_alternative<CollectedSuccess>(result));
+    EXPECT_EQ(std::get<CollectedSuccess>(result).values.at(0).as<std::int64_t>(), 3);
+    vm->pop();
+}
+
+TEST_F(CoroutineTest, NewThreadLivesWhileReferenced) {
+    auto counter = std::make_shared<Counter>(1);
+    std::weak_ptr<Counter> watch = counter;
+    {
+        auto co = vm->newThread();
+        co->push(counter); // a value on the coroutine's own stack
+    }
+    counter.reset();
+    ASSERT_FALSE(runChunk(*vm, "collectgarbage()").error);
+    EXPECT_FALSE(watch.expired());
+    vm->pop();
+    ASSERT_FALSE(runChunk(*vm, "collectgarbage(); collectgarbage()").error);
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(CoroutineTest, YieldOutsideACoroutineIsALuaError) {
+    vm->pushClosure([](LuaVirtualMachine& inner) {
+        EXPECT_FALSE(inner.isYieldable());
+        return inner.yield();
+    });
+    vm->setGlobal("wait");
+    const auto result = runChunk(*vm, "wait()");
+    ASSERT_TRUE(result.error);
+    EXPECT_NE(result.error->find("attempt to yield from outside a coroutine"), std::string::npos);
+}
+
+// A retained view pins its coroutine and knows when the state is gone (for completions that run later).
+TEST_F(CoroutineTest, RetainedViewPinsItsCoroutine) {
+    vm->pushClosure([](LuaVirtualMachine& inner) { return inner.yield(); });
+    vm->setGlobal("wait");
+    ASSERT_FALSE(runChunk(*vm, "function body() return wait() end").error);
+    std::shared_ptr<LuaVirtualMachine> retained;
+    {
+        auto co = coroutineOf("body");
+        EXPECT_EQ(co->resume(nullptr, 0), ResumeResult(ResumeYield{}));
+        retained = co->retain();
+    }
+    vm->pop(); // the creating stack lets the coroutine go; the retained view still holds it
+    ASSERT_FALSE(runChunk(*vm, "collectgarbage(); collectgarbage()").error);
+    EXPECT_TRUE(retained->isOpen());
+    retained->pushString("late");
+    const CollectedResumeResult result = retained->resumeCollect(nullptr, 1);
+    ASSERT_TRUE(std::holds_alternative<CollectedSuccess>(result));
+    EXPECT_EQ(std::get<CollectedSuccess>(result).values.at(0).as<std::string>(), "late");
+    retained.reset();
+    ASSERT_FALSE(runChunk(*vm, "collectgarbage()").error);
+}
+
+TEST_F(CoroutineTest, RetainedViewOutlivesTheState) {
+    auto local = makeLuaVirtualMachine(true);
+    auto retained = local->newThread()->retain();
+    EXPECT_TRUE(retained->isOpen());
+    local.reset();
+    EXPECT_FALSE(retained->isOpen());
+    retained.reset(); // must not touch the closed state
+}
+
+TEST_F(CoroutineTest, RetainedViewLetGoOffTheMainThreadUnpinsOnTheMainQueue) {
+    auto counter = std::make_shared<Counter>(1);
+    std::weak_ptr<Counter> watch = counter;
+    std::shared_ptr<LuaVirtualMachine> retained;
+    {
+        auto co = vm->newThread();
+        co->push(counter);
+        retained = co->retain();
+    }
+    counter.reset();
+    vm->pop();
+    std::thread([held = std::move(retained)]() mutable { held.reset(); }).join();
+    ASSERT_FALSE(runChunk(*vm, "collectgarbage(); collectgarbage()").error);
+    EXPECT_FALSE(watch.expired()); // not unpinned yet: that waits for the main queue
+    platform::MainQueue::shared().drain();
+    ASSERT_FALSE(runChunk(*vm, "collectgarbage(); collectgarbage()").error);
+    EXPECT_TRUE(watch.expired());
+}
+
+} // namespace
+} // namespace vimbra::test

@@ -1,0 +1,176 @@
+// Mend of "proxies that scripts can free or forge": the proxy metatables are reachable with
+// getmetatable, so scripts can call __gc themselves or give the metatable to a userdata that is not a
+// proxy. Release is idempotent and every use checks for a live proxy of the right kind: the script gets
+// the error "Invalid proxy object", never a crash. Without the mend each of these tests reads freed or
+// foreign memory (and fails under the sanitizers, or crashes).
+#include "LuaTestSupport.h"
+
+#include <cstring>
+
+namespace vimbra::test {
+namespace {
+
+class ProxyFaultTest : public LuaTest {
+protected:
+    std::string errorOf(const std::string& code) {
+        const auto result = runChunk(*vm, code);
+        return result.error ? firstLine(*result.error) : std::string("no error");
+    }
+};
+
+TEST_F(ProxyFaultTest, ReleasedByTheScriptThenUsed) {
+    auto counter = std::make_shared<Counter>(5);
+    std::weak_ptr<Counter> watch = counter;
+    vm->push(counter);
+    vm->setGlobal("c");
+    counter.reset();
+    EXPECT_EQ(errorOf("getmetatable(c).__gc(c)"), "no error");
+    EXPECT_TRUE(watch.expired());                              // the host object went with the released cell
+    EXPECT_EQ(errorOf("getmetatable(c).__gc(c)"), "no error"); // idempotent
+    EXPECT_EQ(errorOf("return c.value"), "Invalid proxy object");
+    EXPECT_EQ(errorOf("c.value = 1"), "Invalid proxy object");
+    EXPECT_EQ(errorOf("return c:add(1)"), "Invalid proxy object");
+    EXPECT_EQ(errorOf("return c + 1"), "Invalid proxy object");
+    EXPECT_EQ(errorOf("return 1 + c"), "Invalid proxy object");
+    EXPECT_EQ(errorOf("return c == c"), "no error"); // primitive equality: no metamethod runs
+    EXPECT_EQ(errorOf("return #c"), "Invalid proxy object");
+    EXPECT_EQ(errorOf("return tostring(c)"), "Invalid proxy object");
+    // Reading it from the host raises the same error.
+    const auto error = runProtected(*vm, [](LuaVirtualMachine& inner) {
+        inner.fetchGlobal("c");
+        inner.getUserValue(-1);
+    });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(firstLine(*error), "Invalid proxy object");
+    const auto checkError = runProtected(*vm, [](LuaVirtualMachine& inner) {
+        inner.fetchGlobal("c");
+        inner.isUserValue(-1);
+    });
+    ASSERT_TRUE(checkError);
+    EXPECT_EQ(firstLine(*checkError), "Invalid proxy object");
+    const auto valueError = runProtected(*vm, [](LuaVirtualMachine& inner) {
+        inner.fetchGlobal("c");
+        inner.getValue(-1);
+    });
+    ASSERT_TRUE(valueError);
+    EXPECT_EQ(firstLine(*valueError), "Invalid proxy object");
+    // The collector's own release later is harmless.
+    EXPECT_EQ(errorOf("c = nil; collectgarbage(); collectgarbage()"), "no error");
+}
+
+TEST_F(ProxyFaultTest, MethodReadBeforeTheReleaseKeepsItsObject) {
+    vm->push(Counter(5));
+    vm->setGlobal("c");
+    // The function holds its own reference to the object: releasing the proxy does not free it.
+    const auto result =
+        runChunk(*vm, "local add = c.add; getmetatable(c).__gc(c); collectgarbage(); return add(c, 1)");
+    ASSERT_FALSE(result.error) << *result.error;
+    EXPECT_EQ(result.values.at(0).as<std::int64_t>(), 6);
+    EXPECT_EQ(errorOf("return c.add"), "Invalid proxy object");
+}
+
+TEST_F(ProxyFaultTest, ForeignUserdataWithTheProxyMetatable) {
+    vm->push(Counter(5));
+    vm->setGlobal("c");
+    // Host userdata whose content is not a proxy's, one of them of a proxy's size.
+    for (const char* name : {"junk", "small"}) {
+        const std::size_t size = std::string_view(name) == "junk" ? 2 * sizeof(void*) : sizeof(void*);
+        void* block = vm->newUserData(size);
+        std::memset(block, 0xAB, size);
+        vm->setGlobal(name);
+    }
+    EXPECT_EQ(errorOf("debug.setmetatable(small, getmetatable(c)); return small.value"),
+              "Invalid proxy object");
+    EXPECT_EQ(errorOf("debug.setmetatable(junk, getmetatable(c)); return junk.value"),
+              "Invalid proxy object");
+    EXPECT_EQ(errorOf("return junk + 1"), "Invalid proxy object");
+    EXPECT_EQ(errorOf("return tostring(junk)"), "Invalid proxy object");
+    EXPECT_EQ(errorOf("getmetatable(junk).__gc(junk)"), "no error"); // nothing to release
+    // A file handle of the io library.
+    EXPECT_EQ(errorOf("local f = io.tmpfile(); debug.setmetatable(f, getmetatable(c)); return f.value"),
+              "Invalid proxy object");
+    // Both die with the collector, which must not free what they hold.
+    EXPECT_EQ(errorOf("junk = nil; small = nil; collectgarbage(); collectgarbage()"), "no error");
+}
+
+TEST_F(ProxyFaultTest, ProxiesOfTheOtherKind) {
+    vm->push(Counter(5));
+    vm->setGlobal("c");
+    vm->pushClosure([](LuaVirtualMachine& inner) {
+        inner.pushInt(1);
+        return 1;
+    });
+    vm->setGlobal("f");
+    // A closure proxy given the wrapper metatable.
+    EXPECT_EQ(
+        errorOf(
+            "local _, u = debug.getupvalue(f, 1); debug.setmetatable(u, getmetatable(c)); return u.value"),
+        "Invalid proxy object");
+    const auto asValue = runProtected(*vm, [](LuaVirtualMachine& inner) {
+        inner.load("local _, u = debug.getupvalue(f, 1); return u");
+        inner.call(0, 1);
+        inner.getUserValue(-1);
+    });
+    ASSERT_TRUE(asValue);
+    EXPECT_EQ(firstLine(*asValue), "Invalid proxy object");
+
+    // A wrapper proxy put in place of a closure's proxy.
+    vm->pushClosure([](LuaVirtualMachine& inner) {
+        inner.pushInt(2);
+        return 1;
+    });
+    vm->setGlobal("g");
+    EXPECT_EQ(errorOf("debug.setupvalue(g, 1, c); return g()"), "Invalid proxy object");
+    EXPECT_EQ(errorOf("debug.setupvalue(g, 1, 'text'); return g()"), "Invalid proxy object");
+}
+
+TEST_F(ProxyFaultTest, ClosureProxyReleasedByTheScript) {
+    vm->pushClosure([text = std::string("still here")](LuaVirtualMachine& inner) {
+        inner.pushString(text);
+        return 1;
+    });
+    vm->setGlobal("f");
+    EXPECT_EQ(
+        errorOf("local _, u = debug.getupvalue(f, 1); getmetatable(u).__gc(u); getmetatable(u).__gc(u)"),
+        "no error");
+    EXPECT_EQ(errorOf("return f()"), "Invalid proxy object");
+}
+
+// The closure is released while it runs: the call keeps its own reference, so what the closure holds
+// stays valid until it returns.
+TEST_F(ProxyFaultTest, ClosureReleasedDuringItsOwnCall) {
+    vm->pushClosure(
+        [text = std::string("captured text that must outlive the release")](LuaVirtualMachine& inner) {
+            inner.pushValue(1);
+            inner.call(0, 0);
+            inner.pushString(text);
+            return 1;
+        });
+    vm->setGlobal("f");
+    const auto result = runChunk(*vm, R"(
+        return f(function()
+            local _, u = debug.getupvalue(f, 1)
+            getmetatable(u).__gc(u)
+            collectgarbage()
+        end)
+    )");
+    ASSERT_FALSE(result.error) << *result.error;
+    EXPECT_EQ(result.values.at(0).as<std::string>(), "captured text that must outlive the release");
+}
+
+TEST_F(ProxyFaultTest, MetamethodsCalledWithoutAProxy) {
+    vm->push(Counter(5));
+    vm->setGlobal("c");
+    EXPECT_EQ(errorOf("return getmetatable(c).__index({}, 'value')"), "Invalid proxy object");
+    EXPECT_EQ(errorOf("return getmetatable(c).__index()"), "Invalid proxy object");
+    EXPECT_EQ(errorOf("return getmetatable(c).__newindex(1, 'value', 2)"), "Invalid proxy object");
+    EXPECT_EQ(errorOf("return getmetatable(c).__add(1, 2)"), "Invalid proxy object");
+    EXPECT_EQ(errorOf("return getmetatable(c).__len('x')"), "Invalid proxy object");
+    EXPECT_EQ(errorOf("return getmetatable(c).__tostring(io.stdout)"), "Invalid proxy object");
+    EXPECT_EQ(errorOf("getmetatable(c).__gc({}); getmetatable(c).__gc(); getmetatable(c).__gc(io.stdout)"),
+              "no error");
+    EXPECT_EQ(errorOf("return c.value"), "no error");
+}
+
+} // namespace
+} // namespace vimbra::test
