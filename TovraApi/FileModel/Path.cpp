@@ -238,6 +238,19 @@ Path Path::resolve(std::string_view text) const {
     return Path(std::move(out));
 }
 
+Path Path::appendingComponent(std::string_view name) const {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+        name.find('\0') != std::string_view::npos)
+        throw POSIXErrors::of<EINVAL>();
+    std::string out;
+    out.reserve(m_rawValue.size() + name.size() + 1);
+    out = m_rawValue;
+    if (!isRoot())
+        out.push_back('/');
+    out.append(name);
+    return Path(std::move(out));
+}
+
 std::string Path::relativeString(const Path& parent) const {
     if (*this == parent)
         return ".";

@@ -49,6 +49,10 @@ public:
     // Absolute text (as parse() reads it) gives that path; other text is taken relative to this path.
     // Text holding a zero byte throws POSIX EINVAL.
     Path resolve(std::string_view text) const;
+    // The path of the entry named name in this folder. The name is taken as it is ("~" and "~x" are
+    // ordinary names here); a name that is empty, "." or "..", or holds "/" or a zero byte throws POSIX
+    // EINVAL.
+    Path appendingComponent(std::string_view name) const;
     // The relative text that leads from parent to this path ("." for the same path, ".." to climb).
     std::string relativeString(const Path& parent) const;
     // The longest tail, in whole components, of at most maxCount characters; the last component is

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "RecursiveFileIterator.h"
+
+#include <memory>
+
+namespace tovra {
+
+// The one shared walk over nothing; made on first use, usable for ever.
+const std::shared_ptr<RecursiveFileIterator>& EmptyRecursiveFileIterator();
+
+} // namespace tovra

@@ -1,0 +1,81 @@
+#include "FileComparator.h"
+
+#include "Path.h"
+#include "Platform/Text/Text.h"
+
+#include <algorithm>
+
+namespace tovra::Internal {
+
+namespace {
+
+// Whether texts match without regard to case. Bytes both begin with are skipped up to the last ASCII
+// character among them: case folding and canonical ordering never reach across such a character, and
+// names in a list often share long beginnings.
+bool differOnlyInCase(std::string_view lhs, std::string_view rhs) {
+    auto start = static_cast<std::size_t>(
+        std::mismatch(lhs.begin(), lhs.end(), rhs.begin(), rhs.end()).first - lhs.begin());
+    while (start > 0 && static_cast<unsigned char>(lhs[start - 1]) >= 0x80)
+        --start;
+    return platform::text::equalsIgnoringCase(lhs.substr(start), rhs.substr(start));
+}
+
+} // namespace
+
+std::string_view fileNameView(const Path& path) {
+    const std::string_view text = path.rawValue();
+    if (path.isRoot())
+        return text;
+    return text.substr(text.rfind('/') + 1);
+}
+
+ComparisonResult compareFileNameText(std::string_view lhs, std::string_view rhs) {
+    // The no-locale comparison orders texts that match without regard to case by their bytes last; here
+    // they are the same, and such texts are neighbours in its order, so this stays a strict weak order.
+    const int order = platform::text::compareNoLocale(lhs, rhs);
+    if (order == 0 || differOnlyInCase(lhs, rhs))
+        return ComparisonResult::orderedSame;
+    return order < 0 ? ComparisonResult::orderedAscending : ComparisonResult::orderedDescending;
+}
+
+FoldedNamePrefix FoldedNamePrefix::of(std::string_view name) {
+    FoldedNamePrefix prefix;
+    const std::size_t count = std::min<std::size_t>(name.size(), 8);
+    std::size_t taken = 0;
+    for (; taken < count; ++taken) {
+        auto c = static_cast<unsigned char>(name[taken]);
+        // Digits form runs compared by value, and other bytes may be folded or normalised: from there on
+        // only the text comparison can order names.
+        if (c >= 0x80 || (c >= '0' && c <= '9'))
+            break;
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c + ('a' - 'A'));
+        prefix.bytes |= static_cast<std::uint64_t>(c) << (56 - 8 * taken);
+    }
+    prefix.length = static_cast<std::uint8_t>(taken);
+    prefix.isWholeName = taken == name.size();
+    return prefix;
+}
+
+std::optional<ComparisonResult> FoldedNamePrefix::compare(const FoldedNamePrefix& lhs,
+                                                          const FoldedNamePrefix& rhs) {
+    const std::uint64_t difference = lhs.bytes ^ rhs.bytes;
+    if (difference == 0)
+        return std::nullopt;
+    const auto at = static_cast<std::uint8_t>(std::countl_zero(difference) / 8);
+    // Both have a folded ASCII character there, or one name ends there while the other goes on with one:
+    // the order of those characters (or the shorter name first) is the order of the texts.
+    const bool decided = (at < lhs.length && at < rhs.length) || (lhs.isWholeName && at == lhs.length) ||
+                         (rhs.isWholeName && at == rhs.length);
+    if (!decided)
+        return std::nullopt;
+    return lhs.bytes < rhs.bytes ? ComparisonResult::orderedAscending : ComparisonResult::orderedDescending;
+}
+
+ComparisonResult compareLoadedDates(bool lhsLoaded, std::int64_t lhs, bool rhsLoaded, std::int64_t rhs) {
+    if (lhsLoaded && rhsLoaded)
+        return compareNumbers(lhs, rhs);
+    return compareNumbers(lhsLoaded, rhsLoaded);
+}
+
+} // namespace tovra::Internal

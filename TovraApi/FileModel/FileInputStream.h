@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace tovra {
+
+// Reads a file's bytes. A reader calls read() until it gives 0 and then close() once, also after a
+// failed read.
+class FileInputStream {
+public:
+    virtual ~FileInputStream() = default;
+
+    // Places up to target.size() bytes at the start of target and gives their number; 0 marks the end.
+    // Throws TovraError.
+    virtual std::int64_t read(std::span<std::uint8_t> target) = 0;
+    // Releases what the stream holds. Cannot fail.
+    virtual void close() noexcept = 0;
+};
+
+} // namespace tovra

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "File.h"
+#include "TovraApi/Util/Disposable.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tovra {
+
+// The entries of one folder, pulled one at a time. Whoever obtained it disposes it (toArray() does so
+// itself); implementations that hold an OS resource also release it when destroyed, and releasing twice
+// does nothing. One consumer at a time, on any thread.
+class FileIterator : public Disposable {
+public:
+    // The next file, or nothing once the listing is exhausted. Throws TovraError when the listing
+    // cannot go on.
+    virtual std::optional<File> next() = 0;
+
+    // The remaining files, at most limit of them when limit > 0 (next() is then called at most limit
+    // times). Disposes the iterator exactly once, also when next() fails, which gives no partial result.
+    std::vector<File> toArray(std::int64_t limit);
+};
+
+} // namespace tovra

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "File.h"
+#include "FileSystemContributorKind.h"
+#include "Icon.h"
+#include "TovraApi/Plugins/Extension.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tovra {
+
+class FileSystem;
+
+// Recognises files (such as archives) and opens them as file systems.
+class FileSystemContributor : public Extension {
+public:
+    ExtensionType extensionType() const override { return extensionTypeOf<FileSystemContributor>(); }
+
+    // The command it offers ("Show Archive Contents").
+    virtual std::string title() const = 0;
+    virtual std::optional<Icon> icon() const { return std::nullopt; }
+    virtual FileSystemContributorKind kind() const = 0;
+    virtual bool canOpen(const File& file) = 0;
+    // Names the file's format.
+    virtual std::string formatName(const File& file) = 0;
+    // A new file system presenting the file's content. Throws TovraError.
+    virtual std::shared_ptr<FileSystem> open(const File& file) = 0;
+};
+
+} // namespace tovra

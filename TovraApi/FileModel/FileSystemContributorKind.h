@@ -1,0 +1,12 @@
+#pragma once
+
+namespace tovra {
+
+enum class FileSystemContributorKind {
+    archive,
+    remote,
+    virtual_, // "virtual" is a keyword
+    other,
+};
+
+} // namespace tovra

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "FileWatcherEvent.h"
+#include "TovraApi/Util/Disposable.h"
+
+#include <functional>
+
+namespace tovra {
+
+// A running watch started by FileSystem::watch. After stop() (or dispose()) the handler is not called
+// again; stopping again does nothing.
+class FileWatcher : public Disposable {
+public:
+    virtual void stop() = 0;
+};
+
+// Called once per change, on a thread of the watching file system's choice.
+using FileWatchHandler = std::function<void(FileWatcher& watcher, const FileWatcherEvent& event)>;
+
+} // namespace tovra

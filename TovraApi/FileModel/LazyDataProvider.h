@@ -1,0 +1,24 @@
+#pragma once
+
+#include "FileInfo.h"
+#include "Icon.h"
+#include "TovraApi/Plugins/Extension.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tovra {
+
+// Supplies the decorations of a list row, computed lazily for each visible item.
+class LazyDataProvider : public Extension {
+public:
+    ExtensionType extensionType() const override { return extensionTypeOf<LazyDataProvider>(); }
+
+    // Images to show beside the item; may be empty.
+    virtual std::vector<Icon> images(const FileInfo& info) = 0;
+    // The colour to highlight the item with, or none.
+    virtual std::optional<std::int64_t> highlightingColorIndex(const FileInfo& info) = 0;
+};
+
+} // namespace tovra

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "FileMetadata.h"
+
+#include <cstdint>
+
+namespace tovra {
+
+// Metadata that knows the type, permissions and size of its file.
+class StatFileMetadata : public virtual FileMetadata {
+public:
+    // File-type and permission bits as in the POSIX status record.
+    virtual std::uint16_t mode() const = 0;
+    virtual std::int64_t size() const = 0;
+};
+
+} // namespace tovra

@@ -1,0 +1,14 @@
+#include "WeakFile.h"
+
+#include "FileSystem.h"
+
+namespace tovra {
+
+std::optional<File> WeakFile::toFile() const {
+    const auto fileSystem = m_fileSystem.lock();
+    if (!fileSystem)
+        return std::nullopt;
+    return fileSystem->get(m_path);
+}
+
+} // namespace tovra

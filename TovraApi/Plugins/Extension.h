@@ -1,0 +1,24 @@
+#pragma once
+
+#include <typeindex>
+#include <typeinfo>
+
+namespace tovra {
+
+// Names an extension point: the type of the extension-point interface itself.
+using ExtensionType = std::type_index;
+
+template <class ExtensionPoint> ExtensionType extensionTypeOf() {
+    return ExtensionType(typeid(ExtensionPoint));
+}
+
+// The root of every extension point. The application groups the extensions plug-ins contribute by
+// their extensionType() and hands each point its list. Each extension-point interface answers its own
+// type, so an extension does not override it.
+class Extension {
+public:
+    virtual ~Extension() = default;
+    virtual ExtensionType extensionType() const = 0;
+};
+
+} // namespace tovra
