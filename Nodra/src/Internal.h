@@ -1,0 +1,150 @@
+#pragma once
+
+#include "Nodra/Nodra.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nodra::detail {
+
+constexpr std::uint32_t none = UINT32_MAX;
+constexpr std::size_t maxDepth = 256;
+
+// A parsed text, shared by the containers and key nodes parsed from it.
+struct Source {
+    explicit Source(std::string_view text) : text(text) {}
+
+    std::string text;
+
+    // Line and column of a byte offset (clamped to the text).
+    TextPosition position(std::size_t offset) const;
+    TextRange range(std::size_t begin, std::size_t end) const { return {position(begin), position(end)}; }
+    // Offset of the start of the line holding `offset`.
+    std::size_t lineStart(std::size_t offset) const;
+    // The spaces and tabs that begin the line holding `offset`.
+    std::string_view lineIndent(std::size_t offset) const;
+    // The indentation step the text uses (its first indented line), "    " when it has none.
+    const std::string& indentUnit() const;
+
+private:
+    const std::vector<std::uint32_t>& lineStarts() const;
+    // Code points before `offset`, through counts kept per block of the text (columns on long lines stay
+    // cheap).
+    std::size_t codePointsBefore(std::size_t offset) const;
+    mutable std::once_flag linesOnce_;
+    mutable std::vector<std::uint32_t> lineStarts_;
+    mutable std::vector<std::uint32_t> blockCodePoints_; // code points before each block of blockSize bytes
+    mutable std::once_flag unitOnce_;
+    mutable std::string unit_;
+};
+
+// Private state of the values, for the parser and the renderer.
+struct Access {
+    static void setSpan(NodraValue& v, std::uint32_t begin, std::uint32_t end) {
+        v.begin_ = begin;
+        v.end_ = end;
+    }
+    static std::uint32_t begin(const NodraValue& v) { return v.begin_; }
+    static std::uint32_t end(const NodraValue& v) { return v.end_; }
+
+    static std::vector<NodraObject::Member>& members(NodraObject& o) { return o.members_; }
+    static const std::vector<NodraObject::Member>& members(const NodraObject& o) { return o.members_; }
+    static const std::vector<std::pair<std::uint32_t, std::uint32_t>>& removed(const NodraObject& o) {
+        return o.removed_;
+    }
+    static const std::shared_ptr<const Source>& source(const NodraObject& o) { return o.source_; }
+    static const std::shared_ptr<const Source>& source(const NodraArray& a) { return a.source_; }
+    static const std::shared_ptr<const Source>& source(const NodraDocument& d) { return d.source_; }
+    static std::uint32_t open(const NodraObject& o) { return o.open_; }
+    static std::uint32_t close(const NodraObject& o) { return o.close_; }
+    static std::uint32_t firstKey(const NodraObject& o) { return o.firstKey_; }
+
+    // Parser: a container parsed from `source`.
+    static void initParsed(NodraObject& o, std::shared_ptr<const Source> source, std::uint32_t open) {
+        o.source_ = std::move(source);
+        o.open_ = open;
+    }
+    static void setConfigRoot(NodraObject& o) { o.configRoot_ = true; }
+    static void finishParsed(NodraObject& o, std::uint32_t close, std::uint32_t begin, std::uint32_t end);
+    // Adds a parsed pair; gives the index of an earlier pair with the same key, or -1.
+    static std::ptrdiff_t addParsedMember(NodraObject& o, NodraObject::Member&& member);
+    static void setArraySource(NodraArray& a, std::shared_ptr<const Source> source) {
+        a.source_ = std::move(source);
+    }
+    static std::vector<ValuePtr>& elements(NodraArray& a) { return a.elements_; }
+};
+
+// UTF-8: length of the valid sequence at p (1 to 4), 0 when the bytes there are not valid UTF-8.
+inline std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
+    const unsigned char c = p[0];
+    if (c < 0x80) {
+        return 1;
+    }
+    const std::size_t available = static_cast<std::size_t>(end - p);
+    auto cont = [&](std::size_t i) { return i < available && (p[i] & 0xC0) == 0x80; };
+    if (c >= 0xC2 && c <= 0xDF) {
+        return cont(1) ? 2 : 0;
+    }
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (!cont(1) || !cont(2)) {
+            return 0;
+        }
+        if (c == 0xE0 && p[1] < 0xA0) {
+            return 0; // overlong
+        }
+        if (c == 0xED && p[1] >= 0xA0) {
+            return 0; // surrogate
+        }
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (!cont(1) || !cont(2) || !cont(3)) {
+            return 0;
+        }
+        if (c == 0xF0 && p[1] < 0x90) {
+            return 0; // overlong
+        }
+        if (c == 0xF4 && p[1] >= 0x90) {
+            return 0; // above U+10FFFF
+        }
+        return 4;
+    }
+    return 0;
+}
+
+inline void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+inline bool isIdentifierStart(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || c >= 0x80;
+}
+inline bool isIdentifierPart(unsigned char c) {
+    return isIdentifierStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// True when the key can be written without quotes (and reads back as the same key).
+bool isBareKey(std::string_view key);
+// The key as written by the renderer: bare or quoted.
+void appendKey(std::string& out, std::string_view key);
+// A quoted string literal; invalid UTF-8 bytes become \uFFFD.
+void appendQuoted(std::string& out, std::string_view text);
+
+} // namespace nodra::detail

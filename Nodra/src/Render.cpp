@@ -1,0 +1,478 @@
+#include "Internal.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace nodra {
+
+using detail::Access;
+using detail::none;
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+bool isKeyword(std::string_view text) {
+    return text == "true" || text == "false" || text == "null";
+}
+
+bool isContainer(const NodraValue& v) {
+    return v.kind() == Kind::Object || v.kind() == Kind::Array;
+}
+
+void appendInt(std::string& out, const NodraIntLiteral& literal) {
+    char buffer[32];
+    switch (literal.colorForm()) {
+    case ColorForm::None: {
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, literal.value());
+        out.append(buffer, result.ptr);
+        return;
+    }
+    case ColorForm::Rgb:
+    case ColorForm::Argb: {
+        const bool alpha = literal.colorForm() == ColorForm::Argb;
+        const std::uint32_t value =
+            static_cast<std::uint32_t>(literal.value()) & (alpha ? 0xFFFFFFFFu : 0xFFFFFFu);
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, 16);
+        const std::size_t digits = static_cast<std::size_t>(result.ptr - buffer);
+        out += '#';
+        out.append((alpha ? 8 : 6) - std::min<std::size_t>(digits, alpha ? 8 : 6), '0');
+        out.append(buffer, result.ptr);
+        return;
+    }
+    }
+}
+
+void appendDouble(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    out += text;
+    if (text.find_first_of(".e") == std::string_view::npos) {
+        out += ".0";
+    }
+}
+
+class Renderer {
+public:
+    Renderer(std::string& out, bool clean) : out_(out), clean_(clean) {}
+
+    void top(const NodraValue& value);
+
+private:
+    // A value in the slot of a container, on a line indented by `indent`.
+    void inSlot(const NodraValue& value, std::string_view indent, std::string_view unit);
+    void fresh(const NodraValue& value, std::string_view indent, std::string_view unit, bool top);
+    void scalar(const NodraValue& value);
+    void parsedContainer(const NodraValue& value);
+    void parsedObject(const NodraObject& object);
+    void parsedArray(const NodraArray& array);
+    void newMember(const NodraObject::Member& member, std::string_view indent, std::string_view unit);
+
+    std::string& out_;
+    bool clean_;
+};
+
+void Renderer::top(const NodraValue& value) {
+    switch (value.kind()) {
+    case Kind::Document: {
+        const auto& document = static_cast<const NodraDocument&>(value);
+        const auto& root = *document.root();
+        const auto& source = Access::source(document);
+        if (clean_ || !source) {
+            top(root);
+            return;
+        }
+        const std::string& text = source->text;
+        const std::uint32_t begin = Access::begin(root);
+        const std::uint32_t end = Access::end(root);
+        if (begin == none) {
+            fresh(root, "", source->indentUnit(), true);
+            return;
+        }
+        out_.append(text, 0, begin);
+        if (isContainer(root)) {
+            parsedContainer(root);
+        } else {
+            out_.append(text, begin, end - begin);
+        }
+        out_.append(text, end, std::string::npos);
+        return;
+    }
+    case Kind::Object: {
+        const auto& object = static_cast<const NodraObject&>(value);
+        if (!clean_ && Access::source(object)) {
+            parsedObject(object);
+        } else {
+            fresh(value, "", "    ", true);
+        }
+        return;
+    }
+    case Kind::Array: {
+        const auto& array = static_cast<const NodraArray&>(value);
+        if (!clean_ && Access::source(array)) {
+            parsedArray(array);
+        } else {
+            fresh(value, "", "    ", true);
+        }
+        return;
+    }
+    default:
+        scalar(value);
+    }
+}
+
+void Renderer::inSlot(const NodraValue& value, std::string_view indent, std::string_view unit) {
+    if (!clean_) {
+        if (value.kind() == Kind::Object) {
+            const auto& object = static_cast<const NodraObject&>(value);
+            if (Access::source(object) && Access::open(object) != none) {
+                parsedObject(object);
+                return;
+            }
+        } else if (value.kind() == Kind::Array) {
+            if (Access::source(static_cast<const NodraArray&>(value))) {
+                parsedArray(static_cast<const NodraArray&>(value));
+                return;
+            }
+        } else if (value.kind() == Kind::Document) {
+            inSlot(*static_cast<const NodraDocument&>(value).root(), indent, unit);
+            return;
+        }
+    }
+    fresh(value, indent, unit, false);
+}
+
+void Renderer::scalar(const NodraValue& value) {
+    switch (value.kind()) {
+    case Kind::String:
+        detail::appendQuoted(out_, static_cast<const NodraStringLiteral&>(value).value());
+        return;
+    case Kind::Int:
+        appendInt(out_, static_cast<const NodraIntLiteral&>(value));
+        return;
+    case Kind::Double:
+        appendDouble(out_, static_cast<const NodraDoubleLiteral&>(value).value());
+        return;
+    case Kind::Bool:
+        out_ += static_cast<const NodraBoolLiteral&>(value).value() ? "true" : "false";
+        return;
+    case Kind::Identifier: {
+        const std::string& text = static_cast<const NodraIdentifier&>(value).text();
+        if (detail::isBareKey(text) && !isKeyword(text)) {
+            out_ += text;
+        } else {
+            detail::appendQuoted(out_, text);
+        }
+        return;
+    }
+    default: // null, and error values, which have no text of their own here
+        out_ += "null";
+    }
+}
+
+void Renderer::fresh(const NodraValue& value, std::string_view indent, std::string_view unit, bool top) {
+    switch (value.kind()) {
+    case Kind::Document:
+        fresh(*static_cast<const NodraDocument&>(value).root(), indent, unit, top);
+        return;
+    case Kind::Object: {
+        const auto& object = static_cast<const NodraObject&>(value);
+        if (top && object.isConfigRoot()) {
+            for (const auto& [key, member] : object) {
+                detail::appendKey(out_, key);
+                out_ += ": ";
+                inSlot(*member, "", unit);
+                out_ += '\n';
+            }
+            return;
+        }
+        if (object.isEmpty()) {
+            out_ += "{}";
+            return;
+        }
+        const std::string inner = std::string(indent) + std::string(unit);
+        out_ += "{\n";
+        for (const auto& [key, member] : object) {
+            out_ += inner;
+            detail::appendKey(out_, key);
+            out_ += ": ";
+            inSlot(*member, inner, unit);
+            out_ += '\n';
+        }
+        out_ += indent;
+        out_ += '}';
+        return;
+    }
+    case Kind::Array: {
+        const auto& elements = static_cast<const NodraArray&>(value).elements();
+        if (elements.empty()) {
+            out_ += "[]";
+            return;
+        }
+        const bool flat = std::none_of(elements.begin(), elements.end(),
+                                       [](const ValuePtr& element) { return isContainer(*element); });
+        if (flat) {
+            out_ += '[';
+            for (std::size_t i = 0; i < elements.size(); ++i) {
+                if (i > 0) {
+                    out_ += ", ";
+                }
+                scalar(*elements[i]);
+            }
+            out_ += ']';
+            return;
+        }
+        const std::string inner = std::string(indent) + std::string(unit);
+        out_ += "[\n";
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            out_ += inner;
+            inSlot(*elements[i], inner, unit);
+            if (i + 1 < elements.size()) {
+                out_ += ',';
+            }
+            out_ += '\n';
+        }
+        out_ += indent;
+        out_ += ']';
+        return;
+    }
+    default:
+        scalar(value);
+    }
+}
+
+void Renderer::parsedContainer(const NodraValue& value) {
+    if (value.kind() == Kind::Object) {
+        parsedObject(static_cast<const NodraObject&>(value));
+    } else {
+        parsedArray(static_cast<const NodraArray&>(value));
+    }
+}
+
+void Renderer::parsedArray(const NodraArray& array) {
+    const std::string& text = Access::source(array)->text;
+    std::size_t cursor = Access::begin(array);
+    for (const auto& element : array.elements()) {
+        if (!isContainer(*element)) {
+            continue; // copied with the text around it
+        }
+        const std::size_t begin = Access::begin(*element);
+        if (begin > cursor) {
+            out_.append(text, cursor, begin - cursor);
+        }
+        parsedContainer(*element);
+        cursor = std::max<std::size_t>(cursor, Access::end(*element));
+    }
+    const std::size_t end = Access::end(array);
+    if (end > cursor) {
+        out_.append(text, cursor, end - cursor);
+    }
+}
+
+void Renderer::newMember(const NodraObject::Member& member, std::string_view indent, std::string_view unit) {
+    detail::appendKey(out_, member.key);
+    out_ += ": ";
+    inSlot(*member.value, indent, unit);
+}
+
+void Renderer::parsedObject(const NodraObject& object) {
+    const detail::Source& source = *Access::source(object);
+    const std::string& text = source.text;
+    const auto& members = Access::members(object);
+    const auto& removed = Access::removed(object);
+    const std::uint32_t open = Access::open(object);
+    const std::uint32_t close = Access::close(object);
+    const std::uint32_t firstKey = Access::firstKey(object);
+
+    enum Type : std::uint8_t { Replace, Child, Remove, Insert };
+    struct Event {
+        std::size_t begin;
+        std::size_t end;
+        Type type;
+        std::size_t member;
+    };
+    std::vector<Event> events;
+
+    std::size_t firstNew = members.size();
+    const NodraObject::Member* lastPresent = nullptr;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const auto& m = members[i];
+        if (m.keyBegin == none) {
+            firstNew = std::min(firstNew, i);
+            continue;
+        }
+        lastPresent = &m;
+        if (m.replaced) {
+            events.push_back({m.slotBegin, m.slotEnd, Replace, i});
+        } else if (isContainer(*m.value)) {
+            events.push_back({m.slotBegin, m.slotEnd, Child, i});
+        }
+    }
+    for (const auto& [begin, end] : removed) {
+        events.push_back({begin, end, Remove, 0});
+    }
+
+    // Where new pairs go, and how they are written.
+    enum class Style : std::uint8_t { AtEnd, BeforeCloseLine, Inline, InlineAfterComma, OpenBlock };
+    Style style = Style::AtEnd;
+    std::size_t insertBegin = Access::end(object);
+    std::size_t insertEnd = insertBegin;
+    auto firstOnLine = [&](std::size_t offset) {
+        for (std::size_t i = source.lineStart(offset); i < offset; ++i) {
+            if (!isBlank(text[i])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // The indentation of the pairs and its step: from the first key when it begins its line, else the
+    // object's line and the text's step.
+    std::string indent;
+    std::string unit = source.indentUnit();
+    const std::string_view openIndent = open != none ? source.lineIndent(open) : std::string_view();
+    const bool keyOnOwnLine = firstKey != none && firstOnLine(firstKey);
+    if (open == none) {
+        indent = keyOnOwnLine ? std::string(source.lineIndent(firstKey)) : std::string();
+    } else {
+        const std::string_view keyIndent = keyOnOwnLine ? source.lineIndent(firstKey) : std::string_view();
+        if (keyOnOwnLine && keyIndent.size() > openIndent.size() && keyIndent.starts_with(openIndent)) {
+            indent = std::string(keyIndent);
+            unit = std::string(keyIndent.substr(openIndent.size()));
+        } else {
+            indent = std::string(openIndent) + unit;
+        }
+    }
+    if (firstNew < members.size()) {
+        if (open != none && close != none) {
+            const bool block = text.find('\n', open) < close;
+            auto commaKept = [&](std::uint32_t comma) {
+                return comma != none && std::none_of(removed.begin(), removed.end(), [&](const auto& r) {
+                           return r.first <= comma && comma < r.second;
+                       });
+            };
+            if (!block && lastPresent) {
+                if (commaKept(lastPresent->comma)) {
+                    style = Style::InlineAfterComma;
+                    insertBegin = insertEnd = lastPresent->comma + 1;
+                } else {
+                    style = Style::Inline;
+                    insertBegin = insertEnd = lastPresent->slotEnd;
+                }
+            } else if (block && firstOnLine(close)) {
+                style = Style::BeforeCloseLine;
+                insertBegin = insertEnd = source.lineStart(close);
+            } else {
+                style = Style::OpenBlock;
+                insertEnd = close;
+                insertBegin = close;
+                while (insertBegin > open + 1 && isBlank(text[insertBegin - 1])) {
+                    --insertBegin;
+                }
+            }
+        }
+        events.push_back({insertBegin, insertEnd, Insert, 0});
+    }
+
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.type < b.type;
+    });
+
+    std::size_t cursor = Access::begin(object);
+    for (const Event& event : events) {
+        if (event.begin > cursor) {
+            out_.append(text, cursor, event.begin - cursor);
+        }
+        switch (event.type) {
+        case Replace: {
+            const auto& m = members[event.member];
+            if (m.slotBegin == m.keyEnd) {
+                out_ += ' '; // "key[1]" without a colon: keep the new value apart from the key
+            }
+            const std::string lineIndent(source.lineIndent(m.keyBegin));
+            inSlot(*m.value, lineIndent, unit);
+            break;
+        }
+        case Child:
+            parsedContainer(*members[event.member].value);
+            break;
+        case Remove:
+            break;
+        case Insert:
+            switch (style) {
+            case Style::AtEnd:
+                if (!out_.empty() && out_.back() != '\n') {
+                    out_ += '\n';
+                }
+                for (std::size_t i = firstNew; i < members.size(); ++i) {
+                    if (members[i].keyBegin != none) {
+                        continue;
+                    }
+                    out_ += indent;
+                    newMember(members[i], indent, unit);
+                    out_ += '\n';
+                }
+                break;
+            case Style::BeforeCloseLine:
+            case Style::OpenBlock:
+                if (style == Style::OpenBlock) {
+                    out_ += '\n';
+                }
+                for (std::size_t i = firstNew; i < members.size(); ++i) {
+                    if (members[i].keyBegin != none) {
+                        continue;
+                    }
+                    out_ += indent;
+                    newMember(members[i], indent, unit);
+                    out_ += '\n';
+                }
+                if (style == Style::OpenBlock) {
+                    out_ += openIndent;
+                }
+                break;
+            case Style::Inline:
+            case Style::InlineAfterComma:
+                for (std::size_t i = firstNew; i < members.size(); ++i) {
+                    if (members[i].keyBegin != none) {
+                        continue;
+                    }
+                    out_ += style == Style::Inline ? ", " : " ";
+                    newMember(members[i], openIndent, unit);
+                    if (style == Style::InlineAfterComma) {
+                        out_ += ',';
+                    }
+                }
+                break;
+            }
+            break;
+        }
+        cursor = std::max(cursor, event.end);
+    }
+    const std::size_t end = Access::end(object);
+    if (end > cursor) {
+        out_.append(text, cursor, end - cursor);
+    }
+}
+
+} // namespace
+
+std::string NodraValue::render() const {
+    std::string out;
+    Renderer(out, false).top(*this);
+    return out;
+}
+
+std::string NodraValue::renderClean() const {
+    std::string out;
+    Renderer(out, true).top(*this);
+    return out;
+}
+
+} // namespace nodra
