@@ -6,8 +6,8 @@ struct lua_State;
 
 namespace vimbra {
 
-// The 48 operations of ostrel::LuaVirtualMachine over the Lua 5.4 C library, in terms of one lua_State
-// (Parts 5.101–5.104). The owning machine and the non-owning views derive from it and add nothing but
+// The 48 operations of ostrel::LuaVirtualMachine over the Lua 5.4 C library, in terms of one lua_State.
+// The owning machine and the non-owning views derive from it and add nothing but
 // their handling of the state's lifetime, so every operation behaves the same whichever carries it.
 //
 // Every push ensures stack space first (luaL_checkstack). Texts cross by length, zero bytes kept. Reads of

@@ -1,11 +1,10 @@
 // A host function member called from Lua 1,000,000 times, beside the same work as a bare lua_CFunction.
 //
-// The member takes the steps that the member invocation takes for a two-argument method:
-// argument count, receiver slot, each argument read with getValue and converted, the host call, the result
-// converted to a Lua value and pushed. Variants: the function read once and called with the object as its
-// first argument (the figure the target is about), a bare host closure through the machine interface,
-// and obj:add(...) with the member looked up on every
-// call (a new Lua function per lookup).
+// The member is a two-argument method added with LuaMembersBuilder; each call takes the whole member
+// invocation: argument count, receiver slot, each argument converted, the host call, the result pushed.
+// Variants: the function read once and called with the object as its first argument (the figure the
+// target is about), a bare host closure through the machine interface, and obj:add(...) with the member
+// looked up on every call (a new Lua function per lookup).
 #include "BenchRatio.h"
 #include "Ostrel/values/LuaValues.h"
 #include "Vimbra/LuaVirtualMachineBase.h"
@@ -23,53 +22,15 @@ constexpr int kCalls = 1'000'000;
 
 // --- The member ----------------------------------------------------------------------------------------
 
-class AddMember final : public FunctionMember {
-public:
-    explicit AddMember(std::function<std::int64_t(std::int64_t, std::int64_t)> fn) : m_fn(std::move(fn)) {}
-    const std::string& name() const override { return m_name; }
-    bool isAsync() const override { return false; }
-
-    void push(LuaVirtualMachine& vm, const std::shared_ptr<LuaUserValue>& receiver) const override {
-        vm.pushClosure([fn = m_fn, receiver](LuaVirtualMachine& call) -> std::int32_t {
-            constexpr std::int32_t n = 2;
-            const bool isMethod = receiver != nullptr;
-            const std::int32_t count = call.getTop() - (isMethod ? 1 : 0);
-            if (count != n)
-                call.raiseError(AnyLuaValue("Unexpected argument count for 'add()'"));
-            if (isMethod && !call.isUserValue(-(n + 1)))
-                call.raiseError(AnyLuaValue("Receiver is not passed for 'add()'"));
-            const auto a = call.getValue(1 - n - 1).as<std::int64_t>();
-            const auto b = call.getValue(2 - n - 1).as<std::int64_t>();
-            if (!a || !b)
-                call.raiseError(AnyLuaValue("Unexpected argument type for 'add()'"));
-            // The result type is known statically: pushed through its own conversion.
-            ostrel::push(call, fn(*a, *b));
-            return 1;
-        });
-    }
-
-private:
-    std::string m_name = "add";
-    std::function<std::int64_t(std::int64_t, std::int64_t)> m_fn;
-};
-
 class Adder final : public LuaUserValue {
 public:
     OSTREL_LUA_TYPE_NAME("Adder")
 
     LuaMembers luaMembers() const override {
         static const LuaMembers members = [] {
-            LuaMembers::Map map;
-            map.emplace("add",
-                        [](const std::shared_ptr<LuaUserValue>& receiver,
-                           LuaVirtualMachine& vm) -> std::shared_ptr<Member> {
-                            auto self = std::dynamic_pointer_cast<Adder>(receiver);
-                            if (!self)
-                                vm.raiseError(AnyLuaValue("Unexpected receiver type: expected Adder"));
-                            return std::make_shared<AddMember>(
-                                [self](std::int64_t a, std::int64_t b) { return self->add(a, b); });
-                        });
-            return LuaMembers(std::move(map));
+            LuaMembersBuilder<Adder> builder;
+            builder.addFunction("add", false, std::nullopt, &Adder::add);
+            return builder.build();
         }();
         return members;
     }

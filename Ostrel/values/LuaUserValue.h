@@ -8,7 +8,7 @@ namespace ostrel {
 class LuaMembers;
 
 // A host object that Lua sees as an object with members: it enters Lua as a proxy userdata whose
-// metatable asks the object's member table (Parts 1.101, 1.104).
+// metatable asks the object's member table.
 //
 // Value types (paths, files) and reference types (file systems) both derive from it. A value type is
 // copied into the proxy's box when pushed; a reference type held by std::shared_ptr is shared with it.

@@ -20,8 +20,13 @@
 namespace ostrel {
 
 class AnyLuaValue;
+class LuaArgMapping;
 class LuaBox;
 class LuaUserValue;
+
+// Per-argument converters of a host function: entry k converts argument k + 1; a missing list, a short
+// list or an absent entry mean the default conversion (see LuaArgMapping.h).
+using LuaArgMappings = std::optional<std::vector<std::optional<LuaArgMapping>>>;
 
 // A host callable handed to Lua: runs with a view of the calling state and answers how many results it
 // left on top of the stack.
@@ -178,6 +183,11 @@ public:
     // The host object at the slot as a T (a concrete type or an interface it implements), or null.
     // The pointer shares ownership with the proxy's box.
     template <class T> std::shared_ptr<T> getWrappedValue(std::int32_t index);
+
+    // Pushes a host callable of zero to five arguments as a free-standing Lua function: a function member
+    // named "fn" without receiver, so every Lua argument counts. A callable that returns void gives no
+    // values, any other one its result (see members/PushFunction.h).
+    template <class Fn> void pushFunction(bool isAsync, LuaArgMappings argMappings, Fn fn);
 
     // Raises "Unexpected type: <expected> expected, got <kind at index>".
     [[noreturn]] void unexpectedType(std::int32_t index, LuaType expected);

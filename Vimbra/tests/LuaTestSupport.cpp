@@ -1,5 +1,7 @@
 #include "LuaTestSupport.h"
 
+#include "Platform/Dispatch/MainQueue.h"
+
 namespace vimbra::test {
 
 lua_State* stateOf(LuaVirtualMachine& vm) {
@@ -37,6 +39,48 @@ ChunkResult runChunk(LuaVirtualMachine& vm, const std::string& code) {
     return out;
 }
 
+ChunkResult runInCoroutine(LuaVirtualMachine& vm, const std::string& code,
+                           std::chrono::milliseconds timeout) {
+    ChunkResult out;
+    const LoadResult loaded =
+        vm.loadString("__outcome = table.pack(pcall(function() " + code + "\nend))", "=test");
+    if (const auto* error = std::get_if<LoadError>(&loaded)) {
+        vm.pop();
+        out.error = error->message;
+        return out;
+    }
+    vm.setGlobal("__body");
+    {
+        auto co = vm.newThread();
+        co->fetchGlobal("__body");
+        const ResumeResult started = co->resume(nullptr, 0);
+        if (std::holds_alternative<CallError>(started))
+            out.error = "the coroutine failed: " + co->getValue(-1).description();
+        vm.pop(); // a suspended coroutine is kept by the member that waits
+    }
+    if (out.error)
+        return out;
+    const bool finished =
+        platform::MainQueue::shared().runUntil([&] { return !vm.getGlobal("__outcome").isNull(); }, timeout);
+    if (!finished) {
+        out.error = "not finished";
+        return out;
+    }
+    vm.fetchGlobal("__outcome");
+    const std::int64_t count = *vm.getField(-1, "n").as<std::int64_t>();
+    const bool ok = *vm.getElement(-1, 1).as<bool>();
+    for (std::int64_t i = 2; i <= count; ++i)
+        out.values.push_back(vm.getElement(-1, i));
+    vm.pop();
+    vm.pushNil();
+    vm.setGlobal("__outcome");
+    if (!ok) {
+        out.error = out.values.empty() ? std::string("nil") : out.values[0].description();
+        out.values.clear();
+    }
+    return out;
+}
+
 std::string firstLine(const std::string& text) {
     return text.substr(0, text.find('\n'));
 }
@@ -46,100 +90,146 @@ std::atomic<int>& LiveCount::value() {
     return count;
 }
 
-namespace {
-
-std::shared_ptr<Counter> asCounter(const std::shared_ptr<LuaUserValue>& receiver) {
-    return std::dynamic_pointer_cast<Counter>(receiver);
-}
-
-// Producers that check the receiver like the builder's.
-MemberProducer producer(std::function<std::shared_ptr<Member>(const std::shared_ptr<Counter>&)> make) {
-    return [make](const std::shared_ptr<LuaUserValue>& receiver,
-                  LuaVirtualMachine& vm) -> std::shared_ptr<Member> {
-        auto counter = asCounter(receiver);
-        if (!counter)
-            vm.raiseError(
-                AnyLuaValue("Unexpected receiver type: expected Counter, got " + receiver->luaDescription()));
-        return make(counter);
-    };
-}
-
-MemberProducer method(const std::string& name, HostMethod::Body body) {
-    return producer(
-        [name, body](const std::shared_ptr<Counter>&) { return std::make_shared<HostMethod>(name, body); });
-}
-
-} // namespace
-
 LuaMembers Counter::luaMembers() const {
     static const LuaMembers members = [] {
-        LuaMembers::Map map;
-        map.emplace("value", producer([](const std::shared_ptr<Counter>& self) {
-                        return std::make_shared<SettableProperty>(
-                            "value", [self] { return AnyLuaValue(self->value); },
-                            [self](LuaVirtualMachine& vm) { self->value = *getCheck<std::int64_t>(vm, -1); });
-                    }));
-        map.emplace("name", producer([](const std::shared_ptr<Counter>&) {
-                        return std::make_shared<ValueProperty>("name", [] { return AnyLuaValue("counter"); });
-                    }));
-        map.emplace("add",
-                    method("add", [](LuaVirtualMachine& vm, const std::shared_ptr<LuaUserValue>& receiver) {
-                        vm.checkArgumentCount(true, 1);
-                        auto self = asCounter(receiver);
-                        self->value += *getCheck<std::int64_t>(vm, -1);
-                        vm.pushInt(self->value);
-                        return 1;
-                    }));
-        map.emplace(
-            "fail",
-            method("fail", [](LuaVirtualMachine&, const std::shared_ptr<LuaUserValue>&) -> std::int32_t {
-                throw std::runtime_error("counter failed");
-            }));
-        map.emplace("__eq", method("__eq", [](LuaVirtualMachine& vm, const std::shared_ptr<LuaUserValue>&) {
-                        auto a = vm.getWrappedValue<Counter>(1), b = vm.getWrappedValue<Counter>(2);
-                        vm.pushBool(a && b && a->value == b->value);
-                        return 1;
-                    }));
-        map.emplace("__add", method("__add", [](LuaVirtualMachine& vm, const std::shared_ptr<LuaUserValue>&) {
-                        // Records the operand order: first * 1000 + second.
-                        auto side = [&](int index) -> std::int64_t {
-                            if (auto c = vm.getWrappedValue<Counter>(index))
-                                return c->value;
-                            return *getCheck<std::int64_t>(vm, index);
-                        };
-                        vm.pushInt(side(1) * 1000 + side(2));
-                        return 1;
-                    }));
-        map.emplace("__idiv", method("__idiv", [](LuaVirtualMachine& vm,
-                                                  const std::shared_ptr<LuaUserValue>& receiver) {
-                        vm.pushInt(asCounter(receiver)->value / *getCheck<std::int64_t>(vm, 2));
-                        return 1;
-                    }));
-        map.emplace("__unm",
-                    method("__unm", [](LuaVirtualMachine& vm, const std::shared_ptr<LuaUserValue>& receiver) {
-                        vm.pushInt(-asCounter(receiver)->value);
-                        return 1;
-                    }));
-        map.emplace("__len", method("__len", [](LuaVirtualMachine& vm, const std::shared_ptr<LuaUserValue>&) {
-                        vm.pushInt(42);
-                        return 1;
-                    }));
-        map.emplace("__concat",
-                    method("__concat", [](LuaVirtualMachine& vm, const std::shared_ptr<LuaUserValue>&) {
-                        vm.pushString("concat");
-                        return 1;
-                    }));
-        map.emplace("__tostring", method("__tostring", [](LuaVirtualMachine& vm,
-                                                          const std::shared_ptr<LuaUserValue>& receiver) {
-                        vm.pushString("Counter " + std::to_string(asCounter(receiver)->value));
-                        return 1;
-                    }));
-        map.emplace("__index",
-                    method("__index", [](LuaVirtualMachine& vm, const std::shared_ptr<LuaUserValue>&) {
-                        vm.pushInt(*getCheck<std::int64_t>(vm, 2) * 10);
-                        return 1;
-                    }));
-        return LuaMembers(std::move(map));
+        LuaMembersBuilder<Counter> builder;
+        builder.addMutableProperty(
+            "value", &Counter::value, [](Counter& self, std::int64_t value) { self.value = value; },
+            std::nullopt);
+        builder.addProperty("name", [](const Counter&) { return std::string("counter"); });
+        builder.addFunction("add", false, std::nullopt, [](Counter& self, std::int64_t n) {
+            self.value += n;
+            return self.value;
+        });
+        builder.addFunction("fail", false, std::nullopt, [](const Counter&) -> std::int64_t {
+            throw std::runtime_error("counter failed");
+        });
+        builder.addRawFunction("__eq", false, [](const Counter&, LuaVirtualMachine& vm) {
+            auto a = vm.getWrappedValue<Counter>(1), b = vm.getWrappedValue<Counter>(2);
+            vm.pushBool(a && b && a->value == b->value);
+            return 1;
+        });
+        builder.addRawFunction("__add", false, [](const Counter&, LuaVirtualMachine& vm) {
+            // Records the operand order: first * 1000 + second.
+            auto side = [&](int index) -> std::int64_t {
+                if (auto c = vm.getWrappedValue<Counter>(index))
+                    return c->value;
+                return *getCheck<std::int64_t>(vm, index);
+            };
+            vm.pushInt(side(1) * 1000 + side(2));
+            return 1;
+        });
+        builder.addFunction("__idiv", false, std::nullopt,
+                            [](const Counter& self, std::int64_t divisor) { return self.value / divisor; });
+        builder.addFunction("__unm", false, std::nullopt, [](const Counter& self) { return -self.value; });
+        builder.addFunction("__len", false, std::nullopt, [](const Counter&) { return std::int64_t(42); });
+        builder.addRawFunction("__concat", false, [](const Counter&, LuaVirtualMachine& vm) {
+            vm.pushString("concat");
+            return 1;
+        });
+        builder.addFunction("__tostring", false, std::nullopt,
+                            [](const Counter& self) { return "Counter " + std::to_string(self.value); });
+        builder.addFunction("__index", false, std::nullopt,
+                            [](const Counter&, std::int64_t key) { return key * 10; });
+        return builder.build();
+    }();
+    return members;
+}
+
+void Gadget::count() const {
+    ++record->calls;
+    if (!platform::MainQueue::isMainThread())
+        ++record->offMainThread;
+}
+
+std::optional<std::int64_t> Gadget::parseOrNothing(const std::string& text) const {
+    count();
+    if (text == "fail")
+        throw TestError("test", 7, "cannot parse " + text);
+    if (text == "boom")
+        throw std::runtime_error("boom");
+    if (text == "none")
+        return std::nullopt;
+    return static_cast<std::int64_t>(text.size());
+}
+
+LuaMembers Gadget::luaMembers() const {
+    static const LuaMembers members = [] {
+        LuaMembersBuilder<Gadget> builder;
+        builder.addProperty("label", &Gadget::label);
+        builder.addProperty("isEmpty", [](const Gadget& self) { return self.label.empty(); });
+        builder.addProperty("nothing", [](const Gadget&) { return std::optional<std::string>(); });
+        builder.addProperty("URL", [](const Gadget& self) { return "gadget://" + self.label; });
+        builder.addRawProperty("raw",
+                               [](const Gadget&, LuaVirtualMachine& vm) { vm.pushString("raw value"); });
+        builder.addMutableProperty(
+            "level", &Gadget::level, [](Gadget& self, std::int64_t value) { self.level = value; },
+            std::nullopt);
+        builder.addMutableProperty(
+            "noteText", &Gadget::noteText,
+            [](Gadget& self, std::optional<std::string> value) { self.noteText = std::move(value); },
+            std::nullopt);
+        builder.addRawFunction("rawArgs", false, [](const Gadget&, LuaVirtualMachine& vm) {
+            vm.pushString(std::to_string(vm.getTop()) + ":" + std::string(rawValue(vm.getType(1))) + "," +
+                          std::string(rawValue(vm.getType(2))));
+            return 1;
+        });
+        builder.addFunction("add", false, std::nullopt,
+                            [](const Gadget& self, std::int64_t a, std::int64_t b) {
+                                self.count();
+                                return a + b;
+                            });
+        builder.addFunction("twice", false, std::nullopt, [](const Gadget& self, std::int64_t n) {
+            self.count();
+            return 2 * n;
+        });
+        builder.addFunction("getChildren", false, std::nullopt, [](const Gadget& self, std::int64_t n) {
+            self.count();
+            std::vector<std::int64_t> children;
+            for (std::int64_t i = 1; i <= n; ++i)
+                children.push_back(i);
+            return children;
+        });
+        builder.addFunction("sum5", false, std::nullopt,
+                            [](const Gadget& self, std::int64_t a, std::int64_t b, std::int64_t c,
+                               std::int64_t d, std::int64_t e) {
+                                self.count();
+                                return a + b + c + d + e;
+                            });
+        builder.addFunction("nothingAtAll", false, std::nullopt, [](const Gadget& self) {
+            self.count();
+            return std::optional<std::int64_t>();
+        });
+        builder.addFunction("reset", false, std::nullopt, [](Gadget& self) {
+            self.count();
+            self.level = 0;
+        });
+        builder.addFunction("parse", false, std::nullopt, fallible, &Gadget::parseOrNothing);
+        builder.addFunction("check", false, std::nullopt, fallible, [](const Gadget& self, bool flag) {
+            self.count();
+            if (!flag)
+                throw TestError("test", 8, "check failed");
+        });
+        builder.addFunction("slowAdd", true, std::nullopt,
+                            [](const Gadget& self, std::int64_t a, std::int64_t b) {
+                                if (self.record->onSlowCall)
+                                    self.record->onSlowCall();
+                                self.count();
+                                return a + b;
+                            });
+        builder.addFunction("slowParse", true, std::nullopt, fallible,
+                            [](const Gadget& self, const std::string& text) {
+                                if (self.record->onSlowCall)
+                                    self.record->onSlowCall();
+                                return self.parseOrNothing(text);
+                            });
+        builder.addFunction("slowReset", true, std::nullopt, [](Gadget& self) {
+            if (self.record->onSlowCall)
+                self.record->onSlowCall();
+            self.count();
+            self.level = 0;
+        });
+        return builder.build();
     }();
     return members;
 }

@@ -5,11 +5,14 @@
 #include "Vimbra/LuaVirtualMachineFactory.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace vimbra::test {
 
@@ -29,61 +32,14 @@ struct ChunkResult {
 };
 ChunkResult runChunk(LuaVirtualMachine& vm, const std::string& code);
 
+// Runs a chunk as the body of a coroutine and pumps the main queue until it has finished (asynchronous
+// members resume it from there). Its results, or the error message (without traceback); an error also when
+// it has not finished within the timeout.
+ChunkResult runInCoroutine(LuaVirtualMachine& vm, const std::string& code,
+                           std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
 // First line of an error description (the message without the traceback).
 std::string firstLine(const std::string& text);
-
-// --- Hand-made members (until the member builder exists) -----------------------------------------
-
-class ValueProperty final : public Property<AnyLuaValue> {
-public:
-    ValueProperty(std::string name, std::function<AnyLuaValue()> get)
-        : m_name(std::move(name)), m_get(std::move(get)) {}
-    std::optional<AnyLuaValue> fn() const override { return m_get(); }
-    const std::string& name() const override { return m_name; }
-    void push(LuaVirtualMachine& vm, const std::shared_ptr<LuaUserValue>&) const override {
-        m_get().push(vm);
-    }
-
-private:
-    std::string m_name;
-    std::function<AnyLuaValue()> m_get;
-};
-
-class SettableProperty final : public Property<AnyLuaValue>, public MutatingMember {
-public:
-    SettableProperty(std::string name, std::function<AnyLuaValue()> get,
-                     std::function<void(LuaVirtualMachine&)> set)
-        : m_name(std::move(name)), m_get(std::move(get)), m_set(std::move(set)) {}
-    std::optional<AnyLuaValue> fn() const override { return m_get(); }
-    const std::string& name() const override { return m_name; }
-    void push(LuaVirtualMachine& vm, const std::shared_ptr<LuaUserValue>&) const override {
-        m_get().push(vm);
-    }
-    void set(LuaVirtualMachine& vm) const override { m_set(vm); }
-
-private:
-    std::string m_name;
-    std::function<AnyLuaValue()> m_get;
-    std::function<void(LuaVirtualMachine&)> m_set;
-};
-
-// A function member: a closure over the body, which gets the calling view and the receiver bound when the
-// member was read.
-class HostMethod final : public FunctionMember {
-public:
-    using Body = std::function<std::int32_t(LuaVirtualMachine&, const std::shared_ptr<LuaUserValue>&)>;
-    HostMethod(std::string name, Body body) : m_name(std::move(name)), m_body(std::move(body)) {}
-    const std::string& name() const override { return m_name; }
-    bool isAsync() const override { return false; }
-    void push(LuaVirtualMachine& vm, const std::shared_ptr<LuaUserValue>& receiver) const override {
-        vm.pushThrowingClosure(
-            [body = m_body, receiver](LuaVirtualMachine& callVm) { return body(callVm, receiver); });
-    }
-
-private:
-    std::string m_name;
-    Body m_body;
-};
 
 // Counts live instances, so that tests see exactly when the host releases objects.
 struct LiveCount {
@@ -92,6 +48,7 @@ struct LiveCount {
 
 // A scriptable test object: "value" (read and write), "name" (read-only), "add(n)", "fail()" (throws),
 // "__eq", "__add", "__idiv", "__unm", "__len", "__concat", "__tostring", "__index" (integer keys: key * 10).
+// The operators that may find the object as either operand are raw functions.
 class Counter final : public LuaUserValue {
 public:
     OSTREL_LUA_TYPE_NAME("Counter")
@@ -114,6 +71,59 @@ public:
     Plain(const Plain&) { ++LiveCount::value(); }
     ~Plain() override { --LiveCount::value(); }
     LuaMembers luaMembers() const override { return LuaMembers(); }
+};
+
+// A failure that scripts see as an object with "kind", "code" and "description".
+class TestError final : public LuaError {
+public:
+    OSTREL_LUA_TYPE_NAME("TestError")
+    TestError(std::string kind, std::int64_t code, std::string description)
+        : m_kind(std::move(kind)), m_code(code), m_description(std::move(description)) {}
+    const std::string& kind() const override { return m_kind; }
+    std::int64_t code() const override { return m_code; }
+    const std::string& description() const override { return m_description; }
+    const char* what() const noexcept override { return m_description.c_str(); }
+
+private:
+    std::string m_kind;
+    std::int64_t m_code;
+    std::string m_description;
+};
+
+// What the host side of a Gadget saw; shared by copies, written from any thread.
+struct GadgetRecord {
+    std::atomic<int> calls{0};         // host calls of the functions and procedures
+    std::atomic<int> offMainThread{0}; // of which off the main thread
+    // Runs at the start of every asynchronous host call (on whichever thread makes it); set it before the
+    // calls are made.
+    std::function<void()> onSlowCall;
+};
+
+// A scriptable test object made with the member builder:
+//   properties "label", "isEmpty", "nothing" (always nil), "URL", "raw" (raw: "raw value"),
+//   mutable "level" (Int64) and "noteText" (optional String),
+//   raw function "rawArgs" (gives the number of slots and the kinds of the first two),
+//   functions "add(a, b)", "twice(n)", "getChildren(n)" (1 … n), "sum5(a, b, c, d, e)", "nothingAtAll()",
+//   procedure "reset()" (level = 0),
+//   fallible "parse(text)" ("fail" throws a TestError, "boom" a std::runtime_error, "none" gives nothing,
+//   otherwise the length) and fallible procedure "check(flag)" (false throws a TestError),
+//   asynchronous "slowAdd(a, b)", "slowParse(text)" (fallible, as parse) and procedure "slowReset()".
+class Gadget final : public LuaUserValue {
+public:
+    OSTREL_LUA_TYPE_NAME("Gadget")
+
+    explicit Gadget(std::string label = "gadget") : label(std::move(label)) {}
+
+    LuaMembers luaMembers() const override;
+    std::string luaDescription() const override { return "Gadget(" + label + ")"; }
+
+    void count() const;
+    std::optional<std::int64_t> parseOrNothing(const std::string& text) const;
+
+    std::string label;
+    std::int64_t level = 0;
+    std::optional<std::string> noteText;
+    std::shared_ptr<GadgetRecord> record = std::make_shared<GadgetRecord>();
 };
 
 class LuaTest : public testing::Test {

@@ -61,9 +61,12 @@ TEST_F(ProxyFaultTest, ReleasedByTheScriptThenUsed) {
 TEST_F(ProxyFaultTest, MethodReadBeforeTheReleaseKeepsItsObject) {
     vm->push(Counter(5));
     vm->setGlobal("c");
-    // The function holds its own reference to the object: releasing the proxy does not free it.
+    vm->push(Plain());
+    vm->setGlobal("p");
+    // The function holds its own reference to the object: releasing the proxy does not free it. (The
+    // receiver slot only needs a live proxy; the released one would be refused there.)
     const auto result =
-        runChunk(*vm, "local add = c.add; getmetatable(c).__gc(c); collectgarbage(); return add(c, 1)");
+        runChunk(*vm, "local add = c.add; getmetatable(c).__gc(c); collectgarbage(); return add(p, 1)");
     ASSERT_FALSE(result.error) << *result.error;
     EXPECT_EQ(result.values.at(0).as<std::int64_t>(), 6);
     EXPECT_EQ(errorOf("return c.add"), "Invalid proxy object");

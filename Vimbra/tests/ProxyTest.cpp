@@ -1,4 +1,4 @@
-// Parts 1.104 and 5.103: member tables, boxes and proxies of host objects and closures.
+// Member tables, boxes and proxies of host objects and closures.
 #include "LuaTestSupport.h"
 
 namespace vimbra::test {
@@ -39,7 +39,8 @@ TEST_F(ProxyTest, PropertiesAndMethods) {
     EXPECT_EQ(errorOf("c.missing = 1"), "Attempt to modify a proxy metatable");
     EXPECT_EQ(errorOf("c.name = 'x'"), "Attempt to modify a proxy metatable");
     EXPECT_EQ(errorOf("c.add = 1"), "Attempt to modify a proxy metatable");
-    EXPECT_EQ(errorOf("c.value = 'text'"), "Unexpected type: int expected, got string");
+    EXPECT_EQ(errorOf("c.value = 'text'"),
+              "Unexpected argument type for 'value(<*>)': expected Int64, got Optional(\"text\")");
     EXPECT_EQ(counter->value, 20);
     EXPECT_EQ(valueOf("return getmetatable(c).__name").as<std::string>(), "Vimbra.WrapperProxy");
 }
@@ -209,7 +210,8 @@ TEST_F(ProxyTest, InitMetaTableInstallsOnlyMetamethodsAndStopsAtANullProducer) {
     const auto plain = std::make_shared<Plain>();
     auto constant = [](const char* name) -> MemberProducer {
         return [name](const std::shared_ptr<LuaUserValue>&, LuaVirtualMachine&) -> std::shared_ptr<Member> {
-            return std::make_shared<ValueProperty>(name, [name] { return AnyLuaValue(name); });
+            return std::make_shared<ReadOnlyProperty<std::string>>(name,
+                                                                   [name] { return std::string(name); });
         };
     };
     LuaMembers::Map map;
@@ -260,7 +262,7 @@ TEST_F(ProxyTest, BoxHoldsAWritableValue) {
 TEST_F(ProxyTest, MethodFailuresReachTheScriptAsObjects) {
     vm->push(Counter(1));
     vm->setGlobal("c");
-    const auto result = runChunk(*vm, "local ok, e = pcall(c.fail); return ok, e.kind, e.description");
+    const auto result = runChunk(*vm, "local ok, e = pcall(c.fail, c); return ok, e.kind, e.description");
     ASSERT_FALSE(result.error) << *result.error;
     EXPECT_EQ(result.values[1].as<std::string>(), "std::runtime_error");
     EXPECT_EQ(result.values[2].as<std::string>(), "counter failed");

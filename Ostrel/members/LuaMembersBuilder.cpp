@@ -1,0 +1,42 @@
+#include "LuaMembersBuilder.h"
+
+#include "Platform/Text/Text.h"
+
+namespace ostrel::Internal {
+
+std::string snakeCaseAlias(std::string_view name) {
+    std::string alias;
+    alias.reserve(name.size() + 4);
+    for (const std::string_view character : platform::text::characters(name)) {
+        bool upper = false;
+        for (const auto& span : platform::text::codePoints(character)) {
+            if (span.codePoint && platform::text::isUppercaseOrTitlecase(*span.codePoint)) {
+                upper = true;
+                break;
+            }
+        }
+        if (upper) {
+            alias += '_';
+            alias += platform::text::lowercased(character);
+        } else {
+            alias += character;
+        }
+    }
+    return alias;
+}
+
+void LuaMembersBuilderBase::add(const std::string& name, MemberProducer producer) {
+    if (!name.starts_with("__")) {
+        std::string alias = snakeCaseAlias(name);
+        if (alias != name)
+            m_members.insert_or_assign(std::move(alias), producer);
+    }
+    m_members.insert_or_assign(name, std::move(producer));
+}
+
+void LuaMembersBuilderBase::addAll(const LuaMembers& members) {
+    for (const auto& [name, producer] : members.members())
+        m_members.insert_or_assign(name, producer);
+}
+
+} // namespace ostrel::Internal

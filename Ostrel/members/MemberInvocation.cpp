@@ -1,0 +1,130 @@
+#include "MemberInvocation.h"
+
+#include "../values/Descriptions.h"
+#include "../values/LuaError.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Dispatch/MainQueue.h"
+#include "Platform/Log/Log.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <typeinfo>
+
+namespace ostrel::Internal {
+
+namespace {
+
+[[noreturn]] void raiseText(LuaVirtualMachine& vm, std::string text) {
+    vm.raiseError(AnyLuaValue(std::move(text)));
+}
+
+// "_, <*>, _" for position 2 of 3.
+std::string positionText(std::int32_t count, std::int32_t position) {
+    std::string text;
+    for (std::int32_t i = 1; i <= count; ++i) {
+        if (i > 1)
+            text += ", ";
+        text += i == position ? "<*>" : "_";
+    }
+    return text;
+}
+
+std::string typeNameOf(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    return status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
+}
+
+// Resumes the coroutine that waits for the call, unless its state has gone meanwhile.
+void complete(PendingHostCall& call, LuaVirtualMachine& coroutine) {
+    if (!coroutine.isOpen()) {
+        platform::logWarning("Dropped the result of '" + call.name() + "()': its Lua state was closed");
+        return;
+    }
+    call.finished = true;
+    const CollectedResumeResult result = coroutine.resumeCollect(nullptr, 0);
+    if (const auto* error = std::get_if<CollectedError>(&result))
+        platform::logError("Lua runtime error: " + error->value.description());
+}
+
+std::int32_t awaitHostCall(LuaVirtualMachine& vm, std::shared_ptr<PendingHostCall> call) {
+    return vm.yieldWithContinuation([call](LuaVirtualMachine& resumed) -> std::int32_t {
+        // Resumed by someone else (a script's coroutine.resume) before the host call ended: keep waiting.
+        if (!call->finished)
+            return awaitHostCall(resumed, call);
+        return call->deliver(resumed);
+    });
+}
+
+} // namespace
+
+void raiseArgumentCount(LuaVirtualMachine& vm, std::string_view name, std::int32_t expected,
+                        std::int32_t count) {
+    raiseText(vm, "Unexpected argument count for '" + std::string(name) + "()': expected " +
+                      std::to_string(expected) + ", got " + std::to_string(std::max(count, 0)));
+}
+
+void raiseMissingReceiver(LuaVirtualMachine& vm, std::string_view name) {
+    raiseText(vm, "Receiver is not passed for '" + std::string(name) + "()'");
+}
+
+void raiseArgumentType(LuaVirtualMachine& vm, std::string_view name, std::int32_t count,
+                       std::int32_t position, std::string_view expectedType, const AnyLuaValue* value) {
+    std::string described;
+    if (value) {
+        const std::string debug = value->debugDescription();
+        described = optionalDescription(&debug);
+    } else {
+        described = optionalDescription(nullptr);
+    }
+    raiseText(vm, "Unexpected argument type for '" + std::string(name) + "(" + positionText(count, position) +
+                      ")': expected " + std::string(expectedType) + ", got " + described);
+}
+
+void raiseReturnType(LuaVirtualMachine& vm, std::string_view name, std::string_view description) {
+    raiseText(vm, "Unexpected return type for '" + std::string(name) +
+                      "()': " + "expected 'LuaValue' or 'nil', got " + std::string(description));
+}
+
+void raiseUnexpectedReceiver(LuaVirtualMachine& vm, std::string_view expectedType,
+                             const LuaUserValue* receiver) {
+    raiseText(vm, "Unexpected receiver type: expected " + std::string(expectedType) + ", got " +
+                      (receiver ? receiver->luaDescription() : std::string("nil")));
+}
+
+void pushFailure(LuaVirtualMachine& vm, std::string_view name, const std::exception_ptr& failure) {
+    std::shared_ptr<LuaUserValue> error;
+    std::string description;
+    try {
+        std::rethrow_exception(failure);
+    } catch (LuaError& thrown) {
+        // The object that was thrown crosses as is; the exception pointer keeps it alive.
+        error = std::shared_ptr<LuaUserValue>(std::make_shared<std::exception_ptr>(failure), &thrown);
+    } catch (const std::exception& thrown) {
+        description = typeNameOf(typeid(thrown)) + "(" + quotedText(thrown.what()) + ")";
+    } catch (...) {
+        description = "an exception of unknown type";
+    }
+    if (!error)
+        raiseReturnType(vm, name, description);
+    vm.pushUserValue(std::move(error));
+}
+
+bool canSuspendHere(LuaVirtualMachine& vm) {
+    return platform::MainQueue::isMainThread() && vm.isYieldable();
+}
+
+std::int32_t suspendForHostCall(LuaVirtualMachine& vm, std::shared_ptr<PendingHostCall> call) {
+    // Pinned before anything is posted: the completion may find the coroutine released by the script.
+    std::shared_ptr<LuaVirtualMachine> coroutine = vm.retain();
+    platform::globalQueue().async([call, coroutine]() mutable {
+        call->run();
+        // Everything the call holds is let go on the main thread, after the completion.
+        platform::mainQueue().async(
+            [call = std::move(call), coroutine = std::move(coroutine)] { complete(*call, *coroutine); });
+    });
+    return awaitHostCall(vm, std::move(call));
+}
+
+} // namespace ostrel::Internal

@@ -1,0 +1,39 @@
+#pragma once
+
+// LuaVirtualMachine::pushFunction, which needs the function member types.
+
+#include "CallableSignature.h"
+#include "Function.h"
+#include "Procedure.h"
+
+namespace ostrel {
+
+namespace Internal {
+
+template <class HostResult, class Fn, class... P>
+std::shared_ptr<Member> makeFreeFunction(bool isAsync, LuaArgMappings argMappings, Fn fn, TypeList<P...>) {
+    static_assert(sizeof...(P) <= 5, "a host function takes at most five arguments");
+    using Result = std::remove_cvref_t<HostResult>;
+    if constexpr (std::is_void_v<Result>) {
+        return std::make_shared<Procedure<std::remove_cvref_t<P>...>>(
+            "fn", isAsync, std::move(argMappings),
+            [fn = std::move(fn)](std::remove_cvref_t<P>... args) { std::invoke(fn, std::move(args)...); });
+    } else {
+        return std::make_shared<Function<Result, std::remove_cvref_t<P>...>>(
+            "fn", isAsync, std::move(argMappings),
+            [fn = std::move(fn)](std::remove_cvref_t<P>... args) -> std::optional<Result> {
+                return std::optional<Result>(std::invoke(fn, std::move(args)...));
+            });
+    }
+}
+
+} // namespace Internal
+
+template <class Fn> void LuaVirtualMachine::pushFunction(bool isAsync, LuaArgMappings argMappings, Fn fn) {
+    using Signature = Internal::CallableSignature<Fn>;
+    const auto member = Internal::makeFreeFunction<typename Signature::Result>(
+        isAsync, std::move(argMappings), std::move(fn), typename Signature::Parameters{});
+    member->push(*this, nullptr);
+}
+
+} // namespace ostrel
