@@ -1,4 +1,5 @@
 #include "Internal.h"
+#include "Platform/Text/Text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -489,7 +490,7 @@ void Parser::lexString() {
                            offset(escape), offset(escape) + 6);
                     code = 0xFFFD;
                 }
-                detail::appendUtf8(string_, code);
+                string_ += platform::text::fromCodePoint(code);
                 break;
             }
             default: {
