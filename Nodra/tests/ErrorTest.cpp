@@ -329,8 +329,15 @@ void onSmallStack(std::size_t bytes, void (*body)()) {
     pthread_attr_destroy(&attributes);
 }
 
+// AddressSanitizer's redzones make every frame several times larger.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kSmallStack = 4 * 1024 * 1024;
+#else
+constexpr std::size_t kSmallStack = 512 * 1024;
+#endif
+
 TEST(Errors, DeepestNestingFitsInASmallThreadStack) {
-    onSmallStack(512 * 1024, [] {
+    onSmallStack(kSmallStack, [] {
         std::string objects;
         for (int i = 0; i < 255; ++i) {
             objects += "a: {";
