@@ -311,7 +311,7 @@ TEST(Errors, LineAndColumnOnLaterLines) {
 
 namespace {
 
-// Runs `body` on a thread with a stack of `bytes` (secondary threads on macOS get 512 KiB).
+// Runs `body` on a thread with a stack of `bytes`, to show the parser stays within small thread stacks.
 void onSmallStack(std::size_t bytes, void (*body)()) {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
