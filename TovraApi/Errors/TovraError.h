@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Ostrel/values/LuaError.h"
+
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -11,13 +13,17 @@ namespace tovra {
 // The one error value of the API: every failure crosses interfaces as a thrown TovraError.
 //
 // "posix" errors carry the platform's errno value as code; "generic" errors are GenericErrors.
-class TovraError : public std::exception {
+// Scripts see it as an object with "kind", "code" and "description" (the members of every LuaError).
+class TovraError : public ostrel::LuaError {
 public:
+    OSTREL_LUA_TYPE_NAME("TovraError")
+
     TovraError(std::string kind, std::int64_t code, std::string description);
 
-    const std::string& kind() const { return m_kind; }
-    std::int64_t code() const { return m_code; }
-    const std::string& description() const { return m_description; }
+    const std::string& kind() const override { return m_kind; }
+    std::int64_t code() const override { return m_code; }
+    const std::string& description() const override { return m_description; }
+    std::string luaDescription() const override { return localizedDescription(); }
 
     void setKind(std::string kind);
     void setCode(std::int64_t code);

@@ -7,6 +7,7 @@
 #include "FileWatchMode.h"
 #include "FileWatcher.h"
 #include "Path.h"
+#include "Ostrel/values/LuaUserValue.h"
 
 #include <cstdint>
 #include <functional>
@@ -31,8 +32,11 @@ class WeakFile;
 // One file: a file system (held strongly), a path on it, and what the file system attached when it
 // made the file. The entry point of every per-file operation: each forwards to the file system with
 // the path and the attached data. Include FileSystem.h to use the operations.
-class File : public FileProtocol<File> {
+// Scripts see it as an object (members in FileLua.cpp).
+class File : public FileProtocol<File>, public ostrel::LuaUserValue {
 public:
+    OSTREL_LUA_TYPE_NAME("File")
+
     File(std::shared_ptr<FileSystem> fileSystem, Path path, FileData data);
 
     const std::shared_ptr<FileSystem>& fileSystem() const { return m_fileSystem; }
@@ -87,6 +91,8 @@ public:
     void writeText(std::string_view text, FileOutputStreamFlags flags, std::uint16_t mode) const;
 
     WeakFile toWeak() const;
+
+    ostrel::LuaMembers luaMembers() const override;
     FileUrl url() const { return m_path.url(); }
 
 private:

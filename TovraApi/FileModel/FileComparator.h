@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ComparisonResult.h"
+#include "Ostrel/values/LuaUserValue.h"
 
 #include <bit>
 #include <cstdint>
@@ -14,13 +15,17 @@ class Path;
 
 // Orders file information by one property. Every comparator is a strict weak order, so that a list can
 // be sorted with it. Comparators hold no state and may be used from any thread.
-class FileComparator {
+// Scripts see every comparator through one shared table: "id" and "compare" (FileComparatorLua.cpp).
+class FileComparator : public ostrel::LuaUserValue {
 public:
-    virtual ~FileComparator() = default;
+    OSTREL_LUA_TYPE_NAME("FileComparator")
+
 
     // "name", "extension", "size", "created", "modified", "added".
     virtual std::string_view id() const = 0;
     virtual ComparisonResult compare(const FileInfo& lhs, const FileInfo& rhs) const = 0;
+
+    ostrel::LuaMembers luaMembers() const final;
 };
 
 namespace Internal {

@@ -5,6 +5,7 @@
 #include "FileInfoFields.h"
 #include "FileProtocol.h"
 #include "Icon.h"
+#include "Ostrel/values/LuaUserValue.h"
 #include "StorageDeviceInfo.h"
 
 #include <cstdint>
@@ -16,8 +17,12 @@ namespace tovra {
 // What a file system knows about one file, read by groups: `fields` tells which groups were filled, and
 // every derived answer (isFolder, isHidden …) is false unless its group was. A plain copy; it does not
 // follow later changes of the file.
-class FileInfo : public FileProtocol<FileInfo> {
+//
+// Scripts see a copy of it as an object with read-only members (FileInfoLua.cpp).
+class FileInfo : public FileProtocol<FileInfo>, public ostrel::LuaUserValue {
 public:
+    OSTREL_LUA_TYPE_NAME("FileInfo")
+
     // Holds file; every other field is zero, empty or absent.
     explicit FileInfo(File file) : file(std::move(file)) {}
 
@@ -72,6 +77,8 @@ public:
     bool isAlias() const { return hasDarwinFlag(FileFlags::isAlias); }
     // A folder that is not a package: what "folders on top" keeps on top.
     bool isPlainFolder() const { return isFolder() && !isPackage(); }
+
+    ostrel::LuaMembers luaMembers() const override;
 
 private:
     bool hasDarwinFlag(FileFlags flag) const {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "TovraApi/Util/OptionSet.h"
+#include "TovraApi/Util/SharedRange.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,6 +38,10 @@ public:
     // others read.
     static std::shared_ptr<const ValueMapping> valueMapping();
     static void setValueMapping(ValueMapping mapping);
+
+    // What makes the set a Lua option set: a table of these names in Lua.
+    static constexpr std::string_view luaStaticTypeName = "FileInfoFields";
+    static SharedRange<ValueMapping> luaValueMapping() { return SharedRange<ValueMapping>(valueMapping()); }
 };
 
 inline constexpr FileInfoFields FileInfoFields::node{0x1};

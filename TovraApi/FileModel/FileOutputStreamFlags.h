@@ -1,11 +1,13 @@
 #pragma once
 
 #include "TovraApi/Util/OptionSet.h"
+#include "TovraApi/Util/SharedRange.h"
 
 #include <cstdint>
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,10 @@ public:
     // The process-wide table, built on first use; replacing it is safe while others read.
     static std::shared_ptr<const ValueMapping> valueMapping();
     static void setValueMapping(ValueMapping mapping);
+
+    // What makes the set a Lua option set: a table of these names in Lua.
+    static constexpr std::string_view luaStaticTypeName = "FileOutputStreamFlags";
+    static SharedRange<ValueMapping> luaValueMapping() { return SharedRange<ValueMapping>(valueMapping()); }
 };
 
 inline constexpr FileOutputStreamFlags FileOutputStreamFlags::create{O_CREAT};

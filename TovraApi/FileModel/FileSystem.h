@@ -13,6 +13,7 @@
 #include "FileWatchMode.h"
 #include "FileWatcher.h"
 #include "RecursiveFileIterator.h"
+#include "Ostrel/values/LuaUserValue.h"
 #include "TovraApi/Util/DisposableContainer.h"
 
 #include <cstdint>
@@ -37,8 +38,12 @@ class FileSystemProvider;
 // The operations up to exists() never fail (listing problems come through the iterators); the others
 // throw TovraError: a failed system call as its POSIX error, an operation the file system does not
 // offer as GenericErrors::unsupported().
-class FileSystem : public std::enable_shared_from_this<FileSystem> {
+//
+// Every file system is also seen by scripts, through one shared member table (FileSystemLua.cpp).
+class FileSystem : public std::enable_shared_from_this<FileSystem>, public ostrel::LuaUserValue {
 public:
+    OSTREL_LUA_TYPE_NAME("FileSystem")
+
     virtual ~FileSystem() = default;
 
     // Turns this file system's files into storable data; none when they cannot be stored.
@@ -93,6 +98,9 @@ public:
 
     // Built on another file system.
     bool isVirtual() { return underlyingFileSystem() != nullptr; }
+
+    // The table every file system shares.
+    ostrel::LuaMembers luaMembers() const final;
 };
 
 } // namespace tovra

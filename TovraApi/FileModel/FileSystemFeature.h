@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Ostrel/values/LuaValue.h"
+
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tovra {
@@ -18,3 +22,12 @@ std::string_view rawValue(FileSystemFeature feature);
 std::optional<FileSystemFeature> fileSystemFeature(std::string_view text);
 
 } // namespace tovra
+
+// In Lua a feature is its raw value; any other string and any other kind read as no feature.
+template <> struct ostrel::LuaValueTraits<tovra::FileSystemFeature> {
+    static constexpr LuaType luaType = LuaType::String;
+    static void push(LuaVirtualMachine& vm, tovra::FileSystemFeature feature);
+    static std::optional<tovra::FileSystemFeature> get(LuaVirtualMachine& vm, std::int32_t index);
+    static std::string typeName() { return "FileSystemFeature"; }
+    static std::string describe(tovra::FileSystemFeature feature, bool debug);
+};

@@ -2,6 +2,7 @@
 
 #include "ComparisonResult.h"
 #include "FileComparator.h"
+#include "Ostrel/values/LuaUserValue.h"
 
 #include <memory>
 #include <vector>
@@ -12,8 +13,12 @@ class FileInfo;
 
 // How a file list is ordered: by one comparator, in one direction, with or without plain folders on
 // top. Ties of the comparator are broken by name, in the same direction.
-class ListOrdering {
+//
+// Scripts see a copy with read-only members (ListOrderingLua.cpp).
+class ListOrdering : public ostrel::LuaUserValue {
 public:
+    OSTREL_LUA_TYPE_NAME("ListOrdering")
+
     ListOrdering(std::shared_ptr<const FileComparator> comparator, bool isAscending, bool showFoldersOnTop)
         : comparator(std::move(comparator)), isAscending(isAscending), showFoldersOnTop(showFoldersOnTop) {}
 
@@ -27,6 +32,8 @@ public:
 
     // Sorts by isBefore, keeping the order of entries that compare the same.
     void sort(std::vector<FileInfo>& infos) const;
+
+    ostrel::LuaMembers luaMembers() const override;
 };
 
 } // namespace tovra

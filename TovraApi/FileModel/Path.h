@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileUrl.h"
+#include "Ostrel/values/LuaUserValue.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,8 +19,12 @@ namespace tovra {
 //
 // The text is the file name bytes as the file system has them (invalid UTF-8 is kept), and identity
 // is byte-exact: two canonically equivalent names are two different files.
-class Path {
+//
+// Scripts see it as an object (members in PathLua.cpp); == compares the texts, tostring gives the text.
+class Path : public ostrel::LuaUserValue {
 public:
+    OSTREL_LUA_TYPE_NAME("Path")
+
     // Text that is "~", begins with "~/" or begins with "/", and holds no zero byte; anything else is a
     // caller error and throws POSIX EINVAL. Text that may take any form goes through parse().
     static Path get(std::string_view text);
@@ -71,7 +76,9 @@ public:
     std::vector<char> fileSystemRepresentation() const;
     const std::string& debugDescription() const { return m_rawValue; }
 
-    bool operator==(const Path& other) const = default;
+    bool operator==(const Path& other) const { return m_rawValue == other.m_rawValue; }
+
+    ostrel::LuaMembers luaMembers() const override;
 
     friend std::ostream& operator<<(std::ostream& stream, const Path& path) {
         return stream << path.m_rawValue;

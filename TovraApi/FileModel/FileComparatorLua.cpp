@@ -1,0 +1,21 @@
+#include "FileComparator.h"
+#include "FileInfo.h"
+#include "Ostrel/values/LuaValues.h"
+
+namespace tovra {
+
+ostrel::LuaMembers FileComparator::luaMembers() const {
+    static const ostrel::LuaMembers members = [] {
+        ostrel::LuaMembersBuilder<FileComparator> builder;
+        builder.addProperty("id", [](const FileComparator& self) { return std::string(self.id()); });
+        // The result as its number: -1 left first, 0 the same, 1 right first.
+        builder.addFunction("compare", false, std::nullopt,
+                            [](const FileComparator& self, FileInfo lhs, FileInfo rhs) {
+                                return std::int64_t(self.compare(lhs, rhs));
+                            });
+        return builder.build();
+    }();
+    return members;
+}
+
+} // namespace tovra

@@ -1,0 +1,25 @@
+#include "FileInfo.h"
+#include "ListOrdering.h"
+#include "Ostrel/values/LuaValues.h"
+
+namespace tovra {
+
+ostrel::LuaMembers ListOrdering::luaMembers() const {
+    static const ostrel::LuaMembers members = [] {
+        ostrel::LuaMembersBuilder<ListOrdering> builder;
+        // A function of two file informations: the comparator's own result (-1, 0, 1), without the
+        // direction.
+        builder.addRawProperty("compare", [](const ListOrdering& self, ostrel::LuaVirtualMachine& vm) {
+            vm.pushFunction(false, std::nullopt, [comparator = self.comparator](FileInfo lhs, FileInfo rhs) {
+                return std::int64_t(comparator->compare(lhs, rhs));
+            });
+        });
+        builder.addProperty("isAscending", &ListOrdering::isAscending);
+        builder.addProperty("isFoldersOnTop", &ListOrdering::showFoldersOnTop);
+        builder.addProperty("showFoldersOnTop", &ListOrdering::showFoldersOnTop);
+        return builder.build();
+    }();
+    return members;
+}
+
+} // namespace tovra

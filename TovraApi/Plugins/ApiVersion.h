@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tovra {
+
+// A plug-in API version.
+struct ApiVersion {
+    std::int64_t major = 0;
+    std::int64_t minor = 0;
+
+    // "2.2"
+    std::string renderVersion() const { return std::to_string(major) + "." + std::to_string(minor); }
+    bool operator==(const ApiVersion&) const = default;
+};
+
+// Digits, a full stop, digits and nothing else ("02.10" is 2.10); absent otherwise, and when a number
+// does not fit 64 bits.
+std::optional<ApiVersion> parseApiVersion(std::string_view text);
+
+} // namespace tovra

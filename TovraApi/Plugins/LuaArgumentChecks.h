@@ -1,0 +1,47 @@
+#pragma once
+
+#include <Ostrel/values/LuaValues.h>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovra {
+
+// The checks with which the Lua members of API types reject bad arguments from scripts. Each raises a
+// Lua error (a text) and so does not return to its caller when the check fails.
+class LuaArgumentChecks {
+public:
+    // The host object of the proxy at index as a T. A slot without a proxy raises the bridge's
+    // unexpected-type error; an object of another type raises
+    // "Unexpected object type: <T> expected, got <type of the object>".
+    template <class T>
+    static std::shared_ptr<T> getWrappedValueCheck(ostrel::LuaVirtualMachine& vm, std::int32_t index) {
+        const auto box = vm.getUserValue(index);
+        if (!box)
+            vm.unexpectedType(index, ostrel::LuaType::UserData);
+        if (auto object = std::dynamic_pointer_cast<T>(box->value()))
+            return object;
+        raiseUnexpectedObjectType(vm, T::luaStaticTypeName, box->value());
+    }
+
+    // "Unexpected value for parameter #<index> '<name>'. Allowed types: a, b."
+    [[noreturn]] static void unexpectedArgumentValueTypes(ostrel::LuaVirtualMachine& vm, std::int32_t index,
+                                                          std::string_view name,
+                                                          const std::vector<std::string>& allowedTypes);
+    // "Unexpected value for parameter #<index> '<name>'. Allowed values: a, b."
+    [[noreturn]] static void unexpectedArgumentValueValues(ostrel::LuaVirtualMachine& vm, std::int32_t index,
+                                                           std::string_view name,
+                                                           const std::vector<std::string>& allowedValues);
+    // "Unexpected value for parameter #<index> '<name>'"
+    [[noreturn]] static void unexpectedArgumentValue(ostrel::LuaVirtualMachine& vm, std::int32_t index,
+                                                     std::string_view name);
+
+private:
+    [[noreturn]] static void raiseUnexpectedObjectType(ostrel::LuaVirtualMachine& vm,
+                                                       std::string_view expected,
+                                                       const std::shared_ptr<ostrel::LuaUserValue>& held);
+};
+
+} // namespace tovra

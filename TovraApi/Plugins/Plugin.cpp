@@ -1,0 +1,73 @@
+#include "Plugin.h"
+
+#include "TovraApi/UI/AlertButtonSet.h"
+#include "TovraApi/UI/Alerts.h"
+
+#include <charconv>
+#include <regex>
+
+namespace tovra {
+
+namespace {
+
+std::optional<std::int64_t> parseNumber(const std::string& digits) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return value;
+}
+
+std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+
+} // namespace
+
+std::optional<ApiVersion> parseApiVersion(std::string_view text) {
+    static const std::regex pattern("^([0-9]+)\\.([0-9]+)$");
+    const std::string subject(text);
+    std::smatch match;
+    if (!std::regex_match(subject, match, pattern) || match.size() != 3)
+        return std::nullopt;
+    const auto major = parseNumber(match[1].str());
+    const auto minor = parseNumber(match[2].str());
+    if (!major || !minor)
+        return std::nullopt;
+    return ApiVersion{*major, *minor};
+}
+
+void showPluginAlert(const std::string& title, const std::string& text) {
+    auto alert = Alerts::make(QMessageBox::Warning, QString::fromStdString(title), QString::fromStdString(text),
+                              AlertButtonSet::close());
+    alert->exec();
+}
+
+bool checkPluginVersion(const Plugin& plugin, ApiVersion pluginVersion, ApiVersion tovraVersion,
+                        const PluginAlertPresenter& present) {
+    if (pluginVersion.major == tovraVersion.major && tovraVersion.minor >= pluginVersion.minor)
+        return true;
+    const bool outdated = pluginVersion.major < tovraVersion.major;
+    const auto name = quoted(plugin.name());
+    const auto title = "Plugin " + name + (outdated ? " is outdated" : " is unsupported");
+    std::string text = "Plugin " + name + " is built for the " + (outdated ? "old" : "newer") +
+                       " version of Tovra.\n\n";
+    text += "Plugin API version: " + pluginVersion.renderVersion() + "\n";
+    text += "Tovra API version: " + tovraVersion.renderVersion() + "\n\n";
+    if (outdated) {
+        text += "Please update the plugin";
+        if (!plugin.url().empty())
+            text += " ('" + plugin.url() + "')";
+        if (plugin.author() != "Anonymous") {
+            std::string contact = plugin.author();
+            if (!plugin.email().empty())
+                contact += " (" + plugin.email() + ")";
+            text += " or ask " + contact + " to update it";
+        }
+        text += ".";
+    } else {
+        text += std::string("Please update Tovra to the latest version: '") + tovraDownloadUrl + "'";
+    }
+    present(title, text);
+    return false;
+}
+
+} // namespace tovra

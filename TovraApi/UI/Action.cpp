@@ -1,0 +1,48 @@
+#include "Action.h"
+
+#include "ActionContext.h"
+#include "Images.h"
+#include "Ostrel/members/LuaMembersBuilder.h"
+#include "Ostrel/values/LuaValues.h"
+
+namespace tovra {
+
+using ostrel::AnyLuaValue;
+using ostrel::LuaArgMapping;
+using ostrel::LuaMembers;
+using ostrel::LuaMembersBuilder;
+using ostrel::LuaVirtualMachine;
+
+std::optional<QIcon> Action::touchBarIcon() const {
+    return Images::touchBarIcon(*this);
+}
+
+void Action::setup(QAction&, const ActionContext&) const {}
+
+LuaMembers Action::luaMembers() const {
+    static const LuaMembers members = [] {
+        // A context argument is a host object or a table of window, panes and arguments.
+        const ostrel::LuaArgMappings contextArgument = std::vector<std::optional<LuaArgMapping>>{
+            LuaArgMapping([](LuaVirtualMachine& vm, std::int32_t index) -> std::optional<AnyLuaValue> {
+                if (auto context = ActionContext::fromLua(vm, index))
+                    return AnyLuaValue(std::move(*context));
+                return std::nullopt;
+            })};
+        LuaMembersBuilder<Action> builder;
+        builder.addProperty("id", [](const Action& self) { return self.id(); });
+        builder.addProperty("name", [](const Action& self) { return self.name(); });
+        builder.addProperty("displayInActionsPanel",
+                            [](const Action& self) { return self.displayInActionsPanel(); });
+        builder.addFunction(
+            "isApplicable", false, contextArgument,
+            [](const Action& self, ActionContext context) { return self.isApplicable(context); });
+        builder.addFunction("apply", false, contextArgument,
+                            [](const Action& self, ActionContext context) { self.apply(context); });
+        builder.addProperty("shortName", [](const Action& self) { return self.shortName(); });
+        builder.addProperty("menuName", [](const Action& self) { return self.menuName(); });
+        return builder.build();
+    }();
+    return members;
+}
+
+} // namespace tovra

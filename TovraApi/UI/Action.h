@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Ostrel/members/LuaMembers.h"
+#include "Ostrel/values/LuaUserValue.h"
+#include "TovraApi/Configuration/KeyDoc.h"
+
+#include <QIcon>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QAction;
+
+namespace tovra {
+
+class ActionContext;
+
+// Documentation of the arguments an action reads from ActionContext::args, by argument name.
+using ActionParameters = std::map<std::string, KeyDoc>;
+
+// A command with a dotted identifier ("core.copy") that can be bound to a hotkey and run from the keyboard,
+// the actions panel, menus, context menus or a script. Actions are values: treat a held action as
+// immutable.
+class Action : public ostrel::LuaUserValue {
+public:
+    OSTREL_LUA_TYPE_NAME("Action")
+
+    virtual std::string id() const = 0;
+    // An older identifier under which the repository also finds the action.
+    virtual std::optional<std::string> deprecatedId() const { return std::nullopt; }
+    virtual std::string name() const = 0;
+    virtual std::string shortName() const { return name(); }
+    virtual std::string menuName() const { return name(); }
+    // False hides the action from the searchable actions panel.
+    virtual bool displayInActionsPanel() const { return true; }
+    // The image the application provides under "TouchBar_" followed by the identifier, if any.
+    virtual std::optional<QIcon> touchBarIcon() const;
+    virtual ActionParameters parameters() const { return {}; }
+
+    virtual bool isApplicable(const ActionContext& context) const = 0;
+    virtual void apply(const ActionContext& context) const = 0;
+    // Called when a menu shows the action, so that it can adjust the menu's item.
+    virtual void setup(QAction& item, const ActionContext& context) const;
+
+    // "id", "name", "displayInActionsPanel", "isApplicable", "apply", "shortName", "menuName".
+    ostrel::LuaMembers luaMembers() const override;
+    std::string luaDescription() const override { return "Action(" + id() + ")"; }
+};
+
+} // namespace tovra

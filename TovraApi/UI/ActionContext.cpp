@@ -1,0 +1,58 @@
+#include "ActionContext.h"
+
+#include "LuaContextFields.h"
+#include "Ostrel/members/LuaMembersBuilder.h"
+#include "Ostrel/values/LuaValues.h"
+#include "PaneContext.h"
+#include "WeakActionContext.h"
+#include "WindowContext.h"
+
+namespace tovra {
+
+using ostrel::LuaMembers;
+using ostrel::LuaMembersBuilder;
+using ostrel::LuaType;
+using ostrel::LuaVirtualMachine;
+
+ActionContext::ActionContext(std::shared_ptr<WindowContext> window, std::shared_ptr<PaneContext> activePane,
+                             std::shared_ptr<PaneContext> inactivePane, ActionArgs::Map args)
+    : window(std::move(window)), activePane(std::move(activePane)), inactivePane(std::move(inactivePane)),
+      args(std::move(args), this->activePane, this->inactivePane) {}
+
+WeakActionContext ActionContext::toWeak() const {
+    return WeakActionContext(window, activePane, inactivePane, args.raw());
+}
+
+std::optional<ActionContext> ActionContext::fromLua(LuaVirtualMachine& vm, std::int32_t index) {
+    const std::int32_t slot = vm.absoluteIndex(index);
+    const LuaType type = vm.getType(slot);
+    if (type == LuaType::UserData)
+        return Internal::carriedValue<ActionContext>(vm, slot);
+    if (type != LuaType::Table)
+        return std::nullopt;
+    auto window = Internal::hostObjectField<WindowContext>(vm, slot, "window");
+    if (!window)
+        return std::nullopt;
+    auto activePane = Internal::hostObjectField<PaneContext>(vm, slot, "activePane");
+    if (!activePane)
+        return std::nullopt;
+    auto inactivePane = Internal::hostObjectField<PaneContext>(vm, slot, "inactivePane");
+    return ActionContext(std::move(window), std::move(activePane), std::move(inactivePane),
+                         Internal::argsField(vm, slot));
+}
+
+LuaMembers ActionContext::luaMembers() const {
+    static const LuaMembers members = [] {
+        LuaMembersBuilder<ActionContext> builder;
+        builder.addProperty("window", [](const ActionContext& self) { return self.window; });
+        builder.addProperty("activePane", [](const ActionContext& self) { return self.activePane; });
+        builder.addProperty("inactivePane", [](const ActionContext& self) { return self.inactivePane; });
+        builder.addFunction("toWeak", false, std::nullopt,
+                            [](const ActionContext& self) { return self.toWeak(); });
+        builder.addProperty("args", [](const ActionContext& self) { return self.args.raw(); });
+        return builder.build();
+    }();
+    return members;
+}
+
+} // namespace tovra

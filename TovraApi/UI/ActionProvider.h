@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Action.h"
+#include "TovraApi/Plugins/Extension.h"
+
+#include <memory>
+#include <vector>
+
+namespace tovra {
+
+// Contributes actions; asked whenever the action repository rebuilds.
+class ActionProvider : public Extension {
+public:
+    ExtensionType extensionType() const override { return extensionTypeOf<ActionProvider>(); }
+    virtual std::vector<std::shared_ptr<Action>> actions() const = 0;
+};
+
+} // namespace tovra

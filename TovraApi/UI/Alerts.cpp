@@ -1,0 +1,52 @@
+#include "Alerts.h"
+
+#include "TovraApi/Errors/TovraError.h"
+
+#include <QPushButton>
+
+namespace tovra {
+
+std::unique_ptr<QMessageBox> Alerts::make(QMessageBox::Icon style, const QString& message,
+                                          const std::optional<QString>& description,
+                                          const AlertButtonSet& buttons) {
+    auto alert = std::make_unique<QMessageBox>();
+    alert->setIcon(style);
+    alert->setText(message);
+    if (description)
+        alert->setInformativeText(*description);
+    const QStringList& texts = buttons.buttons();
+    QPushButton* last = nullptr;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        // Roles keep the platform's button placement; the order of adding is the order of the set.
+        const auto role = i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
+        last = alert->addButton(texts[i], role);
+        if (i == 0)
+            alert->setDefaultButton(last);
+    }
+    if (last)
+        alert->setEscapeButton(last);
+    return alert;
+}
+
+std::unique_ptr<QMessageBox> Alerts::makeError(const std::exception_ptr& error, const QString& message) {
+    return make(QMessageBox::Critical, message, errorText(error), AlertButtonSet::close());
+}
+
+QString Alerts::errorText(const std::exception_ptr& error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const TovraError& tovraError) {
+        QString text = QString::fromStdString(tovraError.description());
+        if (!text.endsWith(QLatin1Char('.')))
+            text += QLatin1Char('.');
+        return text;
+    } catch (const std::exception& other) {
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+        return QString::fromStdString(TovraError::from(std::current_exception()).description());
+    }
+    return {};
+}
+
+} // namespace tovra

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "AlertButtonSet.h"
+
+#include <QMessageBox>
+#include <QString>
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace tovra {
+
+// Modal alerts built in one call. The caller runs the alert (exec() or open()) and finds the answer with
+// clickedButton(): the buttons are in the order of the button set.
+class Alerts {
+public:
+    // An alert with the icon, the message, the description as informative text (when given) and the buttons;
+    // the first button is the default, the last one answers Escape.
+    static std::unique_ptr<QMessageBox> make(QMessageBox::Icon style, const QString& message,
+                                             const std::optional<QString>& description,
+                                             const AlertButtonSet& buttons);
+    // The critical alert for an error: its text as informative text and one button "Close".
+    static std::unique_ptr<QMessageBox> makeError(const std::exception_ptr& error, const QString& message);
+
+    // What an alert shows for an error: a TovraError's description with a final "." (added unless it ends
+    // with one); for other errors their own message.
+    static QString errorText(const std::exception_ptr& error);
+};
+
+} // namespace tovra

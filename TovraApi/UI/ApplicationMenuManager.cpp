@@ -1,0 +1,74 @@
+#include "ApplicationMenuManager.h"
+
+#include "Platform/Log/Log.h"
+#include "TovraApi/Util/Fatal.h"
+
+#include <QApplication>
+#include <map>
+
+namespace tovra {
+
+namespace {
+
+struct MenuState {
+    std::map<std::string, ApplicationMenuManager::MenuFactory> factories;
+    std::optional<ApplicationMenuManager::MenuKind> lastKind;
+    std::unique_ptr<QMenuBar> menu;
+};
+
+MenuState& state() {
+    static MenuState menuState;
+    return menuState;
+}
+
+} // namespace
+
+const ApplicationMenuManager::MenuKind& ApplicationMenuManager::MenuKind::main() {
+    static const MenuKind kind("MainMenu");
+    return kind;
+}
+
+const ApplicationMenuManager::MenuKind& ApplicationMenuManager::MenuKind::preferences() {
+    static const MenuKind kind("PreferencesMenu");
+    return kind;
+}
+
+const ApplicationMenuManager::MenuKind& ApplicationMenuManager::MenuKind::generic() {
+    static const MenuKind kind("GenericMenu");
+    return kind;
+}
+
+void ApplicationMenuManager::registerMenu(const std::string& name, MenuFactory factory) {
+    state().factories.insert_or_assign(name, std::move(factory));
+}
+
+void ApplicationMenuManager::showMenu(const MenuKind& kind, const MenuStep& setup, const MenuStep& update) {
+    if (!QApplication::instance())
+        fatalError("The application menu was asked for before the application exists");
+    MenuState& menus = state();
+    if (menus.lastKind && menus.lastKind->name() == kind.name() && menus.menu) {
+        if (update)
+            update(*menus.menu);
+        return;
+    }
+    menus.lastKind = kind;
+    menus.menu.reset();
+    const auto factory = menus.factories.find(kind.name());
+    if (factory == menus.factories.end() || !factory->second) {
+        platform::logWarning("No menu registered for " + kind.name());
+        return;
+    }
+    menus.menu = factory->second();
+    if (menus.menu && setup)
+        setup(*menus.menu);
+}
+
+QMenuBar* ApplicationMenuManager::applicationMenu() {
+    return state().menu.get();
+}
+
+std::optional<ApplicationMenuManager::MenuKind> ApplicationMenuManager::currentKind() {
+    return state().lastKind;
+}
+
+} // namespace tovra

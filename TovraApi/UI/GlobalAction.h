@@ -1,0 +1,17 @@
+#pragma once
+
+#include "Action.h"
+
+namespace tovra {
+
+// An action that needs no window or pane (about box, new window, documentation …): it ignores the context.
+class GlobalAction : public Action {
+public:
+    virtual bool isApplicable() const { return true; }
+    virtual void apply() const = 0;
+
+    bool isApplicable(const ActionContext&) const override { return isApplicable(); }
+    void apply(const ActionContext&) const override { apply(); }
+};
+
+} // namespace tovra

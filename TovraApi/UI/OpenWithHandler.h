@@ -1,0 +1,28 @@
+#pragma once
+
+#include "OpenWithHandlerPriority.h"
+#include "TovraApi/FileModel/FileInfo.h"
+
+#include <QIcon>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovra {
+
+class WeakActionContext;
+
+// An entry of the "Open With" menu of the selected files.
+class OpenWithHandler {
+public:
+    virtual ~OpenWithHandler() = default;
+
+    // The entry's menu title.
+    virtual std::string name() const = 0;
+    virtual std::optional<QIcon> icon() const { return std::nullopt; }
+    virtual OpenWithHandlerPriority priority() const { return OpenWithHandlerPriority::high; }
+    // Opens the files.
+    virtual void apply(const std::vector<FileInfo>& infos, const WeakActionContext& context) = 0;
+};
+
+} // namespace tovra

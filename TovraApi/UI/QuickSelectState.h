@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tovra {
+
+class FileInfo;
+class ListModelItem;
+
+// The read side of a list's quick select (typing in a file list to jump to or filter matching names), with
+// the matching rule every part of the system uses.
+class QuickSelectState {
+public:
+    // Finds the query in a name: the position of the match, or nothing when the name does not match.
+    using Matcher = std::function<std::optional<std::size_t>(std::string_view name)>;
+
+    virtual ~QuickSelectState() = default;
+
+    // The text typed so far; empty when quick select is off.
+    virtual std::string query() const = 0;
+    // Empty when there is nothing to match.
+    virtual Matcher matcher() const = 0;
+
+    bool isActive() const { return !query().empty(); }
+    bool hasMatcher() const { return static_cast<bool>(matcher()); }
+    // True without a matcher; otherwise whether the matcher finds the query in the file's name.
+    bool matches(const FileInfo& info) const;
+    // A file row as matches(info); the row leading to the parent folder only when there is no matcher.
+    bool matches(const ListModelItem& item) const;
+};
+
+// A quick-select state whose owner changes the query; setting it derives a new matcher.
+class MutableQuickSelectState : public QuickSelectState {
+public:
+    virtual void setQuery(std::string query) = 0;
+    // Changes the query in place, then sets it.
+    void modifyQuery(const std::function<void(std::string& query)>& change);
+};
+
+} // namespace tovra

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Action.h"
+
+namespace tovra {
+
+// Marks the window, tab, terminal and actions-panel actions, which stay available while the embedded
+// terminal has the keyboard.
+class TerminalAction : public Action {};
+
+} // namespace tovra

@@ -1,0 +1,62 @@
+#include "WeakActionContext.h"
+
+#include "ActionContext.h"
+#include "LuaContextFields.h"
+#include "Ostrel/members/LuaMembersBuilder.h"
+#include "Ostrel/values/LuaValues.h"
+#include "PaneContext.h"
+#include "WindowContext.h"
+
+namespace tovra {
+
+using ostrel::LuaMembers;
+using ostrel::LuaMembersBuilder;
+using ostrel::LuaType;
+using ostrel::LuaVirtualMachine;
+
+WeakActionContext::WeakActionContext(const std::shared_ptr<WindowContext>& window,
+                                     const std::shared_ptr<PaneContext>& activePane,
+                                     const std::shared_ptr<PaneContext>& inactivePane, ActionArgs::Map args)
+    : window(window), activePane(activePane), inactivePane(inactivePane),
+      args(std::move(args), activePane, inactivePane) {}
+
+std::optional<ActionContext> WeakActionContext::toActionContext() const {
+    auto strongWindow = window.lock();
+    auto strongActive = activePane.lock();
+    if (!strongWindow || !strongActive)
+        return std::nullopt;
+    return ActionContext(std::move(strongWindow), std::move(strongActive), inactivePane.lock(), args.raw());
+}
+
+std::optional<WeakActionContext> WeakActionContext::fromLua(LuaVirtualMachine& vm, std::int32_t index) {
+    const std::int32_t slot = vm.absoluteIndex(index);
+    const LuaType type = vm.getType(slot);
+    if (type == LuaType::UserData)
+        return Internal::carriedValue<WeakActionContext>(vm, slot);
+    if (type != LuaType::Table)
+        return std::nullopt;
+    auto window = Internal::hostObjectField<WindowContext>(vm, slot, "window");
+    if (!window)
+        return std::nullopt;
+    auto activePane = Internal::hostObjectField<PaneContext>(vm, slot, "activePane");
+    auto inactivePane = Internal::hostObjectField<PaneContext>(vm, slot, "inactivePane");
+    return WeakActionContext(window, activePane, inactivePane, Internal::argsField(vm, slot));
+}
+
+LuaMembers WeakActionContext::luaMembers() const {
+    static const LuaMembers members = [] {
+        LuaMembersBuilder<WeakActionContext> builder;
+        builder.addProperty("window", [](const WeakActionContext& self) { return self.window.lock(); });
+        builder.addProperty("activePane",
+                            [](const WeakActionContext& self) { return self.activePane.lock(); });
+        builder.addProperty("inactivePane",
+                            [](const WeakActionContext& self) { return self.inactivePane.lock(); });
+        builder.addFunction("toActionContext", false, std::nullopt,
+                            [](const WeakActionContext& self) { return self.toActionContext(); });
+        builder.addProperty("args", [](const WeakActionContext& self) { return self.args.raw(); });
+        return builder.build();
+    }();
+    return members;
+}
+
+} // namespace tovra

@@ -1,0 +1,64 @@
+#include "WindowContext.h"
+
+#include "Action.h"
+#include "ActionContext.h"
+#include "Ostrel/members/LuaMembersBuilder.h"
+#include "Ostrel/values/LuaValues.h"
+#include "PaneContext.h"
+#include "PaneManager.h"
+#include "TovraApi/Plugins/LuaArgumentChecks.h"
+
+namespace tovra {
+
+using ostrel::LuaMembers;
+using ostrel::LuaMembersBuilder;
+using ostrel::LuaVirtualMachine;
+
+void WindowContext::run(const std::shared_ptr<Action>& action, const std::shared_ptr<PaneContext>& pane) {
+    const auto manager = panes();
+    const auto active = manager ? manager->activePane() : nullptr;
+    const auto inactive = manager ? manager->inactivePane() : nullptr;
+    std::shared_ptr<PaneContext> other;
+    if (pane == active)
+        other = inactive;
+    else if (pane == inactive)
+        other = active;
+    run(action, ActionContext(shared_from_this(), pane, std::move(other)));
+}
+
+namespace {
+
+// runAction(action), runAction(action, context) and runAction(action, pane), called as a method.
+std::int32_t runActionFromLua(const std::shared_ptr<WindowContext>& window, LuaVirtualMachine& vm) {
+    const std::int32_t count = vm.getArgumentCount(true);
+    vm.checkArgumentCount(true, std::vector<std::int32_t>{1, 2});
+    const auto action = LuaArgumentChecks::getWrappedValueCheck<Action>(vm, 2);
+    if (count == 1) {
+        window->run(action);
+        return 0;
+    }
+    if (const auto context = ActionContext::fromLua(vm, 3)) {
+        window->run(action, *context);
+        return 0;
+    }
+    if (const auto box = vm.getUserValue(3)) {
+        if (const auto pane = std::dynamic_pointer_cast<PaneContext>(box->value())) {
+            window->run(action, pane);
+            return 0;
+        }
+    }
+    LuaArgumentChecks::unexpectedArgumentValueValues(vm, 2, "context", {"PaneContext", "ActionContext"});
+}
+
+} // namespace
+
+LuaMembers WindowContext::luaMembers() const {
+    static const LuaMembers members = [] {
+        LuaMembersBuilder<WindowContext> builder;
+        builder.addRawFunction("runAction", false, &runActionFromLua);
+        return builder.build();
+    }();
+    return members;
+}
+
+} // namespace tovra

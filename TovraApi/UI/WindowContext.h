@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Ostrel/members/LuaMembers.h"
+#include "Ostrel/values/LuaUserValue.h"
+
+#include <memory>
+
+namespace tovra {
+
+class Action;
+class ActionContext;
+class PaneContext;
+class PaneManager;
+
+// A main window as actions and plug-ins see it.
+//
+// The run operations apply an action only when it is applicable in the context; otherwise they report
+// that it cannot run there. Implementations that override one run overload bring the others into scope
+// (`using WindowContext::run;`). Windows are owned by std::shared_ptr.
+class WindowContext : public ostrel::LuaUserValue, public std::enable_shared_from_this<WindowContext> {
+public:
+    OSTREL_LUA_TYPE_NAME("WindowContext")
+
+    virtual std::shared_ptr<PaneManager> panes() const = 0;
+
+    // Runs the action with the window's own context: the window, its active and inactive pane, no arguments.
+    virtual void run(const std::shared_ptr<Action>& action) = 0;
+    virtual void run(const std::shared_ptr<Action>& action, const ActionContext& context) = 0;
+    // Runs the action for a pane: the pane is the active pane; the window's active pane becomes the
+    // inactive one when the pane is the window's inactive pane, and a pane of another tab runs without one.
+    virtual void run(const std::shared_ptr<Action>& action, const std::shared_ptr<PaneContext>& pane);
+
+    // "runAction" (raw: an action, optionally with an ActionContext or a pane).
+    ostrel::LuaMembers luaMembers() const override;
+};
+
+} // namespace tovra

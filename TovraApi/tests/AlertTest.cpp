@@ -1,0 +1,112 @@
+#include "ActionTestSupport.h"
+#include "Platform/Dispatch/GlobalQueue.h"
+#include "Platform/Dispatch/MainQueue.h"
+#include "TovraApi/Errors/TovraError.h"
+#include "TovraApi/UI/Alerts.h"
+#include "TovraApi/UI/NotificationMessage.h"
+#include "TovraApi/UI/StatusText.h"
+#include "TovraApi/UI/UserNotifications.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <thread>
+
+namespace tovra {
+namespace {
+
+QStringList buttonTexts(const QMessageBox& alert) {
+    QStringList texts;
+    for (const QAbstractButton* button : alert.buttons())
+        texts << button->text();
+    return texts;
+}
+
+TEST(AlertTest, ButtonsInOrderAndEscapeOnTheLast) {
+    struct Case {
+        AlertButtonSet buttons;
+        QStringList texts;
+    };
+    const std::vector<Case> cases = {
+        {AlertButtonSet::okCancel(), {"Ok", "Cancel"}},
+        {AlertButtonSet::yesNo(), {"Yes", "No"}},
+        {AlertButtonSet::close(), {"Close"}},
+        {AlertButtonSet::custom2("Replace", "Keep"), {"Replace", "Keep"}},
+    };
+    for (const auto& c : cases) {
+        const auto alert = Alerts::make(QMessageBox::Warning, "Message", std::nullopt, c.buttons);
+        EXPECT_EQ(buttonTexts(*alert), c.texts);
+        ASSERT_TRUE(alert->escapeButton());
+        EXPECT_EQ(alert->escapeButton()->text(), c.texts.back());
+        ASSERT_TRUE(alert->defaultButton());
+        EXPECT_EQ(alert->defaultButton()->text(), c.texts.front());
+        EXPECT_EQ(alert->text(), "Message");
+        EXPECT_TRUE(alert->informativeText().isEmpty());
+        EXPECT_EQ(alert->icon(), QMessageBox::Warning);
+    }
+    const auto described =
+        Alerts::make(QMessageBox::Information, "M", QString("Details"), AlertButtonSet::yesNo());
+    EXPECT_EQ(described->informativeText(), "Details");
+}
+
+TEST(AlertTest, ErrorTexts) {
+    const auto text = [](auto error) { return Alerts::errorText(std::make_exception_ptr(error)); };
+    EXPECT_EQ(text(TovraError("generic", 1, "Disk full")), "Disk full.");
+    EXPECT_EQ(text(TovraError("generic", 1, "Disk full.")), "Disk full.");
+    EXPECT_EQ(text(TovraError("generic", 1, "")), ".");
+    EXPECT_EQ(text(std::runtime_error("plain failure")), "plain failure");
+
+    const auto alert = Alerts::makeError(std::make_exception_ptr(TovraError::posix(ENOENT)), "Copy failed");
+    EXPECT_EQ(alert->icon(), QMessageBox::Critical);
+    EXPECT_EQ(alert->text(), "Copy failed");
+    EXPECT_TRUE(alert->informativeText().endsWith('.'));
+    EXPECT_EQ(buttonTexts(*alert), QStringList{"Close"});
+    EXPECT_EQ(alert->escapeButton(), alert->buttons().front());
+}
+
+TEST(AlertTest, NotificationMessagesAndStatusTexts) {
+    const test::TestAction copy("core.copy", "Copy");
+    const NotificationMessage message(copy, "Copied");
+    EXPECT_EQ(message.id, "core.copy.message");
+    EXPECT_EQ(message.duration, NotificationMessage::Duration::short_);
+    EXPECT_EQ(NotificationMessage::seconds(message.duration), 1.0);
+    EXPECT_EQ(NotificationMessage(copy, "x", NotificationMessage::Duration::long_).id, "core.copy.message");
+    EXPECT_EQ(NotificationMessage::seconds(NotificationMessage::Duration::long_), 3.0);
+    EXPECT_EQ(NotificationMessage::durationFromSeconds(1.0), NotificationMessage::Duration::short_);
+    EXPECT_EQ(NotificationMessage::durationFromSeconds(3.0), NotificationMessage::Duration::long_);
+    EXPECT_FALSE(NotificationMessage::durationFromSeconds(2.0));
+
+    EXPECT_EQ(StatusText::parsePosition("middle"), StatusText::Position::middle);
+    EXPECT_EQ(StatusText::parsePosition("exclusive"), StatusText::Position::exclusive);
+    EXPECT_FALSE(StatusText::parsePosition("Middle"));
+    EXPECT_EQ(StatusText::positionFromRawValue(0), StatusText::Position::beginning);
+    EXPECT_EQ(StatusText::positionFromRawValue(3), StatusText::Position::exclusive);
+    EXPECT_FALSE(StatusText::positionFromRawValue(4));
+    EXPECT_FALSE(StatusText::positionFromRawValue(-1));
+}
+
+TEST(AlertTest, UserNotificationsArePostedOnTheMainThread) {
+    std::vector<std::pair<QString, QString>> posted;
+    std::atomic<bool> postedOffMain = false;
+    auto previous = UserNotifications::setPoster([&](const QString& title, const QString& body) {
+        if (!platform::MainQueue::isMainThread())
+            postedOffMain = true;
+        posted.emplace_back(title, body);
+    });
+    std::thread background([] { showUserNotification("Copy finished"); });
+    background.join();
+    EXPECT_TRUE(posted.empty());
+    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !posted.empty(); }));
+    showUserNotification("Second");
+    UserNotifications::setPoster(std::move(previous));
+
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0], std::make_pair(QString("Tovra"), QString("Copy finished")));
+    EXPECT_EQ(posted[1].second, "Second");
+    EXPECT_FALSE(postedOffMain);
+}
+
+} // namespace
+} // namespace tovra
