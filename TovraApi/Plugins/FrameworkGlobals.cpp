@@ -1,6 +1,7 @@
 #include "FrameworkGlobals.h"
 
 #include "Platform/Dispatch/MainQueue.h"
+#include "GlobalContext.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/Util/Fatal.h"
 
@@ -14,6 +15,8 @@ struct Globals {
     std::shared_ptr<LocalFileSystem> localFileSystem;
     // Set after the value is stored; readers that see it see the value.
     std::atomic<bool> localFileSystemSet{false};
+    std::shared_ptr<GlobalContext> globalContext;
+    std::atomic<bool> globalContextSet{false};
 };
 
 Globals& globals() {
@@ -31,7 +34,34 @@ const std::shared_ptr<LocalFileSystem>& localFileSystem() {
     return state.localFileSystem;
 }
 
+const std::shared_ptr<GlobalContext>& globalContext() {
+    auto& state = globals();
+    if (!state.globalContextSet.load(std::memory_order_acquire))
+        fatalError("globalContext was read before the framework was initialised");
+    return state.globalContext;
+}
+
+std::shared_ptr<Configuration> config() {
+    return globalContext()->configuration();
+}
+
 namespace Internal {
+
+void setGlobalContext(std::shared_ptr<GlobalContext> context) {
+    auto& state = globals();
+    if (!platform::MainQueue::isMainThread())
+        fatalError("the framework must be initialised on the main thread");
+    if (state.globalContextSet.load(std::memory_order_acquire))
+        fatalError("the framework was initialised twice");
+    if (!context)
+        fatalError("the framework was initialised without a global context");
+    state.globalContext = std::move(context);
+    state.globalContextSet.store(true, std::memory_order_release);
+}
+
+bool isGlobalContextSet() {
+    return globals().globalContextSet.load(std::memory_order_acquire);
+}
 
 void setLocalFileSystem(std::shared_ptr<LocalFileSystem> fileSystem) {
     auto& state = globals();

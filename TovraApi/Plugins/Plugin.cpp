@@ -3,14 +3,18 @@
 #include "TovraApi/UI/AlertButtonSet.h"
 #include "TovraApi/UI/Alerts.h"
 
+#include <algorithm>
 #include <charconv>
-#include <regex>
 
 namespace tovra {
 
 namespace {
 
-std::optional<std::int64_t> parseNumber(const std::string& digits) {
+// One or more ASCII digits as a 64-bit number; absent for anything else and on overflow.
+std::optional<std::int64_t> parseNumber(std::string_view digits) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isDigit))
+        return std::nullopt;
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (error != std::errc() || end != digits.data() + digits.size())
@@ -23,13 +27,13 @@ std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 } // namespace
 
 std::optional<ApiVersion> parseApiVersion(std::string_view text) {
-    static const std::regex pattern("^([0-9]+)\\.([0-9]+)$");
-    const std::string subject(text);
-    std::smatch match;
-    if (!std::regex_match(subject, match, pattern) || match.size() != 3)
+    // Digits, a full stop, digits and nothing else. Scanned by hand: std::regex draws false
+    // maybe-uninitialized warnings from GCC 12 in optimised builds.
+    const auto dot = text.find('.');
+    if (dot == std::string_view::npos)
         return std::nullopt;
-    const auto major = parseNumber(match[1].str());
-    const auto minor = parseNumber(match[2].str());
+    const auto major = parseNumber(text.substr(0, dot));
+    const auto minor = parseNumber(text.substr(dot + 1));
     if (!major || !minor)
         return std::nullopt;
     return ApiVersion{*major, *minor};

@@ -1,7 +1,12 @@
 #include "TovraApplication.h"
 
+#include "Ostrel/members/LuaMembersBuilder.h"
+#include "Ostrel/values/LuaValues.h"
 #include "Platform/Log/Log.h"
+#include "TovraApi/Configuration/NodraFile.h"
 #include "TovraApi/Errors/TovraError.h"
+
+#include <QCoreApplication>
 
 #include <cerrno>
 #include <cstdlib>
@@ -39,7 +44,57 @@ int makeFolders(const Path& path) {
     return errno;
 }
 
+TovraApplication makeInstance() {
+    TovraApplication application;
+    const QString declared = QCoreApplication::applicationVersion();
+    application.version = declared.isEmpty() ? std::string("1.0") : declared.toStdString();
+    return application;
+}
+
+// package.pluginPath of the reading state: the plug-in loader stores each plug-in's folder there.
+void pushPluginFolder(ostrel::LuaVirtualMachine& vm) {
+    vm.fetchGlobal("package");
+    if (vm.getType(-1) != ostrel::LuaType::Table) {
+        vm.pop();
+        vm.pushNil();
+        return;
+    }
+    vm.fetchFieldRaw(-1, "pluginPath", true);
+    if (vm.getType(-1) == ostrel::LuaType::String) {
+        vm.remove(-2);
+        return;
+    }
+    vm.popSlots(2);
+    vm.pushNil();
+}
+
 } // namespace
+
+const TovraApplication& TovraApplication::instance() {
+    // Function-local statics are made once, safely from any thread.
+    static const TovraApplication application = makeInstance();
+    return application;
+}
+
+ostrel::LuaMembers TovraApplication::luaMembers() const {
+    static const ostrel::LuaMembers members = [] {
+        ostrel::LuaMembersBuilder<TovraApplication> builder;
+        builder.addProperty("apiVersion", [](const TovraApplication& app) { return app.apiVersion; });
+        builder.addProperty("version", [](const TovraApplication& app) { return app.version; });
+        builder.addProperty("cachesFolder", [](const TovraApplication&) { return cachesFolder(); });
+        builder.addProperty("configurationFolder",
+                            [](const TovraApplication&) { return NodraFile::configurationDirectoryPath(); });
+        builder.addProperty("themesFolder",
+                            [](const TovraApplication&) { return NodraFile::themesDirectoryPath(); });
+        builder.addProperty("pluginsFolder",
+                            [](const TovraApplication&) { return NodraFile::pluginsDirectoryPath(); });
+        builder.addRawProperty("pluginFolder", [](const TovraApplication&, ostrel::LuaVirtualMachine& vm) {
+            pushPluginFolder(vm);
+        });
+        return builder.build();
+    }();
+    return members;
+}
 
 Path TovraApplication::cachesFolder() {
     const Path folder = userCachesFolder().appendingComponent(applicationIdentifier);

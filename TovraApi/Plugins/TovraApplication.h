@@ -1,16 +1,34 @@
 #pragma once
 
+#include "ApiVersion.h"
 #include "TovraApi/FileModel/Path.h"
+
+#include <string>
 
 namespace tovra {
 
 // The application as plug-ins see it.
-class TovraApplication {
+//
+// Lua: "apiVersion", "version", "cachesFolder", "configurationFolder", "themesFolder", "pluginsFolder"
+// and "pluginFolder" (the folder of the plug-in whose state reads it, nil elsewhere).
+class TovraApplication : public ostrel::LuaUserValue {
 public:
+    OSTREL_LUA_TYPE_NAME("TovraApplication")
+
+    // The plug-in API version this application offers.
+    ApiVersion apiVersion{2, 2};
+    std::string version;
+
+    // Made once: API 2.2, and the version the application declares (Qt's application version), "1.0" when
+    // it declares none.
+    static const TovraApplication& instance();
+
     // $XDG_CACHE_HOME/org.dovel.tovra (~/.cache/org.dovel.tovra when the variable is unset or not
     // absolute). Created with its missing parents (mode 0700) when it does not exist; the path is given
     // whether or not that worked, and a failure is logged.
     static Path cachesFolder();
+
+    ostrel::LuaMembers luaMembers() const override;
 };
 
 } // namespace tovra

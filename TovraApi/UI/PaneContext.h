@@ -2,16 +2,21 @@
 
 #include "Ostrel/values/LuaUserValue.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace tovra {
 
+class DisposableContainer;
 class MutableListModel;
+class PaneView;
 class WindowContext;
 
 // One pane: one file list with its view, inside one tab of one side of a main window.
-class PaneContext : public ostrel::LuaUserValue {
+//
+// Lua: "id", "windowContext", "model", "view", "tabIndex", "activateTab"().
+class PaneContext : public ostrel::LuaUserValue, public std::enable_shared_from_this<PaneContext> {
 public:
     OSTREL_LUA_TYPE_NAME("PaneContext")
 
@@ -19,6 +24,16 @@ public:
     virtual std::string id() const = 0;
     virtual std::shared_ptr<WindowContext> windowContext() const = 0;
     virtual std::shared_ptr<MutableListModel> model() const = 0;
+    virtual std::shared_ptr<PaneView> view() const = 0;
+    // Holds the subscriptions and watchers that belong to the pane.
+    virtual std::shared_ptr<DisposableContainer> disposable() const = 0;
+
+    // The index of the pane's tab on its side.
+    std::int64_t tabIndex() const;
+    // Makes the pane's tab current and the pane active.
+    void activateTab();
+
+    ostrel::LuaMembers luaMembers() const override;
 };
 
 } // namespace tovra

@@ -6,6 +6,7 @@
 #include "Ostrel/values/LuaValues.h"
 #include "PaneContext.h"
 #include "PaneManager.h"
+#include "TabManager.h"
 #include "TovraApi/Plugins/LuaArgumentChecks.h"
 
 namespace tovra {
@@ -56,6 +57,14 @@ LuaMembers WindowContext::luaMembers() const {
     static const LuaMembers members = [] {
         LuaMembersBuilder<WindowContext> builder;
         builder.addRawFunction("runAction", false, &runActionFromLua);
+        builder.addProperty("panes", [](const WindowContext& window) { return window.panes(); });
+        builder.addProperty("tabs", [](const WindowContext& window) { return window.tabs(); });
+        builder.addRawProperty("nsWindow", [](const WindowContext& window, LuaVirtualMachine& vm) {
+            if (QWidget* widget = window.nativeWindow())
+                vm.pushLightUserData(widget);
+            else
+                vm.pushNil();
+        });
         return builder.build();
     }();
     return members;

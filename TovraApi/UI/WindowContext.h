@@ -4,13 +4,19 @@
 #include "Ostrel/values/LuaUserValue.h"
 
 #include <memory>
+#include <string>
+
+class QWidget;
 
 namespace tovra {
 
 class Action;
 class ActionContext;
+class DisposableContainer;
+class IProgressDialog;
 class PaneContext;
 class PaneManager;
+class TabManager;
 
 // A main window as actions and plug-ins see it.
 //
@@ -21,7 +27,14 @@ class WindowContext : public ostrel::LuaUserValue, public std::enable_shared_fro
 public:
     OSTREL_LUA_TYPE_NAME("WindowContext")
 
+    // The window's top-level widget.
+    virtual QWidget* nativeWindow() const = 0;
     virtual std::shared_ptr<PaneManager> panes() const = 0;
+    virtual std::shared_ptr<TabManager> tabs() const = 0;
+    // Holds the subscriptions that belong to the window.
+    virtual std::shared_ptr<DisposableContainer> disposable() const = 0;
+    // A progress sheet for this window with that title, not yet shown.
+    virtual std::shared_ptr<IProgressDialog> makeProgressDialog(const std::string& title) = 0;
 
     // Runs the action with the window's own context: the window, its active and inactive pane, no arguments.
     virtual void run(const std::shared_ptr<Action>& action) = 0;
@@ -30,7 +43,8 @@ public:
     // inactive one when the pane is the window's inactive pane, and a pane of another tab runs without one.
     virtual void run(const std::shared_ptr<Action>& action, const std::shared_ptr<PaneContext>& pane);
 
-    // "runAction" (raw: an action, optionally with an ActionContext or a pane).
+    // "runAction" (raw: an action, optionally with an ActionContext or a pane), "panes", "tabs" and
+    // "nsWindow" (the top-level widget as a light userdata).
     ostrel::LuaMembers luaMembers() const override;
 };
 

@@ -33,6 +33,59 @@ TwoPaneWindow::TwoPaneWindow()
     window->manager->inactive = right;
 }
 
+std::shared_ptr<PaneContext> FakePaneManager::operator[](const std::string& id) const {
+    std::shared_ptr<PaneContext> found;
+    forEachPane([&](const std::shared_ptr<PaneContext>& pane) {
+        if (pane->id() == id)
+            found = pane;
+        return !found;
+    });
+    return found;
+}
+
+void FakePaneManager::forEachPane(const PaneVisitor& visit) const {
+    if (active && !visit(active))
+        return;
+    if (inactive && !visit(inactive))
+        return;
+    for (const auto& pane : others) {
+        if (!visit(pane))
+            return;
+    }
+}
+
+std::shared_ptr<PaneContext> FakeTabManager::getTab(TabPosition position, std::int64_t index) const {
+    const auto& tabs = side(position);
+    return tabs.at(std::size_t(index < 0 ? index + std::int64_t(tabs.size()) : index));
+}
+
+TabPosition FakeTabManager::getPosition(const PaneContext& pane) const {
+    for (const auto& tab : sides[1]) {
+        if (tab.get() == &pane)
+            return TabPosition::right;
+    }
+    return TabPosition::left;
+}
+
+std::int64_t FakeTabManager::getIndex(const PaneContext& pane) const {
+    const auto& tabs = side(getPosition(pane));
+    for (std::size_t index = 0; index < tabs.size(); ++index) {
+        if (tabs[index].get() == &pane)
+            return std::int64_t(index);
+    }
+    return -1;
+}
+
+std::shared_ptr<PaneContext> FakeTabManager::open(const std::shared_ptr<FilePointer>&,
+                                                  const std::shared_ptr<PaneContext>& origin,
+                                                  const std::optional<std::string>& nameToSelect,
+                                                  bool inheritState, bool makeCurrent, bool makeActive) {
+    const auto flag = [](bool value) { return value ? std::string("1") : std::string("0"); };
+    opened.push_back(origin->id() + "|" + nameToSelect.value_or("-") + "|" + flag(inheritState) + "," +
+                     flag(makeCurrent) + "," + flag(makeActive));
+    return nullptr;
+}
+
 LuaOutcome runLua(ostrel::LuaVirtualMachine& vm, const std::string& code) {
     LuaOutcome out;
     const auto loaded = vm.loadString("return (function() " + code + "\nend)()", "=test");

@@ -6,7 +6,10 @@
 #include "TovraApi/UI/MutableListModel.h"
 #include "TovraApi/UI/PaneContext.h"
 #include "TovraApi/UI/PaneManager.h"
+#include "TovraApi/UI/PaneView.h"
+#include "TovraApi/UI/TabManager.h"
 #include "TovraApi/UI/WindowContext.h"
+#include "TovraApi/Util/MutableDisposableContainer.h"
 
 #include <memory>
 #include <optional>
@@ -24,6 +27,25 @@ public:
     std::optional<FileInfo> folder;
 };
 
+// A view without widgets that records its status line.
+class FakePaneView final : public PaneView {
+public:
+    QWidget* containerView() const override { return nullptr; }
+    QWidget* listView() const override { return nullptr; }
+    void ensureCurrentItemVisible() override { ++scrolls; }
+    std::optional<ostrel::Rect> currentItemRect() const override { return rect; }
+    void popUpMenu(QMenu*) override {}
+    void showNotification(const NotificationMessage& message) override { notifications.push_back(message); }
+    void addStatusText(const std::shared_ptr<StatusText>& text) override { statusTexts.push_back(text); }
+    void removeStatusText(const std::string& id) override { removedIds.push_back(id); }
+
+    std::vector<NotificationMessage> notifications;
+    std::vector<std::shared_ptr<StatusText>> statusTexts;
+    std::vector<std::string> removedIds;
+    std::optional<ostrel::Rect> rect;
+    int scrolls = 0;
+};
+
 class FakePane final : public PaneContext {
 public:
     explicit FakePane(std::string id) : m_id(std::move(id)) {}
@@ -31,23 +53,63 @@ public:
     std::string id() const override { return m_id; }
     std::shared_ptr<WindowContext> windowContext() const override { return window.lock(); }
     std::shared_ptr<MutableListModel> model() const override { return list; }
-    ostrel::LuaMembers luaMembers() const override { return {}; }
+    std::shared_ptr<PaneView> view() const override { return paneView; }
+    std::shared_ptr<DisposableContainer> disposable() const override { return disposables; }
 
     std::weak_ptr<WindowContext> window;
     std::shared_ptr<FakeListModel> list = std::make_shared<FakeListModel>();
+    std::shared_ptr<FakePaneView> paneView = std::make_shared<FakePaneView>();
+    std::shared_ptr<MutableDisposableContainer> disposables = std::make_shared<MutableDisposableContainer>();
 
 private:
     std::string m_id;
 };
 
+// The active and inactive pane, and panes of other tabs.
 class FakePaneManager final : public PaneManager {
 public:
     std::shared_ptr<PaneContext> activePane() const override { return active; }
     std::shared_ptr<PaneContext> inactivePane() const override { return inactive; }
-    ostrel::LuaMembers luaMembers() const override { return {}; }
+    std::shared_ptr<PaneContext> operator[](const std::string& id) const override;
+    void forEachPane(const PaneVisitor& visit) const override;
+    void swapPanes() override { std::swap(active, inactive); }
 
     std::shared_ptr<PaneContext> active;
     std::shared_ptr<PaneContext> inactive;
+    std::vector<std::shared_ptr<PaneContext>> others;
+};
+
+// The tabs of both sides as lists; the current tab of each side by index (-1: none).
+class FakeTabManager final : public TabManager {
+public:
+    using TabManager::open;
+
+    std::int64_t getCount(TabPosition position) const override {
+        return std::int64_t(side(position).size());
+    }
+    std::shared_ptr<PaneContext> getTab(TabPosition position, std::int64_t index) const override;
+    std::int64_t getActiveTabIndex(TabPosition position) const override {
+        return current[position == TabPosition::left ? 0 : 1];
+    }
+    TabPosition getPosition(const PaneContext& pane) const override;
+    std::int64_t getIndex(const PaneContext& pane) const override;
+    std::shared_ptr<PaneContext> open(const std::shared_ptr<FilePointer>& ptr,
+                                      const std::shared_ptr<PaneContext>& origin,
+                                      const std::optional<std::string>& nameToSelect, bool inheritState,
+                                      bool makeCurrent, bool makeActive) override;
+    void activate(const std::shared_ptr<PaneContext>& pane) override { activated.push_back(pane->id()); }
+    void close(const std::shared_ptr<PaneContext>& pane) override { closed.push_back(pane->id()); }
+
+    const std::vector<std::shared_ptr<PaneContext>>& side(TabPosition position) const {
+        return sides[position == TabPosition::left ? 0 : 1];
+    }
+
+    std::vector<std::shared_ptr<PaneContext>> sides[2];
+    std::int64_t current[2] = {-1, -1};
+    std::vector<std::string> activated;
+    std::vector<std::string> closed;
+    // What open() was asked for, by the origin's id: "origin|name|inherit,current,active".
+    std::vector<std::string> opened;
 };
 
 // A window that runs actions as the application does: an inapplicable action is reported, an applicable one
@@ -58,11 +120,17 @@ public:
 
     static std::shared_ptr<FakeWindow> make();
 
+    QWidget* nativeWindow() const override { return nullptr; }
     std::shared_ptr<PaneManager> panes() const override { return manager; }
+    std::shared_ptr<TabManager> tabs() const override { return tabManager; }
+    std::shared_ptr<DisposableContainer> disposable() const override { return disposables; }
+    std::shared_ptr<IProgressDialog> makeProgressDialog(const std::string&) override { return nullptr; }
     void run(const std::shared_ptr<Action>& action) override;
     void run(const std::shared_ptr<Action>& action, const ActionContext& context) override;
 
     std::shared_ptr<FakePaneManager> manager = std::make_shared<FakePaneManager>();
+    std::shared_ptr<FakeTabManager> tabManager = std::make_shared<FakeTabManager>();
+    std::shared_ptr<MutableDisposableContainer> disposables = std::make_shared<MutableDisposableContainer>();
     std::vector<std::string> reports;
     // Counted, not kept: a kept context would hold the window itself.
     int runs = 0;
@@ -96,7 +164,8 @@ private:
     bool m_applicable;
 };
 
-// A window with two panes, "left" active and "right" inactive.
+// A window with two panes, "left" active and "right" inactive. Its tab manager starts empty: tabs would
+// keep the panes alive, and some tests let them go.
 struct TwoPaneWindow {
     TwoPaneWindow();
     ActionContext context(ActionArgs::Map args = {}) const {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+
 namespace tovra {
 namespace {
 
@@ -74,11 +77,12 @@ TEST(MenuTest, ApplicationMenuSwitchesOnlyBetweenKinds) {
     EXPECT_EQ(Kind::generic().name(), "GenericMenu");
     EXPECT_EQ(Kind("MainMenu"), Kind::main());
 
-    std::map<std::string, int> made;
+    // Shared, because the factories stay registered after the test.
+    auto made = std::make_shared<std::map<std::string, int>>();
     for (const Kind* kind : {&Kind::main(), &Kind::generic()}) {
         const std::string name = kind->name();
-        Manager::registerMenu(name, [&made, name] {
-            ++made[name];
+        Manager::registerMenu(name, [made, name] {
+            ++(*made)[name];
             auto menu = std::make_unique<QMenuBar>();
             menu->setObjectName(QString::fromStdString(name));
             return menu;
@@ -93,8 +97,8 @@ TEST(MenuTest, ApplicationMenuSwitchesOnlyBetweenKinds) {
     Manager::showMenu(Kind::main(), step("setup"), step("update"));
     Manager::showMenu(Kind::main(), step("setup"), step("update"));
     Manager::showMenu(Kind::generic(), step("setup"), step("update"));
-    EXPECT_EQ(made["MainMenu"], 1);
-    EXPECT_EQ(made["GenericMenu"], 1);
+    EXPECT_EQ((*made)["MainMenu"], 1);
+    EXPECT_EQ((*made)["GenericMenu"], 1);
     EXPECT_EQ(steps, (std::vector<std::string>{"setup:MainMenu", "update:MainMenu", "setup:GenericMenu"}));
     ASSERT_TRUE(Manager::applicationMenu());
     EXPECT_EQ(Manager::applicationMenu()->objectName(), "GenericMenu");

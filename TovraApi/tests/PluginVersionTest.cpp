@@ -40,7 +40,7 @@ Shown check(const Plugin& plugin, ApiVersion version, bool& accepted) {
 
 TEST(PluginVersionTest, AcceptsSameMajorUpToTheApplicationMinor) {
     const TestPlugin plugin("Ann", "", "");
-    for (const auto version : {ApiVersion{2, 2}, ApiVersion{2, 1}}) {
+    for (const auto& version : {ApiVersion{2, 2}, ApiVersion{2, 1}}) {
         bool accepted = false;
         EXPECT_TRUE(check(plugin, version, accepted).title.empty());
         EXPECT_TRUE(accepted);
@@ -52,7 +52,7 @@ TEST(PluginVersionTest, RefusedPluginsExplainWhy) {
     const std::string update = "Please update Tovra to the latest version: 'https://tovra.dovel.org/download'";
     const TestPlugin anonymous("Anonymous", "a@b.c", "");
     bool accepted = true;
-    for (const auto version : {ApiVersion{2, 3}, ApiVersion{3, 0}}) {
+    for (const auto& version : {ApiVersion{2, 3}, ApiVersion{3, 0}}) {
         const auto shown = check(anonymous, version, accepted);
         EXPECT_FALSE(accepted);
         EXPECT_EQ(shown.title, "Plugin \"Sync\" is unsupported");

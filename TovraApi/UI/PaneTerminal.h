@@ -1,0 +1,27 @@
+#pragma once
+
+#include "TovraApi/Plugins/ConfigurationListener.h"
+
+#include <memory>
+
+class QWidget;
+
+namespace tovra {
+
+class PaneTerminalDelegate;
+
+// A pane's embedded terminal, contributed by a plug-in through a PaneTerminalProvider.
+class PaneTerminal : public ConfigurationListener {
+public:
+    virtual std::weak_ptr<PaneTerminalDelegate> delegate() const = 0;
+    // Set by the pane right after it made the terminal.
+    virtual void setDelegate(std::weak_ptr<PaneTerminalDelegate> delegate) = 0;
+    // Embedded by the window below the panes.
+    virtual QWidget* view() const = 0;
+    // A pane whose terminal runs a process asks before its tab closes.
+    virtual bool hasRunningProcess() const = 0;
+    virtual void clearBuffer() = 0;
+    virtual void clearScrollBuffer() = 0;
+};
+
+} // namespace tovra

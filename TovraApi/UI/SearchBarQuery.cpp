@@ -1,0 +1,10 @@
+#include "SearchBarQuery.h"
+
+namespace tovra {
+
+const SearchBarQuery& SearchBarQuery::empty() {
+    static const SearchBarQuery query;
+    return query;
+}
+
+} // namespace tovra

@@ -1,0 +1,197 @@
+#include "TestFileSystem.h"
+
+#include "ActionTestSupport.h"
+#include "Platform/Dispatch/MainQueue.h"
+#include "TovraApi/Configuration/Configuration.h"
+#include "TovraApi/Plugins/FrameworkGlobals.h"
+#include "TovraApi/Plugins/GlobalContext.h"
+#include "TovraApi/Plugins/TovraApiManager.h"
+#include "TovraApi/Plugins/TovraApplication.h"
+#include "Vimbra/LuaVirtualMachineFactory.h"
+
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <map>
+#include <stdexcept>
+#include <thread>
+
+namespace tovra {
+namespace {
+
+using test::runLua;
+using test::TestFileSystem;
+
+// The user's file over the default file.
+class LayeredConfiguration final : public Configuration {
+public:
+    LayeredConfiguration(const std::string& user, const std::string& defaults)
+        : m_user(nodra::parse(user, nodra::Options::config)->root()->asObject()),
+          m_default(nodra::parse(defaults, nodra::Options::config)->root()->asObject()) {}
+
+    std::int64_t counter() const override { return 0; }
+    void readValues(ConfigurationKind kind, const ConfigurationPath& path,
+                    const std::function<bool(const nodra::NodraValue&)>& use) const override {
+        if (kind == ConfigurationKind::configuration) {
+            if (const auto value = (*m_user)[path.path()]; value && use(*value))
+                return;
+        }
+        if (const auto value = (*m_default)[path.path()])
+            use(*value);
+    }
+    void write(ConfigurationKind, const ConfigurationPath&, nodra::ValuePtr) override {}
+    void remove(ConfigurationKind, const ConfigurationPath&) override {}
+    const Theme& theme() const override { throw std::logic_error("no theme in this test"); }
+
+private:
+    nodra::ObjectPtr m_user;
+    nodra::ObjectPtr m_default;
+};
+
+class BaseService : public Service {
+public:
+    void reloadConfiguration() override {}
+};
+class DerivedService final : public BaseService {};
+
+class FakeGlobalContext final : public GlobalContext {
+public:
+    using GlobalContext::getService;
+
+    std::shared_ptr<Configuration> configuration() const override { return config; }
+    std::shared_ptr<ActionRepository> actionRepository() const override { return nullptr; }
+    std::shared_ptr<AsyncTaskQueue> taskQueue() const override { return nullptr; }
+    std::shared_ptr<Metrics> metrics() const override { return nullptr; }
+    std::shared_ptr<Service> getService(std::type_index type) const override {
+        const auto found = services.find(type);
+        return found == services.end() ? nullptr : found->second;
+    }
+
+    std::shared_ptr<Configuration> config = std::make_shared<LayeredConfiguration>(
+        "core: {x: 5, list: [\"a\", \"b\"]}", "core: {x: 1, y: \"fallback\"}");
+    std::map<std::type_index, std::shared_ptr<Service>> services;
+};
+
+TEST(GlobalContextTest, ServicesAreFoundByTheirExactType) {
+    FakeGlobalContext context;
+    const auto derived = std::make_shared<DerivedService>();
+    context.services[typeid(DerivedService)] = derived;
+    EXPECT_EQ(context.getService<DerivedService>(), derived);
+    EXPECT_EQ(context.getService(typeid(BaseService)), nullptr); // a base type is another registration
+}
+
+class GlobalContextLuaTest : public testing::Test {
+protected:
+    void SetUp() override {
+        vm->push(std::shared_ptr<GlobalContext>(context));
+        vm->setGlobal("ctx");
+    }
+
+    std::shared_ptr<FakeGlobalContext> context = std::make_shared<FakeGlobalContext>();
+    std::shared_ptr<ostrel::LuaVirtualMachine> vm = vimbra::makeLuaVirtualMachine(true);
+};
+
+TEST_F(GlobalContextLuaTest, GetReadsTheConfigurationByPathComponents) {
+    const struct {
+        const char* code;
+        const char* expected;
+    } cases[] = {
+        {"return tostring(ctx:get())", "nil"},
+        {"return tostring(ctx:get('core', 'x'))", "5"},              // the user's value
+        {"return ctx:get('core', 'y')", "fallback"},                 // the default configuration's
+        {"return tostring(ctx:get('core', 'missing'))", "nil"},      // neither
+        {"return table.concat(ctx:get('core', 'list'), ',')", "a,b"},
+        {"return ctx.application.apiVersion.text", "2.2"},
+        {"return tostring(ctx.application.apiVersion.major * 10 + ctx.application.apiVersion.minor)", "22"},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = runLua(*vm, c.code);
+        ASSERT_FALSE(outcome.error) << c.code << ": " << *outcome.error;
+        ASSERT_EQ(outcome.values.size(), 1u) << c.code;
+        EXPECT_EQ(outcome.values[0].as<std::string>(), c.expected) << c.code;
+    }
+}
+
+TEST_F(GlobalContextLuaTest, GetRaisesCatchableErrorsForBadArguments) {
+    const struct {
+        const char* code;
+        const char* message;
+    } cases[] = {
+        {"ctx:get('core', 2)", "Unexpected type: string expected, got"},
+        {"ctx:get(true)", "Unexpected type: string expected, got"},
+        {"ctx.get()", "Receiver is not passed for 'get()'"}, // no receiver: an error, not a stopped process
+    };
+    for (const auto& c : cases) {
+        const auto outcome = runLua(*vm, c.code);
+        ASSERT_TRUE(outcome.error) << c.code;
+        EXPECT_NE(outcome.error->find(c.message), std::string::npos) << c.code << ": " << *outcome.error;
+    }
+    const auto caught = runLua(*vm, "return pcall(ctx.get, ctx, 'a', 3)");
+    ASSERT_FALSE(caught.error);
+    EXPECT_EQ(caught.values.at(0).as<bool>(), false);
+}
+
+TEST(TovraApplicationLuaTest, PluginFolderComesFromThePackageTable) {
+    const auto vm = vimbra::makeLuaVirtualMachine(true);
+    vm->push(TovraApplication::instance());
+    vm->setGlobal("app");
+    const struct {
+        const char* setup;
+        const char* expected;
+    } cases[] = {
+        {"", "nil"},
+        {"package.pluginPath = '/plugins/one'", "/plugins/one"},
+        {"package.pluginPath = 5", "nil"},
+        {"package = 'not a table'", "nil"},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = runLua(*vm, std::string(c.setup) + "\nreturn tostring(app.pluginFolder)");
+        ASSERT_FALSE(outcome.error) << c.setup << ": " << *outcome.error;
+        EXPECT_EQ(outcome.values.at(0).as<std::string>(), c.expected) << c.setup;
+        EXPECT_EQ(vm->getTop(), 0) << c.setup;
+    }
+    const auto version = runLua(*vm, "return app.version, app.pluginsFolder ~= nil");
+    ASSERT_FALSE(version.error) << *version.error;
+    EXPECT_EQ(version.values.at(0).as<std::string>(), TovraApplication::instance().version);
+    EXPECT_FALSE(TovraApplication::instance().version.empty());
+}
+
+// Each case runs in a fresh process, where nothing is initialised yet.
+TEST(GlobalContextDeathTest, MisuseOfTheFrameworkGlobalsStopsTheProcess) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(globalContext(), "globalContext was read before");
+    EXPECT_DEATH(config(), "globalContext was read before");
+    EXPECT_DEATH(
+        {
+            const auto context = std::make_shared<FakeGlobalContext>();
+            const auto fileSystem = TestFileSystem::make();
+            TovraApiManager::initialize(fileSystem, context);
+            TovraApiManager::initialize(fileSystem, context);
+        },
+        "initialised twice");
+    EXPECT_DEATH(
+        {
+            std::thread other([] {
+                TovraApiManager::initialize(TestFileSystem::make(), std::make_shared<FakeGlobalContext>());
+            });
+            other.join();
+        },
+        "on the main thread");
+    EXPECT_DEATH(FakeGlobalContext().getService<DerivedService>(), "no service is registered");
+}
+
+TEST(GlobalContextDeathTest, InitializeSetsBothGlobals) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            const auto context = std::make_shared<FakeGlobalContext>();
+            const auto fileSystem = TestFileSystem::make();
+            TovraApiManager::initialize(fileSystem, context);
+            const bool set = globalContext() == context && config() == context->config &&
+                             localFileSystem() == std::static_pointer_cast<LocalFileSystem>(fileSystem);
+            std::_Exit(set ? 0 : 1); // no static destructors in the child
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+} // namespace tovra

@@ -1,0 +1,185 @@
+#include "TestFileSystem.h"
+
+#include "ActionTestSupport.h"
+#include "TovraApi/FileModel/File.h"
+#include "Vimbra/LuaVirtualMachineFactory.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+namespace tovra {
+namespace {
+
+using test::FakePane;
+using test::runLua;
+
+TEST(TabPositionTest, OnlyTheExactTextsNameASide) {
+    EXPECT_EQ(tabPositionFromText("left"), TabPosition::left);
+    EXPECT_EQ(tabPositionFromText("right"), TabPosition::right);
+    for (const char* text : {"Left", "RIGHT", "left ", "", "middle"})
+        EXPECT_FALSE(tabPositionFromText(text)) << text;
+    EXPECT_EQ(rawText(TabPosition::right), "right");
+}
+
+// A window with "a" and "b" on the left ("a" active) and nothing on the right; "b" is the inactive pane as
+// a stand-in for a pane of another tab.
+class PaneWindowLuaTest : public testing::Test {
+protected:
+    void SetUp() override {
+        a->window = panes.window;
+        b->window = panes.window;
+        panes.window->manager->active = a;
+        panes.window->manager->inactive = nullptr;
+        panes.window->manager->others = {b};
+        panes.window->tabManager->sides[0] = {a, b};
+        panes.window->tabManager->current[0] = 0;
+        vm->push(std::shared_ptr<WindowContext>(panes.window));
+        vm->setGlobal("window");
+        vm->push(std::shared_ptr<PaneContext>(a));
+        vm->setGlobal("pane");
+    }
+
+    // The error text of code, which must fail.
+    std::string errorOf(const std::string& code) {
+        const auto outcome = runLua(*vm, code);
+        EXPECT_TRUE(outcome.error) << code;
+        return outcome.error.value_or("");
+    }
+    // The single text result of code, which must succeed.
+    std::string textOf(const std::string& code) {
+        const auto outcome = runLua(*vm, "return tostring(" + code + ")");
+        EXPECT_FALSE(outcome.error) << code << ": " << outcome.error.value_or("");
+        return outcome.values.empty() ? "" : outcome.values[0].as<std::string>().value_or("?");
+    }
+
+    test::TwoPaneWindow panes;
+    std::shared_ptr<FakePane> a = std::make_shared<FakePane>("a");
+    std::shared_ptr<FakePane> b = std::make_shared<FakePane>("b");
+    std::shared_ptr<ostrel::LuaVirtualMachine> vm = vimbra::makeLuaVirtualMachine(true);
+};
+
+TEST_F(PaneWindowLuaTest, TabsAndPanesReadFromScripts) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"window.tabs:getCount('left')", "2"},
+        {"window.tabs:getCount('right')", "0"},
+        {"window.tabs:getTab('left', 1).id", "b"},
+        {"window.tabs:getTab('left', -2).id", "a"}, // counted from the end
+        {"window.tabs:getActiveTabIndex('right') < 0", "true"},
+        {"window.tabs:getActiveTab('right')", "nil"},
+        {"window.tabs:getActiveTab('left').id", "a"},
+        {"window.tabs:getPosition(window.panes:getById('b'))", "left"},
+        {"window.tabs:getIndex(window.panes:getById('b'))", "1"},
+        {"window.panes.activePane.id", "a"},
+        {"window.panes.inactivePane", "nil"},
+        {"window.panes:getById('nope')", "nil"},
+        {"pane.tabIndex", "0"},
+        {"pane.windowContext.panes.activePane.id", "a"},
+        {"window.panes:getById('b').tabIndex", "1"},
+        {"pane.view.currentItemRect", "nil"},
+        {"window.nsWindow", "nil"},
+    };
+    for (const auto& [code, expected] : cases)
+        EXPECT_EQ(textOf(code), expected) << code;
+}
+
+TEST_F(PaneWindowLuaTest, BadTabArgumentsRaiseErrorsInsteadOfStopping) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"window.tabs:getTab('left', 2)", "Tab index 2 is out of range: the left side has 2 tabs"},
+        {"window.tabs:getTab('left', -3)", "Tab index -3 is out of range: the left side has 2 tabs"},
+        {"window.tabs:getTab('right', 0)", "Tab index 0 is out of range: the right side has 0 tabs"},
+        {"window.tabs:getTab('Left', 0)",
+         "Unexpected value for parameter #1 'position'. Allowed values: left, right."},
+        {"window.tabs:getCount(1)",
+         "Unexpected value for parameter #1 'position'. Allowed values: left, right."},
+        {"window.tabs:getTab('left', 'x')", "Unexpected type:"},
+        {"window.tabs:activate(5)", "Unexpected type:"},
+        {"window.tabs:close(window)", "Unexpected object type: PaneContext expected, got WindowContext"},
+    };
+    for (const auto& [code, message] : cases)
+        EXPECT_NE(errorOf(code).find(message), std::string::npos) << code << ": " << errorOf(code);
+}
+
+TEST_F(PaneWindowLuaTest, TabOperationsReachTheManager) {
+    vm->push(test::TestFileSystem::sharedLocal()->file("/"));
+    vm->setGlobal("folder");
+    const auto outcome = runLua(*vm, "pane:activateTab()\n"
+                                     "window.tabs:close(window.panes:getById('b'))\n"
+                                     "window.tabs:open(folder, nil, pane)\n"
+                                     "window.tabs:open(folder, 'x', pane)");
+    ASSERT_FALSE(outcome.error) << *outcome.error;
+    const auto& tabs = *panes.window->tabManager;
+    EXPECT_EQ(tabs.activated, std::vector<std::string>{"a"});
+    EXPECT_EQ(tabs.closed, std::vector<std::string>{"b"});
+    // The script form inherits the origin's state and makes the tab current and active.
+    EXPECT_EQ(tabs.opened, (std::vector<std::string>{"a|-|1,1,1", "a|x|1,1,1"}));
+}
+
+TEST_F(PaneWindowLuaTest, NotificationsFollowTheArgumentRules) {
+    const auto outcome = runLua(*vm, "pane.view:showNotification('one')\n"
+                                     "pane.view:showNotification('two')\n"
+                                     "pane.view:showNotification('three', 'my.id')\n"
+                                     "pane.view:showNotification('four', 'my.id', 'long')");
+    ASSERT_FALSE(outcome.error) << *outcome.error;
+    const auto& shown = a->paneView->notifications;
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].duration, NotificationMessage::Duration::short_);
+    EXPECT_FALSE(shown[0].id.empty());
+    EXPECT_NE(shown[0].id, shown[1].id); // fresh ids, so the second does not replace the first
+    EXPECT_EQ(shown[2], NotificationMessage("my.id", "three", NotificationMessage::Duration::short_));
+    EXPECT_EQ(shown[3], NotificationMessage("my.id", "four", NotificationMessage::Duration::long_));
+
+    const std::pair<const char*, const char*> errors[] = {
+        {"pane.view:showNotification('t', 'id', 'medium')",
+         "Unexpected value for parameter #3 'duration'. Allowed values: short, long."},
+        {"pane.view:showNotification()", "Unexpected argument count: [1, 2, 3] expected, got 0"},
+        {"pane.view:showNotification('a', 'b', 'short', 'd')",
+         "Unexpected argument count: [1, 2, 3] expected, got 4"},
+        {"pane.view:showNotification(42)", "Unexpected type: string expected"},
+        {"pane.view:showNotification('t', {}, 'short')", "Unexpected type: string expected"},
+    };
+    for (const auto& [code, message] : errors)
+        EXPECT_NE(errorOf(code).find(message), std::string::npos) << code << ": " << errorOf(code);
+    EXPECT_EQ(shown.size(), 4u); // nothing shown on an error
+}
+
+TEST_F(PaneWindowLuaTest, StatusTextsFollowTheArgumentRules) {
+    const auto outcome = runLua(*vm, "pane.view:addStatusText('hello', 'greeting')\n"
+                                     "pane.view:addStatusText('first', 'lead', 'beginning')\n"
+                                     "pane.view:removeStatusText('greeting')");
+    ASSERT_FALSE(outcome.error) << *outcome.error;
+    const auto& added = a->paneView->statusTexts;
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(added[0]->id(), "greeting");
+    EXPECT_EQ(added[0]->text(), "hello");
+    EXPECT_EQ(added[0]->position(), StatusText::Position::middle);
+    EXPECT_EQ(added[1]->position(), StatusText::Position::beginning);
+    EXPECT_EQ(a->paneView->removedIds, std::vector<std::string>{"greeting"});
+
+    const std::pair<const char*, const char*> errors[] = {
+        {"pane.view:addStatusText('only')", "Unexpected argument count: [2, 3] expected, got 1"},
+        {"pane.view:addStatusText('t', 'id', 'top')",
+         "Unexpected value for parameter #3 'position'. "
+         "Allowed values: beginning, middle, ending, exclusive."},
+        {"pane.view:addStatusText('t', 7)", "Unexpected type: string expected"},
+    };
+    for (const auto& [code, message] : errors)
+        EXPECT_NE(errorOf(code).find(message), std::string::npos) << code << ": " << errorOf(code);
+    EXPECT_EQ(added.size(), 2u);
+}
+
+TEST(PaneManagerTest, ForEachPaneStopsWhenTheVisitorAnswersFalse) {
+    test::TwoPaneWindow panes;
+    panes.window->manager->others = {std::make_shared<FakePane>("c")};
+    std::set<std::string> seen;
+    panes.window->manager->forEachPane([&](const std::shared_ptr<PaneContext>& pane) {
+        seen.insert(pane->id());
+        return true;
+    });
+    EXPECT_EQ(seen, (std::set<std::string>{"left", "right", "c"}));
+    int visits = 0;
+    panes.window->manager->forEachPane([&](const std::shared_ptr<PaneContext>&) { return ++visits < 2; });
+    EXPECT_EQ(visits, 2);
+}
+
+} // namespace
+} // namespace tovra
