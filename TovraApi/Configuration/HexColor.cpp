@@ -1,20 +1,12 @@
 #include "HexColor.h"
 
+#include "TovraApi/Util/HexDigit.h"
+
 #include <cstdio>
 
 namespace tovra {
 
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Characters as people count them in such texts: code points (continuation bytes are not counted).
 std::size_t characterCount(std::string_view text) {
@@ -34,7 +26,7 @@ QColor HexColor::fromHexString(std::string_view text) {
         ++i;
     std::uint64_t value = 0;
     for (; i < text.size(); ++i) {
-        const int digit = hexDigit(text[i]);
+        const int digit = hexDigit(static_cast<unsigned char>(text[i]));
         if (digit < 0)
             break;
         value = value * 16 + static_cast<std::uint64_t>(digit);

@@ -1,5 +1,7 @@
 #include "FileUrl.h"
 
+#include "TovraApi/Util/HexDigit.h"
+
 #include <cctype>
 
 namespace tovra {
@@ -34,16 +36,6 @@ bool isPathCharacter(unsigned char c) {
     return isUnreserved(c) || isSubDelimiter(c) || c == ':' || c == '@';
 }
 
-int hexValue(unsigned char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Checks that text holds only allowed characters and well-formed escapes; decodes it when out is given.
 template <class Allowed> bool readEscaped(std::string_view text, Allowed allowed, std::string* out) {
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -51,8 +43,8 @@ template <class Allowed> bool readEscaped(std::string_view text, Allowed allowed
         if (c == '%') {
             if (i + 2 >= text.size())
                 return false;
-            const int high = hexValue(static_cast<unsigned char>(text[i + 1]));
-            const int low = hexValue(static_cast<unsigned char>(text[i + 2]));
+            const int high = hexDigit(static_cast<unsigned char>(text[i + 1]));
+            const int low = hexDigit(static_cast<unsigned char>(text[i + 2]));
             if (high < 0 || low < 0)
                 return false;
             if (out)

@@ -3,11 +3,11 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Log/Log.h"
+#include "Platform/Uuid/Uuid.h"
 #include "TovraApi/Errors/TovraError.h"
 
 #include <atomic>
 #include <cassert>
-#include <random>
 
 namespace tovra {
 
@@ -20,18 +20,6 @@ platform::DispatchQueue& backgroundQueue() {
     return queue ? *queue : platform::globalQueue();
 }
 
-std::array<std::uint64_t, 2> randomUuid() {
-    thread_local std::mt19937_64 generator{[] {
-        std::random_device device;
-        std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
-        return std::mt19937_64(seed);
-    }()};
-    std::array<std::uint64_t, 2> uuid{generator(), generator()};
-    uuid[0] = (uuid[0] & ~0xF000ULL) | 0x4000ULL;             // version 4
-    uuid[1] = (uuid[1] & ~(0xC0ULL << 56)) | (0x80ULL << 56); // RFC 4122 variant
-    return uuid;
-}
-
 } // namespace
 
 Executor& Executor::shared() {
@@ -41,7 +29,7 @@ Executor& Executor::shared() {
 
 void Executor::submit(std::shared_ptr<const Identity> job, std::function<Delivery()> async) {
     assert(platform::MainQueue::isMainThread());
-    const SubmissionId id = randomUuid();
+    const SubmissionId id = platform::randomUuid();
     m_progress[job.get()] = id;
     backgroundQueue().async([this, job = std::move(job), id, async = std::move(async)] {
         Delivery delivery;

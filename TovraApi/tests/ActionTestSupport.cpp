@@ -1,6 +1,5 @@
 #include "ActionTestSupport.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace tovra::test {
@@ -103,33 +102,5 @@ LuaOutcome runLua(ostrel::LuaVirtualMachine& vm, const std::string& code) {
     }
     return out;
 }
-
-namespace {
-
-// Widgets need a QApplication, and a process has one application object: it must exist before any test
-// environment makes a plain QGuiApplication, so this one is registered ahead of ordinary static objects.
-// Run with QT_QPA_PLATFORM=offscreen where there is no display.
-class WidgetEnvironment final : public testing::Environment {
-public:
-    void SetUp() override {
-        if (!QCoreApplication::instance())
-            m_application = std::make_unique<QApplication>(m_argc, m_argv);
-    }
-    void TearDown() override { m_application.reset(); }
-
-private:
-    int m_argc = 1;
-    char m_name[16] = "TovraApiTests";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_application;
-};
-
-struct WidgetEnvironmentRegistration {
-    WidgetEnvironmentRegistration() { testing::AddGlobalTestEnvironment(new WidgetEnvironment); }
-};
-
-__attribute__((init_priority(1000))) const WidgetEnvironmentRegistration registration;
-
-} // namespace
 
 } // namespace tovra::test

@@ -1,4 +1,5 @@
 #include "TestFileSystem.h"
+#include "TwoLayerConfiguration.h"
 
 #include "ActionTestSupport.h"
 #include "Platform/Dispatch/MainQueue.h"
@@ -20,32 +21,7 @@ namespace {
 
 using test::runLua;
 using test::TestFileSystem;
-
-// The user's file over the default file.
-class LayeredConfiguration final : public Configuration {
-public:
-    LayeredConfiguration(const std::string& user, const std::string& defaults)
-        : m_user(nodra::parse(user, nodra::Options::config)->root()->asObject()),
-          m_default(nodra::parse(defaults, nodra::Options::config)->root()->asObject()) {}
-
-    std::int64_t counter() const override { return 0; }
-    void readValues(ConfigurationKind kind, const ConfigurationPath& path,
-                    const std::function<bool(const nodra::NodraValue&)>& use) const override {
-        if (kind == ConfigurationKind::configuration) {
-            if (const auto value = (*m_user)[path.path()]; value && use(*value))
-                return;
-        }
-        if (const auto value = (*m_default)[path.path()])
-            use(*value);
-    }
-    void write(ConfigurationKind, const ConfigurationPath&, nodra::ValuePtr) override {}
-    void remove(ConfigurationKind, const ConfigurationPath&) override {}
-    const Theme& theme() const override { throw std::logic_error("no theme in this test"); }
-
-private:
-    nodra::ObjectPtr m_user;
-    nodra::ObjectPtr m_default;
-};
+using test::TwoLayerConfiguration;
 
 class BaseService : public Service {
 public:
@@ -66,7 +42,7 @@ public:
         return found == services.end() ? nullptr : found->second;
     }
 
-    std::shared_ptr<Configuration> config = std::make_shared<LayeredConfiguration>(
+    std::shared_ptr<Configuration> config = std::make_shared<TwoLayerConfiguration>(
         "core: {x: 5, list: [\"a\", \"b\"]}", "core: {x: 1, y: \"fallback\"}");
     std::map<std::type_index, std::shared_ptr<Service>> services;
 };

@@ -4,9 +4,9 @@
 
 namespace {
 
-// Fonts, palettes and widgets need a QApplication; the process gets one for all its tests.
+// Fonts, palettes, widgets and menus need a QApplication; the test process makes one for all its tests.
 // Run with QT_QPA_PLATFORM=offscreen where there is no display.
-class GuiEnvironment final : public testing::Environment {
+class QtApplicationEnvironment final : public testing::Environment {
 public:
     void SetUp() override {
         if (!QApplication::instance())
@@ -22,6 +22,6 @@ private:
 };
 
 [[maybe_unused]] testing::Environment* const environment =
-    testing::AddGlobalTestEnvironment(new GuiEnvironment);
+    testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
 } // namespace
