@@ -1,9 +1,5 @@
-// clang-format off
-// Ahead of Qt, whose "emit" macro would hide a member of the test file system.
-#include "TestFileSystem.h"
-// clang-format on
-
 #include "ActionTestSupport.h"
+#include "TestFileSystem.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/UI/PreparedAction.h"
 #include "TovraApi/UI/WeakActionContext.h"
@@ -32,9 +28,7 @@ protected:
         panes.right->list->folder = FileInfo(other->file("/work/right"));
     }
 
-    ActionArgs args(ActionArgs::Map raw) const {
-        return ActionArgs(std::move(raw), panes.left, panes.right);
-    }
+    ActionArgs args(ActionArgs::Map raw) const { return ActionArgs(std::move(raw), panes.left, panes.right); }
 
     std::shared_ptr<TestFileSystem> local;
     std::shared_ptr<TestFileSystem> other = TestFileSystem::make();
@@ -85,8 +79,7 @@ TEST_F(ActionArgsTest, MapTargetsResolveAgainstTheChosenBase) {
         EXPECT_EQ(file->fileSystem() == other, c.onPaneFileSystem) << c.fs.value_or("<none>");
     }
     // Without a text "path" nothing resolves.
-    EXPECT_FALSE(
-        args({{"target", AnyLuaValue(ActionArgs::Map{{"fs", AnyLuaValue("target")}})}}).getTarget());
+    EXPECT_FALSE(args({{"target", AnyLuaValue(ActionArgs::Map{{"fs", AnyLuaValue("target")}})}}).getTarget());
 }
 
 TEST_F(ActionArgsTest, PaneTargetsNeedTheirPaneAndItsFolder) {

@@ -12,7 +12,7 @@ namespace {
 
 // The first Lua block of the plug-in authors' guide.
 std::string exampleFromGuide() {
-    const auto guide = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "docs" / "plugins.md";
+    const std::filesystem::path guide = TOVRA_PLUGINS_DOC_PATH;
     std::ifstream file(guide);
     std::stringstream text;
     text << file.rdbuf();

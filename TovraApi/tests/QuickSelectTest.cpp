@@ -1,9 +1,5 @@
-// clang-format off
-// Ahead of Qt, whose "emit" macro would hide a member of the test file system.
-#include "TestFileSystem.h"
-// clang-format on
-
 #include "ActionTestSupport.h"
+#include "TestFileSystem.h"
 #include "TovraApi/UI/CancellableWindow.h"
 #include "TovraApi/UI/FindView.h"
 #include "TovraApi/UI/Images.h"
