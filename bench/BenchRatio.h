@@ -1,7 +1,6 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <map>
 #include <string>
@@ -40,7 +39,8 @@ inline int runWithRatios(int argc, char** argv,
     for (const auto& [ours, baseline] : oursAgainstBaseline) {
         const double a = reporter.time(ours), b = reporter.time(baseline);
         if (a > 0 && b > 0)
-            std::printf("ratio %s / %s = %.2f (time, lower is better)\n", ours.c_str(), baseline.c_str(), a / b);
+            std::printf("ratio %s / %s = %.2f (time, lower is better)\n", ours.c_str(), baseline.c_str(),
+                        a / b);
     }
     benchmark::Shutdown();
     return 0;

@@ -1,6 +1,5 @@
 // Posting empty items to the global queue, beside a bare std::thread pool of the same size.
 #include "BenchRatio.h"
-
 #include "Platform/Dispatch/GlobalQueue.h"
 
 #include <algorithm>
@@ -15,7 +14,9 @@ namespace {
 
 constexpr int kItems = 1'000'000;
 
-unsigned poolSize() { return std::max(4u, 2 * std::max(1u, std::thread::hardware_concurrency())); }
+unsigned poolSize() {
+    return std::max(4u, 2 * std::max(1u, std::thread::hardware_concurrency()));
+}
 
 // The baseline: one locked deque, a condition variable, fixed threads.
 class BarePool {
@@ -62,8 +63,7 @@ private:
     bool m_stop = false;
 };
 
-template <typename Post>
-void postAndWait(Post post) {
+template <typename Post> void postAndWait(Post post) {
     std::atomic<int> left = kItems;
     std::mutex mutex;
     std::condition_variable done;
@@ -97,4 +97,6 @@ void BareThreadPool(benchmark::State& state) {
 BENCHMARK(GlobalQueue)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BareThreadPool)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-int main(int argc, char** argv) { return bench::runWithRatios(argc, argv, {{"GlobalQueue", "BareThreadPool"}}); }
+int main(int argc, char** argv) {
+    return bench::runWithRatios(argc, argv, {{"GlobalQueue", "BareThreadPool"}});
+}

@@ -7,7 +7,8 @@
 
 namespace ostrel {
 
-// Kind of a Lua stack slot. The text of a kind is its case name ("undefined", "null", "bool", …, "thread"); messages show that text.
+// Kind of a Lua stack slot. The text of a kind is its case name ("undefined", "null", "bool", …, "thread");
+// messages show that text.
 enum class LuaType : int {
     Undefined = 0, // no slot at that index
     Null,          // nil

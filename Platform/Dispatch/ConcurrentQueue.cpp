@@ -76,9 +76,13 @@ ConcurrentQueue::ConcurrentQueue(std::string label, DispatchQueue& target)
 
 ConcurrentQueue::~ConcurrentQueue() = default;
 
-void ConcurrentQueue::async(WorkItem item) { m_state->enqueue(std::move(item), false); }
+void ConcurrentQueue::async(WorkItem item) {
+    m_state->enqueue(std::move(item), false);
+}
 
-void ConcurrentQueue::asyncBarrier(WorkItem item) { m_state->enqueue(std::move(item), true); }
+void ConcurrentQueue::asyncBarrier(WorkItem item) {
+    m_state->enqueue(std::move(item), true);
+}
 
 void ConcurrentQueue::syncBarrier(WorkItem item) {
     // Same waiting as sync(), with the item as a barrier.
@@ -91,6 +95,8 @@ void ConcurrentQueue::syncBarrier(WorkItem item) {
     view.sync(std::move(item));
 }
 
-std::string ConcurrentQueue::label() const { return m_state->label; }
+std::string ConcurrentQueue::label() const {
+    return m_state->label;
+}
 
 } // namespace platform

@@ -42,8 +42,12 @@ void runWorkItem(const WorkItem& item) noexcept {
     }
 }
 
-DispatchQueue& mainQueue() { return MainQueue::shared(); }
+DispatchQueue& mainQueue() {
+    return MainQueue::shared();
+}
 
-DispatchQueue& globalQueue() { return ThreadPool::global(); }
+DispatchQueue& globalQueue() {
+    return ThreadPool::global();
+}
 
 } // namespace platform

@@ -30,7 +30,8 @@ struct ThreadPool::State : std::enable_shared_from_this<ThreadPool::State> {
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable exited;
-    std::condition_variable monitorWake; // apart from `wake`, so a post never wakes the monitor instead of a worker
+    std::condition_variable
+        monitorWake; // apart from `wake`, so a post never wakes the monitor instead of a worker
     std::deque<Entry> items;
     unsigned threads = 0;
     unsigned idle = 0;
@@ -112,7 +113,9 @@ void ThreadPool::async(WorkItem item) {
     m_state->wake.notify_one();
 }
 
-std::string ThreadPool::label() const { return m_state->label; }
+std::string ThreadPool::label() const {
+    return m_state->label;
+}
 
 unsigned ThreadPool::threadCount() const {
     std::lock_guard lock(m_state->mutex);

@@ -27,9 +27,13 @@ MainQueue& MainQueue::shared() {
     return *queue;
 }
 
-void MainQueue::recordMainThread() { g_mainThread.store(std::this_thread::get_id()); }
+void MainQueue::recordMainThread() {
+    g_mainThread.store(std::this_thread::get_id());
+}
 
-bool MainQueue::isMainThread() { return g_mainThread.load() == std::this_thread::get_id(); }
+bool MainQueue::isMainThread() {
+    return g_mainThread.load() == std::this_thread::get_id();
+}
 
 void MainQueue::installPoster(Poster poster) {
     bool pending;

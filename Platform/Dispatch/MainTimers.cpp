@@ -4,8 +4,8 @@
 
 #include <condition_variable>
 #include <map>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace platform {
@@ -98,7 +98,8 @@ TimerHandle MainTimers::runAfter(Clock::duration delay, WorkItem item) {
         std::lock_guard lock(m_state->mutex);
         clock = m_state->clock;
         const auto due = clock->now() + std::max(delay, Clock::duration::zero());
-        m_state->timers.emplace(State::Key{due, m_state->nextSequence++}, State::Timer{std::move(item), cancelled});
+        m_state->timers.emplace(State::Key{due, m_state->nextSequence++},
+                                State::Timer{std::move(item), cancelled});
         earliest = m_state->timers.begin()->first.due;
     }
     clock->wake(earliest);
@@ -152,7 +153,9 @@ std::size_t MainTimers::pendingCount() const {
     return m_state->timers.size();
 }
 
-Clock::time_point FakeClock::now() const { return Clock::time_point(Clock::duration(m_ticks.load())); }
+Clock::time_point FakeClock::now() const {
+    return Clock::time_point(Clock::duration(m_ticks.load()));
+}
 
 void FakeClock::advance(Clock::duration by) {
     m_ticks.fetch_add(by.count());

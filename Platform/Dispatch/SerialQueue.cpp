@@ -49,6 +49,8 @@ void SerialQueue::async(WorkItem item) {
         m_state->target->async([state = m_state] { state->drain(); });
 }
 
-std::string SerialQueue::label() const { return m_state->label; }
+std::string SerialQueue::label() const {
+    return m_state->label;
+}
 
 } // namespace platform

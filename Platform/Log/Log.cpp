@@ -98,6 +98,8 @@ void log(LogLevel level, std::string_view text) {
 ScopedLogCapture::ScopedLogCapture()
     : m_sink(std::make_shared<CapturingLogSink>()), m_previous(setLogSink(m_sink)) {}
 
-ScopedLogCapture::~ScopedLogCapture() { setLogSink(std::move(m_previous)); }
+ScopedLogCapture::~ScopedLogCapture() {
+    setLogSink(std::move(m_previous));
+}
 
 } // namespace platform

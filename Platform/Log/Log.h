@@ -47,10 +47,18 @@ private:
 std::shared_ptr<LogSink> setLogSink(std::shared_ptr<LogSink> sink);
 
 void log(LogLevel level, std::string_view text);
-inline void logDebug(std::string_view text) { log(LogLevel::Debug, text); }
-inline void logInfo(std::string_view text) { log(LogLevel::Info, text); }
-inline void logWarning(std::string_view text) { log(LogLevel::Warning, text); }
-inline void logError(std::string_view text) { log(LogLevel::Error, text); }
+inline void logDebug(std::string_view text) {
+    log(LogLevel::Debug, text);
+}
+inline void logInfo(std::string_view text) {
+    log(LogLevel::Info, text);
+}
+inline void logWarning(std::string_view text) {
+    log(LogLevel::Warning, text);
+}
+inline void logError(std::string_view text) {
+    log(LogLevel::Error, text);
+}
 
 // Installs a capturing sink for the lifetime of the object and restores the previous one after.
 class ScopedLogCapture {

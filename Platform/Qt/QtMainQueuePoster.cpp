@@ -13,8 +13,8 @@ void installQtMainQueuePoster() {
     QPointer<QObject> context = QCoreApplication::instance();
     MainQueue::shared().installPoster([context] {
         if (context) // posts after the application is gone wait for a drain that never comes
-            QMetaObject::invokeMethod(context, [] { MainQueue::shared().drain(); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                context, [] { MainQueue::shared().drain(); }, Qt::QueuedConnection);
     });
 }
 

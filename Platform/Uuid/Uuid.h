@@ -14,6 +14,8 @@ Uuid randomUuid();
 // The standard upper-case text form, "XXXXXXXX-XXXX-4XXX-YXXX-XXXXXXXXXXXX".
 std::string uuidText(const Uuid& uuid);
 
-inline std::string randomUuidText() { return uuidText(randomUuid()); }
+inline std::string randomUuidText() {
+    return uuidText(randomUuid());
+}
 
 } // namespace platform

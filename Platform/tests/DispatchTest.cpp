@@ -5,9 +5,8 @@
 #include "Platform/Dispatch/SerialQueue.h"
 #include "Platform/Log/Log.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 #include <vector>

@@ -1,6 +1,7 @@
+#include "Platform/Qt/QtMainQueuePoster.h"
+
 #include "Platform/Dispatch/GlobalQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
-#include "Platform/Qt/QtMainQueuePoster.h"
 
 #include <QCoreApplication>
 #include <QTimer>

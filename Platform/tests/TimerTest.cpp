@@ -2,7 +2,6 @@
 #include "Platform/Dispatch/MainTimers.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 using namespace platform;

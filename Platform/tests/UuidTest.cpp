@@ -1,7 +1,6 @@
 #include "Platform/Uuid/Uuid.h"
 
 #include <gtest/gtest.h>
-
 #include <regex>
 #include <set>
 
@@ -16,5 +15,6 @@ TEST(UuidTest, RandomUuidsAreVersionFourInUpperCaseTextAndDistinct) {
         seen.insert(text);
     }
     EXPECT_EQ(seen.size(), 1000u);
-    EXPECT_EQ(uuidText({0x0123456789ABCDEFULL, 0xFEDCBA9876543210ULL}), "01234567-89AB-CDEF-FEDC-BA9876543210");
+    EXPECT_EQ(uuidText({0x0123456789ABCDEFULL, 0xFEDCBA9876543210ULL}),
+              "01234567-89AB-CDEF-FEDC-BA9876543210");
 }

@@ -32,8 +32,7 @@ QFont systemFont(double size, std::optional<QFont::Weight> weight = std::nullopt
 
 ConfigurationKey<std::string> ConfigurationKeyFactory::stringKey(const ConfigurationPath& base,
                                                                  const ConfigurationPath& path,
-                                                                 Default<std::string> defaultValue,
-                                                                 Doc doc) {
+                                                                 Default<std::string> defaultValue, Doc doc) {
     return makeKey<std::string>(
         base, path, std::move(defaultValue), std::move(doc),
         [](const std::string& value) -> nodra::ValuePtr { return nodra::toNodra(value); },

@@ -37,8 +37,7 @@ public:
     static ConfigurationKey<bool> boolKey(const ConfigurationPath& base, const ConfigurationPath& path,
                                           Default<bool> defaultValue, Doc doc);
     // Integer literals only.
-    static ConfigurationKey<std::int64_t> intKey(const ConfigurationPath& base,
-                                                 const ConfigurationPath& path,
+    static ConfigurationKey<std::int64_t> intKey(const ConfigurationPath& base, const ConfigurationPath& path,
                                                  Default<std::int64_t> defaultValue, Doc doc);
     // Any number; doubles are truncated.
     static ConfigurationKey<std::int64_t> int64Key(const ConfigurationPath& base,

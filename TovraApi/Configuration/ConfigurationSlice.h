@@ -86,8 +86,7 @@ protected:
                               Doc doc = {}) {
         return Factory::namedPathsKey(Derived::staticBasePath(), path, std::move(value), std::move(doc));
     }
-    static auto stringMapKey(const ConfigurationPath& path, Default<Factory::StringMap> value,
-                             Doc doc = {}) {
+    static auto stringMapKey(const ConfigurationPath& path, Default<Factory::StringMap> value, Doc doc = {}) {
         return Factory::stringMapKey(Derived::staticBasePath(), path, std::move(value), std::move(doc));
     }
 

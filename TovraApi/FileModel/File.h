@@ -6,8 +6,8 @@
 #include "FileProtocol.h"
 #include "FileWatchMode.h"
 #include "FileWatcher.h"
-#include "Path.h"
 #include "Ostrel/values/LuaUserValue.h"
+#include "Path.h"
 
 #include <cstdint>
 #include <functional>
@@ -59,8 +59,7 @@ public:
     void delete_() const; // "delete" is a keyword
     void rename(const Path& target) const;
     std::unique_ptr<FileInputStream> openInputStream() const;
-    std::unique_ptr<FileOutputStream> openOutputStream(FileOutputStreamFlags flags,
-                                                       std::uint16_t mode) const;
+    std::unique_ptr<FileOutputStream> openOutputStream(FileOutputStreamFlags flags, std::uint16_t mode) const;
     FileInfo readInfo(FileInfoFields fields) const;
     void writeAttributes(const std::vector<FileAttribute>& attributes) const;
     // The one operation that passes no data.
@@ -86,8 +85,7 @@ public:
     // The whole content as UTF-8 text; bytes that are not UTF-8 throw POSIX EINVAL.
     std::string readText() const;
     // Writes all bytes through one output stream. A failed close outranks the failed write before it.
-    void writeData(std::span<const std::uint8_t> data, FileOutputStreamFlags flags,
-                   std::uint16_t mode) const;
+    void writeData(std::span<const std::uint8_t> data, FileOutputStreamFlags flags, std::uint16_t mode) const;
     void writeText(std::string_view text, FileOutputStreamFlags flags, std::uint16_t mode) const;
 
     WeakFile toWeak() const;

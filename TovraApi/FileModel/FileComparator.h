@@ -20,7 +20,6 @@ class FileComparator : public ostrel::LuaUserValue {
 public:
     OSTREL_LUA_TYPE_NAME("FileComparator")
 
-
     // "name", "extension", "size", "created", "modified", "added".
     virtual std::string_view id() const = 0;
     virtual ComparisonResult compare(const FileInfo& lhs, const FileInfo& rhs) const = 0;

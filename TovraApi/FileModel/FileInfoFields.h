@@ -17,20 +17,19 @@ class FileInfoFields final : public OptionSet<FileInfoFields, std::uint32_t> {
 public:
     using OptionSet::OptionSet;
 
-    static const FileInfoFields node;            // deviceId, inodeId, hardLinkCount
-    static const FileInfoFields mode;            // file type and permission bits
-    static const FileInfoFields owner;           // ownerId, groupId
-    static const FileInfoFields size;            //
-    static const FileInfoFields dateCreated;     //
-    static const FileInfoFields dateModified;    //
-    static const FileInfoFields dateAdded;       //
-    static const FileInfoFields stat;            // the six groups one status call yields
-    static const FileInfoFields icon;            //
-    static const FileInfoFields hiddenAttribute; // the isHidden flag
-    static const FileInfoFields
-        darwinAttributes;                   // the isPackage, isApplication, isExecutable, isAlias flags
-    static const FileInfoFields deviceInfo; //
-    static const FileInfoFields linkedInfo; // stat and darwinAttributes: read for a link's target
+    static const FileInfoFields node;             // deviceId, inodeId, hardLinkCount
+    static const FileInfoFields mode;             // file type and permission bits
+    static const FileInfoFields owner;            // ownerId, groupId
+    static const FileInfoFields size;             //
+    static const FileInfoFields dateCreated;      //
+    static const FileInfoFields dateModified;     //
+    static const FileInfoFields dateAdded;        //
+    static const FileInfoFields stat;             // the six groups one status call yields
+    static const FileInfoFields icon;             //
+    static const FileInfoFields hiddenAttribute;  // the isHidden flag
+    static const FileInfoFields darwinAttributes; // the isPackage, isApplication, isExecutable, isAlias flags
+    static const FileInfoFields deviceInfo;       //
+    static const FileInfoFields linkedInfo;       // stat and darwinAttributes: read for a link's target
 
     // Script names of the groups, each with its bits; "isHidden" and "darwin" are second names.
     using ValueMapping = std::vector<std::pair<std::string, FileInfoFields>>;

@@ -12,8 +12,8 @@
 #include "FileSystemFeature.h"
 #include "FileWatchMode.h"
 #include "FileWatcher.h"
-#include "RecursiveFileIterator.h"
 #include "Ostrel/values/LuaUserValue.h"
+#include "RecursiveFileIterator.h"
 #include "TovraApi/Util/DisposableContainer.h"
 
 #include <cstdint>

@@ -18,8 +18,7 @@ bool ListOrdering::isBefore(const FileInfo& a, const FileInfo& b) const {
     auto result = comparator->compare(a, b);
     if (result == ComparisonResult::orderedSame)
         result = NameFileComparator::instance()->compare(a, b);
-    return result ==
-           (isAscending ? ComparisonResult::orderedAscending : ComparisonResult::orderedDescending);
+    return result == (isAscending ? ComparisonResult::orderedAscending : ComparisonResult::orderedDescending);
 }
 
 void ListOrdering::sort(std::vector<FileInfo>& infos) const {

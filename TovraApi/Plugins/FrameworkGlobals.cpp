@@ -1,7 +1,7 @@
 #include "FrameworkGlobals.h"
 
-#include "Platform/Dispatch/MainQueue.h"
 #include "GlobalContext.h"
+#include "Platform/Dispatch/MainQueue.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/Util/Fatal.h"
 

@@ -49,8 +49,7 @@ std::int32_t GlobalContext::luaGetConfigurationValue(const std::shared_ptr<Globa
 ostrel::LuaMembers GlobalContext::luaMembers() const {
     static const ostrel::LuaMembers members = [] {
         ostrel::LuaMembersBuilder<GlobalContext> builder;
-        builder.addProperty("application",
-                            [](const GlobalContext&) { return TovraApplication::instance(); });
+        builder.addProperty("application", [](const GlobalContext&) { return TovraApplication::instance(); });
         builder.addProperty("actions",
                             [](const GlobalContext& context) { return context.actionRepository(); });
         builder.addRawFunction("get", false, &GlobalContext::luaGetConfigurationValue);

@@ -39,8 +39,8 @@ void LuaArgumentChecks::unexpectedArgumentValue(ostrel::LuaVirtualMachine& vm, s
 void LuaArgumentChecks::raiseUnexpectedObjectType(ostrel::LuaVirtualMachine& vm, std::string_view expected,
                                                   const std::shared_ptr<ostrel::LuaUserValue>& held) {
     const std::string heldName = held ? std::string(held->luaTypeName()) : std::string("nil");
-    vm.raiseError(ostrel::AnyLuaValue("Unexpected object type: " + std::string(expected) +
-                                      " expected, got " + heldName));
+    vm.raiseError(ostrel::AnyLuaValue("Unexpected object type: " + std::string(expected) + " expected, got " +
+                                      heldName));
 }
 
 } // namespace tovra

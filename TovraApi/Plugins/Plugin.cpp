@@ -22,7 +22,9 @@ std::optional<std::int64_t> parseNumber(std::string_view digits) {
     return value;
 }
 
-std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+std::string quoted(const std::string& name) {
+    return "\"" + name + "\"";
+}
 
 } // namespace
 
@@ -40,8 +42,8 @@ std::optional<ApiVersion> parseApiVersion(std::string_view text) {
 }
 
 void showPluginAlert(const std::string& title, const std::string& text) {
-    auto alert = Alerts::make(QMessageBox::Warning, QString::fromStdString(title), QString::fromStdString(text),
-                              AlertButtonSet::close());
+    auto alert = Alerts::make(QMessageBox::Warning, QString::fromStdString(title),
+                              QString::fromStdString(text), AlertButtonSet::close());
     alert->exec();
 }
 
@@ -52,8 +54,8 @@ bool checkPluginVersion(const Plugin& plugin, ApiVersion pluginVersion, ApiVersi
     const bool outdated = pluginVersion.major < tovraVersion.major;
     const auto name = quoted(plugin.name());
     const auto title = "Plugin " + name + (outdated ? " is outdated" : " is unsupported");
-    std::string text = "Plugin " + name + " is built for the " + (outdated ? "old" : "newer") +
-                       " version of Tovra.\n\n";
+    std::string text =
+        "Plugin " + name + " is built for the " + (outdated ? "old" : "newer") + " version of Tovra.\n\n";
     text += "Plugin API version: " + pluginVersion.renderVersion() + "\n";
     text += "Tovra API version: " + tovraVersion.renderVersion() + "\n\n";
     if (outdated) {

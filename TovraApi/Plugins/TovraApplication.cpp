@@ -7,7 +7,6 @@
 #include "TovraApi/Errors/TovraError.h"
 
 #include <QCoreApplication>
-
 #include <cerrno>
 #include <cstdlib>
 #include <string>

@@ -118,8 +118,7 @@ const ConfigurationKey<QColor>& ThemeConfiguration::TextEditor::gutterBackground
 }
 
 const ConfigurationKey<QColor>& ThemeConfiguration::TextEditor::gutterText() {
-    static const auto key =
-        colorKey({"gutter", "text"}, Base::text(), KeyDoc("Gutter text color", T::color));
+    static const auto key = colorKey({"gutter", "text"}, Base::text(), KeyDoc("Gutter text color", T::color));
     return key;
 }
 
@@ -424,8 +423,8 @@ const ConfigurationKey<QColor>& ThemeConfiguration::ActionBar::buttonBackground(
 }
 
 const ConfigurationKey<QColor>& ThemeConfiguration::ActionBar::buttonHotkey() {
-    static const auto key = colorKey({"button", "hotkey"}, Base::text(),
-                                     KeyDoc("Action bar button hotkey text color", T::color));
+    static const auto key =
+        colorKey({"button", "hotkey"}, Base::text(), KeyDoc("Action bar button hotkey text color", T::color));
     return key;
 }
 
@@ -436,8 +435,8 @@ const ConfigurationKey<QColor>& ThemeConfiguration::ActionBar::buttonText() {
 }
 
 std::vector<AnyConfigurationKey> ThemeConfiguration::ActionBar::declaredKeys() {
-    return {background().erased(), separator().erased(), buttonBackground().erased(),
-            buttonHotkey().erased(), buttonText().erased()};
+    return {background().erased(), separator().erased(), buttonBackground().erased(), buttonHotkey().erased(),
+            buttonText().erased()};
 }
 
 const ConfigurationKey<std::optional<std::string>>& ThemeConfiguration::SearchBar::material() {
@@ -529,8 +528,7 @@ const ConfigurationKey<QColor>& ThemeConfiguration::Tabs::background() {
 }
 
 const ConfigurationKey<QColor>& ThemeConfiguration::Tabs::separator() {
-    static const auto key =
-        colorKey("separator", Base::separator(), KeyDoc("Tab separator color", T::color));
+    static const auto key = colorKey("separator", Base::separator(), KeyDoc("Tab separator color", T::color));
     return key;
 }
 

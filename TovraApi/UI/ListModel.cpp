@@ -111,7 +111,9 @@ bool ListModel::isLocalFileSystem() const {
 
 // --- Mutable defaults ------------------------------------------------------------------------------
 
-MutableQuickSelectState& MutableListModel::mutableQuickSelect() { return m_quickSelect; }
+MutableQuickSelectState& MutableListModel::mutableQuickSelect() {
+    return m_quickSelect;
+}
 
 const QuickSelectState& MutableListModel::quickSelect() const {
     return const_cast<MutableListModel*>(this)->mutableQuickSelect();
@@ -332,7 +334,9 @@ const LuaMembers& ListModel::readMembers() {
     return members;
 }
 
-LuaMembers ListModel::luaMembers() const { return readMembers(); }
+LuaMembers ListModel::luaMembers() const {
+    return readMembers();
+}
 
 LuaMembers MutableListModel::luaMembers() const {
     static const LuaMembers members = [] {
@@ -394,7 +398,7 @@ void LuaValueTraits<tovra::ListModelItem>::push(LuaVirtualMachine& vm, const tov
 }
 
 std::optional<tovra::ListModelItem> LuaValueTraits<tovra::ListModelItem>::get(LuaVirtualMachine& vm,
-                                                                               std::int32_t index) {
+                                                                              std::int32_t index) {
     if (vm.getType(index) != LuaType::Table)
         return std::nullopt;
     const auto table = vm.absoluteIndex(index);

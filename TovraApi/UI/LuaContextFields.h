@@ -16,8 +16,7 @@ namespace Internal {
 // The host object of type T in the field of the table, or null. Raw access: reading a context never runs
 // script code and never raises; the field is popped again.
 template <class T>
-std::shared_ptr<T> hostObjectField(ostrel::LuaVirtualMachine& vm, std::int32_t table,
-                                   std::string_view name) {
+std::shared_ptr<T> hostObjectField(ostrel::LuaVirtualMachine& vm, std::int32_t table, std::string_view name) {
     vm.fetchFieldRaw(table, name, true);
     std::shared_ptr<T> object;
     if (vm.getType(-1) == ostrel::LuaType::UserData) {

@@ -11,9 +11,8 @@ ostrel::LuaMembers PaneManager::luaMembers() const {
         ostrel::LuaMembersBuilder<PaneManager> builder;
         builder.addProperty("activePane", [](const PaneManager& panes) { return panes.activePane(); });
         builder.addProperty("inactivePane", [](const PaneManager& panes) { return panes.inactivePane(); });
-        builder.addFunction("getById", false, {}, [](const PaneManager& panes, std::string id) {
-            return panes[id];
-        });
+        builder.addFunction("getById", false, {},
+                            [](const PaneManager& panes, std::string id) { return panes[id]; });
         return builder.build();
     }();
     return members;

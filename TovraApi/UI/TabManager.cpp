@@ -99,12 +99,11 @@ LuaMembers TabManager::luaMembers() const {
             return 1;
         });
         builder.addRawFunction("getTab", false, &getTabFromLua);
-        builder.addRawFunction("getActiveTabIndex", false,
-                               [](const TabManager& tabs, LuaVirtualMachine& vm) {
-                                   vm.checkArgumentCount(true, 1);
-                                   vm.pushInt(tabs.getActiveTabIndex(positionArgument(vm, 1)));
-                                   return 1;
-                               });
+        builder.addRawFunction("getActiveTabIndex", false, [](const TabManager& tabs, LuaVirtualMachine& vm) {
+            vm.checkArgumentCount(true, 1);
+            vm.pushInt(tabs.getActiveTabIndex(positionArgument(vm, 1)));
+            return 1;
+        });
         builder.addRawFunction("open", false, &openFromLua);
         builder.addRawFunction("close", false,
                                [](const std::shared_ptr<TabManager>& tabs, LuaVirtualMachine& vm) {

@@ -103,8 +103,7 @@ protected:
     std::shared_ptr<test::TestAction> copy = std::make_shared<test::TestAction>("core.copy", "Copy");
     // A plug-in action registered under a base identifier.
     std::shared_ptr<test::TestAction> shadow = std::make_shared<test::TestAction>("core.select", "Shadow");
-    std::shared_ptr<test::TestAction> unbound =
-        std::make_shared<test::TestAction>("core.unbound", "Unbound");
+    std::shared_ptr<test::TestAction> unbound = std::make_shared<test::TestAction>("core.unbound", "Unbound");
     std::shared_ptr<FakeRepository> repository = std::make_shared<FakeRepository>();
     std::shared_ptr<ostrel::LuaVirtualMachine> vm = vimbra::makeLuaVirtualMachine(true);
 };

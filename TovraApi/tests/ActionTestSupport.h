@@ -84,9 +84,7 @@ class FakeTabManager final : public TabManager {
 public:
     using TabManager::open;
 
-    std::int64_t getCount(TabPosition position) const override {
-        return std::int64_t(side(position).size());
-    }
+    std::int64_t getCount(TabPosition position) const override { return std::int64_t(side(position).size()); }
     std::shared_ptr<PaneContext> getTab(TabPosition position, std::int64_t index) const override;
     std::int64_t getActiveTabIndex(TabPosition position) const override {
         return current[position == TabPosition::left ? 0 : 1];

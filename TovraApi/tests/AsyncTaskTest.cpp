@@ -141,8 +141,7 @@ public:
     TestAsyncTaskContext context;
 
 protected:
-    void submitTask(std::unique_ptr<AnyAsyncTask> task,
-                    std::vector<AsyncTaskRunOption> runOptions) override {
+    void submitTask(std::unique_ptr<AnyAsyncTask> task, std::vector<AsyncTaskRunOption> runOptions) override {
         task->prepare(context);
         tasks.push_back(std::move(task));
         options.push_back(std::move(runOptions));

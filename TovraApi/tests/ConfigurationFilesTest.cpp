@@ -12,8 +12,8 @@ namespace {
 // Where the configuration folder must be for the environment the tests run in.
 Path expectedConfigurationFolder() {
     const char* variable = std::getenv("XDG_CONFIG_HOME");
-    const Path base = variable && variable[0] == '/' ? Path::get(variable)
-                                                     : Path::userHome().appendingComponent(".config");
+    const Path base =
+        variable && variable[0] == '/' ? Path::get(variable) : Path::userHome().appendingComponent(".config");
     return base.appendingComponent("org.dovel.tovra");
 }
 

@@ -1,7 +1,6 @@
-#include "TwoLayerConfiguration.h"
-
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Configuration/ConfigurationKeyFactory.h"
+#include "TwoLayerConfiguration.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

@@ -73,8 +73,7 @@ TEST(ConfigurationValueConversionTest, FromNodraByKind) {
 
 TEST(ConfigurationValueConversionTest, KeyOfLuaValues) {
     const ConfigurationKey<AnyLuaValue> key({"core", "x"}, AnyLuaValue(ostrel::LuaNull::instance),
-                                            std::nullopt, &C::convertToNodraValue,
-                                            &C::convertFromNodraValue);
+                                            std::nullopt, &C::convertToNodraValue, &C::convertFromNodraValue);
     EXPECT_FALSE(key.deserialize(*parse("id")));
     EXPECT_EQ(key.deserialize(*parse(R"("v")"))->as<std::string>(), "v");
     EXPECT_TRUE(key.defaultValue().fixedValue()->isNull());

@@ -155,8 +155,7 @@ TEST(FileOutputStreamFlagsTest, UsesThePlatformsOpenFlagsAndScriptNames) {
 TEST(StorageDeviceInfoTest, FlagsKeepBitsWithoutAConstant) {
     const StorageDeviceFlags flags(StorageDeviceFlags::local.rawValue() |
                                    StorageDeviceFlags::readOnly.rawValue() | 0x800 | 0x8000 | 0x20000000);
-    const StorageDeviceInfo info({3, 4}, 0, 4096, 65536, 100, 50, 40, 10, 5, "ext4", "/", "/dev/sda1",
-                                 flags);
+    const StorageDeviceInfo info({3, 4}, 0, 4096, 65536, 100, 50, 40, 10, 5, "ext4", "/", "/dev/sda1", flags);
     const StorageDeviceInfo copy = info;
     EXPECT_EQ(copy.flags().rawValue(), 0x20009801u);
     EXPECT_TRUE(copy.flags().contains(StorageDeviceFlags::local));

@@ -1,17 +1,17 @@
-#include "TestFileSystem.h"
-#include "TwoLayerConfiguration.h"
+#include "TovraApi/Plugins/GlobalContext.h"
 
 #include "ActionTestSupport.h"
 #include "Platform/Dispatch/MainQueue.h"
+#include "TestFileSystem.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
-#include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/Plugins/TovraApiManager.h"
 #include "TovraApi/Plugins/TovraApplication.h"
+#include "TwoLayerConfiguration.h"
 #include "Vimbra/LuaVirtualMachineFactory.h"
 
-#include <gtest/gtest.h>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -72,9 +72,9 @@ TEST_F(GlobalContextLuaTest, GetReadsTheConfigurationByPathComponents) {
         const char* expected;
     } cases[] = {
         {"return tostring(ctx:get())", "nil"},
-        {"return tostring(ctx:get('core', 'x'))", "5"},              // the user's value
-        {"return ctx:get('core', 'y')", "fallback"},                 // the default configuration's
-        {"return tostring(ctx:get('core', 'missing'))", "nil"},      // neither
+        {"return tostring(ctx:get('core', 'x'))", "5"},         // the user's value
+        {"return ctx:get('core', 'y')", "fallback"},            // the default configuration's
+        {"return tostring(ctx:get('core', 'missing'))", "nil"}, // neither
         {"return table.concat(ctx:get('core', 'list'), ',')", "a,b"},
         {"return ctx.application.apiVersion.text", "2.2"},
         {"return tostring(ctx.application.apiVersion.major * 10 + ctx.application.apiVersion.minor)", "22"},

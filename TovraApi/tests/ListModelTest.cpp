@@ -1,11 +1,9 @@
-#include "TestFileSystem.h"
-
 #include "ActionTestSupport.h"
+#include "TestFileSystem.h"
 #include "TovraApi/UI/MutableListModel.h"
 #include "Vimbra/LuaVirtualMachineFactory.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 namespace tovra {
@@ -49,10 +47,10 @@ public:
     void refresh(bool force, const std::optional<std::string>& name) override {
         refreshes.push_back(std::to_string(force) + ":" + name.value_or("-"));
     }
+    using MutableListModel::deselect;
     using MutableListModel::invertSelection;
     using MutableListModel::refresh;
     using MutableListModel::select;
-    using MutableListModel::deselect;
 
     std::vector<ListModelItem> rows;
     std::int64_t cursor = -1;
@@ -164,8 +162,8 @@ TEST_F(ListModelLuaTest, MembersReadAndChangeTheModel) {
 }
 
 TEST_F(ListModelLuaTest, BadArgumentsAndOutOfRangeRowsRaiseErrors) {
-    EXPECT_NE(error("list:select('x')").find(
-                  "Unexpected value for parameter #1 'index'. Allowed types: int, range."),
+    EXPECT_NE(error("list:select('x')")
+                  .find("Unexpected value for parameter #1 'index'. Allowed types: int, range."),
               std::string::npos);
     EXPECT_NE(error("list:invertSelection(1, 2)").find("Unexpected argument count"), std::string::npos);
     EXPECT_NE(error("list:refresh(5)").find("Unexpected type"), std::string::npos);

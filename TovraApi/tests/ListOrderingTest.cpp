@@ -231,9 +231,9 @@ TEST_F(ListOrderingTest, EveryOrderingIsAStrictWeakOrder) {
                 auto sorted = infos;
                 ordering.sort(sorted);
                 auto expected = infos;
-                std::stable_sort(
-                    expected.begin(), expected.end(),
-                    [&](const FileInfo& a, const FileInfo& b) { return ordering.isBefore(a, b); });
+                std::stable_sort(expected.begin(), expected.end(), [&](const FileInfo& a, const FileInfo& b) {
+                    return ordering.isBefore(a, b);
+                });
                 EXPECT_EQ(sorted.size(), expected.size());
                 for (std::size_t i = 0; i < std::min(sorted.size(), expected.size()); ++i)
                     EXPECT_EQ(sorted[i].file.data(), expected[i].file.data())
@@ -245,8 +245,8 @@ TEST_F(ListOrderingTest, EveryOrderingIsAStrictWeakOrder) {
 
 TEST(FileNameTextTest, PrefixDecisionsAgreeWithTheTextComparison) {
     const char* fragments[] = {"a",         "A",        "b",  "Z",        "_",        "-",        " ",
-                            ".",         "~",        "0",  "7",        "10",       "\xc3\xa9", "\xc3\x89",
-                            "e\xcc\x81", "\xc3\x9f", "ss", "abcdefgh", "ABCDEFGH", "report",   "IMG_"};
+                               ".",         "~",        "0",  "7",        "10",       "\xc3\xa9", "\xc3\x89",
+                               "e\xcc\x81", "\xc3\x9f", "ss", "abcdefgh", "ABCDEFGH", "report",   "IMG_"};
     std::mt19937 random(11);
     std::vector<std::string> names = {""};
     for (int i = 0; i < 400; ++i) {

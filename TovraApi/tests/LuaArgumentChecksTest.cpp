@@ -72,9 +72,8 @@ TEST_F(LuaArgumentChecksTest, UnexpectedArgumentValueTexts) {
                       LuaArgumentChecks::unexpectedArgumentValueTypes(vm, 1, "file", {"File", "string"});
                   }),
               "Unexpected value for parameter #1 'file'. Allowed types: File, string.");
-    EXPECT_EQ(
-        run("1", [](LuaVirtualMachine& vm) { LuaArgumentChecks::unexpectedArgumentValue(vm, 3, "x"); }),
-        "Unexpected value for parameter #3 'x'");
+    EXPECT_EQ(run("1", [](LuaVirtualMachine& vm) { LuaArgumentChecks::unexpectedArgumentValue(vm, 3, "x"); }),
+              "Unexpected value for parameter #3 'x'");
 }
 
 } // namespace

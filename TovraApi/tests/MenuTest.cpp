@@ -4,7 +4,6 @@
 #include "TovraApi/UI/OpenWithHandler.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <memory>
 
@@ -90,9 +89,8 @@ TEST(MenuTest, ApplicationMenuSwitchesOnlyBetweenKinds) {
     }
     std::vector<std::string> steps;
     const auto step = [&](std::string what) {
-        return [&steps, what](QMenuBar& menu) {
-            steps.push_back(what + ":" + menu.objectName().toStdString());
-        };
+        return
+            [&steps, what](QMenuBar& menu) { steps.push_back(what + ":" + menu.objectName().toStdString()); };
     };
     Manager::showMenu(Kind::main(), step("setup"), step("update"));
     Manager::showMenu(Kind::main(), step("setup"), step("update"));

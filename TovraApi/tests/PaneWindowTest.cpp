@@ -1,6 +1,5 @@
-#include "TestFileSystem.h"
-
 #include "ActionTestSupport.h"
+#include "TestFileSystem.h"
 #include "TovraApi/FileModel/File.h"
 #include "Vimbra/LuaVirtualMachineFactory.h"
 

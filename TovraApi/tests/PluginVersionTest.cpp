@@ -49,7 +49,8 @@ TEST(PluginVersionTest, AcceptsSameMajorUpToTheApplicationMinor) {
 
 TEST(PluginVersionTest, RefusedPluginsExplainWhy) {
     const std::string newer = "Plugin \"Sync\" is built for the newer version of Tovra.\n\n";
-    const std::string update = "Please update Tovra to the latest version: 'https://tovra.dovel.org/download'";
+    const std::string update =
+        "Please update Tovra to the latest version: 'https://tovra.dovel.org/download'";
     const TestPlugin anonymous("Anonymous", "a@b.c", "");
     bool accepted = true;
     for (const auto& version : {ApiVersion{2, 3}, ApiVersion{3, 0}}) {

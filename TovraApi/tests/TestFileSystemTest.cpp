@@ -142,8 +142,7 @@ TEST_F(TestFileSystemTest, FeaturesLimitWhatCanBeDone) {
     ASSERT_TRUE(xattrs);
     const std::vector<std::uint8_t> value{1, 2};
     xattrs->writeAttribute(Path::get("/a/one.txt"), nullptr, "user.tag", value);
-    EXPECT_EQ(xattrs->listAttributes(Path::get("/a/one.txt"), nullptr),
-              std::vector<std::string>{"user.tag"});
+    EXPECT_EQ(xattrs->listAttributes(Path::get("/a/one.txt"), nullptr), std::vector<std::string>{"user.tag"});
     EXPECT_EQ(xattrs->readAttribute(Path::get("/a/one.txt"), nullptr, "user.tag"), value);
     EXPECT_EQ(failureOf([&] { xattrs->readAttribute(Path::get("/a/one.txt"), nullptr, "user.x"); }),
               POSIXErrors::of<ENODATA>());
@@ -154,9 +153,9 @@ TEST_F(TestFileSystemTest, ReadInfoFillsWhatWasAskedFor) {
         node.dateModified = 42;
         node.permissions = 0755;
     });
-    const auto info = fs->file("/a/one.txt")
-                          .readInfo(FileInfoFields::mode | FileInfoFields::dateModified |
-                                    FileInfoFields::darwinAttributes);
+    const auto info =
+        fs->file("/a/one.txt")
+            .readInfo(FileInfoFields::mode | FileInfoFields::dateModified | FileInfoFields::darwinAttributes);
     EXPECT_EQ(info.fields,
               FileInfoFields::mode | FileInfoFields::dateModified | FileInfoFields::darwinAttributes);
     EXPECT_TRUE(info.isFile());

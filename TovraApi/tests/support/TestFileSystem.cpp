@@ -255,8 +255,8 @@ private:
 // entry in place of its contents.
 class TestWalk final : public RecursiveFileIterator {
 public:
-    TestWalk(std::shared_ptr<TestFileSystem> fileSystem,
-             std::shared_ptr<TestFileSystem::Internals> internals, Path path, TestFileNode node)
+    TestWalk(std::shared_ptr<TestFileSystem> fileSystem, std::shared_ptr<TestFileSystem::Internals> internals,
+             Path path, TestFileNode node)
         : m_fileSystem(std::move(fileSystem)), m_internals(internals), m_resource(std::move(internals)),
           m_path(std::move(path)), m_node(std::move(node)) {}
 
