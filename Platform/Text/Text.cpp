@@ -1,5 +1,7 @@
 #include "Text.h"
 
+#include "Platform/Text/Utf8.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -65,29 +67,7 @@ bool isDigit(std::uint32_t c) {
     return c >= '0' && c <= '9';
 }
 
-// Length of the well-formed UTF-8 sequence at s[i] (Unicode table 3-7), or 0 when s[i] is an invalid byte.
-std::size_t sequenceLength(std::string_view s, std::size_t i) {
-    const unsigned char lead = byteAt(s, i);
-    if (lead < 0x80)
-        return 1;
-    const std::size_t left = s.size() - i;
-    auto continuation = [&](std::size_t k, unsigned char low = 0x80, unsigned char high = 0xBF) {
-        return k < left && byteAt(s, i + k) >= low && byteAt(s, i + k) <= high;
-    };
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return continuation(1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-        const unsigned char high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
-        return continuation(1, low, high) && continuation(2) ? 3 : 0;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;  // no overlong forms
-        const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
-        return continuation(1, low, high) && continuation(2) && continuation(3) ? 4 : 0;
-    }
-    return 0;
-}
+using platform::text::utf8SequenceLength;
 
 // The code point of a well-formed sequence of the given length at s[i].
 char32_t decode(std::string_view s, std::size_t i, std::size_t length) {
@@ -111,7 +91,7 @@ template <class Run, class Invalid> void forEachSegment(std::string_view s, Run&
             ++i;
             continue;
         }
-        if (const std::size_t n = sequenceLength(s, i)) {
+        if (const std::size_t n = utf8SequenceLength(s, i)) {
             i += n;
             continue;
         }
@@ -393,7 +373,7 @@ void appendFoldedRun(std::string_view run, std::vector<std::uint32_t>& out) {
         }
     };
     for (std::size_t i = 0; i < run.size();) {
-        const std::size_t n = sequenceLength(run, i);
+        const std::size_t n = utf8SequenceLength(run, i);
         const char32_t c = decode(run, i, n);
         if (i > segmentStart && normalizer.hasBoundaryBefore(static_cast<UChar32>(c))) {
             flush(i);
@@ -582,7 +562,7 @@ bool isScalarValue(char32_t c) {
 
 bool isValidUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
-        const std::size_t n = sequenceLength(s, i);
+        const std::size_t n = utf8SequenceLength(s, i);
         if (n == 0)
             return false;
         i += n;
@@ -594,7 +574,7 @@ std::vector<CodePointSpan> codePoints(std::string_view s) {
     std::vector<CodePointSpan> result;
     result.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
-        const std::size_t n = sequenceLength(s, i);
+        const std::size_t n = utf8SequenceLength(s, i);
         if (n == 0) {
             result.push_back({std::nullopt, i, 1});
             ++i;
@@ -712,7 +692,7 @@ bool isUppercaseOrTitlecase(char32_t c) {
 std::size_t utf16Length(std::string_view s) {
     std::size_t units = 0;
     for (std::size_t i = 0; i < s.size();) {
-        const std::size_t n = sequenceLength(s, i);
+        const std::size_t n = utf8SequenceLength(s, i);
         units += n == 4 ? 2 : 1;
         i += n == 0 ? 1 : n;
     }
@@ -722,7 +702,7 @@ std::size_t utf16Length(std::string_view s) {
 std::size_t utf16Offset(std::string_view s, std::size_t byteOffset) {
     std::size_t units = 0;
     for (std::size_t i = 0; i < s.size();) {
-        const std::size_t n = std::max<std::size_t>(sequenceLength(s, i), 1);
+        const std::size_t n = std::max<std::size_t>(utf8SequenceLength(s, i), 1);
         if (i + n > byteOffset)
             break;
         units += n == 4 ? 2 : 1;
@@ -735,7 +715,7 @@ std::optional<std::size_t> byteOffset(std::string_view s, std::size_t utf16Offse
     std::size_t units = 0;
     std::size_t i = 0;
     while (units < utf16Offset && i < s.size()) {
-        const std::size_t n = std::max<std::size_t>(sequenceLength(s, i), 1);
+        const std::size_t n = std::max<std::size_t>(utf8SequenceLength(s, i), 1);
         units += n == 4 ? 2 : 1;
         i += n;
     }
@@ -748,7 +728,7 @@ std::u16string toUtf16(std::string_view s) {
     std::u16string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
-        const std::size_t n = sequenceLength(s, i);
+        const std::size_t n = utf8SequenceLength(s, i);
         if (n == 0) {
             out += static_cast<char16_t>(0xDC00 + byteAt(s, i));
             ++i;

@@ -1,6 +1,6 @@
 #include "HexColor.h"
 
-#include "TovraApi/Util/HexDigit.h"
+#include "Platform/Text/Hex.h"
 
 #include <cstdio>
 
@@ -26,7 +26,7 @@ QColor HexColor::fromHexString(std::string_view text) {
         ++i;
     std::uint64_t value = 0;
     for (; i < text.size(); ++i) {
-        const int digit = hexDigit(static_cast<unsigned char>(text[i]));
+        const int digit = platform::text::hexDigit(static_cast<unsigned char>(text[i]));
         if (digit < 0)
             break;
         value = value * 16 + static_cast<std::uint64_t>(digit);

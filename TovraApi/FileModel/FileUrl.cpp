@@ -1,6 +1,6 @@
 #include "FileUrl.h"
 
-#include "TovraApi/Util/HexDigit.h"
+#include "Platform/Text/Hex.h"
 
 #include <cctype>
 
@@ -43,8 +43,8 @@ template <class Allowed> bool readEscaped(std::string_view text, Allowed allowed
         if (c == '%') {
             if (i + 2 >= text.size())
                 return false;
-            const int high = hexDigit(static_cast<unsigned char>(text[i + 1]));
-            const int low = hexDigit(static_cast<unsigned char>(text[i + 2]));
+            const int high = platform::text::hexDigit(static_cast<unsigned char>(text[i + 1]));
+            const int low = platform::text::hexDigit(static_cast<unsigned char>(text[i + 2]));
             if (high < 0 || low < 0)
                 return false;
             if (out)
@@ -113,7 +113,6 @@ std::optional<FileUrl> FileUrl::parse(std::string_view text) {
 }
 
 FileUrl FileUrl::fromPath(std::string_view path) {
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string text = "file://";
     text.reserve(text.size() + path.size());
     for (const char ch : path) {
@@ -122,8 +121,8 @@ FileUrl FileUrl::fromPath(std::string_view path) {
             text.push_back(ch);
         } else {
             text.push_back('%');
-            text.push_back(digits[c >> 4]);
-            text.push_back(digits[c & 0xF]);
+            text.push_back(platform::text::upperHexDigit(c >> 4));
+            text.push_back(platform::text::upperHexDigit(c));
         }
     }
     return FileUrl(std::move(text), std::string(path));

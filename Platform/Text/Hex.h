@@ -1,6 +1,6 @@
 #pragma once
 
-namespace tovra {
+namespace platform::text {
 
 // The value of one hexadecimal digit (either case), or -1 for any other character.
 constexpr int hexDigit(unsigned char c) {
@@ -13,4 +13,9 @@ constexpr int hexDigit(unsigned char c) {
     return -1;
 }
 
-} // namespace tovra
+// The upper-case digit of a value 0 … 15.
+constexpr char upperHexDigit(unsigned value) {
+    return "0123456789ABCDEF"[value & 0xF];
+}
+
+} // namespace platform::text
