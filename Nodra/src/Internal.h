@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Nodra/Nodra.h"
+#include "Platform/Text/Hex.h"
+#include "Platform/Text/Utf8.h"
 
 #include <cstdint>
 #include <mutex>
@@ -76,44 +78,6 @@ struct Access {
     }
     static std::vector<ValuePtr>& elements(NodraArray& a) { return a.elements_; }
 };
-
-// UTF-8: length of the valid sequence at p (1 to 4), 0 when the bytes there are not valid UTF-8.
-inline std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
-    const unsigned char c = p[0];
-    if (c < 0x80) {
-        return 1;
-    }
-    const std::size_t available = static_cast<std::size_t>(end - p);
-    auto cont = [&](std::size_t i) { return i < available && (p[i] & 0xC0) == 0x80; };
-    if (c >= 0xC2 && c <= 0xDF) {
-        return cont(1) ? 2 : 0;
-    }
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (!cont(1) || !cont(2)) {
-            return 0;
-        }
-        if (c == 0xE0 && p[1] < 0xA0) {
-            return 0; // overlong
-        }
-        if (c == 0xED && p[1] >= 0xA0) {
-            return 0; // surrogate
-        }
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (!cont(1) || !cont(2) || !cont(3)) {
-            return 0;
-        }
-        if (c == 0xF0 && p[1] < 0x90) {
-            return 0; // overlong
-        }
-        if (c == 0xF4 && p[1] >= 0x90) {
-            return 0; // above U+10FFFF
-        }
-        return 4;
-    }
-    return 0;
-}
 
 inline bool isIdentifierStart(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || c >= 0x80;

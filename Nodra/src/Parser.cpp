@@ -1,4 +1,4 @@
-#include "Internal.h"
+#include "Nodra/src/Internal.h"
 #include "Platform/Text/Text.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@ namespace nodra {
 
 using detail::Access;
 using detail::none;
+using platform::text::hexDigit;
 
 namespace {
 
@@ -81,6 +82,10 @@ private:
     // True when the next token after the current one is ':' (looks ahead without reporting anything).
     bool nextIsColon() const;
     std::uint32_t offset(const unsigned char* p) const { return static_cast<std::uint32_t>(p - begin_); }
+    // Length of the valid UTF-8 sequence at p, 0 for an invalid byte.
+    std::size_t sequenceLength(const unsigned char* p) const {
+        return platform::text::utf8SequenceLength(text_, static_cast<std::size_t>(p - begin_));
+    }
 
     // Errors
     void report(std::string message, std::size_t begin, std::size_t end);
@@ -155,9 +160,10 @@ private:
 
 constexpr std::size_t maxErrors = 1000;
 
-std::string hexByte(unsigned char c) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    return std::string("0x") + hex[c >> 4] + hex[c & 0xF];
+// "0x" and two upper-case digits, or the digits alone.
+std::string hexByte(unsigned char c, const char* prefix = "0x") {
+    using platform::text::upperHexDigit;
+    return prefix + std::string{upperHexDigit(c >> 4), upperHexDigit(c)};
 }
 
 void Parser::report(std::string message, std::size_t begin, std::size_t end) {
@@ -187,9 +193,8 @@ std::string Parser::describe(const Token& token) const {
         return "the colour " + foundText(token);
     case Tok::Unexpected: {
         const auto* p = begin_ + token.begin;
-        if (*p >= 0x80 && detail::utf8SequenceLength(p, end_) == 0) {
-            static constexpr char hex[] = "0123456789ABCDEF";
-            return std::string("the invalid UTF-8 byte 0x") + hex[*p >> 4] + hex[*p & 0xF];
+        if (*p >= 0x80 && sequenceLength(p) == 0) {
+            return "the invalid UTF-8 byte " + hexByte(*p);
         }
         if (*p == '\'') {
             return "\"'\" (strings use double quotes)";
@@ -198,8 +203,7 @@ std::string Parser::describe(const Token& token) const {
             return "the invisible character U+FEFF (byte order mark)";
         }
         if (*p < 0x20 || *p == 0x7F) {
-            static constexpr char hex[] = "0123456789ABCDEF";
-            return std::string("the control character U+00") + hex[*p >> 4] + hex[*p & 0xF];
+            return "the control character " + hexByte(*p, "U+00");
         }
         return "'" + foundText(token) + "'";
     }
@@ -227,7 +231,7 @@ bool Parser::skipTrivia() {
             p_ += 2;
             while (p_ < end_ && *p_ != '\n') {
                 if (*p_ >= 0x80) {
-                    const std::size_t length = detail::utf8SequenceLength(p_, end_);
+                    const std::size_t length = sequenceLength(p_);
                     if (length == 0) {
                         report("Invalid UTF-8 byte " + hexByte(*p_) + " in a comment", offset(p_),
                                offset(p_) + 1);
@@ -253,7 +257,7 @@ bool Parser::skipTrivia() {
                     newline = true;
                     ++p_;
                 } else if (*p_ >= 0x80) {
-                    const std::size_t length = detail::utf8SequenceLength(p_, end_);
+                    const std::size_t length = sequenceLength(p_);
                     if (length == 0) {
                         report("Invalid UTF-8 byte " + hexByte(*p_) + " in a comment", offset(p_),
                                offset(p_) + 1);
@@ -335,7 +339,7 @@ void Parser::advance() {
         // U+FEFF begins no identifier: at the start of a text it would read as a byte order mark.
         if (c == 0xEF && end_ - p_ >= 3 && p_[1] == 0xBB && p_[2] == 0xBF) {
             lexUnexpected();
-        } else if (detail::isIdentifierStart(c) && (c < 0x80 || detail::utf8SequenceLength(p_, end_) != 0)) {
+        } else if (detail::isIdentifierStart(c) && (c < 0x80 || sequenceLength(p_) != 0)) {
             lexIdentifier();
         } else {
             lexUnexpected();
@@ -368,24 +372,9 @@ bool Parser::nextIsColon() const {
 
 void Parser::lexUnexpected() {
     tok_.type = Tok::Unexpected;
-    const std::size_t length = *p_ >= 0x80 ? detail::utf8SequenceLength(p_, end_) : 1;
+    const std::size_t length = *p_ >= 0x80 ? sequenceLength(p_) : 1;
     p_ += length == 0 ? 1 : length;
 }
-
-namespace {
-int hexDigit(unsigned char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-} // namespace
 
 void Parser::lexString() {
     tok_.type = Tok::String;
@@ -496,7 +485,7 @@ void Parser::lexString() {
             default: {
                 std::size_t length = 1;
                 if (e >= 0x80) {
-                    length = detail::utf8SequenceLength(p_ - 1, end_);
+                    length = sequenceLength(p_ - 1);
                     length = length == 0 ? 1 : length;
                     p_ = p_ - 1 + length;
                 }
@@ -516,16 +505,14 @@ void Parser::lexString() {
             continue;
         }
         if (c < 0x20 && c != '\t') {
-            static constexpr char hex[] = "0123456789ABCDEF";
-            report(std::string("Control character U+00") + hex[c >> 4] + hex[c & 0xF] +
-                       " in a string: write it as an escape such as \\n or \\u00" + hex[c >> 4] +
-                       hex[c & 0xF],
+            report("Control character " + hexByte(c, "U+00") +
+                       " in a string: write it as an escape such as \\n or " + hexByte(c, "\\u00"),
                    offset(p_), offset(p_) + 1);
             ++p_;
             continue;
         }
         if (c >= 0x80) {
-            const std::size_t length = detail::utf8SequenceLength(p_, end_);
+            const std::size_t length = sequenceLength(p_);
             if (length == 0) {
                 report("Invalid UTF-8 byte " + hexByte(*p_) + " in a string", offset(p_), offset(p_) + 1);
                 ++p_;
@@ -680,7 +667,7 @@ void Parser::lexIdentifier() {
     unsigned char previous = 0;
     while (p_ < end_ && detail::isIdentifierPart(*p_)) {
         if (*p_ >= 0x80) {
-            const std::size_t length = detail::utf8SequenceLength(p_, end_);
+            const std::size_t length = sequenceLength(p_);
             if (length == 0) {
                 break; // the invalid byte becomes the next token
             }

@@ -1,4 +1,4 @@
-#include "Internal.h"
+#include "Nodra/src/Internal.h"
 
 #include <algorithm>
 #include <charconv>

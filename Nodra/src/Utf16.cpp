@@ -1,6 +1,6 @@
 // Kept in its own file: only code that converts ranges for the editors pulls in the platform's text
 // functions.
-#include "Internal.h"
+#include "Nodra/src/Internal.h"
 #include "Platform/Text/Text.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "Internal.h"
+#include "Nodra/src/Internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -796,17 +796,15 @@ bool detail::isBareKey(std::string_view key) {
     if (key.starts_with("\xEF\xBB\xBF")) {
         return false; // U+FEFF at the start of a text is read as a byte order mark
     }
-    const auto* p = reinterpret_cast<const unsigned char*>(key.data());
-    const auto* end = p + key.size();
     unsigned char previous = 0;
-    while (p < end) {
-        const unsigned char c = *p;
+    for (std::size_t i = 0; i < key.size();) {
+        const auto c = static_cast<unsigned char>(key[i]);
         if (c >= 0x80) {
-            const std::size_t length = utf8SequenceLength(p, end);
+            const std::size_t length = platform::text::utf8SequenceLength(key, i);
             if (length == 0) {
                 return false;
             }
-            p += length;
+            i += length;
             previous = c;
             continue;
         }
@@ -814,26 +812,23 @@ bool detail::isBareKey(std::string_view key) {
             return false;
         }
         previous = c;
-        ++p;
+        ++i;
     }
     return previous != '.';
 }
 
 void detail::appendQuoted(std::string& out, std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
     out += '"';
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    while (p < end) {
-        const unsigned char c = *p;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
-            const std::size_t length = utf8SequenceLength(p, end);
+            const std::size_t length = platform::text::utf8SequenceLength(text, i);
             if (length == 0) {
                 out += "\\ufffd";
-                ++p;
+                ++i;
             } else {
-                out.append(reinterpret_cast<const char*>(p), length);
-                p += length;
+                out.append(text, i, length);
+                i += length;
             }
             continue;
         }
@@ -862,13 +857,13 @@ void detail::appendQuoted(std::string& out, std::string_view text) {
         default:
             if (c < 0x20 || c == 0x7F) {
                 out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 0xF];
+                out += platform::text::upperHexDigit(c >> 4);
+                out += platform::text::upperHexDigit(c);
             } else {
                 out += static_cast<char>(c);
             }
         }
-        ++p;
+        ++i;
     }
     out += '"';
 }
