@@ -17,4 +17,9 @@ std::optional<std::string_view> message(std::int32_t number) {
     return found->second;
 }
 
+const TovraError& attributeNotFound() {
+    static const TovraError error("posix", ENODATA, "Attribute not found");
+    return error;
+}
+
 } // namespace tovra::POSIXErrors

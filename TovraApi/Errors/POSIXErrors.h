@@ -8,10 +8,12 @@
 #include <span>
 #include <string_view>
 
-// The POSIX error catalogue: one message per error name, keyed by this platform's errno values.
+// The POSIX error catalogue: one message per error name, keyed by Linux's errno values.
 //
-// Names the platform does not define have no entry. A number without an entry is described as
-// "POSIX Error <n>" by TovraError::posixRaw().
+// The messages are Tovra's own and differ in places from glibc's strerror() (ENXIO reads "Device not
+// configured" where glibc says "No such device or address"); where Tovra has no wording of its own they
+// read as glibc's. A number without an entry is described as "POSIX Error <n>" by
+// TovraError::posixRaw().
 namespace tovra::POSIXErrors {
 
 struct Entry {
@@ -22,7 +24,8 @@ struct Entry {
 
 namespace Internal {
 
-// Names that share a number (EWOULDBLOCK and EAGAIN) share the message.
+// Every name glibc defines for Linux, in the order of their numbers. Aliases (EWOULDBLOCK, EDEADLOCK,
+// ENOTSUP) share their number's message. Names that Linux has no number for have no entry.
 inline constexpr Entry catalogue[] = {
     {EPERM, "EPERM", "Operation not permitted"},
     {ENOENT, "ENOENT", "No such file or directory"},
@@ -34,7 +37,8 @@ inline constexpr Entry catalogue[] = {
     {ENOEXEC, "ENOEXEC", "Exec format error"},
     {EBADF, "EBADF", "Bad file descriptor"},
     {ECHILD, "ECHILD", "No child processes"},
-    {EDEADLK, "EDEADLK", "Resource deadlock avoided"},
+    {EAGAIN, "EAGAIN", "Resource is temporarily unavailable"},
+    {EWOULDBLOCK, "EWOULDBLOCK", "Resource is temporarily unavailable"},
     {ENOMEM, "ENOMEM", "Can't allocate memory"},
     {EACCES, "EACCES", "Permission denied"},
     {EFAULT, "EFAULT", "Bad address"},
@@ -58,10 +62,58 @@ inline constexpr Entry catalogue[] = {
     {EPIPE, "EPIPE", "Broken pipe"},
     {EDOM, "EDOM", "Numerical argument is out of domain"},
     {ERANGE, "ERANGE", "Result is too large"},
-    {EWOULDBLOCK, "EWOULDBLOCK", "Resource is temporarily unavailable"},
-    {EAGAIN, "EAGAIN", "Resource is temporarily unavailable"},
-    {EINPROGRESS, "EINPROGRESS", "Operation is in progress"},
-    {EALREADY, "EALREADY", "Operation is already in progress"},
+    {EDEADLK, "EDEADLK", "Resource deadlock avoided"},
+    {EDEADLOCK, "EDEADLOCK", "Resource deadlock avoided"},
+    {ENAMETOOLONG, "ENAMETOOLONG", "File name is too long"},
+    {ENOLCK, "ENOLCK", "No locks available"},
+    {ENOSYS, "ENOSYS", "Function is not implemented"},
+    {ENOTEMPTY, "ENOTEMPTY", "Directory not empty"},
+    {ELOOP, "ELOOP", "Too many levels of symbolic links"},
+    {ENOMSG, "ENOMSG", "No message of desired type"},
+    {EIDRM, "EIDRM", "Identifier removed"},
+    {ECHRNG, "ECHRNG", "Channel number out of range"},
+    {EL2NSYNC, "EL2NSYNC", "Level 2 not synchronized"},
+    {EL3HLT, "EL3HLT", "Level 3 halted"},
+    {EL3RST, "EL3RST", "Level 3 reset"},
+    {ELNRNG, "ELNRNG", "Link number out of range"},
+    {EUNATCH, "EUNATCH", "Protocol driver not attached"},
+    {ENOCSI, "ENOCSI", "No CSI structure available"},
+    {EL2HLT, "EL2HLT", "Level 2 halted"},
+    {EBADE, "EBADE", "Invalid exchange"},
+    {EBADR, "EBADR", "Invalid request descriptor"},
+    {EXFULL, "EXFULL", "Exchange full"},
+    {ENOANO, "ENOANO", "No anode"},
+    {EBADRQC, "EBADRQC", "Invalid request code"},
+    {EBADSLT, "EBADSLT", "Invalid slot"},
+    {EBFONT, "EBFONT", "Bad font file format"},
+    {ENOSTR, "ENOSTR", "Not a stream"},
+    {ENODATA, "ENODATA", "No data available"},
+    {ETIME, "ETIME", "Stream ioctl timeout"},
+    {ENOSR, "ENOSR", "No stream resources"},
+    {ENONET, "ENONET", "Machine is not on the network"},
+    {ENOPKG, "ENOPKG", "Package not installed"},
+    {EREMOTE, "EREMOTE", "Too many levels of remote in path"},
+    {ENOLINK, "ENOLINK", "No link"},
+    {EADV, "EADV", "Advertise error"},
+    {ESRMNT, "ESRMNT", "Srmount error"},
+    {ECOMM, "ECOMM", "Communication error on send"},
+    {EPROTO, "EPROTO", "Protocol error"},
+    {EMULTIHOP, "EMULTIHOP", "Multi-hop"},
+    {EDOTDOT, "EDOTDOT", "RFS specific error"},
+    {EBADMSG, "EBADMSG", "Bad message"},
+    {EOVERFLOW, "EOVERFLOW", "Value too large to be stored in data type"},
+    {ENOTUNIQ, "ENOTUNIQ", "Name not unique on network"},
+    {EBADFD, "EBADFD", "File descriptor in bad state"},
+    {EREMCHG, "EREMCHG", "Remote address changed"},
+    {ELIBACC, "ELIBACC", "Can not access a needed shared library"},
+    {ELIBBAD, "ELIBBAD", "Accessing a corrupted shared library"},
+    {ELIBSCN, "ELIBSCN", ".lib section in a.out corrupted"},
+    {ELIBMAX, "ELIBMAX", "Attempting to link in too many shared libraries"},
+    {ELIBEXEC, "ELIBEXEC", "Cannot exec a shared library directly"},
+    {EILSEQ, "EILSEQ", "Illegal byte sequence"},
+    {ERESTART, "ERESTART", "Interrupted system call should be restarted"},
+    {ESTRPIPE, "ESTRPIPE", "Streams pipe error"},
+    {EUSERS, "EUSERS", "Too many users"},
     {ENOTSOCK, "ENOTSOCK", "Socket operation on non-socket"},
     {EDESTADDRREQ, "EDESTADDRREQ", "Destination address is required"},
     {EMSGSIZE, "EMSGSIZE", "Message is too long"},
@@ -69,6 +121,7 @@ inline constexpr Entry catalogue[] = {
     {ENOPROTOOPT, "ENOPROTOOPT", "Protocol is not available"},
     {EPROTONOSUPPORT, "EPROTONOSUPPORT", "Protocol is not supported"},
     {ESOCKTNOSUPPORT, "ESOCKTNOSUPPORT", "Socket type is not supported"},
+    {EOPNOTSUPP, "EOPNOTSUPP", "Operation is not supported"},
     {ENOTSUP, "ENOTSUP", "Operation is not supported"},
     {EPFNOSUPPORT, "EPFNOSUPPORT", "Protocol family is not supported"},
     {EAFNOSUPPORT, "EAFNOSUPPORT", "Address family is not supported by protocol family"},
@@ -86,86 +139,28 @@ inline constexpr Entry catalogue[] = {
     {ETOOMANYREFS, "ETOOMANYREFS", "Too many references: can't splice"},
     {ETIMEDOUT, "ETIMEDOUT", "Operation timed out"},
     {ECONNREFUSED, "ECONNREFUSED", "Connection refused"},
-    {ELOOP, "ELOOP", "Too many levels of symbolic links"},
-    {ENAMETOOLONG, "ENAMETOOLONG", "File name is too long"},
     {EHOSTDOWN, "EHOSTDOWN", "Host is down"},
     {EHOSTUNREACH, "EHOSTUNREACH", "No route to host"},
-    {ENOTEMPTY, "ENOTEMPTY", "Directory not empty"},
-#ifdef EPROCLIM
-    {EPROCLIM, "EPROCLIM", "Too many processes"},
-#endif
-    {EUSERS, "EUSERS", "Too many users"},
-    {EDQUOT, "EDQUOT", "Disk quota has exceeded"},
+    {EALREADY, "EALREADY", "Operation is already in progress"},
+    {EINPROGRESS, "EINPROGRESS", "Operation is in progress"},
     {ESTALE, "ESTALE", "Stale NFS file handle"},
-    {EREMOTE, "EREMOTE", "Too many levels of remote in path"},
-#ifdef EBADRPC
-    {EBADRPC, "EBADRPC", "RPC struct is bad"},
-#endif
-#ifdef ERPCMISMATCH
-    {ERPCMISMATCH, "ERPCMISMATCH", "Wrong RPC version"},
-#endif
-#ifdef EPROGUNAVAIL
-    {EPROGUNAVAIL, "EPROGUNAVAIL", "RPC prog. not available"},
-#endif
-#ifdef EPROGMISMATCH
-    {EPROGMISMATCH, "EPROGMISMATCH", "Wrong program version"},
-#endif
-#ifdef EPROCUNAVAIL
-    {EPROCUNAVAIL, "EPROCUNAVAIL", "Bad procedure for program"},
-#endif
-    {ENOLCK, "ENOLCK", "No locks available"},
-    {ENOSYS, "ENOSYS", "Function is not implemented"},
-#ifdef EFTYPE
-    {EFTYPE, "EFTYPE", "Inappropriate file type or format"},
-#endif
-#ifdef EAUTH
-    {EAUTH, "EAUTH", "Authentication error"},
-#endif
-#ifdef ENEEDAUTH
-    {ENEEDAUTH, "ENEEDAUTH", "Authenticator is needed"},
-#endif
-#ifdef EPWROFF
-    {EPWROFF, "EPWROFF", "Device power is off"},
-#endif
-#ifdef EDEVERR
-    {EDEVERR, "EDEVERR", "Device error"},
-#endif
-    {EOVERFLOW, "EOVERFLOW", "Value too large to be stored in data type"},
-#ifdef EBADEXEC
-    {EBADEXEC, "EBADEXEC", "Bad executable"},
-#endif
-#ifdef EBADARCH
-    {EBADARCH, "EBADARCH", "Bad CPU type in executable"},
-#endif
-#ifdef ESHLIBVERS
-    {ESHLIBVERS, "ESHLIBVERS", "Shared library version mismatch"},
-#endif
-#ifdef EBADMACHO
-    {EBADMACHO, "EBADMACHO", "Malformed Macho file"},
-#endif
+    {EUCLEAN, "EUCLEAN", "Structure needs cleaning"},
+    {ENOTNAM, "ENOTNAM", "Not a XENIX named type file"},
+    {ENAVAIL, "ENAVAIL", "No XENIX semaphores available"},
+    {EISNAM, "EISNAM", "Is a named type file"},
+    {EREMOTEIO, "EREMOTEIO", "Remote I/O error"},
+    {EDQUOT, "EDQUOT", "Disk quota has exceeded"},
+    {ENOMEDIUM, "ENOMEDIUM", "No medium found"},
+    {EMEDIUMTYPE, "EMEDIUMTYPE", "Wrong medium type"},
     {ECANCELED, "ECANCELED", "Operation was canceled"},
-    {EIDRM, "EIDRM", "Identifier removed"},
-    {ENOMSG, "ENOMSG", "No message of desired type"},
-    {EILSEQ, "EILSEQ", "Illegal byte sequence"},
-#ifdef ENOATTR
-    {ENOATTR, "ENOATTR", "Attribute not found"},
-#endif
-    {EBADMSG, "EBADMSG", "Bad message"},
-    {EMULTIHOP, "EMULTIHOP", "Multi-hop"},
-    {ENODATA, "ENODATA", "No message available on stream"},
-    {ENOLINK, "ENOLINK", "No link"},
-    {ENOSR, "ENOSR", "No stream resources"},
-    {ENOSTR, "ENOSTR", "Not a stream"},
-    {EPROTO, "EPROTO", "Protocol error"},
-    {ETIME, "ETIME", "Stream ioctl timeout"},
-#ifdef ENOPOLICY
-    {ENOPOLICY, "ENOPOLICY", "No such policy registered"},
-#endif
-    {ENOTRECOVERABLE, "ENOTRECOVERABLE", "State not recoverable"},
+    {ENOKEY, "ENOKEY", "Required key not available"},
+    {EKEYEXPIRED, "EKEYEXPIRED", "Key has expired"},
+    {EKEYREVOKED, "EKEYREVOKED", "Key has been revoked"},
+    {EKEYREJECTED, "EKEYREJECTED", "Key was rejected by service"},
     {EOWNERDEAD, "EOWNERDEAD", "Previous owner died"},
-#ifdef EQFULL
-    {EQFULL, "EQFULL", "Interface output queue is full"},
-#endif
+    {ENOTRECOVERABLE, "ENOTRECOVERABLE", "State not recoverable"},
+    {ERFKILL, "ERFKILL", "Operation not possible due to RF-kill"},
+    {EHWPOISON, "EHWPOISON", "Memory page has hardware error"},
 };
 
 constexpr bool hasEntry(std::int32_t number) {
@@ -184,6 +179,11 @@ inline std::span<const Entry> catalogue() {
 
 // The catalogue's message for an errno value, or nothing when it has none.
 std::optional<std::string_view> message(std::int32_t number);
+
+// A missing extended attribute. Linux reports it as ENODATA, whose catalogue text ("No data
+// available") does not say what is missing; code that knows the meaning throws this instead: kind
+// "posix", code ENODATA, "Attribute not found".
+const TovraError& attributeNotFound();
 
 // The constant of an <errno.h> name that has a catalogue entry: POSIXErrors::of<ENOENT>().
 // Made once on first use; of<EWOULDBLOCK>() and of<EAGAIN>() are the same constant.

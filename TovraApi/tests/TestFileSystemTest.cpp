@@ -145,7 +145,7 @@ TEST_F(TestFileSystemTest, FeaturesLimitWhatCanBeDone) {
     EXPECT_EQ(xattrs->listAttributes(Path::get("/a/one.txt"), nullptr), std::vector<std::string>{"user.tag"});
     EXPECT_EQ(xattrs->readAttribute(Path::get("/a/one.txt"), nullptr, "user.tag"), value);
     EXPECT_EQ(failureOf([&] { xattrs->readAttribute(Path::get("/a/one.txt"), nullptr, "user.x"); }),
-              POSIXErrors::of<ENODATA>());
+              POSIXErrors::attributeNotFound());
 }
 
 TEST_F(TestFileSystemTest, ReadInfoFillsWhatWasAskedFor) {

@@ -103,8 +103,8 @@ TEST(TovraErrorTest, RegisteredTranslatorsClassifyForeignErrors) {
 }
 
 TEST(TovraErrorTest, PosixNumbersWithoutEntryReadPosixError) {
-    // 44 (ECHRNG) and 127 (EKEYEXPIRED) are Linux numbers without a name in the catalogue.
-    for (const int number : {0, -1, 44, 127, 1000}) {
+    // 41 and 58 are the gaps in Linux's numbering; 134 is past its last name.
+    for (const int number : {0, -1, 41, 58, 134, 1000}) {
         const auto error = TovraError::posixRaw(number);
         EXPECT_EQ(error.kind(), "posix");
         EXPECT_EQ(error.code(), number);

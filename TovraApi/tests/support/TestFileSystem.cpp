@@ -953,7 +953,7 @@ std::vector<std::uint8_t> TestFileSystem::readAttribute(const Path& path, const 
         throw POSIXErrors::of<ENOENT>();
     const auto found = node->attributes.find(std::string(name));
     if (found == node->attributes.end())
-        throw POSIXErrors::of<ENODATA>();
+        throw POSIXErrors::attributeNotFound();
     return found->second;
 }
 
@@ -981,7 +981,7 @@ void TestFileSystem::removeAttribute(const Path& path, const FileData&, std::str
     m_internals->tree.modify(
         path, [&](TestFileNode& node) { removed = node.attributes.erase(std::string(name)) > 0; });
     if (!removed)
-        throw POSIXErrors::of<ENODATA>();
+        throw POSIXErrors::attributeNotFound();
 }
 
 } // namespace tovra::test
