@@ -75,6 +75,12 @@ private:
     void advance();
     bool skipTrivia(); // true when a line break was crossed
     void lexString();
+    // After a backslash in a string: appends what the escape stands for and moves past it.
+    void lexEscape();
+    // After "\u": the code point of four hexadecimal digits, or of a surrogate pair.
+    void lexUnicodeEscape(const unsigned char* escape);
+    // Reads four hexadecimal digits at `at`.
+    bool readHex4(const unsigned char* at, char32_t& out) const;
     void lexNumber();
     void lexColor();
     void lexIdentifier();
@@ -398,109 +404,7 @@ void Parser::lexString() {
         }
         if (c == '\\') {
             flush();
-            const unsigned char* escape = p_;
-            if (p_ + 1 >= end_) {
-                ++p_;
-                segment = p_;
-                continue;
-            }
-            const unsigned char e = p_[1];
-            p_ += 2;
-            switch (e) {
-            case '"':
-                string_ += '"';
-                break;
-            case '\\':
-                string_ += '\\';
-                break;
-            case '/':
-                string_ += '/';
-                break;
-            case 'b':
-                string_ += '\b';
-                break;
-            case 'f':
-                string_ += '\f';
-                break;
-            case 'n':
-                string_ += '\n';
-                break;
-            case 'r':
-                string_ += '\r';
-                break;
-            case 't':
-                string_ += '\t';
-                break;
-            case 'u': {
-                auto readHex4 = [&](const unsigned char* at, char32_t& out) {
-                    if (end_ - at < 4) {
-                        return false;
-                    }
-                    out = 0;
-                    for (int i = 0; i < 4; ++i) {
-                        const int d = hexDigit(at[i]);
-                        if (d < 0) {
-                            return false;
-                        }
-                        out = out * 16 + static_cast<char32_t>(d);
-                    }
-                    return true;
-                };
-                char32_t code = 0;
-                if (!readHex4(p_, code)) {
-                    const unsigned char* bad = p_;
-                    while (bad < end_ && bad - p_ < 4 && hexDigit(*bad) >= 0) {
-                        ++bad;
-                    }
-                    report("Invalid escape '" +
-                               std::string(reinterpret_cast<const char*>(escape), bad - escape) +
-                               "' in a string: expected four hexadecimal digits after '\\u'",
-                           offset(escape), offset(bad));
-                    string_.append(reinterpret_cast<const char*>(escape), bad - escape);
-                    p_ = bad;
-                    break;
-                }
-                p_ += 4;
-                if (code >= 0xD800 && code <= 0xDBFF) {
-                    char32_t low = 0;
-                    if (end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u' && readHex4(p_ + 2, low) &&
-                        low >= 0xDC00 && low <= 0xDFFF) {
-                        p_ += 6;
-                        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                    } else {
-                        report("Unpaired surrogate '" +
-                                   std::string(reinterpret_cast<const char*>(escape), 6) + "' in a string",
-                               offset(escape), offset(escape) + 6);
-                        code = 0xFFFD;
-                    }
-                } else if (code >= 0xDC00 && code <= 0xDFFF) {
-                    report("Unpaired surrogate '" + std::string(reinterpret_cast<const char*>(escape), 6) +
-                               "' in a string",
-                           offset(escape), offset(escape) + 6);
-                    code = 0xFFFD;
-                }
-                string_ += platform::text::fromCodePoint(code);
-                break;
-            }
-            default: {
-                std::size_t length = 1;
-                if (e >= 0x80) {
-                    length = sequenceLength(p_ - 1);
-                    length = length == 0 ? 1 : length;
-                    p_ = p_ - 1 + length;
-                }
-                if (e == '\n' || e == '\r') {
-                    p_ = escape + 1; // the line break ends the string
-                    segment = p_;
-                    continue;
-                }
-                const std::string written(reinterpret_cast<const char*>(escape), 1 + length);
-                report("Invalid escape '" + written +
-                           "' in a string (escapes are \\\" \\\\ \\/ \\b \\f \\n \\r \\t and \\uXXXX)",
-                       offset(escape), offset(escape) + 1 + length);
-                string_ += written;
-            }
-            }
+            lexEscape();
             segment = p_;
             continue;
         }
@@ -523,6 +427,97 @@ void Parser::lexString() {
         }
         ++p_;
     }
+}
+
+void Parser::lexEscape() {
+    const unsigned char* escape = p_;
+    ++p_;
+    if (p_ >= end_ || *p_ == '\n' || *p_ == '\r') {
+        return; // the backslash is dropped; the line break ends the string
+    }
+    const unsigned char e = *p_++;
+    switch (e) {
+    case '"':
+    case '\\':
+    case '/':
+        string_ += static_cast<char>(e);
+        return;
+    case 'b':
+        string_ += '\b';
+        return;
+    case 'f':
+        string_ += '\f';
+        return;
+    case 'n':
+        string_ += '\n';
+        return;
+    case 'r':
+        string_ += '\r';
+        return;
+    case 't':
+        string_ += '\t';
+        return;
+    case 'u':
+        lexUnicodeEscape(escape);
+        return;
+    default:
+        break;
+    }
+    // An unknown escape is kept as written.
+    if (e >= 0x80) {
+        const std::size_t length = sequenceLength(p_ - 1);
+        p_ += length == 0 ? 0 : length - 1;
+    }
+    const std::string written(reinterpret_cast<const char*>(escape), p_ - escape);
+    report("Invalid escape '" + written +
+               "' in a string (escapes are \\\" \\\\ \\/ \\b \\f \\n \\r \\t and \\uXXXX)",
+           offset(escape), offset(p_));
+    string_ += written;
+}
+
+bool Parser::readHex4(const unsigned char* at, char32_t& out) const {
+    if (end_ - at < 4) {
+        return false;
+    }
+    out = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = hexDigit(at[i]);
+        if (digit < 0) {
+            return false;
+        }
+        out = out * 16 + static_cast<char32_t>(digit);
+    }
+    return true;
+}
+
+void Parser::lexUnicodeEscape(const unsigned char* escape) {
+    char32_t code = 0;
+    if (!readHex4(p_, code)) {
+        const unsigned char* bad = p_;
+        while (bad < end_ && bad - p_ < 4 && hexDigit(*bad) >= 0) {
+            ++bad;
+        }
+        const std::string written(reinterpret_cast<const char*>(escape), bad - escape);
+        report("Invalid escape '" + written + "' in a string: expected four hexadecimal digits after '\\u'",
+               offset(escape), offset(bad));
+        string_ += written;
+        p_ = bad;
+        return;
+    }
+    p_ += 4;
+    const bool high = code >= 0xD800 && code <= 0xDBFF;
+    char32_t low = 0;
+    if (high && end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u' && readHex4(p_ + 2, low) && low >= 0xDC00 &&
+        low <= 0xDFFF) {
+        p_ += 6;
+        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+    } else if (code >= 0xD800 && code <= 0xDFFF) {
+        report("Unpaired surrogate '" + std::string(reinterpret_cast<const char*>(escape), 6) +
+                   "' in a string",
+               offset(escape), offset(escape) + 6);
+        code = 0xFFFD;
+    }
+    string_ += platform::text::fromCodePoint(code);
 }
 
 void Parser::lexNumber() {

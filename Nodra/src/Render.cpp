@@ -60,6 +60,17 @@ void appendDouble(std::string& out, double value) {
     }
 }
 
+// Where the pairs added in code go in a parsed object, and how they are written.
+struct Insertion {
+    enum class Style : std::uint8_t { AtEnd, BeforeCloseLine, Inline, InlineAfterComma, OpenBlock };
+    Style style = Style::AtEnd;
+    std::size_t begin = 0; // the text from begin to end is replaced by the new pairs
+    std::size_t end = 0;
+    std::string indent;          // of each new pair
+    std::string unit;            // one step of indentation
+    std::string_view openIndent; // of the line holding '{'
+};
+
 class Renderer {
 public:
     Renderer(std::string& out, bool clean) : out_(out), clean_(clean) {}
@@ -74,7 +85,10 @@ private:
     void parsedContainer(const NodraValue& value);
     void parsedObject(const NodraObject& object);
     void parsedArray(const NodraArray& array);
-    void newMember(const NodraObject::Member& member, std::string_view indent, std::string_view unit);
+    // The pairs added in code, each written between `before` and `after`.
+    void newMembers(const std::vector<NodraObject::Member>& members, std::string_view before,
+                    std::string_view after, std::string_view indent, std::string_view unit);
+    void insertNewMembers(const NodraObject& object, const Insertion& insertion);
 
     std::string& out_;
     bool clean_;
@@ -277,21 +291,123 @@ void Renderer::parsedArray(const NodraArray& array) {
     }
 }
 
-void Renderer::newMember(const NodraObject::Member& member, std::string_view indent, std::string_view unit) {
-    detail::appendKey(out_, member.key);
-    out_ += ": ";
-    inSlot(*member.value, indent, unit);
+void Renderer::newMembers(const std::vector<NodraObject::Member>& members, std::string_view before,
+                          std::string_view after, std::string_view indent, std::string_view unit) {
+    for (const auto& member : members) {
+        if (member.keyBegin != none) {
+            continue; // parsed: written with the text around it
+        }
+        out_ += before;
+        detail::appendKey(out_, member.key);
+        out_ += ": ";
+        inSlot(*member.value, indent, unit);
+        out_ += after;
+    }
+}
+
+bool firstOnLine(const detail::Source& source, std::size_t offset) {
+    const std::string& text = source.text;
+    for (std::size_t i = source.lineStart(offset); i < offset; ++i) {
+        if (!isBlank(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The indentation of the pairs and its step: from the first key when it begins its line, else the object's
+// line and the text's step.
+void indentationOf(const NodraObject& object, Insertion& insertion) {
+    const detail::Source& source = *Access::source(object);
+    const std::uint32_t open = Access::open(object);
+    const std::uint32_t firstKey = Access::firstKey(object);
+    insertion.unit = source.indentUnit();
+    insertion.openIndent = open != none ? source.lineIndent(open) : std::string_view();
+    const bool keyOnOwnLine = firstKey != none && firstOnLine(source, firstKey);
+    const std::string_view keyIndent = keyOnOwnLine ? source.lineIndent(firstKey) : std::string_view();
+    if (open == none) {
+        insertion.indent = keyIndent;
+    } else if (keyIndent.size() > insertion.openIndent.size() &&
+               keyIndent.starts_with(insertion.openIndent)) {
+        insertion.indent = keyIndent;
+        insertion.unit = keyIndent.substr(insertion.openIndent.size());
+    } else {
+        insertion.indent = std::string(insertion.openIndent) + insertion.unit;
+    }
+}
+
+// Where the new pairs go: see docs/nodra.md, "Editing and rendering".
+void placeInsertion(const NodraObject& object, const NodraObject::Member* lastPresent, Insertion& insertion) {
+    using Style = Insertion::Style;
+    const detail::Source& source = *Access::source(object);
+    const std::string& text = source.text;
+    const auto& removed = Access::removed(object);
+    const std::uint32_t open = Access::open(object);
+    const std::uint32_t close = Access::close(object);
+
+    insertion.begin = insertion.end = Access::end(object);
+    if (open == none || close == none) {
+        return; // at the end of a braceless root or an unclosed object
+    }
+    const bool block = text.find('\n', open) < close;
+    auto commaKept = [&](std::uint32_t comma) {
+        return comma != none && std::none_of(removed.begin(), removed.end(), [&](const auto& r) {
+                   return r.first <= comma && comma < r.second;
+               });
+    };
+    if (!block && lastPresent) {
+        if (commaKept(lastPresent->comma)) {
+            insertion.style = Style::InlineAfterComma;
+            insertion.begin = insertion.end = lastPresent->comma + 1;
+        } else {
+            insertion.style = Style::Inline;
+            insertion.begin = insertion.end = lastPresent->slotEnd;
+        }
+    } else if (block && firstOnLine(source, close)) {
+        insertion.style = Style::BeforeCloseLine;
+        insertion.begin = insertion.end = source.lineStart(close);
+    } else {
+        insertion.style = Style::OpenBlock;
+        insertion.begin = insertion.end = close;
+        while (insertion.begin > open + 1 && isBlank(text[insertion.begin - 1])) {
+            --insertion.begin;
+        }
+    }
+}
+
+void Renderer::insertNewMembers(const NodraObject& object, const Insertion& insertion) {
+    using Style = Insertion::Style;
+    const auto& members = Access::members(object);
+    switch (insertion.style) {
+    case Style::AtEnd:
+        if (!out_.empty() && out_.back() != '\n') {
+            out_ += '\n';
+        }
+        newMembers(members, insertion.indent, "\n", insertion.indent, insertion.unit);
+        return;
+    case Style::BeforeCloseLine:
+        newMembers(members, insertion.indent, "\n", insertion.indent, insertion.unit);
+        return;
+    case Style::OpenBlock:
+        out_ += '\n';
+        newMembers(members, insertion.indent, "\n", insertion.indent, insertion.unit);
+        out_ += insertion.openIndent;
+        return;
+    case Style::Inline:
+        newMembers(members, ", ", "", insertion.openIndent, insertion.unit);
+        return;
+    case Style::InlineAfterComma:
+        newMembers(members, " ", ",", insertion.openIndent, insertion.unit);
+        return;
+    }
 }
 
 void Renderer::parsedObject(const NodraObject& object) {
     const detail::Source& source = *Access::source(object);
     const std::string& text = source.text;
     const auto& members = Access::members(object);
-    const auto& removed = Access::removed(object);
-    const std::uint32_t open = Access::open(object);
-    const std::uint32_t close = Access::close(object);
-    const std::uint32_t firstKey = Access::firstKey(object);
 
+    // The places where the output departs from the text, in text order.
     enum Type : std::uint8_t { Replace, Child, Remove, Insert };
     struct Event {
         std::size_t begin;
@@ -300,13 +416,12 @@ void Renderer::parsedObject(const NodraObject& object) {
         std::size_t member;
     };
     std::vector<Event> events;
-
-    std::size_t firstNew = members.size();
+    bool anyNew = false;
     const NodraObject::Member* lastPresent = nullptr;
     for (std::size_t i = 0; i < members.size(); ++i) {
         const auto& m = members[i];
         if (m.keyBegin == none) {
-            firstNew = std::min(firstNew, i);
+            anyNew = true;
             continue;
         }
         lastPresent = &m;
@@ -316,71 +431,15 @@ void Renderer::parsedObject(const NodraObject& object) {
             events.push_back({m.slotBegin, m.slotEnd, Child, i});
         }
     }
-    for (const auto& [begin, end] : removed) {
+    for (const auto& [begin, end] : Access::removed(object)) {
         events.push_back({begin, end, Remove, 0});
     }
-
-    // Where new pairs go, and how they are written.
-    enum class Style : std::uint8_t { AtEnd, BeforeCloseLine, Inline, InlineAfterComma, OpenBlock };
-    Style style = Style::AtEnd;
-    std::size_t insertBegin = Access::end(object);
-    std::size_t insertEnd = insertBegin;
-    auto firstOnLine = [&](std::size_t offset) {
-        for (std::size_t i = source.lineStart(offset); i < offset; ++i) {
-            if (!isBlank(text[i])) {
-                return false;
-            }
-        }
-        return true;
-    };
-    // The indentation of the pairs and its step: from the first key when it begins its line, else the
-    // object's line and the text's step.
-    std::string indent;
-    std::string unit = source.indentUnit();
-    const std::string_view openIndent = open != none ? source.lineIndent(open) : std::string_view();
-    const bool keyOnOwnLine = firstKey != none && firstOnLine(firstKey);
-    if (open == none) {
-        indent = keyOnOwnLine ? std::string(source.lineIndent(firstKey)) : std::string();
-    } else {
-        const std::string_view keyIndent = keyOnOwnLine ? source.lineIndent(firstKey) : std::string_view();
-        if (keyOnOwnLine && keyIndent.size() > openIndent.size() && keyIndent.starts_with(openIndent)) {
-            indent = std::string(keyIndent);
-            unit = std::string(keyIndent.substr(openIndent.size()));
-        } else {
-            indent = std::string(openIndent) + unit;
-        }
+    Insertion insertion;
+    indentationOf(object, insertion);
+    if (anyNew) {
+        placeInsertion(object, lastPresent, insertion);
+        events.push_back({insertion.begin, insertion.end, Insert, 0});
     }
-    if (firstNew < members.size()) {
-        if (open != none && close != none) {
-            const bool block = text.find('\n', open) < close;
-            auto commaKept = [&](std::uint32_t comma) {
-                return comma != none && std::none_of(removed.begin(), removed.end(), [&](const auto& r) {
-                           return r.first <= comma && comma < r.second;
-                       });
-            };
-            if (!block && lastPresent) {
-                if (commaKept(lastPresent->comma)) {
-                    style = Style::InlineAfterComma;
-                    insertBegin = insertEnd = lastPresent->comma + 1;
-                } else {
-                    style = Style::Inline;
-                    insertBegin = insertEnd = lastPresent->slotEnd;
-                }
-            } else if (block && firstOnLine(close)) {
-                style = Style::BeforeCloseLine;
-                insertBegin = insertEnd = source.lineStart(close);
-            } else {
-                style = Style::OpenBlock;
-                insertEnd = close;
-                insertBegin = close;
-                while (insertBegin > open + 1 && isBlank(text[insertBegin - 1])) {
-                    --insertBegin;
-                }
-            }
-        }
-        events.push_back({insertBegin, insertEnd, Insert, 0});
-    }
-
     std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
         return a.begin != b.begin ? a.begin < b.begin : a.type < b.type;
     });
@@ -396,8 +455,7 @@ void Renderer::parsedObject(const NodraObject& object) {
             if (m.slotBegin == m.keyEnd) {
                 out_ += ' '; // "key[1]" without a colon: keep the new value apart from the key
             }
-            const std::string lineIndent(source.lineIndent(m.keyBegin));
-            inSlot(*m.value, lineIndent, unit);
+            inSlot(*m.value, source.lineIndent(m.keyBegin), insertion.unit);
             break;
         }
         case Child:
@@ -406,51 +464,7 @@ void Renderer::parsedObject(const NodraObject& object) {
         case Remove:
             break;
         case Insert:
-            switch (style) {
-            case Style::AtEnd:
-                if (!out_.empty() && out_.back() != '\n') {
-                    out_ += '\n';
-                }
-                for (std::size_t i = firstNew; i < members.size(); ++i) {
-                    if (members[i].keyBegin != none) {
-                        continue;
-                    }
-                    out_ += indent;
-                    newMember(members[i], indent, unit);
-                    out_ += '\n';
-                }
-                break;
-            case Style::BeforeCloseLine:
-            case Style::OpenBlock:
-                if (style == Style::OpenBlock) {
-                    out_ += '\n';
-                }
-                for (std::size_t i = firstNew; i < members.size(); ++i) {
-                    if (members[i].keyBegin != none) {
-                        continue;
-                    }
-                    out_ += indent;
-                    newMember(members[i], indent, unit);
-                    out_ += '\n';
-                }
-                if (style == Style::OpenBlock) {
-                    out_ += openIndent;
-                }
-                break;
-            case Style::Inline:
-            case Style::InlineAfterComma:
-                for (std::size_t i = firstNew; i < members.size(); ++i) {
-                    if (members[i].keyBegin != none) {
-                        continue;
-                    }
-                    out_ += style == Style::Inline ? ", " : " ";
-                    newMember(members[i], openIndent, unit);
-                    if (style == Style::InlineAfterComma) {
-                        out_ += ',';
-                    }
-                }
-                break;
-            }
+            insertNewMembers(object, insertion);
             break;
         }
         cursor = std::max(cursor, event.end);
