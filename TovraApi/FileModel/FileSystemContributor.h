@@ -3,7 +3,7 @@
 #include "File.h"
 #include "FileSystemContributorKind.h"
 #include "Icon.h"
-#include "TovraApi/Plugins/Extension.h"
+#include "TovraApi/Core/Extension.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "File.h"
-#include "TovraApi/Plugins/Extension.h"
+#include "TovraApi/Core/Extension.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "FileInfo.h"
 #include "Icon.h"
-#include "TovraApi/Plugins/Extension.h"
+#include "TovraApi/Core/Extension.h"
 
 #include <cstdint>
 #include <optional>

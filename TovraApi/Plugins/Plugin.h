@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ApiVersion.h"
-#include "Extension.h"
+#include "TovraApi/Core/Extension.h"
 
 #include <any>
 #include <functional>

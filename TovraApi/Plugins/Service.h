@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConfigurationListener.h"
+#include "TovraApi/Configuration/ConfigurationListener.h"
 
 namespace tovra {
 

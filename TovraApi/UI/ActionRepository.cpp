@@ -3,7 +3,7 @@
 #include "Action.h"
 #include "Ostrel/members/LuaMembersBuilder.h"
 #include "Ostrel/values/LuaValues.h"
-#include "TovraApi/Plugins/LuaArgumentChecks.h"
+#include "TovraApi/Core/LuaArgumentChecks.h"
 
 namespace tovra {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ContextMenuItem.h"
-#include "TovraApi/Plugins/Extension.h"
+#include "TovraApi/Core/Extension.h"
 
 #include <vector>
 

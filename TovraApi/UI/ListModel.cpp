@@ -7,7 +7,7 @@
 #include "TovraApi/FileModel/FileSystemFeature.h"
 #include "TovraApi/FileModel/ResolvedFilePointer.h"
 #include "TovraApi/FileModel/StorageDeviceFlags.h"
-#include "TovraApi/Plugins/LuaArgumentChecks.h"
+#include "TovraApi/Core/LuaArgumentChecks.h"
 
 #include <stdexcept>
 

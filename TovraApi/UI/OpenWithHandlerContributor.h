@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OpenWithHandler.h"
-#include "TovraApi/Plugins/Extension.h"
+#include "TovraApi/Core/Extension.h"
 
 #include <memory>
 #include <vector>

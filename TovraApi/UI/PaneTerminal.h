@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TovraApi/Plugins/ConfigurationListener.h"
+#include "TovraApi/Configuration/ConfigurationListener.h"
 
 #include <memory>
 

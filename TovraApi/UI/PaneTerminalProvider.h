@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TovraApi/Plugins/Extension.h"
+#include "TovraApi/Core/Extension.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include "PaneContext.h"
 #include "TovraApi/FileModel/File.h"
 #include "TovraApi/FileModel/ResolvedFilePointer.h"
-#include "TovraApi/Plugins/LuaArgumentChecks.h"
+#include "TovraApi/Core/LuaArgumentChecks.h"
 
 #include <string>
 

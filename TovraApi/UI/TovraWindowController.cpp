@@ -1,7 +1,7 @@
 #include "TovraWindowController.h"
 
 #include "ApplicationMenuManager.h"
-#include "TovraApi/Plugins/ConfigurationListener.h"
+#include "TovraApi/Configuration/ConfigurationListener.h"
 
 #include <QCoreApplication>
 #include <QEvent>

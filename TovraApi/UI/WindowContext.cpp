@@ -7,7 +7,7 @@
 #include "PaneContext.h"
 #include "PaneManager.h"
 #include "TabManager.h"
-#include "TovraApi/Plugins/LuaArgumentChecks.h"
+#include "TovraApi/Core/LuaArgumentChecks.h"
 
 namespace tovra {
 

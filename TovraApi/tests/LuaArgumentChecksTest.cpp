@@ -1,4 +1,4 @@
-#include "TovraApi/Plugins/LuaArgumentChecks.h"
+#include "TovraApi/Core/LuaArgumentChecks.h"
 
 #include <Vimbra/LuaVirtualMachineFactory.h>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "TovraApi/Plugins/ConfigurationListener.h"
+#include "TovraApi/Configuration/ConfigurationListener.h"
 #include "TovraApi/UI/ApplicationMenuManager.h"
 #include "TovraApi/UI/CustomMenu.h"
 #include "TovraApi/UI/EventAdditions.h"
