@@ -1,7 +1,6 @@
 #include "NodraFile.h"
 
 #include "TovraApi/FileModel/LocalFileSystem.h"
-#include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Util/Fatal.h"
 
 #include <cstdlib>

@@ -4,7 +4,6 @@
 #include "LocalFileSystem.h"
 #include "Platform/Text/Text.h"
 #include "TovraApi/Errors/POSIXErrors.h"
-#include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "WeakFile.h"
 
 #include <array>

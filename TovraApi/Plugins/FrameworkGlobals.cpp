@@ -2,7 +2,6 @@
 
 #include "GlobalContext.h"
 #include "Platform/Dispatch/MainQueue.h"
-#include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/Util/Fatal.h"
 
 #include <atomic>
@@ -12,10 +11,8 @@ namespace tovra {
 namespace {
 
 struct Globals {
-    std::shared_ptr<LocalFileSystem> localFileSystem;
-    // Set after the value is stored; readers that see it see the value.
-    std::atomic<bool> localFileSystemSet{false};
     std::shared_ptr<GlobalContext> globalContext;
+    // Set after the value is stored; readers that see it see the value.
     std::atomic<bool> globalContextSet{false};
 };
 
@@ -26,13 +23,6 @@ Globals& globals() {
 }
 
 } // namespace
-
-const std::shared_ptr<LocalFileSystem>& localFileSystem() {
-    auto& state = globals();
-    if (!state.localFileSystemSet.load(std::memory_order_acquire))
-        fatalError("localFileSystem was read before the framework was initialised");
-    return state.localFileSystem;
-}
 
 const std::shared_ptr<GlobalContext>& globalContext() {
     auto& state = globals();
@@ -61,18 +51,6 @@ void setGlobalContext(std::shared_ptr<GlobalContext> context) {
 
 bool isGlobalContextSet() {
     return globals().globalContextSet.load(std::memory_order_acquire);
-}
-
-void setLocalFileSystem(std::shared_ptr<LocalFileSystem> fileSystem) {
-    auto& state = globals();
-    if (!platform::MainQueue::isMainThread())
-        fatalError("the framework must be initialised on the main thread");
-    if (state.localFileSystemSet.load(std::memory_order_acquire))
-        fatalError("the framework was initialised twice");
-    if (!fileSystem)
-        fatalError("the framework was initialised without a local file system");
-    state.localFileSystem = std::move(fileSystem);
-    state.localFileSystemSet.store(true, std::memory_order_release);
 }
 
 } // namespace Internal

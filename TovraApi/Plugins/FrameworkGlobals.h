@@ -6,14 +6,9 @@ namespace tovra {
 
 class Configuration;
 class GlobalContext;
-class LocalFileSystem;
 
-// The one local file system, set once at start-up. Reading it before then stops the process: that is a
-// fault of the host program. Once set it never changes, so any thread may read it.
-const std::shared_ptr<LocalFileSystem>& localFileSystem();
-
-// The application's global context, set once at start-up with the local file system; read before then,
-// it stops the process. Never changes afterwards.
+// The application's global context, set once at start-up with the local file system (localFileSystem(),
+// declared in LocalFileSystem.h); read before then, it stops the process. Never changes afterwards.
 const std::shared_ptr<GlobalContext>& globalContext();
 
 // The current configuration: the global context's, asked afresh on every read. Stops the process when
@@ -22,11 +17,8 @@ std::shared_ptr<Configuration> config();
 
 namespace Internal {
 
-// Stores the local file system. Called once, on the main thread, by the framework's initialisation;
+// Stores the global context. Called once, on the main thread, by the framework's initialisation;
 // a second call, a call off the main thread or an empty pointer stops the process.
-void setLocalFileSystem(std::shared_ptr<LocalFileSystem> fileSystem);
-
-// Stores the global context under the same rules as setLocalFileSystem.
 void setGlobalContext(std::shared_ptr<GlobalContext> context);
 // Whether the global context is set.
 bool isGlobalContextSet();

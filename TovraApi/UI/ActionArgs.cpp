@@ -7,7 +7,6 @@
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/FileModel/Path.h"
-#include "TovraApi/Plugins/FrameworkGlobals.h"
 
 namespace tovra {
 

@@ -5,7 +5,7 @@
 #include "TovraApi/FileModel/FileSystemContributor.h"
 #include "TovraApi/FileModel/FileSystemProvider.h"
 #include "TovraApi/FileModel/LazyDataProvider.h"
-#include "TovraApi/Plugins/FrameworkGlobals.h"
+#include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/Plugins/TovraApplication.h"
 
 #include <cstdlib>
@@ -97,7 +97,7 @@ TEST(ExtensionTest, EachExtensionPointNamesItself) {
     EXPECT_FALSE(contributor.icon());
 }
 
-TEST(FrameworkGlobalsDeathTest, ReadingOrSettingTheLocalFileSystemWronglyStopsTheProcess) {
+TEST(LocalFileSystemDeathTest, ReadingOrSettingTheGlobalWronglyStopsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process, where nothing is set yet
     EXPECT_DEATH(localFileSystem(), "localFileSystem was read before");
     EXPECT_DEATH(
@@ -112,7 +112,6 @@ TEST(FrameworkGlobalsDeathTest, ReadingOrSettingTheLocalFileSystemWronglyStopsTh
 class CachesFolderTest : public testing::Test {
 protected:
     void SetUp() override {
-        TestFileSystem::sharedLocal()->reset();
         char pattern[] = "/tmp/tovra-caches-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         home = pattern;
@@ -126,6 +125,14 @@ protected:
         else
             ::unsetenv("XDG_CACHE_HOME");
         std::filesystem::remove_all(home);
+    }
+
+    // A local file system whose caches folder is the application's one under home.
+    std::shared_ptr<TestFileSystem> local() const {
+        TestFileSystem::Options options;
+        options.isLocal = true;
+        options.cachesFolder = Path::get((home / "cache" / "org.dovel.tovra").string());
+        return TestFileSystem::make(std::move(options));
     }
 
     static mode_t permissions(const std::filesystem::path& path) {
@@ -153,11 +160,13 @@ TEST_F(CachesFolderTest, IsMadeWithItsParentsUnderTheUsersCachesFolder) {
 }
 
 TEST_F(CachesFolderTest, TemporaryItemsAreNewPrivateAndInTheCachesFolder) {
-    const auto& local = TestFileSystem::sharedLocal();
+    // The caches folder does not exist yet: the first item makes it with its parents.
+    const auto local = this->local();
     const File first = local->createTempFile("edit-", ".txt");
     const File second = local->createTempFile("edit-", ".txt");
     const File folder = local->createTempDirectory("unpack-", "");
-    const Path caches = TovraApplication::cachesFolder();
+    const Path caches = local->cachesFolder();
+    EXPECT_EQ(permissions(caches.rawValue()) & 0777, 0700u);
 
     EXPECT_NE(first, second);
     EXPECT_EQ(first.fileSystem(), std::static_pointer_cast<FileSystem>(local));
@@ -181,7 +190,7 @@ TEST_F(CachesFolderTest, TemporaryItemsAreNewPrivateAndInTheCachesFolder) {
 TEST_F(CachesFolderTest, FailuresAreEioForFilesAndTheSystemsErrorForFolders) {
     std::filesystem::create_directories(home / "cache");
     std::ofstream(home / "cache" / "org.dovel.tovra") << "in the way";
-    const auto& local = TestFileSystem::sharedLocal();
+    const auto local = this->local();
     try {
         local->createTempFile("a", "");
         FAIL();

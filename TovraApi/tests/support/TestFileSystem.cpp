@@ -2,9 +2,9 @@
 
 #include "TovraApi/Errors/GenericErrors.h"
 #include "TovraApi/Errors/POSIXErrors.h"
+#include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/FileModel/SingleRecursiveFileIterator.h"
 #include "TovraApi/FileModel/Timestamp.h"
-#include "TovraApi/Plugins/FrameworkGlobals.h"
 
 #include <algorithm>
 #include <atomic>
@@ -389,7 +389,8 @@ private:
 } // namespace
 
 TestFileSystem::TestFileSystem(Options options)
-    : m_options(std::move(options)), m_internals(std::make_shared<Internals>()) {
+    : LocalFileSystem(options.cachesFolder), m_options(std::move(options)),
+      m_internals(std::make_shared<Internals>()) {
     if (m_options.deviceId == 0)
         m_options.deviceId = newDeviceId();
     m_internals->tree.insert(m_options.rootPath, TestFileNode::folder());

@@ -69,6 +69,8 @@ public:
         bool extendedAttributes = true;
         // The most bytes one read() gives (0: as many as fit), to test readers with short reads.
         std::int64_t readChunkSize = 0;
+        // Where createTempFile and createTempDirectory make their items, on the real disk.
+        Path cachesFolder = Path::get("/tmp");
     };
 
     static std::shared_ptr<TestFileSystem> make(Options options);
