@@ -114,16 +114,30 @@ TEST(AnyLuaValueTest, FormatDoubleIsShortestRoundTrip) {
 }
 
 TEST(AnyLuaValueTest, Utf8Repair) {
-    EXPECT_EQ(repairUtf8("abc"), "abc");
-    EXPECT_EQ(repairUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
-    EXPECT_EQ(repairUtf8("a\xff"
-                         "b"),
-              "a\xEF\xBF\xBD"
-              "b");
-    // A truncated sequence is one maximal ill-formed subpart: one replacement.
-    EXPECT_EQ(repairUtf8("\xE2\x82"), "\xEF\xBF\xBD");
-    EXPECT_EQ(repairUtf8("\xC3\xA9"), "\xC3\xA9");
-    EXPECT_FALSE(isWellFormedUtf8("\xED\xA0\x80")); // a surrogate
+    // Each maximal ill-formed subpart (the longest prefix of a well-formed sequence, at least one byte)
+    // becomes one U+FFFD.
+    const std::string r = "\xEF\xBF\xBD";
+    const std::pair<std::string, std::string> cases[] = {
+        {"abc", "abc"},
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"\xC3\xA9", "\xC3\xA9"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"a\xff"
+         "b",
+         "a" + r + "b"},
+        {"\xE2\x82", r},                     // truncated at the end
+        {"\xF0\x9F\x98", r},                 // truncated four-byte sequence
+        {"\xF0\x9F\x41", r + "A"},           // broken after two valid bytes
+        {"\xC3\x41", r + "A"},               // lead without its continuation
+        {"\xE0\x80\x80", r + r + r},         // overlong: the second byte is no valid prefix
+        {"\xED\xA0\x80", r + r + r},         // a surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r}, // above U+10FFFF
+        {"\x80\xBF", r + r},                 // stray continuation bytes
+    };
+    for (const auto& [bytes, repaired] : cases) {
+        EXPECT_EQ(repairUtf8(bytes), repaired) << testing::PrintToString(bytes);
+        EXPECT_EQ(isWellFormedUtf8(bytes), bytes == repaired) << testing::PrintToString(bytes);
+    }
 }
 
 TEST(AnyLuaValueTest, LuaErrorMembersAreKindCodeDescription) {

@@ -1,4 +1,6 @@
-#include "Descriptions.h"
+#include "Ostrel/values/Descriptions.h"
+
+#include "Platform/Text/Utf8.h"
 
 #include <charconv>
 #include <cmath>
@@ -65,49 +67,29 @@ std::string optionalDescription(const std::string* debugDescription) {
 
 namespace {
 
-// Length of the well-formed UTF-8 sequence at the start of s, or of its maximal ill-formed prefix
-// (negated, at least 1) when it is not well-formed (Unicode §3.9, "maximal subpart").
-int sequenceLength(std::string_view s, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b0 = byte(i);
-    if (b0 < 0x80)
-        return 1;
-    int need;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 1;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        need = 2;
-        if (b0 == 0xE0)
-            lo = 0xA0;
-        if (b0 == 0xED)
-            hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        need = 3;
-        if (b0 == 0xF0)
-            lo = 0x90;
-        if (b0 == 0xF4)
-            hi = 0x8F;
-    } else {
-        return -1;
+// Length of the maximal ill-formed subpart at s[i], which utf8SequenceLength refuses (Unicode 3.9): the
+// longest prefix of a well-formed sequence there, at least the one byte. A prefix of two or three bytes is
+// one when completing it with continuation bytes makes a well-formed sequence.
+std::size_t illFormedLength(std::string_view s, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const std::size_t full = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    std::size_t length = 1;
+    for (std::size_t k = 2; k < full && i + k <= s.size(); ++k) {
+        char probe[4] = {'\x80', '\x80', '\x80', '\x80'};
+        s.copy(probe, k, i);
+        if (platform::text::utf8SequenceLength(std::string_view(probe, full), 0) != full)
+            break;
+        length = k;
     }
-    for (int k = 1; k <= need; ++k) {
-        if (i + k >= s.size())
-            return -k;
-        const unsigned char b = byte(i + k);
-        const unsigned char low = k == 1 ? lo : 0x80, high = k == 1 ? hi : 0xBF;
-        if (b < low || b > high)
-            return -k;
-    }
-    return need + 1;
+    return length;
 }
 
 } // namespace
 
 bool isWellFormedUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
-        const int n = sequenceLength(bytes, i);
-        if (n < 0)
+        const std::size_t n = platform::text::utf8SequenceLength(bytes, i);
+        if (n == 0)
             return false;
         i += n;
     }
@@ -118,8 +100,8 @@ std::string repairUtf8(std::string_view bytes) {
     std::size_t i = 0;
     // Fast path: nothing to repair.
     while (i < bytes.size()) {
-        const int n = sequenceLength(bytes, i);
-        if (n < 0)
+        const std::size_t n = platform::text::utf8SequenceLength(bytes, i);
+        if (n == 0)
             break;
         i += n;
     }
@@ -127,21 +109,17 @@ std::string repairUtf8(std::string_view bytes) {
         return std::string(bytes);
     std::string out(bytes.substr(0, i));
     while (i < bytes.size()) {
-        const int n = sequenceLength(bytes, i);
-        if (n > 0) {
+        if (const std::size_t n = platform::text::utf8SequenceLength(bytes, i)) {
             out.append(bytes.substr(i, n));
             i += n;
         } else {
             out += "\xEF\xBF\xBD";
-            i += -n;
+            i += illFormedLength(bytes, i);
         }
     }
     return out;
 }
 
-} // namespace ostrel
-
-namespace ostrel {
 std::string formatFloat(float value) {
     if (std::isnan(value) || std::isinf(value))
         return formatDouble(value);
@@ -152,4 +130,5 @@ std::string formatFloat(float value) {
         text += ".0";
     return text;
 }
+
 } // namespace ostrel

@@ -21,9 +21,7 @@ bool isWellFormedUtf8(std::string_view bytes);
 // Replaces each maximal ill-formed UTF-8 subsequence by U+FFFD; valid text comes back unchanged.
 std::string repairUtf8(std::string_view bytes);
 
-} // namespace ostrel
-
-namespace ostrel {
 // As formatDouble, for the shortest text of a single-precision value (0.1f gives 0.1).
 std::string formatFloat(float value);
+
 } // namespace ostrel
