@@ -1,6 +1,6 @@
-#include "ClosureProxy.h"
+#include "Vimbra/ClosureProxy.h"
 
-#include "LuaErrorImpl.h"
+#include "Vimbra/LuaErrorImpl.h"
 
 #include <cstdlib>
 #include <cxxabi.h>

@@ -1,4 +1,4 @@
-#include "CompatFunctions.h"
+#include "Vimbra/CompatFunctions.h"
 
 #include <cstdarg>
 #include <cstring>

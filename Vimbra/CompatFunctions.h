@@ -2,8 +2,7 @@
 
 struct lua_State;
 
-// Plain functions for code that works with the library's states through the Lua library's own interface
-//.
+// Plain functions for code that works with the library's states through the Lua library's own interface.
 extern "C" {
 
 // The pseudo-index of upvalue n: LUA_REGISTRYINDEX - n.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LuaVirtualMachineBase.h"
+#include "Vimbra/LuaVirtualMachineBase.h"
 
 namespace vimbra {
 

@@ -1,4 +1,4 @@
-#include "LuaErrorImpl.h"
+#include "Vimbra/LuaErrorImpl.h"
 
 #include <cstdlib>
 #include <cxxabi.h>

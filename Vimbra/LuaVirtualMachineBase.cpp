@@ -1,11 +1,11 @@
-#include "LuaVirtualMachineBase.h"
+#include "Vimbra/LuaVirtualMachineBase.h"
 
-#include "ClosureProxy.h"
-#include "Internal/Proxies.h"
-#include "Internal/RetainedLuaVirtualMachine.h"
-#include "Internal/StateLife.h"
-#include "LightLuaVirtualMachine.h"
 #include "Platform/Log/Log.h"
+#include "Vimbra/ClosureProxy.h"
+#include "Vimbra/Internal/Proxies.h"
+#include "Vimbra/Internal/RetainedLuaVirtualMachine.h"
+#include "Vimbra/Internal/StateLife.h"
+#include "Vimbra/LightLuaVirtualMachine.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,8 +1,8 @@
-#include "LuaVirtualMachineFactory.h"
+#include "Vimbra/LuaVirtualMachineFactory.h"
 
-#include "Internal/StateLife.h"
-#include "LuaVirtualMachineBase.h"
 #include "Platform/Log/Log.h"
+#include "Vimbra/Internal/StateLife.h"
+#include "Vimbra/LuaVirtualMachineBase.h"
 
 #include <cstdlib>
 #include <lua.hpp>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../values/AnyLuaValue.h"
+#include "Ostrel/values/AnyLuaValue.h"
 
 #include <exception>
 #include <optional>

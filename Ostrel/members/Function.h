@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HostFunctionMember.h"
+#include "Ostrel/members/HostFunctionMember.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "../values/AnyLuaValue.h"
-#include "../values/LuaValue.h"
-#include "../values/LuaVirtualMachine.h"
+#include "Ostrel/values/AnyLuaValue.h"
+#include "Ostrel/values/LuaValue.h"
+#include "Ostrel/values/LuaVirtualMachine.h"
 
 #include <cstddef>
 #include <cstdint>

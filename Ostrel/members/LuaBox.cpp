@@ -1,4 +1,4 @@
-#include "LuaBox.h"
+#include "Ostrel/members/LuaBox.h"
 
 namespace ostrel {
 

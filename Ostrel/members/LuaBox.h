@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../values/LuaUserValue.h"
-#include "LuaMembers.h"
+#include "Ostrel/members/LuaMembers.h"
+#include "Ostrel/values/LuaUserValue.h"
 
 #include <memory>
 

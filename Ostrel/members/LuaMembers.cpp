@@ -1,6 +1,6 @@
-#include "LuaMembers.h"
+#include "Ostrel/members/LuaMembers.h"
 
-#include "../values/LuaVirtualMachine.h"
+#include "Ostrel/values/LuaVirtualMachine.h"
 
 namespace ostrel {
 

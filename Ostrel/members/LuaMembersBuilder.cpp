@@ -1,4 +1,4 @@
-#include "LuaMembersBuilder.h"
+#include "Ostrel/members/LuaMembersBuilder.h"
 
 #include "Platform/Text/Text.h"
 

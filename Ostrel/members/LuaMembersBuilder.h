@@ -1,19 +1,19 @@
 #pragma once
 
-#include "../values/AnyLuaValue.h"
-#include "../values/LuaUserValue.h"
-#include "../values/LuaVirtualMachine.h"
-#include "CallableResult.h"
-#include "CallableSignature.h"
-#include "Function.h"
-#include "LuaArgMapping.h"
-#include "LuaMembers.h"
-#include "MemberInvocation.h"
-#include "MutableProperty.h"
-#include "Procedure.h"
-#include "RawFunction.h"
-#include "RawProperty.h"
-#include "ReadOnlyProperty.h"
+#include "Ostrel/members/CallableResult.h"
+#include "Ostrel/members/CallableSignature.h"
+#include "Ostrel/members/Function.h"
+#include "Ostrel/members/LuaArgMapping.h"
+#include "Ostrel/members/LuaMembers.h"
+#include "Ostrel/members/MemberInvocation.h"
+#include "Ostrel/members/MutableProperty.h"
+#include "Ostrel/members/Procedure.h"
+#include "Ostrel/members/RawFunction.h"
+#include "Ostrel/members/RawProperty.h"
+#include "Ostrel/members/ReadOnlyProperty.h"
+#include "Ostrel/values/AnyLuaValue.h"
+#include "Ostrel/values/LuaUserValue.h"
+#include "Ostrel/values/LuaVirtualMachine.h"
 
 #include <concepts>
 #include <cstdint>

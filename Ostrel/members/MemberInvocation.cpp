@@ -1,7 +1,7 @@
-#include "MemberInvocation.h"
+#include "Ostrel/members/MemberInvocation.h"
 
-#include "../values/Descriptions.h"
-#include "../values/LuaError.h"
+#include "Ostrel/values/Descriptions.h"
+#include "Ostrel/values/LuaError.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Log/Log.h"

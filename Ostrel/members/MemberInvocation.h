@@ -4,11 +4,11 @@
 // argument count, receiver slot, argument conversion, result conversion and the asynchronous scheme.
 // Every check raises a Lua string and does not come back.
 
-#include "../values/AnyLuaValue.h"
-#include "../values/LuaVirtualMachine.h"
-#include "../values/StandardValues.h"
-#include "CallableResult.h"
-#include "LuaArgMapping.h"
+#include "Ostrel/members/CallableResult.h"
+#include "Ostrel/members/LuaArgMapping.h"
+#include "Ostrel/values/AnyLuaValue.h"
+#include "Ostrel/values/LuaVirtualMachine.h"
+#include "Ostrel/values/StandardValues.h"
 
 #include <cstdint>
 #include <cxxabi.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Member.h"
-#include "MemberInvocation.h"
+#include "Ostrel/members/Member.h"
+#include "Ostrel/members/MemberInvocation.h"
 
 #include <functional>
 #include <optional>

@@ -2,9 +2,9 @@
 
 // LuaVirtualMachine::pushFunction, which needs the function member types.
 
-#include "CallableSignature.h"
-#include "Function.h"
-#include "Procedure.h"
+#include "Ostrel/members/CallableSignature.h"
+#include "Ostrel/members/Function.h"
+#include "Ostrel/members/Procedure.h"
 
 namespace ostrel {
 

@@ -1,4 +1,4 @@
-#include "RawFunction.h"
+#include "Ostrel/members/RawFunction.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../values/LuaVirtualMachine.h"
-#include "Member.h"
+#include "Ostrel/members/Member.h"
+#include "Ostrel/values/LuaVirtualMachine.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Member.h"
+#include "Ostrel/members/Member.h"
 
 #include <functional>
 #include <utility>

@@ -1,6 +1,6 @@
-#include "AnyLuaValue.h"
+#include "Ostrel/values/AnyLuaValue.h"
 
-#include "LuaValues.h"
+#include "Ostrel/values/LuaValues.h"
 
 namespace ostrel {
 

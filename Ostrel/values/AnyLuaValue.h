@@ -1,10 +1,10 @@
 #pragma once
 
-#include "LuaMarkers.h"
-#include "LuaResults.h"
-#include "LuaType.h"
-#include "LuaUserValue.h"
-#include "LuaValue.h"
+#include "Ostrel/values/LuaMarkers.h"
+#include "Ostrel/values/LuaResults.h"
+#include "Ostrel/values/LuaType.h"
+#include "Ostrel/values/LuaUserValue.h"
+#include "Ostrel/values/LuaValue.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "LuaError.h"
+#include "Ostrel/values/LuaError.h"
 
-#include "LuaValues.h"
+#include "Ostrel/values/LuaValues.h"
 
 namespace ostrel {
 

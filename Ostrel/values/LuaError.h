@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LuaUserValue.h"
+#include "Ostrel/values/LuaUserValue.h"
 
 #include <cstdint>
 #include <exception>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "LuaValue.h"
-#include "LuaVirtualMachine.h"
-#include "StandardValues.h"
+#include "Ostrel/values/LuaValue.h"
+#include "Ostrel/values/LuaVirtualMachine.h"
+#include "Ostrel/values/StandardValues.h"
 
 #include <concepts>
 #include <string>

@@ -1,4 +1,4 @@
-#include "LuaType.h"
+#include "Ostrel/values/LuaType.h"
 
 #include <array>
 

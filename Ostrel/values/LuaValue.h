@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LuaType.h"
+#include "Ostrel/values/LuaType.h"
 
 #include <concepts>
 #include <cstdint>

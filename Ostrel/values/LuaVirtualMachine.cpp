@@ -1,6 +1,6 @@
-#include "LuaVirtualMachine.h"
+#include "Ostrel/values/LuaVirtualMachine.h"
 
-#include "LuaValues.h"
+#include "Ostrel/values/LuaValues.h"
 
 #include <cstdlib>
 

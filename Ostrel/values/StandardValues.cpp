@@ -1,4 +1,4 @@
-#include "StandardValues.h"
+#include "Ostrel/values/StandardValues.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,15 +3,15 @@
 // The LuaValue conformances of the standard host types, of user values and of
 // AnyLuaValue and std::optional, with getCheck and getNullableCheck.
 
-#include "../members/LuaBox.h"
-#include "AnyLuaValue.h"
-#include "Bytes.h"
-#include "Descriptions.h"
-#include "Geometry.h"
-#include "LuaMarkers.h"
-#include "LuaValue.h"
-#include "LuaVirtualMachine.h"
-#include "TextEncoding.h"
+#include "Ostrel/members/LuaBox.h"
+#include "Ostrel/values/AnyLuaValue.h"
+#include "Ostrel/values/Bytes.h"
+#include "Ostrel/values/Descriptions.h"
+#include "Ostrel/values/Geometry.h"
+#include "Ostrel/values/LuaMarkers.h"
+#include "Ostrel/values/LuaValue.h"
+#include "Ostrel/values/LuaVirtualMachine.h"
+#include "Ostrel/values/TextEncoding.h"
 
 #include <array>
 #include <cstdint>

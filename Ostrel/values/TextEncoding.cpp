@@ -1,6 +1,6 @@
-#include "TextEncoding.h"
+#include "Ostrel/values/TextEncoding.h"
 
-#include "Descriptions.h"
+#include "Ostrel/values/Descriptions.h"
 
 #include <array>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Bytes.h"
+#include "Ostrel/values/Bytes.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "Proxies.h"
+#include "Vimbra/Internal/Proxies.h"
 
-#include "../LightLuaVirtualMachine.h"
+#include "Vimbra/LightLuaVirtualMachine.h"
 
 #include <array>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../ClosureProxy.h"
-#include "../LuaErrorImpl.h"
+#include "Vimbra/ClosureProxy.h"
+#include "Vimbra/LuaErrorImpl.h"
 
 #include <cstdint>
 #include <cxxabi.h>

@@ -1,4 +1,4 @@
-#include "RetainedLuaVirtualMachine.h"
+#include "Vimbra/Internal/RetainedLuaVirtualMachine.h"
 
 #include "Platform/Dispatch/MainQueue.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../LuaVirtualMachineBase.h"
-#include "StateLife.h"
+#include "Vimbra/Internal/StateLife.h"
+#include "Vimbra/LuaVirtualMachineBase.h"
 
 namespace vimbra::Internal {
 

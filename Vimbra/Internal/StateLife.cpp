@@ -1,4 +1,4 @@
-#include "StateLife.h"
+#include "Vimbra/Internal/StateLife.h"
 
 #include <lua.hpp>
 #include <mutex>

@@ -1,8 +1,8 @@
 // Asynchronous members: the host call runs on the global queue while the calling coroutine waits, and the
 // main queue resumes it with the results.
-#include "LuaTestSupport.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Log/Log.h"
+#include "Vimbra/tests/LuaTestSupport.h"
 
 #include <future>
 #include <thread>

@@ -1,5 +1,5 @@
 // Standard value conversions over a real state.
-#include "LuaTestSupport.h"
+#include "Vimbra/tests/LuaTestSupport.h"
 
 #include <cstdio>
 #include <filesystem>

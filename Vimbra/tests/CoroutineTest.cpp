@@ -1,6 +1,6 @@
 // coroutines, host yields, continuations, and retained views.
-#include "LuaTestSupport.h"
 #include "Platform/Dispatch/MainQueue.h"
+#include "Vimbra/tests/LuaTestSupport.h"
 
 #include <thread>
 

@@ -1,4 +1,4 @@
-#include "LuaTestSupport.h"
+#include "Vimbra/tests/LuaTestSupport.h"
 
 #include "Platform/Dispatch/MainQueue.h"
 

@@ -1,6 +1,6 @@
 // Members made with LuaMembersBuilder, called from Lua: properties, raw members, aliases, the checks and
 // conversions of a call and what each kind of member returns.
-#include "LuaTestSupport.h"
+#include "Vimbra/tests/LuaTestSupport.h"
 
 namespace vimbra::test {
 namespace {

@@ -3,7 +3,7 @@
 // proxy. Release is idempotent and every use checks for a live proxy of the right kind: the script gets
 // the error "Invalid proxy object", never a crash. Without the mend each of these tests reads freed or
 // foreign memory (and fails under the sanitizers, or crashes).
-#include "LuaTestSupport.h"
+#include "Vimbra/tests/LuaTestSupport.h"
 
 #include <cstring>
 

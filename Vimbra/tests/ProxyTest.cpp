@@ -1,5 +1,5 @@
 // Member tables, boxes and proxies of host objects and closures.
-#include "LuaTestSupport.h"
+#include "Vimbra/tests/LuaTestSupport.h"
 
 namespace vimbra::test {
 namespace {

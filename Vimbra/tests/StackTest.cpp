@@ -1,5 +1,5 @@
 // stack and value operations.
-#include "LuaTestSupport.h"
+#include "Vimbra/tests/LuaTestSupport.h"
 
 #include <lua.hpp>
 

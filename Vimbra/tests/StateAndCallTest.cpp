@@ -1,7 +1,7 @@
 // states, chunks, calls, errors raised from host closures, exported plain functions.
-#include "LuaTestSupport.h"
 #include "Vimbra/CompatFunctions.h"
 #include "Vimbra/LuaErrorImpl.h"
+#include "Vimbra/tests/LuaTestSupport.h"
 
 #include <cstdio>
 #include <filesystem>
