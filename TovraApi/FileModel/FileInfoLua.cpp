@@ -1,6 +1,6 @@
-#include "FileInfo.h"
-#include "FileSystem.h"
 #include "Ostrel/values/LuaValues.h"
+#include "TovraApi/FileModel/FileInfo.h"
+#include "TovraApi/FileModel/FileSystem.h"
 
 namespace tovra {
 
@@ -37,7 +37,7 @@ ostrel::LuaMembers FileInfo::luaMembers() const {
         builder.addProperty("dateAdded", &FileInfo::dateAdded);
         builder.addFunction(
             "contains", false, ostrel::LuaArgMappings({ostrel::LuaArgMapping::from<FileInfoFields>()}),
-            [](const FileInfo& self, FileInfoFields fields) { return self.contains(fields); });
+            [](const FileInfo& self, FileInfoFields wanted) { return self.contains(wanted); });
         return builder.build();
     }();
     return members;
