@@ -1,6 +1,6 @@
 // Posting empty items to the global queue, beside a bare std::thread pool of the same size.
-#include "BenchRatio.h"
 #include "Platform/Dispatch/GlobalQueue.h"
+#include "bench/BenchRatio.h"
 
 #include <algorithm>
 #include <atomic>

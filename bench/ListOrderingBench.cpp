@@ -1,11 +1,11 @@
 // Sorting 100,000 file records with ListOrdering (by name with folders on top, and by size) beside
 // std::stable_sort of the same names with a plain byte comparison.
-#include "BenchRatio.h"
 #include "TovraApi/FileModel/FileInfo.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/ListOrdering.h"
 #include "TovraApi/FileModel/NameFileComparator.h"
 #include "TovraApi/FileModel/SizeFileComparator.h"
+#include "bench/BenchRatio.h"
 
 #include <algorithm>
 #include <random>

@@ -5,10 +5,10 @@
 // Variants: the function read once and called with the object as its first argument (the figure the
 // target is about), a bare host closure through the machine interface, and obj:add(...) with the member
 // looked up on every call (a new Lua function per lookup).
-#include "BenchRatio.h"
 #include "Ostrel/values/LuaValues.h"
 #include "Vimbra/LuaVirtualMachineBase.h"
 #include "Vimbra/LuaVirtualMachineFactory.h"
+#include "bench/BenchRatio.h"
 
 #include <cstdlib>
 #include <lua.hpp>

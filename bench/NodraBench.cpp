@@ -2,8 +2,8 @@
 // Nodra parses the JSON text too (every JSON document is a Nodra document), so the first ratio compares the
 // two parsers on identical bytes; the second compares Nodra on its own syntax (comments, colours,
 // identifiers) with nlohmann-json on the JSON.
-#include "BenchRatio.h"
 #include "Nodra/Nodra.h"
+#include "bench/BenchRatio.h"
 
 #include <cstdio>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 // Normalising 1,000,000 mixed path texts with Path::parse, beside std::filesystem's lexically_normal on the
 // same texts.
-#include "BenchRatio.h"
 #include "TovraApi/FileModel/Path.h"
+#include "bench/BenchRatio.h"
 
 #include <filesystem>
 #include <random>

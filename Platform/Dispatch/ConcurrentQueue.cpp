@@ -1,4 +1,4 @@
-#include "ConcurrentQueue.h"
+#include "Platform/Dispatch/ConcurrentQueue.h"
 
 #include <deque>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "DispatchGroup.h"
+#include "Platform/Dispatch/DispatchGroup.h"
 
 #include <cassert>
 #include <condition_variable>

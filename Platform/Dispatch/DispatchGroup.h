@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DispatchQueue.h"
+#include "Platform/Dispatch/DispatchQueue.h"
 
 #include <chrono>
 #include <memory>

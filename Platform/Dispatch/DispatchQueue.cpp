@@ -1,7 +1,7 @@
-#include "DispatchQueue.h"
+#include "Platform/Dispatch/DispatchQueue.h"
 
-#include "GlobalQueue.h"
-#include "MainQueue.h"
+#include "Platform/Dispatch/GlobalQueue.h"
+#include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Log/Log.h"
 
 #include <cassert>

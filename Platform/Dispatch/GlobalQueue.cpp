@@ -1,4 +1,4 @@
-#include "GlobalQueue.h"
+#include "Platform/Dispatch/GlobalQueue.h"
 
 #include <algorithm>
 #include <chrono>

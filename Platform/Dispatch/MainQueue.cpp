@@ -1,4 +1,4 @@
-#include "MainQueue.h"
+#include "Platform/Dispatch/MainQueue.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,6 +1,6 @@
-#include "MainTimers.h"
+#include "Platform/Dispatch/MainTimers.h"
 
-#include "MainQueue.h"
+#include "Platform/Dispatch/MainQueue.h"
 
 #include <condition_variable>
 #include <map>

@@ -1,4 +1,4 @@
-#include "SerialQueue.h"
+#include "Platform/Dispatch/SerialQueue.h"
 
 #include <deque>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "QtMainQueuePoster.h"
+#include "Platform/Qt/QtMainQueuePoster.h"
 
 #include "Platform/Dispatch/MainQueue.h"
 

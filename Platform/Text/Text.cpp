@@ -1,4 +1,4 @@
-#include "Text.h"
+#include "Platform/Text/Text.h"
 
 #include "Platform/Text/Utf8.h"
 

@@ -1,4 +1,4 @@
-#include "Uuid.h"
+#include "Platform/Uuid/Uuid.h"
 
 #include <cstdio>
 #include <random>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ConfigurationKey.h"
-#include "ConfigurationKind.h"
+#include "Nodra/Nodra.h"
+#include "TovraApi/Configuration/ConfigurationKey.h"
+#include "TovraApi/Configuration/ConfigurationKind.h"
 #include "TovraApi/Util/Counter.h"
 
-#include <Nodra/Nodra.h>
 #include <functional>
 #include <optional>
 

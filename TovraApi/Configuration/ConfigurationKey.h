@@ -1,8 +1,8 @@
 #pragma once
 
-#include "IConfigurationKey.h"
+#include "Nodra/Nodra.h"
+#include "TovraApi/Configuration/IConfigurationKey.h"
 
-#include <Nodra/Nodra.h>
 #include <functional>
 #include <memory>
 #include <optional>

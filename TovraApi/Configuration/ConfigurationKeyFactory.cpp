@@ -1,6 +1,6 @@
-#include "ConfigurationKeyFactory.h"
+#include "TovraApi/Configuration/ConfigurationKeyFactory.h"
 
-#include "HexColor.h"
+#include "TovraApi/Configuration/HexColor.h"
 
 #include <QFontDatabase>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConfigurationKey.h"
-#include "NamedPath.h"
+#include "TovraApi/Configuration/ConfigurationKey.h"
+#include "TovraApi/Configuration/NamedPath.h"
 #include "TovraApi/FileModel/Path.h"
 
 #include <QColor>

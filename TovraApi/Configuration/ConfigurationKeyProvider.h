@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeyDoc.h"
+#include "TovraApi/Configuration/KeyDoc.h"
 #include "TovraApi/Core/Extension.h"
 
 #include <map>

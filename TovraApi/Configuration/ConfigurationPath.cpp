@@ -1,4 +1,4 @@
-#include "ConfigurationPath.h"
+#include "TovraApi/Configuration/ConfigurationPath.h"
 
 namespace tovra {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConfigurationKeyFactory.h"
-#include "IConfigurationKey.h"
+#include "TovraApi/Configuration/ConfigurationKeyFactory.h"
+#include "TovraApi/Configuration/IConfigurationKey.h"
 
 #include <mutex>
 #include <string>

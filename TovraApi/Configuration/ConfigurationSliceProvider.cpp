@@ -1,6 +1,6 @@
-#include "ConfigurationSliceProvider.h"
+#include "TovraApi/Configuration/ConfigurationSliceProvider.h"
 
-#include "NodraFile.h"
+#include "TovraApi/Configuration/NodraFile.h"
 
 namespace tovra {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConfigurationKeyProvider.h"
-#include "ConfigurationSlice.h"
+#include "TovraApi/Configuration/ConfigurationKeyProvider.h"
+#include "TovraApi/Configuration/ConfigurationSlice.h"
 
 #include <memory>
 #include <vector>

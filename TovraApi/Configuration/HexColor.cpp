@@ -1,4 +1,4 @@
-#include "HexColor.h"
+#include "TovraApi/Configuration/HexColor.h"
 
 #include "Platform/Text/Hex.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConfigurationPath.h"
-#include "KeyDoc.h"
+#include "TovraApi/Configuration/ConfigurationPath.h"
+#include "TovraApi/Configuration/KeyDoc.h"
 
 #include <memory>
 #include <optional>

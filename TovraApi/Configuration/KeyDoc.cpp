@@ -1,4 +1,4 @@
-#include "KeyDoc.h"
+#include "TovraApi/Configuration/KeyDoc.h"
 
 namespace tovra {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConfigurationPath.h"
+#include "TovraApi/Configuration/ConfigurationPath.h"
 #include "TovraApi/Util/OptionSet.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "NamedPath.h"
+#include "TovraApi/Configuration/NamedPath.h"
 
 #include <functional>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <Nodra/Nodra.h>
+#include "Nodra/Nodra.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>

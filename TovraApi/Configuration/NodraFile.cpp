@@ -1,4 +1,4 @@
-#include "NodraFile.h"
+#include "TovraApi/Configuration/NodraFile.h"
 
 #include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/Util/Fatal.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConfigurationKind.h"
+#include "TovraApi/Configuration/ConfigurationKind.h"
 #include "TovraApi/FileModel/File.h"
 #include "TovraApi/FileModel/Path.h"
 

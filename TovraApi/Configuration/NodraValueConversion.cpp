@@ -1,4 +1,4 @@
-#include "NodraValueConversion.h"
+#include "TovraApi/Configuration/NodraValueConversion.h"
 
 #include <cstdint>
 #include <map>

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <Nodra/Nodra.h>
-#include <Ostrel/values/LuaValues.h>
+#include "Nodra/Nodra.h"
+#include "Ostrel/values/LuaValues.h"
+
 #include <cstdint>
 #include <optional>
 

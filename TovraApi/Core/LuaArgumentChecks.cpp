@@ -1,4 +1,4 @@
-#include "LuaArgumentChecks.h"
+#include "TovraApi/Core/LuaArgumentChecks.h"
 
 namespace tovra {
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <Ostrel/values/LuaValues.h>
+#include "Ostrel/values/LuaValues.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>

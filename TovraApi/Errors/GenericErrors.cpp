@@ -1,4 +1,4 @@
-#include "GenericErrors.h"
+#include "TovraApi/Errors/GenericErrors.h"
 
 namespace tovra::GenericErrors {
 

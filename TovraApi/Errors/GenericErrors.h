@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TovraError.h"
+#include "TovraApi/Errors/TovraError.h"
 
 // The three errors of kind "generic".
 namespace tovra::GenericErrors {

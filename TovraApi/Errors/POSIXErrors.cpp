@@ -1,4 +1,4 @@
-#include "POSIXErrors.h"
+#include "TovraApi/Errors/POSIXErrors.h"
 
 #include <unordered_map>
 

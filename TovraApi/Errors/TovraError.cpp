@@ -1,8 +1,8 @@
-#include "TovraError.h"
+#include "TovraApi/Errors/TovraError.h"
 
-#include "GenericErrors.h"
-#include "POSIXErrors.h"
 #include "Platform/Log/Log.h"
+#include "TovraApi/Errors/GenericErrors.h"
+#include "TovraApi/Errors/POSIXErrors.h"
 
 #include <cerrno>
 #include <mutex>

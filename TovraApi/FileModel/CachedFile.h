@@ -1,6 +1,6 @@
 #pragma once
 
-#include "File.h"
+#include "TovraApi/FileModel/File.h"
 
 namespace tovra {
 

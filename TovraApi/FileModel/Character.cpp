@@ -1,4 +1,4 @@
-#include "Character.h"
+#include "TovraApi/FileModel/Character.h"
 
 #include "Platform/Text/Text.h"
 

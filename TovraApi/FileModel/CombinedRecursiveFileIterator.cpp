@@ -1,4 +1,4 @@
-#include "CombinedRecursiveFileIterator.h"
+#include "TovraApi/FileModel/CombinedRecursiveFileIterator.h"
 
 namespace tovra {
 

@@ -1,4 +1,4 @@
-#include "DataFileInputStream.h"
+#include "TovraApi/FileModel/DataFileInputStream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileInputStream.h"
+#include "TovraApi/FileModel/FileInputStream.h"
 
 #include <vector>
 

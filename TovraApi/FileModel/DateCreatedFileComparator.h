@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileComparator.h"
+#include "TovraApi/FileModel/FileComparator.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "EmptyRecursiveFileIterator.h"
+#include "TovraApi/FileModel/EmptyRecursiveFileIterator.h"
 
 namespace tovra {
 

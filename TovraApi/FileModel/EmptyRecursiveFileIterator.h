@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecursiveFileIterator.h"
+#include "TovraApi/FileModel/RecursiveFileIterator.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileIterator.h"
 #include "TovraApi/Errors/TovraError.h"
+#include "TovraApi/FileModel/FileIterator.h"
 
 namespace tovra {
 

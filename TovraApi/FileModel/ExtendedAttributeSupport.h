@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileMetadata.h"
-#include "Path.h"
+#include "TovraApi/FileModel/FileMetadata.h"
+#include "TovraApi/FileModel/Path.h"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileIterator.h"
+#include "TovraApi/FileModel/FileIterator.h"
 
 #include <functional>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "File.h"
+#include "TovraApi/FileModel/File.h"
 
-#include "FileSystem.h"
-#include "LocalFileSystem.h"
 #include "Platform/Text/Text.h"
 #include "TovraApi/Errors/POSIXErrors.h"
-#include "WeakFile.h"
+#include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/FileModel/LocalFileSystem.h"
+#include "TovraApi/FileModel/WeakFile.h"
 
 #include <array>
 #include <exception>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "FileInfoFields.h"
-#include "FileMetadata.h"
-#include "FileOutputStreamFlags.h"
-#include "FileProtocol.h"
-#include "FileWatchMode.h"
-#include "FileWatcher.h"
 #include "Ostrel/values/LuaUserValue.h"
-#include "Path.h"
+#include "TovraApi/FileModel/FileInfoFields.h"
+#include "TovraApi/FileModel/FileMetadata.h"
+#include "TovraApi/FileModel/FileOutputStreamFlags.h"
+#include "TovraApi/FileModel/FileProtocol.h"
+#include "TovraApi/FileModel/FileWatchMode.h"
+#include "TovraApi/FileModel/FileWatcher.h"
+#include "TovraApi/FileModel/Path.h"
 
 #include <cstdint>
 #include <functional>

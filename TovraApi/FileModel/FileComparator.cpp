@@ -1,7 +1,7 @@
-#include "FileComparator.h"
+#include "TovraApi/FileModel/FileComparator.h"
 
-#include "Path.h"
 #include "Platform/Text/Text.h"
+#include "TovraApi/FileModel/Path.h"
 
 #include <algorithm>
 

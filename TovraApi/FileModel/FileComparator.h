@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ComparisonResult.h"
 #include "Ostrel/values/LuaUserValue.h"
+#include "TovraApi/FileModel/ComparisonResult.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "FileComparator.h"
-#include "FileInfo.h"
 #include "Ostrel/values/LuaValues.h"
+#include "TovraApi/FileModel/FileComparator.h"
+#include "TovraApi/FileModel/FileInfo.h"
 
 namespace tovra {
 

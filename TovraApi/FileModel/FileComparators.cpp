@@ -1,10 +1,10 @@
-#include "DateAddedFileComparator.h"
-#include "DateCreatedFileComparator.h"
-#include "DateModifiedFileComparator.h"
-#include "FileInfo.h"
-#include "NameFileComparator.h"
-#include "PathExtensionFileComparator.h"
-#include "SizeFileComparator.h"
+#include "TovraApi/FileModel/DateAddedFileComparator.h"
+#include "TovraApi/FileModel/DateCreatedFileComparator.h"
+#include "TovraApi/FileModel/DateModifiedFileComparator.h"
+#include "TovraApi/FileModel/FileInfo.h"
+#include "TovraApi/FileModel/NameFileComparator.h"
+#include "TovraApi/FileModel/PathExtensionFileComparator.h"
+#include "TovraApi/FileModel/SizeFileComparator.h"
 
 #include <string_view>
 

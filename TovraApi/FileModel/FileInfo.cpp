@@ -1,4 +1,4 @@
-#include "FileInfo.h"
+#include "TovraApi/FileModel/FileInfo.h"
 
 #include <sys/stat.h>
 

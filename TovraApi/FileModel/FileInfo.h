@@ -1,12 +1,12 @@
 #pragma once
 
-#include "File.h"
-#include "FileFlags.h"
-#include "FileInfoFields.h"
-#include "FileProtocol.h"
-#include "Icon.h"
 #include "Ostrel/values/LuaUserValue.h"
-#include "StorageDeviceInfo.h"
+#include "TovraApi/FileModel/File.h"
+#include "TovraApi/FileModel/FileFlags.h"
+#include "TovraApi/FileModel/FileInfoFields.h"
+#include "TovraApi/FileModel/FileProtocol.h"
+#include "TovraApi/FileModel/Icon.h"
+#include "TovraApi/FileModel/StorageDeviceInfo.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "FileInfoFields.h"
+#include "TovraApi/FileModel/FileInfoFields.h"
 
 #include <atomic>
 

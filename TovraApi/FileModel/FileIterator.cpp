@@ -1,4 +1,4 @@
-#include "FileIterator.h"
+#include "TovraApi/FileModel/FileIterator.h"
 
 namespace tovra {
 

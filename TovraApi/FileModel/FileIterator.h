@@ -1,7 +1,7 @@
 #pragma once
 
-#include "File.h"
 #include "Ostrel/values/LuaUserValue.h"
+#include "TovraApi/FileModel/File.h"
 #include "TovraApi/Util/Disposable.h"
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "FileIterator.h"
 #include "Ostrel/values/LuaValues.h"
+#include "TovraApi/FileModel/FileIterator.h"
 
 namespace tovra {
 

@@ -1,9 +1,9 @@
-#include "File.h"
-#include "FileInfo.h"
-#include "FileIterator.h"
-#include "FileSystem.h"
-#include "PathLua.h"
 #include "TovraApi/Errors/TovraError.h"
+#include "TovraApi/FileModel/File.h"
+#include "TovraApi/FileModel/FileInfo.h"
+#include "TovraApi/FileModel/FileIterator.h"
+#include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/FileModel/PathLua.h"
 
 #include <cerrno>
 #include <limits>

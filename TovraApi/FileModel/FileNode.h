@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FileMetadata.h"
-#include "FileNodeChildren.h"
-#include "Path.h"
+#include "TovraApi/FileModel/FileMetadata.h"
+#include "TovraApi/FileModel/FileNodeChildren.h"
+#include "TovraApi/FileModel/Path.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "File.h"
-#include "FileIterator.h"
-#include "FileNodeChildren.h"
+#include "TovraApi/FileModel/File.h"
+#include "TovraApi/FileModel/FileIterator.h"
+#include "TovraApi/FileModel/FileNodeChildren.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "File.h"
-#include "FileNodeChildren.h"
-#include "RecursiveFileIterator.h"
+#include "TovraApi/FileModel/File.h"
+#include "TovraApi/FileModel/FileNodeChildren.h"
+#include "TovraApi/FileModel/RecursiveFileIterator.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "FileOutputStreamFlags.h"
+#include "TovraApi/FileModel/FileOutputStreamFlags.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "File.h"
-#include "SerializedFilePointer.h"
+#include "TovraApi/FileModel/File.h"
+#include "TovraApi/FileModel/SerializedFilePointer.h"
 
 #include <optional>
 

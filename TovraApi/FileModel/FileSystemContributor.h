@@ -1,9 +1,9 @@
 #pragma once
 
-#include "File.h"
-#include "FileSystemContributorKind.h"
-#include "Icon.h"
 #include "TovraApi/Core/Extension.h"
+#include "TovraApi/FileModel/File.h"
+#include "TovraApi/FileModel/FileSystemContributorKind.h"
+#include "TovraApi/FileModel/Icon.h"
 
 #include <memory>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "FileSystemFeature.h"
+#include "TovraApi/FileModel/FileSystemFeature.h"
 
 #include <array>
 

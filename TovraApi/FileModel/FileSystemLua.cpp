@@ -1,6 +1,6 @@
-#include "FileSystem.h"
 #include "Ostrel/values/LuaValues.h"
-#include "PathLua.h"
+#include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/FileModel/PathLua.h"
 
 namespace tovra {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "File.h"
 #include "TovraApi/Core/Extension.h"
+#include "TovraApi/FileModel/File.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "FileUrl.h"
+#include "TovraApi/FileModel/FileUrl.h"
 
 #include "Platform/Text/Hex.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileWatcherEvent.h"
+#include "TovraApi/FileModel/FileWatcherEvent.h"
 #include "TovraApi/Util/Disposable.h"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "HomeFolder.h"
+#include "TovraApi/FileModel/HomeFolder.h"
 
 #include <cstdlib>
 #include <pwd.h>

@@ -1,6 +1,6 @@
-#include "LazyData.h"
+#include "TovraApi/FileModel/LazyData.h"
 
-#include "LazyDataProvider.h"
+#include "TovraApi/FileModel/LazyDataProvider.h"
 
 namespace tovra {
 

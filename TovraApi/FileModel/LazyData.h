@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Icon.h"
+#include "TovraApi/FileModel/Icon.h"
 
 #include <cstdint>
 #include <memory>

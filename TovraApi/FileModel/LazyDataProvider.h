@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FileInfo.h"
-#include "Icon.h"
 #include "TovraApi/Core/Extension.h"
+#include "TovraApi/FileModel/FileInfo.h"
+#include "TovraApi/FileModel/Icon.h"
 
 #include <cstdint>
 #include <optional>

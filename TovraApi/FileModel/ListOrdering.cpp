@@ -1,7 +1,7 @@
-#include "ListOrdering.h"
+#include "TovraApi/FileModel/ListOrdering.h"
 
-#include "FileInfo.h"
-#include "NameFileComparator.h"
+#include "TovraApi/FileModel/FileInfo.h"
+#include "TovraApi/FileModel/NameFileComparator.h"
 
 #include <algorithm>
 #include <string>

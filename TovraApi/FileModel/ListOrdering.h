@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ComparisonResult.h"
-#include "FileComparator.h"
 #include "Ostrel/values/LuaUserValue.h"
+#include "TovraApi/FileModel/ComparisonResult.h"
+#include "TovraApi/FileModel/FileComparator.h"
 
 #include <memory>
 #include <vector>

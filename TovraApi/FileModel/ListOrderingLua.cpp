@@ -1,6 +1,6 @@
-#include "FileInfo.h"
-#include "ListOrdering.h"
 #include "Ostrel/values/LuaValues.h"
+#include "TovraApi/FileModel/FileInfo.h"
+#include "TovraApi/FileModel/ListOrdering.h"
 
 namespace tovra {
 

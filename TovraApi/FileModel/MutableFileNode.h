@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileNode.h"
+#include "TovraApi/FileModel/FileNode.h"
 
 #include <cstddef>
 #include <string>

@@ -1,9 +1,9 @@
-#include "Path.h"
+#include "TovraApi/FileModel/Path.h"
 
-#include "Character.h"
-#include "HomeFolder.h"
 #include "Platform/Text/Text.h"
 #include "TovraApi/Errors/POSIXErrors.h"
+#include "TovraApi/FileModel/Character.h"
+#include "TovraApi/FileModel/HomeFolder.h"
 
 #include <algorithm>
 #include <cstring>

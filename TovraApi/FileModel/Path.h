@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileUrl.h"
 #include "Ostrel/values/LuaUserValue.h"
+#include "TovraApi/FileModel/FileUrl.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "PathLua.h"
+#include "TovraApi/FileModel/PathLua.h"
 
-#include "Path.h"
+#include "TovraApi/FileModel/Path.h"
 
 namespace tovra {
 

@@ -1,8 +1,8 @@
-#include "PathText.h"
+#include "TovraApi/FileModel/PathText.h"
 
-#include "HomeFolder.h"
 #include "Platform/Text/Text.h"
 #include "TovraApi/Errors/POSIXErrors.h"
+#include "TovraApi/FileModel/HomeFolder.h"
 
 #include <algorithm>
 

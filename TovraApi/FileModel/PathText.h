@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Character.h"
+#include "TovraApi/FileModel/Character.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "RecursiveFileIterator.h"
+#include "TovraApi/FileModel/RecursiveFileIterator.h"
 
 namespace tovra {
 

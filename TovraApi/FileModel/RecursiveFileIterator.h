@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecursiveFileIteratorEntry.h"
+#include "TovraApi/FileModel/RecursiveFileIteratorEntry.h"
 #include "TovraApi/Util/Disposable.h"
 
 #include <optional>

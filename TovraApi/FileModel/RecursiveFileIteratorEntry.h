@@ -1,7 +1,7 @@
 #pragma once
 
-#include "File.h"
 #include "TovraApi/Errors/TovraError.h"
+#include "TovraApi/FileModel/File.h"
 
 #include <optional>
 

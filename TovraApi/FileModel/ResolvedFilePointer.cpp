@@ -1,7 +1,7 @@
-#include "ResolvedFilePointer.h"
+#include "TovraApi/FileModel/ResolvedFilePointer.h"
 
-#include "FileSystem.h"
-#include "FileSystemProvider.h"
+#include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/FileModel/FileSystemProvider.h"
 
 namespace tovra {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FilePointer.h"
+#include "TovraApi/FileModel/FilePointer.h"
 
 namespace tovra {
 

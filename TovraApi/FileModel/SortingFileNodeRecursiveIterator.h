@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileNodeWalk.h"
+#include "TovraApi/FileModel/FileNodeWalk.h"
 
 namespace tovra {
 

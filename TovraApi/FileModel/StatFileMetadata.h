@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileMetadata.h"
+#include "TovraApi/FileModel/FileMetadata.h"
 
 #include <cstdint>
 

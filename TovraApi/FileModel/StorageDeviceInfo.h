@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StorageDeviceFlags.h"
+#include "TovraApi/FileModel/StorageDeviceFlags.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "WeakFile.h"
+#include "TovraApi/FileModel/WeakFile.h"
 
-#include "FileSystem.h"
+#include "TovraApi/FileModel/FileSystem.h"
 
 namespace tovra {
 

@@ -1,4 +1,4 @@
-#include "ApiVersion.h"
+#include "TovraApi/Plugins/ApiVersion.h"
 
 #include "Ostrel/members/LuaMembersBuilder.h"
 #include "Ostrel/values/LuaValues.h"

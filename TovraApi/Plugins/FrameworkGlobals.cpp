@@ -1,7 +1,7 @@
-#include "FrameworkGlobals.h"
+#include "TovraApi/Plugins/FrameworkGlobals.h"
 
-#include "GlobalContext.h"
 #include "Platform/Dispatch/MainQueue.h"
+#include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/Util/Fatal.h"
 
 #include <atomic>

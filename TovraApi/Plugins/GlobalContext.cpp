@@ -1,12 +1,12 @@
-#include "GlobalContext.h"
+#include "TovraApi/Plugins/GlobalContext.h"
 
 #include "Ostrel/members/LuaMembersBuilder.h"
 #include "Ostrel/values/LuaValues.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Configuration/NodraValueConversion.h"
+#include "TovraApi/Plugins/TovraApplication.h"
 #include "TovraApi/UI/ActionRepository.h"
 #include "TovraApi/Util/Fatal.h"
-#include "TovraApplication.h"
 
 #include <string>
 #include <vector>

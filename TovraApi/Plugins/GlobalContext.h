@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Ostrel/values/LuaUserValue.h"
-#include "Service.h"
+#include "TovraApi/Plugins/Service.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "Plugin.h"
+#include "TovraApi/Plugins/Plugin.h"
 
 #include "TovraApi/UI/AlertButtonSet.h"
 #include "TovraApi/UI/Alerts.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ApiVersion.h"
 #include "TovraApi/Core/Extension.h"
+#include "TovraApi/Plugins/ApiVersion.h"
 
 #include <any>
 #include <functional>

@@ -1,9 +1,9 @@
-#include "TovraApiManager.h"
+#include "TovraApi/Plugins/TovraApiManager.h"
 
-#include "FrameworkGlobals.h"
-#include "GlobalContext.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
+#include "TovraApi/Plugins/FrameworkGlobals.h"
+#include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/Util/Fatal.h"
 
 namespace tovra {

@@ -1,4 +1,4 @@
-#include "TovraApplication.h"
+#include "TovraApi/Plugins/TovraApplication.h"
 
 #include "Ostrel/members/LuaMembersBuilder.h"
 #include "Ostrel/values/LuaValues.h"

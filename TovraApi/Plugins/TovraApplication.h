@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ApiVersion.h"
 #include "TovraApi/FileModel/Path.h"
+#include "TovraApi/Plugins/ApiVersion.h"
 
 #include <string>
 

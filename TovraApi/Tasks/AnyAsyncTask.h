@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AsyncTask.h"
-#include "AsyncTaskError.h"
+#include "TovraApi/Tasks/AsyncTask.h"
+#include "TovraApi/Tasks/AsyncTaskError.h"
 #include "TovraApi/Util/Fatal.h"
 
 #include <any>

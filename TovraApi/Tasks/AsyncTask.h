@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AsyncTaskContext.h"
-#include "AsyncTaskResult.h"
+#include "TovraApi/Tasks/AsyncTaskContext.h"
+#include "TovraApi/Tasks/AsyncTaskResult.h"
 
 #include <concepts>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AsyncTaskPhase.h"
-#include "AsyncTaskProgress.h"
+#include "TovraApi/Tasks/AsyncTaskPhase.h"
+#include "TovraApi/Tasks/AsyncTaskProgress.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AsyncTaskError.h"
-#include "AsyncTaskFixedResult.h"
-#include "AsyncTaskResult.h"
+#include "TovraApi/Tasks/AsyncTaskError.h"
+#include "TovraApi/Tasks/AsyncTaskFixedResult.h"
+#include "TovraApi/Tasks/AsyncTaskResult.h"
 #include "TovraApi/Util/Fatal.h"
 
 #include <any>

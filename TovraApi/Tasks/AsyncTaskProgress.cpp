@@ -1,4 +1,4 @@
-#include "AsyncTaskProgress.h"
+#include "TovraApi/Tasks/AsyncTaskProgress.h"
 
 #include <algorithm>
 

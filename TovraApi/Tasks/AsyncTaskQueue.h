@@ -1,10 +1,10 @@
 #pragma once
 
-#include "AnyAsyncTask.h"
-#include "AsyncTask.h"
-#include "AsyncTaskListener.h"
-#include "AsyncTaskRunOption.h"
-#include "QueueTask.h"
+#include "TovraApi/Tasks/AnyAsyncTask.h"
+#include "TovraApi/Tasks/AsyncTask.h"
+#include "TovraApi/Tasks/AsyncTaskListener.h"
+#include "TovraApi/Tasks/AsyncTaskRunOption.h"
+#include "TovraApi/Tasks/QueueTask.h"
 #include "TovraApi/Util/Countable.h"
 
 #include <cstdint>

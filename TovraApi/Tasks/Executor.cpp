@@ -1,4 +1,4 @@
-#include "Executor.h"
+#include "TovraApi/Tasks/Executor.h"
 
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Dispatch/MainQueue.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AsyncTaskContext.h"
+#include "TovraApi/Tasks/AsyncTaskContext.h"
 
 #include <memory>
 

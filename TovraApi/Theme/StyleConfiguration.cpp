@@ -1,4 +1,4 @@
-#include "StyleConfiguration.h"
+#include "TovraApi/Theme/StyleConfiguration.h"
 
 namespace tovra {
 

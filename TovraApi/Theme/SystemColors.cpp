@@ -1,4 +1,4 @@
-#include "SystemColors.h"
+#include "TovraApi/Theme/SystemColors.h"
 
 #include <QPalette>
 

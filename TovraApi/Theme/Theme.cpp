@@ -1,6 +1,6 @@
-#include "Theme.h"
+#include "TovraApi/Theme/Theme.h"
 
-#include "ThemeConfiguration.h"
+#include "TovraApi/Theme/ThemeConfiguration.h"
 
 namespace tovra {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "SystemColors.h"
-#include "ThemeAppearance.h"
-#include "ThemeHighlighting.h"
+#include "Nodra/Nodra.h"
+#include "TovraApi/Theme/SystemColors.h"
+#include "TovraApi/Theme/ThemeAppearance.h"
+#include "TovraApi/Theme/ThemeHighlighting.h"
 
-#include <Nodra/Nodra.h>
 #include <QColor>
 #include <optional>
 #include <string>

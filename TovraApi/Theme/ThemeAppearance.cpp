@@ -1,4 +1,4 @@
-#include "ThemeAppearance.h"
+#include "TovraApi/Theme/ThemeAppearance.h"
 
 #include <QPalette>
 #include <QVariant>

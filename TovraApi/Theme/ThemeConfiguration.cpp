@@ -1,4 +1,4 @@
-#include "ThemeConfiguration.h"
+#include "TovraApi/Theme/ThemeConfiguration.h"
 
 namespace tovra {
 

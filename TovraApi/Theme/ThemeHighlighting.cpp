@@ -1,6 +1,6 @@
-#include "ThemeHighlighting.h"
+#include "TovraApi/Theme/ThemeHighlighting.h"
 
-#include "ThemeConfiguration.h"
+#include "TovraApi/Theme/ThemeConfiguration.h"
 
 #include <cmath>
 

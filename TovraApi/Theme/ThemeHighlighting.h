@@ -1,6 +1,7 @@
 #pragma once
 
-#include <Nodra/Nodra.h>
+#include "Nodra/Nodra.h"
+
 #include <QColor>
 #include <cstddef>
 #include <cstdint>

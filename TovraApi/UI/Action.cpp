@@ -1,9 +1,9 @@
-#include "Action.h"
+#include "TovraApi/UI/Action.h"
 
-#include "ActionContext.h"
-#include "Images.h"
 #include "Ostrel/members/LuaMembersBuilder.h"
 #include "Ostrel/values/LuaValues.h"
+#include "TovraApi/UI/ActionContext.h"
+#include "TovraApi/UI/Images.h"
 
 namespace tovra {
 

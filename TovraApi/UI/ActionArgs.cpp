@@ -1,12 +1,12 @@
-#include "ActionArgs.h"
+#include "TovraApi/UI/ActionArgs.h"
 
-#include "ListModel.h"
-#include "MutableListModel.h"
 #include "Ostrel/values/LuaValues.h"
-#include "PaneContext.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/FileModel/Path.h"
+#include "TovraApi/UI/ListModel.h"
+#include "TovraApi/UI/MutableListModel.h"
+#include "TovraApi/UI/PaneContext.h"
 
 namespace tovra {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ActionArgs.h"
 #include "Ostrel/members/LuaMembers.h"
 #include "Ostrel/values/LuaUserValue.h"
+#include "TovraApi/UI/ActionArgs.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Action.h"
 #include "TovraApi/Core/Extension.h"
+#include "TovraApi/UI/Action.h"
 
 #include <memory>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "ActionRepository.h"
+#include "TovraApi/UI/ActionRepository.h"
 
-#include "Action.h"
 #include "Ostrel/members/LuaMembersBuilder.h"
 #include "Ostrel/values/LuaValues.h"
 #include "TovraApi/Core/LuaArgumentChecks.h"
+#include "TovraApi/UI/Action.h"
 
 namespace tovra {
 

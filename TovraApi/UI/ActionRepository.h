@@ -1,9 +1,9 @@
 #pragma once
 
-#include "BaseAction.h"
-#include "Hotkey.h"
 #include "Ostrel/members/LuaMembers.h"
 #include "Ostrel/values/LuaUserValue.h"
+#include "TovraApi/UI/BaseAction.h"
+#include "TovraApi/UI/Hotkey.h"
 
 #include <memory>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "Alerts.h"
+#include "TovraApi/UI/Alerts.h"
 
 #include "TovraApi/Errors/TovraError.h"
 

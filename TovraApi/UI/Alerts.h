@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AlertButtonSet.h"
+#include "TovraApi/UI/AlertButtonSet.h"
 
 #include <QMessageBox>
 #include <QString>

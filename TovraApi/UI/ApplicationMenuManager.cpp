@@ -1,4 +1,4 @@
-#include "ApplicationMenuManager.h"
+#include "TovraApi/UI/ApplicationMenuManager.h"
 
 #include "Platform/Log/Log.h"
 #include "TovraApi/Util/Fatal.h"

@@ -1,4 +1,4 @@
-#include "BaseAction.h"
+#include "TovraApi/UI/BaseAction.h"
 
 #include <utility>
 

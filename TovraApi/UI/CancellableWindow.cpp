@@ -1,4 +1,4 @@
-#include "CancellableWindow.h"
+#include "TovraApi/UI/CancellableWindow.h"
 
 #include <QKeyEvent>
 

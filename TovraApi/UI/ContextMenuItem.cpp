@@ -1,8 +1,8 @@
-#include "ContextMenuItem.h"
+#include "TovraApi/UI/ContextMenuItem.h"
 
-#include "Action.h"
-#include "ActionContext.h"
-#include "PreparedAction.h"
+#include "TovraApi/UI/Action.h"
+#include "TovraApi/UI/ActionContext.h"
+#include "TovraApi/UI/PreparedAction.h"
 
 namespace tovra {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ContextMenuItem.h"
 #include "TovraApi/Core/Extension.h"
+#include "TovraApi/UI/ContextMenuItem.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "EventAdditions.h"
+#include "TovraApi/UI/EventAdditions.h"
 
-#include "ModifierFlags.h"
+#include "TovraApi/UI/ModifierFlags.h"
 
 namespace tovra {
 

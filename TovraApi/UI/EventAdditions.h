@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MouseButton.h"
+#include "TovraApi/UI/MouseButton.h"
 
 #include <QInputEvent>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Action.h"
+#include "TovraApi/UI/Action.h"
 
 namespace tovra {
 

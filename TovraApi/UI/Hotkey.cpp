@@ -1,4 +1,4 @@
-#include "Hotkey.h"
+#include "TovraApi/UI/Hotkey.h"
 
 #include "Ostrel/members/LuaMembersBuilder.h"
 #include "Ostrel/values/LuaOptionSet.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "KeyPress.h"
-#include "ModifierFlags.h"
 #include "Ostrel/members/LuaMembers.h"
 #include "Ostrel/values/LuaUserValue.h"
+#include "TovraApi/UI/KeyPress.h"
+#include "TovraApi/UI/ModifierFlags.h"
 #include "TovraApi/Util/OptionSet.h"
 
 #include <QKeySequence>

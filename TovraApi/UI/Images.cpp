@@ -1,6 +1,6 @@
-#include "Images.h"
+#include "TovraApi/UI/Images.h"
 
-#include "Action.h"
+#include "TovraApi/UI/Action.h"
 
 #include <QPainter>
 #include <map>

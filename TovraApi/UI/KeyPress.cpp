@@ -1,4 +1,4 @@
-#include "KeyPress.h"
+#include "TovraApi/UI/KeyPress.h"
 
 #include <QKeyEvent>
 

@@ -1,13 +1,13 @@
-#include "ListModel.h"
+#include "TovraApi/UI/ListModel.h"
 
-#include "MutableListModel.h"
 #include "Ostrel/members/LuaMembersBuilder.h"
 #include "Ostrel/values/LuaValues.h"
+#include "TovraApi/Core/LuaArgumentChecks.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/FileSystemFeature.h"
 #include "TovraApi/FileModel/ResolvedFilePointer.h"
 #include "TovraApi/FileModel/StorageDeviceFlags.h"
-#include "TovraApi/Core/LuaArgumentChecks.h"
+#include "TovraApi/UI/MutableListModel.h"
 
 #include <stdexcept>
 

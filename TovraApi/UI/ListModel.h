@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ListModelItem.h"
 #include "Ostrel/values/LuaUserValue.h"
-#include "QuickSelectState.h"
 #include "TovraApi/FileModel/File.h"
 #include "TovraApi/FileModel/FileInfo.h"
 #include "TovraApi/FileModel/ListOrdering.h"
+#include "TovraApi/UI/ListModelItem.h"
+#include "TovraApi/UI/QuickSelectState.h"
 
 #include <cstdint>
 #include <optional>

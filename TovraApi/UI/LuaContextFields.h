@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ActionArgs.h"
 #include "Ostrel/members/LuaBox.h"
 #include "Ostrel/values/LuaVirtualMachine.h"
+#include "TovraApi/UI/ActionArgs.h"
 
 #include <cstdint>
 #include <memory>

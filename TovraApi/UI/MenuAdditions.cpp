@@ -1,6 +1,6 @@
-#include "MenuAdditions.h"
+#include "TovraApi/UI/MenuAdditions.h"
 
-#include "CustomMenu.h"
+#include "TovraApi/UI/CustomMenu.h"
 
 #include <QVariant>
 #include <array>

@@ -1,4 +1,4 @@
-#include "ModifierFlags.h"
+#include "TovraApi/UI/ModifierFlags.h"
 
 namespace tovra {
 

@@ -1,4 +1,4 @@
-#include "MouseButton.h"
+#include "TovraApi/UI/MouseButton.h"
 
 namespace tovra {
 

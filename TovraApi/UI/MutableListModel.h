@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ListModel.h"
 #include "TovraApi/FileModel/FilePointer.h"
+#include "TovraApi/UI/ListModel.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "NotificationMessage.h"
+#include "TovraApi/UI/NotificationMessage.h"
 
-#include "Action.h"
+#include "TovraApi/UI/Action.h"
 
 namespace tovra {
 

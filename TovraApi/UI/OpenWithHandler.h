@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OpenWithHandlerPriority.h"
 #include "TovraApi/FileModel/FileInfo.h"
+#include "TovraApi/UI/OpenWithHandlerPriority.h"
 
 #include <QIcon>
 #include <optional>

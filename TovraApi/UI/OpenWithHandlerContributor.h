@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OpenWithHandler.h"
 #include "TovraApi/Core/Extension.h"
+#include "TovraApi/UI/OpenWithHandler.h"
 
 #include <memory>
 #include <vector>

@@ -1,11 +1,11 @@
-#include "PaneContext.h"
+#include "TovraApi/UI/PaneContext.h"
 
-#include "MutableListModel.h"
 #include "Ostrel/members/LuaMembersBuilder.h"
 #include "Ostrel/values/LuaValues.h"
-#include "PaneView.h"
-#include "TabManager.h"
-#include "WindowContext.h"
+#include "TovraApi/UI/MutableListModel.h"
+#include "TovraApi/UI/PaneView.h"
+#include "TovraApi/UI/TabManager.h"
+#include "TovraApi/UI/WindowContext.h"
 
 namespace tovra {
 

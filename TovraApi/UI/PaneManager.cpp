@@ -1,8 +1,8 @@
-#include "PaneManager.h"
+#include "TovraApi/UI/PaneManager.h"
 
 #include "Ostrel/members/LuaMembersBuilder.h"
 #include "Ostrel/values/LuaValues.h"
-#include "PaneContext.h"
+#include "TovraApi/UI/PaneContext.h"
 
 namespace tovra {
 

@@ -1,4 +1,4 @@
-#include "PaneView.h"
+#include "TovraApi/UI/PaneView.h"
 
 #include "Ostrel/members/LuaMembersBuilder.h"
 #include "Ostrel/values/LuaValues.h"

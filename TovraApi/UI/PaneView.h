@@ -2,7 +2,7 @@
 
 #include "Ostrel/values/Geometry.h"
 #include "Ostrel/values/LuaUserValue.h"
-#include "StatusTextManager.h"
+#include "TovraApi/UI/StatusTextManager.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
-#include "PreparedAction.h"
+#include "TovraApi/UI/PreparedAction.h"
 
 #include "Platform/Log/Log.h"
-#include "WindowContext.h"
+#include "TovraApi/UI/WindowContext.h"
 
 namespace tovra {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ActionContext.h"
+#include "TovraApi/UI/ActionContext.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "QuickSelectState.h"
+#include "TovraApi/UI/QuickSelectState.h"
 
-#include "ListModelItem.h"
+#include "TovraApi/UI/ListModelItem.h"
 
 namespace tovra {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SearchBarChosenResult.h"
-#include "SearchBarItem.h"
-#include "SearchBarQuery.h"
+#include "TovraApi/UI/SearchBarChosenResult.h"
+#include "TovraApi/UI/SearchBarItem.h"
+#include "TovraApi/UI/SearchBarQuery.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SearchBarItem.h"
+#include "TovraApi/UI/SearchBarItem.h"
 
 #include <memory>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SearchBarItemCollector.h"
-#include "SearchBarQuery.h"
+#include "TovraApi/UI/SearchBarItemCollector.h"
+#include "TovraApi/UI/SearchBarQuery.h"
 
 #include <memory>
 #include <optional>

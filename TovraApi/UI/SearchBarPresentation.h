@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SearchBarItem.h"
-#include "SearchBarQuery.h"
+#include "TovraApi/UI/SearchBarItem.h"
+#include "TovraApi/UI/SearchBarQuery.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "SearchBarQuery.h"
+#include "TovraApi/UI/SearchBarQuery.h"
 
 namespace tovra {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SearchBarPredicate.h"
+#include "TovraApi/UI/SearchBarPredicate.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "StatusText.h"
+#include "TovraApi/UI/StatusText.h"
 
 namespace tovra {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NotificationMessage.h"
-#include "StatusText.h"
+#include "TovraApi/UI/NotificationMessage.h"
+#include "TovraApi/UI/StatusText.h"
 
 #include <memory>
 #include <string>

@@ -1,11 +1,11 @@
-#include "TabManager.h"
+#include "TovraApi/UI/TabManager.h"
 
 #include "Ostrel/members/LuaMembersBuilder.h"
 #include "Ostrel/values/LuaValues.h"
-#include "PaneContext.h"
+#include "TovraApi/Core/LuaArgumentChecks.h"
 #include "TovraApi/FileModel/File.h"
 #include "TovraApi/FileModel/ResolvedFilePointer.h"
-#include "TovraApi/Core/LuaArgumentChecks.h"
+#include "TovraApi/UI/PaneContext.h"
 
 #include <string>
 

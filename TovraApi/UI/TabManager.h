@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Ostrel/values/LuaUserValue.h"
-#include "TabPosition.h"
+#include "TovraApi/UI/TabPosition.h"
 
 #include <cstdint>
 #include <memory>

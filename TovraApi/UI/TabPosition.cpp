@@ -1,4 +1,4 @@
-#include "TabPosition.h"
+#include "TovraApi/UI/TabPosition.h"
 
 #include "Ostrel/values/LuaValues.h"
 

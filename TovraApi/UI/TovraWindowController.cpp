@@ -1,7 +1,7 @@
-#include "TovraWindowController.h"
+#include "TovraApi/UI/TovraWindowController.h"
 
-#include "ApplicationMenuManager.h"
 #include "TovraApi/Configuration/ConfigurationListener.h"
+#include "TovraApi/UI/ApplicationMenuManager.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "UserNotifications.h"
+#include "TovraApi/UI/UserNotifications.h"
 
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Log/Log.h"

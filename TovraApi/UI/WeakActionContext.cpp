@@ -1,11 +1,11 @@
-#include "WeakActionContext.h"
+#include "TovraApi/UI/WeakActionContext.h"
 
-#include "ActionContext.h"
-#include "LuaContextFields.h"
 #include "Ostrel/members/LuaMembersBuilder.h"
 #include "Ostrel/values/LuaValues.h"
-#include "PaneContext.h"
-#include "WindowContext.h"
+#include "TovraApi/UI/ActionContext.h"
+#include "TovraApi/UI/LuaContextFields.h"
+#include "TovraApi/UI/PaneContext.h"
+#include "TovraApi/UI/WindowContext.h"
 
 namespace tovra {
 

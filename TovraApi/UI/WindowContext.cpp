@@ -1,13 +1,13 @@
-#include "WindowContext.h"
+#include "TovraApi/UI/WindowContext.h"
 
-#include "Action.h"
-#include "ActionContext.h"
 #include "Ostrel/members/LuaMembersBuilder.h"
 #include "Ostrel/values/LuaValues.h"
-#include "PaneContext.h"
-#include "PaneManager.h"
-#include "TabManager.h"
 #include "TovraApi/Core/LuaArgumentChecks.h"
+#include "TovraApi/UI/Action.h"
+#include "TovraApi/UI/ActionContext.h"
+#include "TovraApi/UI/PaneContext.h"
+#include "TovraApi/UI/PaneManager.h"
+#include "TovraApi/UI/TabManager.h"
 
 namespace tovra {
 

@@ -1,4 +1,4 @@
-#include "DisposableContainer.h"
+#include "TovraApi/Util/DisposableContainer.h"
 
 namespace tovra {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Disposable.h"
+#include "TovraApi/Util/Disposable.h"
 
 #include <functional>
 #include <memory>

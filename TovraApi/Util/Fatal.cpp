@@ -1,4 +1,4 @@
-#include "Fatal.h"
+#include "TovraApi/Util/Fatal.h"
 
 #include "Platform/Log/Log.h"
 

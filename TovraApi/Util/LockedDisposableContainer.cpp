@@ -1,7 +1,7 @@
-#include "LockedDisposableContainer.h"
+#include "TovraApi/Util/LockedDisposableContainer.h"
 
-#include "Threads.h"
 #include "TovraApi/Errors/GenericErrors.h"
+#include "TovraApi/Util/Threads.h"
 
 namespace tovra {
 

@@ -1,6 +1,6 @@
-#include "MutableDisposableContainer.h"
+#include "TovraApi/Util/MutableDisposableContainer.h"
 
-#include "Threads.h"
+#include "TovraApi/Util/Threads.h"
 
 #include <utility>
 

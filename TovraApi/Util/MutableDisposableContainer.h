@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DisposableContainer.h"
+#include "TovraApi/Util/DisposableContainer.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Counter.h"
+#include "TovraApi/Util/Counter.h"
 
 namespace tovra {
 

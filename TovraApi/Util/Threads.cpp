@@ -1,4 +1,4 @@
-#include "Threads.h"
+#include "TovraApi/Util/Threads.h"
 
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Log/Log.h"

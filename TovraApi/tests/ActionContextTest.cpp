@@ -1,8 +1,8 @@
-#include "ActionTestSupport.h"
-#include "TestFileSystem.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/UI/PreparedAction.h"
 #include "TovraApi/UI/WeakActionContext.h"
+#include "TovraApi/tests/ActionTestSupport.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
 #include "Vimbra/LuaVirtualMachineFactory.h"
 
 #include <gtest/gtest.h>

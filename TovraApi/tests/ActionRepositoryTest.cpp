@@ -1,7 +1,7 @@
 #include "TovraApi/UI/ActionRepository.h"
 
-#include "ActionTestSupport.h"
 #include "TovraApi/UI/BaseAction.h"
+#include "TovraApi/tests/ActionTestSupport.h"
 #include "Vimbra/LuaVirtualMachineFactory.h"
 
 #include <gtest/gtest.h>

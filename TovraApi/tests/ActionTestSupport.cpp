@@ -1,4 +1,4 @@
-#include "ActionTestSupport.h"
+#include "TovraApi/tests/ActionTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,3 @@
-#include "ActionTestSupport.h"
 #include "Platform/Dispatch/GlobalQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "TovraApi/Errors/TovraError.h"
@@ -6,6 +5,7 @@
 #include "TovraApi/UI/NotificationMessage.h"
 #include "TovraApi/UI/StatusText.h"
 #include "TovraApi/UI/UserNotifications.h"
+#include "TovraApi/tests/ActionTestSupport.h"
 
 #include <QAbstractButton>
 #include <QPushButton>

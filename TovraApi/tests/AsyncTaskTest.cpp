@@ -1,6 +1,6 @@
-#include "TestAsyncTaskContext.h"
 #include "TovraApi/Tasks/AsyncTaskErrorWrapper.h"
 #include "TovraApi/Tasks/AsyncTaskQueue.h"
+#include "TovraApi/tests/support/TestAsyncTaskContext.h"
 
 #include <gtest/gtest.h>
 #include <string>

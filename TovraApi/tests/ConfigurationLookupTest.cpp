@@ -1,6 +1,6 @@
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Configuration/ConfigurationKeyFactory.h"
-#include "TwoLayerConfiguration.h"
+#include "TovraApi/tests/support/TwoLayerConfiguration.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

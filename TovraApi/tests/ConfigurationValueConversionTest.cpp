@@ -1,7 +1,7 @@
 #include "TovraApi/Configuration/ConfigurationKey.h"
 #include "TovraApi/Configuration/NodraValueConversion.h"
+#include "Vimbra/LuaVirtualMachineFactory.h"
 
-#include <Vimbra/LuaVirtualMachineFactory.h>
 #include <gtest/gtest.h>
 #include <map>
 

@@ -1,8 +1,8 @@
 #include "TovraApi/FileModel/FileInfo.h"
 
-#include "TestFileSystem.h"
 #include "TovraApi/FileModel/FileOutputStreamFlags.h"
 #include "TovraApi/FileModel/StorageDeviceInfo.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

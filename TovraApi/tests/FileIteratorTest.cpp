@@ -1,4 +1,3 @@
-#include "TestFileSystem.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/CombinedRecursiveFileIterator.h"
 #include "TovraApi/FileModel/EmptyRecursiveFileIterator.h"
@@ -6,6 +5,7 @@
 #include "TovraApi/FileModel/FactoryBasedFileIterator.h"
 #include "TovraApi/FileModel/SimpleFileIterator.h"
 #include "TovraApi/FileModel/SingleRecursiveFileIterator.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
 
 #include <gtest/gtest.h>
 #include <string>

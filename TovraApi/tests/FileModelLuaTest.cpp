@@ -3,7 +3,6 @@
 // completions come through the main queue.
 #include "Ostrel/values/LuaValues.h"
 #include "Platform/Dispatch/MainQueue.h"
-#include "TestFileSystem.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/FileInfo.h"
 #include "TovraApi/FileModel/FileSystem.h"
@@ -11,6 +10,7 @@
 #include "TovraApi/FileModel/NameFileComparator.h"
 #include "TovraApi/FileModel/SimpleFileIterator.h"
 #include "TovraApi/FileModel/SizeFileComparator.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
 #include "Vimbra/LuaVirtualMachineFactory.h"
 
 #include <atomic>

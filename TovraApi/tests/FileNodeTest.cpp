@@ -1,8 +1,8 @@
-#include "TestFileSystem.h"
 #include "TovraApi/FileModel/FileNodeIterator.h"
 #include "TovraApi/FileModel/FileNodeRecursiveIterator.h"
 #include "TovraApi/FileModel/SortingFileNodeRecursiveIterator.h"
 #include "TovraApi/FileModel/Timestamp.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,9 +1,9 @@
-#include "TestFileSystem.h"
 #include "TovraApi/FileModel/DataFileInputStream.h"
 #include "TovraApi/FileModel/FileSystemProvider.h"
 #include "TovraApi/FileModel/LazyData.h"
 #include "TovraApi/FileModel/LazyDataProvider.h"
 #include "TovraApi/FileModel/ResolvedFilePointer.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
 
 #include <gtest/gtest.h>
 #include <numeric>

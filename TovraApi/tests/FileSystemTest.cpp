@@ -1,4 +1,3 @@
-#include "TestFileSystem.h"
 #include "TovraApi/Errors/GenericErrors.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/Compressor.h"
@@ -7,6 +6,7 @@
 #include "TovraApi/FileModel/LazyDataProvider.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/Plugins/TovraApplication.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
 
 #include <cstdlib>
 #include <filesystem>

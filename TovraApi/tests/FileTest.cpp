@@ -1,7 +1,7 @@
-#include "TestFileSystem.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/WeakFile.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,13 +1,13 @@
 #include "TovraApi/Plugins/GlobalContext.h"
 
-#include "ActionTestSupport.h"
 #include "Platform/Dispatch/MainQueue.h"
-#include "TestFileSystem.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/TovraApiManager.h"
 #include "TovraApi/Plugins/TovraApplication.h"
-#include "TwoLayerConfiguration.h"
+#include "TovraApi/tests/ActionTestSupport.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
+#include "TovraApi/tests/support/TwoLayerConfiguration.h"
 #include "Vimbra/LuaVirtualMachineFactory.h"
 
 #include <cstdlib>

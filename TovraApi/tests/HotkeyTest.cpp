@@ -1,6 +1,6 @@
 #include "TovraApi/UI/Hotkey.h"
 
-#include "ActionTestSupport.h"
+#include "TovraApi/tests/ActionTestSupport.h"
 #include "Vimbra/LuaVirtualMachineFactory.h"
 
 #include <QKeyEvent>

@@ -1,6 +1,5 @@
 #include "TovraApi/FileModel/ListOrdering.h"
 
-#include "TestFileSystem.h"
 #include "TovraApi/FileModel/DateAddedFileComparator.h"
 #include "TovraApi/FileModel/DateCreatedFileComparator.h"
 #include "TovraApi/FileModel/DateModifiedFileComparator.h"
@@ -8,6 +7,7 @@
 #include "TovraApi/FileModel/NameFileComparator.h"
 #include "TovraApi/FileModel/PathExtensionFileComparator.h"
 #include "TovraApi/FileModel/SizeFileComparator.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

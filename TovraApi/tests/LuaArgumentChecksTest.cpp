@@ -1,6 +1,7 @@
 #include "TovraApi/Core/LuaArgumentChecks.h"
 
-#include <Vimbra/LuaVirtualMachineFactory.h>
+#include "Vimbra/LuaVirtualMachineFactory.h"
+
 #include <functional>
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "ActionTestSupport.h"
 #include "TovraApi/UI/ApplicationMenuManager.h"
 #include "TovraApi/UI/ContextMenuItem.h"
 #include "TovraApi/UI/OpenWithHandler.h"
+#include "TovraApi/tests/ActionTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,6 +1,6 @@
-#include "ActionTestSupport.h"
-#include "TestFileSystem.h"
 #include "TovraApi/FileModel/File.h"
+#include "TovraApi/tests/ActionTestSupport.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
 #include "Vimbra/LuaVirtualMachineFactory.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "ActionTestSupport.h"
 #include "TovraApi/Plugins/GlobalContext.h"
+#include "TovraApi/tests/ActionTestSupport.h"
 #include "Vimbra/LuaVirtualMachineFactory.h"
 
 #include <filesystem>

@@ -1,10 +1,10 @@
-#include "ActionTestSupport.h"
-#include "TestFileSystem.h"
 #include "TovraApi/UI/CancellableWindow.h"
 #include "TovraApi/UI/FindView.h"
 #include "TovraApi/UI/Images.h"
 #include "TovraApi/UI/ListModelItem.h"
 #include "TovraApi/UI/QuickSelectState.h"
+#include "TovraApi/tests/ActionTestSupport.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
 
 #include <QApplication>
 #include <QKeyEvent>

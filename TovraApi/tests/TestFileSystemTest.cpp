@@ -1,6 +1,6 @@
 // The test file system is what later tests of copying and of the list model stand on; these tests pin
 // down the behaviour they rely on.
-#include "TestFileSystem.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
 
 #include "TovraApi/Errors/GenericErrors.h"
 #include "TovraApi/Errors/POSIXErrors.h"

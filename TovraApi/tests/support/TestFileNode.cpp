@@ -1,4 +1,4 @@
-#include "TestFileNode.h"
+#include "TovraApi/tests/support/TestFileNode.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "TestFileSystem.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
 
 #include "TovraApi/Errors/GenericErrors.h"
 #include "TovraApi/Errors/POSIXErrors.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "TestFileNode.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/Util/MutableDisposableContainer.h"
+#include "TovraApi/tests/support/TestFileNode.h"
 
 #include <cstdint>
 #include <functional>
