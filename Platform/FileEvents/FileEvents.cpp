@@ -1,4 +1,4 @@
-#include "FileEvents.h"
+#include "Platform/FileEvents/FileEvents.h"
 
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Log/Log.h"
