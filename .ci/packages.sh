@@ -1,9 +1,10 @@
 # Sourced by ./run, ./test and .ci/run: makes sure the Debian packages the build needs are installed.
 # As root, installs what is missing; otherwise prints the apt line and stops.
 
-TOVRA_PACKAGES=(build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev qt6-base-dev qt6-base-dev-tools
+TOVRA_PACKAGES=(build-essential cmake ninja-build pkg-config ccache clang clang-format libclang-rt-14-dev
+    qt6-base-dev qt6-base-dev-tools
     libglib2.0-dev liblua5.4-dev libarchive-dev libvterm-dev libicu-dev nlohmann-json3-dev libgtest-dev
-    libgmock-dev libbenchmark-dev xvfb xauth libgl-dev)
+    libgmock-dev libbenchmark-dev xvfb xauth libgl-dev python3)
 
 tovra_ensure_packages() {
     local missing=()
