@@ -120,10 +120,10 @@ struct TestFileSystem::Internals {
     void requireParentFolder(const Path& path) const {
         if (path.isRoot())
             throw POSIXErrors::of<EEXIST>();
-        const auto* parent = find(path.parent());
-        if (!parent)
+        const auto* folder = find(path.parent());
+        if (!folder)
             throw POSIXErrors::of<ENOENT>();
-        if (!parent->isFolder())
+        if (!folder->isFolder())
             throw POSIXErrors::of<ENOTDIR>();
     }
 
@@ -384,6 +384,94 @@ private:
     std::shared_ptr<TestFileSystem::Internals> m_internals;
     Path m_path;
     bool m_closed = false;
+};
+
+// What readInfo reads the field groups from.
+struct InfoSource {
+    const TestFileNode& node;
+    const Path& path;
+    const TestFileSystem::Options& options;
+    bool writable;
+};
+
+void readNodeIdentity(FileInfo& info, const InfoSource& source) {
+    info.deviceId = source.options.deviceId;
+    info.inodeId = source.node.inode;
+    info.hardLinkCount = source.node.isFolder() ? 2 : 1;
+}
+
+void readMode(FileInfo& info, const InfoSource& source) {
+    info.mode = source.node.mode();
+}
+
+void readOwner(FileInfo& info, const InfoSource& source) {
+    info.ownerId = source.node.ownerId;
+    info.groupId = source.node.groupId;
+}
+
+void readSize(FileInfo& info, const InfoSource& source) {
+    info.size = source.node.size();
+}
+
+void readDateCreated(FileInfo& info, const InfoSource& source) {
+    info.dateCreated = source.node.dateCreated;
+}
+
+void readDateModified(FileInfo& info, const InfoSource& source) {
+    info.dateModified = source.node.dateModified;
+}
+
+void readDateAdded(FileInfo& info, const InfoSource& source) {
+    info.dateAdded = source.node.dateAdded;
+}
+
+void readHiddenAttribute(FileInfo& info, const InfoSource& source) {
+    if (source.node.hidden || (!source.path.isRoot() && source.path.name().starts_with('.')))
+        info.flags.insert(FileFlags::isHidden);
+}
+
+void readDarwinAttributes(FileInfo& info, const InfoSource& source) {
+    const TestFileNode& node = source.node;
+    if (node.package)
+        info.flags.insert(FileFlags::isPackage);
+    if (node.application)
+        info.flags.insert(FileFlags::isApplication);
+    if (node.type == TestFileNode::Type::file && (node.permissions & 0111) != 0)
+        info.flags.insert(FileFlags::isExecutable);
+    if (node.aliasTarget)
+        info.flags.insert(FileFlags::isAlias);
+}
+
+void readIcon(FileInfo& info, const InfoSource& source) {
+    const TestFileNode& node = source.node;
+    info.icon = Icon::themeName(node.isFolder()                                 ? "inode-directory"
+                                : node.type == TestFileNode::Type::symbolicLink ? "inode-symlink"
+                                                                                : "text-x-generic");
+}
+
+void readDeviceInfo(FileInfo& info, const InfoSource& source) {
+    const auto& options = source.options;
+    auto flags = options.isLocal ? StorageDeviceFlags::local : StorageDeviceFlags{};
+    if (!source.writable)
+        flags.insert(StorageDeviceFlags::readOnly);
+    info.deviceInfo =
+        StorageDeviceInfo({options.deviceId, 0}, 0, 4096, 4096, 1 << 20, 1 << 19, 1 << 19, 1 << 16, 1 << 15,
+                          "testfs", options.rootPath.rawValue(), options.name, flags);
+}
+
+// Each field group with the function that fills it in.
+const std::pair<FileInfoFields, void (*)(FileInfo&, const InfoSource&)> infoReaders[] = {
+    {FileInfoFields::node, readNodeIdentity},
+    {FileInfoFields::mode, readMode},
+    {FileInfoFields::owner, readOwner},
+    {FileInfoFields::size, readSize},
+    {FileInfoFields::dateCreated, readDateCreated},
+    {FileInfoFields::dateModified, readDateModified},
+    {FileInfoFields::dateAdded, readDateAdded},
+    {FileInfoFields::hiddenAttribute, readHiddenAttribute},
+    {FileInfoFields::darwinAttributes, readDarwinAttributes},
+    {FileInfoFields::icon, readIcon},
+    {FileInfoFields::deviceInfo, readDeviceInfo},
 };
 
 } // namespace
@@ -807,69 +895,15 @@ FileInfo TestFileSystem::readInfo(const Path& path, const FileData&, FileInfoFie
     }
     if (!found)
         throw POSIXErrors::of<ENOENT>();
-    const TestFileNode& node = *found;
-    FileInfo info(File(self(), path, std::make_shared<const TestFileNode>(node)));
-    if (fields.contains(FileInfoFields::node)) {
-        info.deviceId = m_options.deviceId;
-        info.inodeId = node.inode;
-        info.hardLinkCount = node.isFolder() ? 2 : 1;
-        info.fields.insert(FileInfoFields::node);
-    }
-    if (fields.contains(FileInfoFields::mode)) {
-        info.mode = node.mode();
-        info.fields.insert(FileInfoFields::mode);
-    }
-    if (fields.contains(FileInfoFields::owner)) {
-        info.ownerId = node.ownerId;
-        info.groupId = node.groupId;
-        info.fields.insert(FileInfoFields::owner);
-    }
-    if (fields.contains(FileInfoFields::size)) {
-        info.size = node.size();
-        info.fields.insert(FileInfoFields::size);
-    }
-    if (fields.contains(FileInfoFields::dateCreated)) {
-        info.dateCreated = node.dateCreated;
-        info.fields.insert(FileInfoFields::dateCreated);
-    }
-    if (fields.contains(FileInfoFields::dateModified)) {
-        info.dateModified = node.dateModified;
-        info.fields.insert(FileInfoFields::dateModified);
-    }
-    if (fields.contains(FileInfoFields::dateAdded) && supports(FileSystemFeature::dateAdded)) {
-        info.dateAdded = node.dateAdded;
-        info.fields.insert(FileInfoFields::dateAdded);
-    }
-    if (fields.contains(FileInfoFields::hiddenAttribute)) {
-        if (node.hidden || (!path.isRoot() && path.name().starts_with('.')))
-            info.flags.insert(FileFlags::isHidden);
-        info.fields.insert(FileInfoFields::hiddenAttribute);
-    }
-    if (fields.contains(FileInfoFields::darwinAttributes)) {
-        if (node.package)
-            info.flags.insert(FileFlags::isPackage);
-        if (node.application)
-            info.flags.insert(FileFlags::isApplication);
-        if (node.type == TestFileNode::Type::file && (node.permissions & 0111) != 0)
-            info.flags.insert(FileFlags::isExecutable);
-        if (node.aliasTarget)
-            info.flags.insert(FileFlags::isAlias);
-        info.fields.insert(FileInfoFields::darwinAttributes);
-    }
-    if (fields.contains(FileInfoFields::icon)) {
-        info.icon = Icon::themeName(node.isFolder()                                 ? "inode-directory"
-                                    : node.type == TestFileNode::Type::symbolicLink ? "inode-symlink"
-                                                                                    : "text-x-generic");
-        info.fields.insert(FileInfoFields::icon);
-    }
-    if (fields.contains(FileInfoFields::deviceInfo)) {
-        auto flags = m_options.isLocal ? StorageDeviceFlags::local : StorageDeviceFlags{};
-        if (!supports(FileSystemFeature::writeAccess))
-            flags.insert(StorageDeviceFlags::readOnly);
-        info.deviceInfo =
-            StorageDeviceInfo({m_options.deviceId, 0}, 0, 4096, 4096, 1 << 20, 1 << 19, 1 << 19, 1 << 16,
-                              1 << 15, "testfs", m_options.rootPath.rawValue(), m_options.name, flags);
-        info.fields.insert(FileInfoFields::deviceInfo);
+    if (!supports(FileSystemFeature::dateAdded))
+        fields.remove(FileInfoFields::dateAdded);
+    const InfoSource source{*found, path, m_options, supports(FileSystemFeature::writeAccess)};
+    FileInfo info(File(self(), path, std::make_shared<const TestFileNode>(*found)));
+    for (const auto& [group, read] : infoReaders) {
+        if (fields.contains(group)) {
+            read(info, source);
+            info.fields.insert(group);
+        }
     }
     return info;
 }
