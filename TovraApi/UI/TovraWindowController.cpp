@@ -17,11 +17,27 @@ std::vector<std::shared_ptr<TovraWindowController>>& registry() {
     return *controllers;
 }
 
+} // namespace
+
+namespace Internal {
+
 // Follows a controller's window; a child of that window, so it goes with it.
 class WindowObserver final : public QObject {
 public:
     WindowObserver(QWidget* window, std::weak_ptr<TovraWindowController> controller)
         : QObject(window), m_controller(std::move(controller)) {}
+
+    // Stops following: the controller has let go of the window.
+    void detach() { m_controller.reset(); }
+
+    // The window is being deleted (by Qt for Qt::WA_DeleteOnClose, or by its parent): the controller must
+    // not delete it again, and it is closed for good.
+    ~WindowObserver() override {
+        if (const auto controller = m_controller.lock()) {
+            controller->m_window = nullptr;
+            TovraWindowController::unregisterController(*controller);
+        }
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -29,35 +45,42 @@ protected:
             if (const auto controller = m_controller.lock())
                 controller->setupMenu();
         } else if (event->type() == QEvent::Close) {
-            if (const auto controller = m_controller.lock())
-                unregister(controller);
+            // The window may refuse to close. Let it decide first, then leave the registry only when it
+            // accepted; the event counts as delivered.
+            watched->event(event);
+            if (event->isAccepted()) {
+                if (const auto controller = m_controller.lock())
+                    TovraWindowController::unregisterController(*controller);
+            }
+            return true;
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    static void unregister(const std::shared_ptr<TovraWindowController>& controller) {
-        auto& controllers = registry();
-        const auto found = std::find(controllers.begin(), controllers.end(), controller);
-        if (found == controllers.end())
-            return;
-        auto kept = std::move(*found);
-        controllers.erase(found);
-        // The window is inside its own close event: if the registry held the last reference, the
-        // controller and its window go once the event is over.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [kept = std::move(kept)] {}, Qt::QueuedConnection);
-    }
-
     std::weak_ptr<TovraWindowController> m_controller;
 };
 
-} // namespace
+} // namespace Internal
 
-TovraWindowController::~TovraWindowController() = default;
+TovraWindowController::~TovraWindowController() {
+    delete m_window.data();
+}
 
 void TovraWindowController::registerController(std::shared_ptr<TovraWindowController> controller) {
     registry().push_back(std::move(controller));
+}
+
+void TovraWindowController::unregisterController(TovraWindowController& controller) {
+    auto& controllers = registry();
+    const auto found = std::find_if(controllers.begin(), controllers.end(),
+                                    [&](const auto& registered) { return registered.get() == &controller; });
+    if (found == controllers.end())
+        return;
+    auto kept = std::move(*found);
+    controllers.erase(found);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [kept = std::move(kept)] {}, Qt::QueuedConnection);
 }
 
 std::vector<std::shared_ptr<TovraWindowController>> TovraWindowController::registeredControllers() {
@@ -73,11 +96,16 @@ void TovraWindowController::reloadConfiguration() {
 }
 
 void TovraWindowController::setWindow(std::unique_ptr<QWidget> window) {
-    m_window = std::move(window);
+    if (m_window) {
+        for (auto* observer : m_window->findChildren<Internal::WindowObserver*>(Qt::FindDirectChildrenOnly))
+            observer->detach();
+        delete m_window.data();
+    }
+    m_window = window.release();
     if (!m_window)
         return;
     // The observer is owned by the window (Qt parent ownership).
-    m_window->installEventFilter(new WindowObserver(m_window.get(), weak_from_this()));
+    m_window->installEventFilter(new Internal::WindowObserver(m_window.data(), weak_from_this()));
 }
 
 void TovraWindowController::setupMenu() {

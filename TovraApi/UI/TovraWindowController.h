@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <typeinfo>
@@ -7,11 +8,16 @@
 
 namespace tovra {
 
+namespace Internal {
+class WindowObserver;
+}
+
 // The base of every secondary window controller (dialogs, editors, the search bar, plug-ins' own).
 //
 // Live controllers are kept in one process-wide registry, which owns them: a controller joins it when it is
-// made with create() and leaves it when its window closes, so getOrCreate() finds the open window's
-// controller again instead of making a second one. Main thread only.
+// made with create() and leaves it once its window has closed (the close was accepted, or the window was
+// deleted), so getOrCreate() finds the open window's controller again instead of making a second one.
+// Main thread only.
 class TovraWindowController : public std::enable_shared_from_this<TovraWindowController> {
 public:
     virtual ~TovraWindowController();
@@ -27,9 +33,10 @@ public:
     // The registered controller whose class is exactly C (a subclass does not count), else a new one. The
     // caller shows its window.
     template <class C> static std::shared_ptr<C> getOrCreate() {
-        for (const auto& controller : registeredControllers()) {
-            if (typeid(*controller) == typeid(C))
-                return std::static_pointer_cast<C>(controller);
+        for (const auto& registered : registeredControllers()) {
+            const TovraWindowController& object = *registered;
+            if (typeid(object) == typeid(C))
+                return std::static_pointer_cast<C>(registered);
         }
         return create<C>();
     }
@@ -37,9 +44,11 @@ public:
     static void reloadConfiguration();
     static std::vector<std::shared_ptr<TovraWindowController>> registeredControllers();
 
-    QWidget* window() const { return m_window.get(); }
+    // Null before setWindow() and once the window has been deleted.
+    QWidget* window() const { return m_window.data(); }
     // Takes the controller's window and starts following it: when it becomes active the controller shows
-    // its menu (setupMenu()), when it closes the controller leaves the registry.
+    // its menu (setupMenu()), when it has closed the controller leaves the registry. The controller deletes
+    // the window with itself, unless Qt deleted it first (Qt::WA_DeleteOnClose): one owner at a time.
     void setWindow(std::unique_ptr<QWidget> window);
 
     // Shows the generic menu; subclasses show their own kind.
@@ -49,9 +58,14 @@ protected:
     TovraWindowController() = default;
 
 private:
-    static void registerController(std::shared_ptr<TovraWindowController> controller);
+    friend class Internal::WindowObserver;
 
-    std::unique_ptr<QWidget> m_window;
+    static void registerController(std::shared_ptr<TovraWindowController> controller);
+    // Takes the controller out of the registry; when that was its last owner it goes once the current event
+    // is over, since its window may be inside that event.
+    static void unregisterController(TovraWindowController& controller);
+
+    QPointer<QWidget> m_window;
 };
 
 } // namespace tovra

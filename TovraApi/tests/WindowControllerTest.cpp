@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace tovra {
@@ -69,6 +70,96 @@ TEST_F(WindowControllerTest, ClosingTheLastOwnersWindowReleasesTheController) {
     weak.lock()->window()->close();
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(weak.expired());
+}
+
+// A window that refuses to close while `refuse` is set.
+class StubbornWindow final : public QWidget {
+public:
+    bool refuse = true;
+
+protected:
+    void closeEvent(QCloseEvent* event) override { event->setAccepted(!refuse); }
+};
+
+TEST_F(WindowControllerTest, ARefusedCloseKeepsTheControllerRegistered) {
+    const auto controller = TovraWindowController::getOrCreate<BaseController>();
+    auto window = std::make_unique<StubbornWindow>();
+    StubbornWindow* stubborn = window.get();
+    controller->setWindow(std::move(window));
+    stubborn->show();
+
+    EXPECT_FALSE(stubborn->close());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(stubborn->isVisible());
+    EXPECT_EQ(TovraWindowController::getOrCreate<BaseController>(), controller); // not a second one
+    EXPECT_EQ(TovraWindowController::registeredControllers().size(), 1u);
+
+    stubborn->refuse = false;
+    EXPECT_TRUE(stubborn->close());
+    EXPECT_TRUE(TovraWindowController::registeredControllers().empty());
+}
+
+// Qt deletes such a window itself once it has closed; the controller must not delete it a second time,
+// whoever lets go of the controller last and whenever.
+TEST_F(WindowControllerTest, AWindowThatDeletesItselfOnCloseHasOneOwner) {
+    const auto deletingWindow = [] {
+        auto window = std::make_unique<QWidget>();
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        return window;
+    };
+    const auto flush = [] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
+    // The test keeps the controller past the window's deletion.
+    auto kept = TovraWindowController::create<BaseController>();
+    kept->setWindow(deletingWindow());
+    QPointer<QWidget> window = kept->window();
+    window->show();
+    window->close();
+    flush();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(kept->window(), nullptr);
+    EXPECT_TRUE(TovraWindowController::registeredControllers().empty());
+    kept.reset();
+
+    // The registry is the last owner: the controller goes with the close.
+    std::weak_ptr<BaseController> weak;
+    {
+        const auto controller = TovraWindowController::create<BaseController>();
+        controller->setWindow(deletingWindow());
+        weak = controller;
+    }
+    window = weak.lock()->window();
+    window->show();
+    window->close();
+    flush();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(window.isNull());
+
+    // A controller that goes while its window is still open deletes the window.
+    auto loose = std::make_shared<BaseController>();
+    loose->setWindow(deletingWindow());
+    window = loose->window();
+    window->show();
+    loose.reset();
+    EXPECT_TRUE(window.isNull());
+    flush();
+}
+
+TEST_F(WindowControllerTest, DeletingTheWindowOrReplacingIt) {
+    const auto controller = TovraWindowController::create<BaseController>();
+    controller->setWindow(std::make_unique<QWidget>());
+    QPointer<QWidget> first = controller->window();
+    // A new window replaces the old one, which goes; the controller stays registered.
+    controller->setWindow(std::make_unique<QWidget>());
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(TovraWindowController::registeredControllers().size(), 1u);
+    // A window deleted without closing (its parent went) takes the controller out of the registry.
+    delete controller->window();
+    EXPECT_EQ(controller->window(), nullptr);
+    EXPECT_TRUE(TovraWindowController::registeredControllers().empty());
 }
 
 TEST_F(WindowControllerTest, ReloadReachesOnlyConfigurationListeners) {
