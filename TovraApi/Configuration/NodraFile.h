@@ -39,9 +39,8 @@ public:
     static const Path& configurationDirectoryPath();
     static Path pluginsDirectoryPath();
     static Path themesDirectoryPath();
-    static File configurationDirectory();
+    // The "Plugins" folder on the local file system.
     static File pluginsDirectory();
-    static File themesDirectory();
 
     // "conf" in the configuration folder.
     static const NodraFile& configuration();

@@ -4,9 +4,7 @@
 #include "Ostrel/values/LuaValues.h"
 #include "TovraApi/Core/LuaArgumentChecks.h"
 #include "TovraApi/FileModel/FileSystem.h"
-#include "TovraApi/FileModel/FileSystemFeature.h"
 #include "TovraApi/FileModel/ResolvedFilePointer.h"
-#include "TovraApi/FileModel/StorageDeviceFlags.h"
 #include "TovraApi/UI/MutableListModel.h"
 
 #include <stdexcept>
@@ -95,13 +93,6 @@ std::vector<File> ListModel::activeFiles() const {
     if (auto file = currentFile())
         return {std::move(*file)};
     return {};
-}
-
-bool ListModel::isMutableFileSystem() const {
-    const auto info = folderInfo();
-    if (!info || !info->fileSystem()->supports(FileSystemFeature::writeAccess) || !info->deviceInfo)
-        return false;
-    return !info->deviceInfo->flags().contains(StorageDeviceFlags::readOnly);
 }
 
 bool ListModel::isLocalFileSystem() const {

@@ -74,8 +74,6 @@ public:
     bool hasActiveFiles() const;
     std::vector<FileInfo> activeFileInfos() const;
     std::vector<File> activeFiles() const;
-    // The folder's file system can write and its storage device is not read-only.
-    bool isMutableFileSystem() const;
     bool isLocalFileSystem() const;
 
     ostrel::LuaMembers luaMembers() const override;

@@ -4,23 +4,13 @@
 #include "Ostrel/values/LuaValues.h"
 #include "TovraApi/Core/LuaArgumentChecks.h"
 
-#include <QAbstractScrollArea>
 #include <QUuid>
-#include <QWidget>
 #include <string>
 #include <vector>
 
 namespace tovra {
 
 using ostrel::LuaVirtualMachine;
-
-QAbstractScrollArea* PaneView::scrollView() const {
-    for (QWidget* widget = listView(); widget; widget = widget->parentWidget()) {
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
-            return area;
-    }
-    return nullptr;
-}
 
 namespace {
 

@@ -6,7 +6,6 @@
 
 #include <optional>
 
-class QAbstractScrollArea;
 class QMenu;
 class QWidget;
 
@@ -34,8 +33,6 @@ public:
     // Pops the menu up over the pane, near the top left corner of the list's scroll area.
     virtual void popUpMenu(QMenu* menu) = 0;
 
-    // The scroll area around listView().
-    QAbstractScrollArea* scrollView() const;
     void removeStatusText(const StatusText& text) { removeStatusText(text.id()); }
 
     ostrel::LuaMembers luaMembers() const override;
