@@ -6,8 +6,13 @@
 #include "Platform/Log/Log.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,6 +28,35 @@ struct MainQueueFixture : testing::Test {
 };
 
 using MainQueueTest = MainQueueFixture;
+
+// Stops the process with a message when the scope it guards has not ended within its limit, so that a
+// hang fails at once rather than at ctest's timeout.
+class Deadline {
+public:
+    Deadline(std::chrono::seconds limit, std::string what)
+        : m_watcher([this, limit, what = std::move(what)] {
+              std::unique_lock lock(m_mutex);
+              if (!m_ended.wait_for(lock, limit, [this] { return m_done; })) {
+                  std::fprintf(stderr, "%s did not finish within %lld s\n", what.c_str(),
+                               static_cast<long long>(limit.count()));
+                  std::abort();
+              }
+          }) {}
+    ~Deadline() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_ended.notify_one();
+        m_watcher.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_done = false;
+    std::thread m_watcher; // last: starts once the members above exist
+};
 
 } // namespace
 
@@ -110,22 +144,29 @@ TEST(GlobalQueueTest, StartsItemsInSubmissionOrder) {
 }
 
 TEST(GlobalQueueTest, GrowsWhenEveryThreadIsBlocked) {
-    // Eight items that only finish together: a pool that does not grow past two threads would hang.
-    ThreadPool pool("blocking", 2, 16);
+    // Eight items that only finish together: a pool that does not grow past two threads cannot run them all
+    // at once. They give up at one shared time, so such a pool fails the test after 5 s; the pool is made
+    // after the state its items use, so it finishes them before that state goes. The deadline stops the
+    // process should anything hang all the same.
+    const Deadline deadline(30s, "GlobalQueueTest.GrowsWhenEveryThreadIsBlocked");
     constexpr int kItems = 8;
+    const auto giveUp = std::chrono::steady_clock::now() + 5s;
     std::mutex mutex;
     std::condition_variable allArrived;
     int arrived = 0;
+    int metTheOthers = 0;
+    ThreadPool pool("blocking", 2, 16);
     DispatchGroup group;
     for (int i = 0; i < kItems; ++i)
         group.async(pool, [&] {
             std::unique_lock lock(mutex);
             ++arrived;
             allArrived.notify_all();
-            allArrived.wait_for(lock, 10s, [&] { return arrived == kItems; });
+            if (allArrived.wait_until(lock, giveUp, [&] { return arrived == kItems; }))
+                ++metTheOthers;
         });
     ASSERT_TRUE(group.wait(10s));
-    EXPECT_EQ(arrived, kItems);
+    EXPECT_EQ(metTheOthers, kItems);
     EXPECT_GE(pool.threadCount(), unsigned(kItems));
 }
 
