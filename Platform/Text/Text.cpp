@@ -69,16 +69,8 @@ bool isDigit(std::uint32_t c) {
 
 using platform::text::utf8SequenceLength;
 
-// The code point of a well-formed sequence of the given length at s[i].
 char32_t decode(std::string_view s, std::size_t i, std::size_t length) {
-    const unsigned char lead = byteAt(s, i);
-    char32_t c = length == 1   ? lead
-                 : length == 2 ? (lead & 0x1F)
-                 : length == 3 ? (lead & 0x0F)
-                               : (lead & 0x07);
-    for (std::size_t k = 1; k < length; ++k)
-        c = (c << 6) | (byteAt(s, i + k) & 0x3F);
-    return c;
+    return platform::text::utf8Decode(s, i, length);
 }
 
 // Splits s into maximal well-formed runs and single invalid bytes, in order: run(view) for a run,
@@ -682,6 +674,37 @@ GeneralCategory generalCategory(char32_t c) {
     default: // controls, format, surrogates, private use, unassigned
         return GeneralCategory::Other;
     }
+}
+
+bool isSeparatorOrFormat(char32_t c) {
+    if (c > 0x10FFFF)
+        return false;
+    switch (u_charType(static_cast<UChar32>(c))) {
+    case U_SPACE_SEPARATOR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+    case U_FORMAT_CHAR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string characterName(char32_t c) {
+    if (c > 0x10FFFF)
+        return {};
+    char name[128];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length =
+        u_charName(static_cast<UChar32>(c), U_UNICODE_CHAR_NAME, name, sizeof name, &status);
+    if (U_FAILURE(status) || length <= 0)
+        return {};
+    std::string result(name, static_cast<std::size_t>(std::min<int32_t>(length, sizeof name - 1)));
+    for (char& ch : result) {
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    return result;
 }
 
 bool isUppercaseOrTitlecase(char32_t c) {

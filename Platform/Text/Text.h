@@ -65,6 +65,11 @@ enum class GeneralCategory {
 };
 // Values above U+10FFFF are Other.
 GeneralCategory generalCategory(char32_t c);
+// General category Zs, Zl, Zp or Cf: the space separators (U+0020 too), the line and paragraph separators
+// and the format characters, which change a text without showing (no-break space, zero-width space …).
+bool isSeparatorOrFormat(char32_t c);
+// The character's Unicode name in lower case ("no-break space"); empty when it has none.
+std::string characterName(char32_t c);
 // General category Lu or Lt.
 bool isUppercaseOrTitlecase(char32_t c);
 

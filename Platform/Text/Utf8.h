@@ -32,4 +32,16 @@ inline std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
     return 0;
 }
 
+// The code point of the well-formed sequence of `length` bytes at s[i] (as utf8SequenceLength gave it).
+inline char32_t utf8Decode(std::string_view s, std::size_t i, std::size_t length) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    char32_t c = length == 1   ? byte(0)
+                 : length == 2 ? (byte(0) & 0x1F)
+                 : length == 3 ? (byte(0) & 0x0F)
+                               : (byte(0) & 0x07);
+    for (std::size_t k = 1; k < length; ++k)
+        c = (c << 6) | (byte(k) & 0x3F);
+    return c;
+}
+
 } // namespace platform::text

@@ -369,6 +369,32 @@ TEST(TextCase, GeneralCategoryTable) {
     }
 }
 
+TEST(TextCategory, SeparatorsAndFormatCharactersWithTheirNames) {
+    struct Case {
+        char32_t c;
+        bool separatorOrFormat;
+        const char* name;
+    };
+    const std::vector<Case> cases = {
+        {U' ', true, "space"},
+        {0x00A0, true, "no-break space"},
+        {0x200B, true, "zero width space"}, // Cf
+        {0x2028, true, "line separator"},
+        {0x2029, true, "paragraph separator"},
+        {0xFEFF, true, "zero width no-break space"},
+        {0xE0001, true, "language tag"},
+        {U'a', false, "latin small letter a"},
+        {U'\t', false, ""},  // a control: Cc, and no name of its own
+        {0x0378, false, ""}, // unassigned
+        {0x110000, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<unsigned>(c.c));
+        EXPECT_EQ(isSeparatorOrFormat(c.c), c.separatorOrFormat);
+        EXPECT_EQ(characterName(c.c), c.name);
+    }
+}
+
 TEST(TextUtf16, OffsetsWithAstralCharacters) {
     // a (1 byte, 1 unit) 😀 (4, 2) b (1, 1) é (2, 1) 𝄞 (4, 2)
     const std::string text = "a\U0001F600b\u00E9\U0001D11E";
