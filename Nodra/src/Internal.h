@@ -79,11 +79,25 @@ struct Access {
     static std::vector<ValuePtr>& elements(NodraArray& a) { return a.elements_; }
 };
 
+// ASCII characters of identifiers: letters, '_' and '$' begin one, digits, '-' and '.' may follow.
 inline bool isIdentifierStart(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || c >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
 }
 inline bool isIdentifierPart(unsigned char c) {
     return isIdentifierStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// Bytes of the non-ASCII character at s[i] when it may stand in an identifier: 0 for an invalid byte and
+// for the invisible characters (space separators, line and paragraph separators, format characters).
+std::size_t visibleSequenceLength(std::string_view s, std::size_t i);
+
+// Bytes of the identifier character at s[i] (one that may begin an identifier when `start`), 0 for none.
+inline std::size_t identifierCharLength(std::string_view s, std::size_t i, bool start) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+        return (start ? isIdentifierStart(c) : isIdentifierPart(c)) ? 1 : 0;
+    }
+    return visibleSequenceLength(s, i);
 }
 
 // True when the key can be written without quotes (and reads back as the same key).

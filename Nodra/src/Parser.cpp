@@ -31,6 +31,7 @@ enum class Tok : std::uint8_t {
     Null,
     Invalid,    // a malformed literal; its error is already reported
     Unexpected, // a character that starts no token
+    Hash,       // '#' and the rest of its line, when no colour follows: a comment of another language
 };
 
 struct Token {
@@ -85,6 +86,7 @@ private:
     void lexColor();
     void lexIdentifier();
     void lexUnexpected();
+    void lexHash();
     // True when the next token after the current one is ':' (looks ahead without reporting anything).
     bool nextIsColon() const;
     std::uint32_t offset(const unsigned char* p) const { return static_cast<std::uint32_t>(p - begin_); }
@@ -92,6 +94,11 @@ private:
     std::size_t sequenceLength(const unsigned char* p) const {
         return platform::text::utf8SequenceLength(text_, static_cast<std::size_t>(p - begin_));
     }
+    // Bytes of the identifier character at p (p < end_), 0 when there is none.
+    std::size_t wordLength(const unsigned char* p, bool start = false) const {
+        return detail::identifierCharLength(text_, static_cast<std::size_t>(p - begin_), start);
+    }
+    bool wordContinuesAt(const unsigned char* p) const { return p < end_ && wordLength(p) != 0; }
 
     // Errors
     void report(std::string message, std::size_t begin, std::size_t end);
@@ -129,7 +136,9 @@ private:
                                                     const Token& at, bool key);
     [[gnu::noinline, gnu::cold]] void errorMissingValue(const std::string& key, bool afterColon,
                                                         std::uint32_t anchor);
-    [[gnu::noinline, gnu::cold]] void errorAfterValue(const std::string& key, bool braced);
+    [[gnu::noinline, gnu::cold]] void errorAfterValue(const std::string& key, bool braced, const char* hint);
+    // True when the current token is a character that glues onto a key ending at keyEnd ("cmd+…").
+    bool continuesKey(std::uint32_t keyEnd) const;
     [[gnu::noinline, gnu::cold]] void errorDuplicate(const NodraObject& object, std::size_t earlier);
     ObjectPtr parseObject(std::size_t depth);
     ArrayPtr parseArray(std::size_t depth);
@@ -172,6 +181,19 @@ std::string hexByte(unsigned char c, const char* prefix = "0x") {
     return prefix + std::string{upperHexDigit(c >> 4), upperHexDigit(c)};
 }
 
+// "U+00A0": at least four upper-case digits.
+std::string codePointText(char32_t c) {
+    std::string digits;
+    for (; c != 0 || digits.size() < 4; c >>= 4) {
+        digits.insert(digits.begin(), platform::text::upperHexDigit(c & 0xF));
+    }
+    return "U+" + digits;
+}
+
+constexpr const char* quoteKeysHint =
+    " (quote keys that contain characters other than letters, digits, '_', '-' and '.')";
+constexpr const char* colonHint = " (write ':' between a key and its value)";
+
 void Parser::report(std::string message, std::size_t begin, std::size_t end) {
     NodraParsingError error(std::move(message), source_->range(begin, std::max(begin, end)));
     if (strict_) {
@@ -197,16 +219,22 @@ std::string Parser::describe(const Token& token) const {
         return "the number " + quoteForMessage(foundText(token));
     case Tok::Color:
         return "the colour " + foundText(token);
+    case Tok::Hash:
+        return "'#' (comments start with //)";
     case Tok::Unexpected: {
         const auto* p = begin_ + token.begin;
-        if (*p >= 0x80 && sequenceLength(p) == 0) {
-            return "the invalid UTF-8 byte " + hexByte(*p);
+        if (*p >= 0x80) {
+            const std::size_t length = sequenceLength(p);
+            if (length == 0) {
+                return "the invalid UTF-8 byte " + hexByte(*p);
+            }
+            // A space or format character: shown by its number and name, as nothing of it can be seen.
+            const char32_t c = platform::text::utf8Decode(text_, token.begin, length);
+            const std::string name = c == 0xFEFF ? "byte order mark" : platform::text::characterName(c);
+            return "the invisible character " + codePointText(c) + (name.empty() ? "" : " (" + name + ")");
         }
         if (*p == '\'') {
             return "\"'\" (strings use double quotes)";
-        }
-        if (*p == 0xEF && token.end - token.begin == 3 && p[1] == 0xBB && p[2] == 0xBF) {
-            return "the invisible character U+FEFF (byte order mark)";
         }
         if (*p < 0x20 || *p == 0x7F) {
             return "the control character " + hexByte(*p, "U+00");
@@ -342,10 +370,8 @@ void Parser::advance() {
         lexNumber();
         break;
     default:
-        // U+FEFF begins no identifier: at the start of a text it would read as a byte order mark.
-        if (c == 0xEF && end_ - p_ >= 3 && p_[1] == 0xBB && p_[2] == 0xBF) {
-            lexUnexpected();
-        } else if (detail::isIdentifierStart(c) && (c < 0x80 || sequenceLength(p_) != 0)) {
+        // Invisible characters (U+FEFF among them) begin no identifier.
+        if (wordLength(p_, true) != 0) {
             lexIdentifier();
         } else {
             lexUnexpected();
@@ -380,6 +406,15 @@ void Parser::lexUnexpected() {
     tok_.type = Tok::Unexpected;
     const std::size_t length = *p_ >= 0x80 ? sequenceLength(p_) : 1;
     p_ += length == 0 ? 1 : length;
+}
+
+void Parser::lexHash() {
+    tok_.type = Tok::Hash;
+    const auto* lineEnd = static_cast<const unsigned char*>(std::memchr(p_, '\n', end_ - p_));
+    p_ = lineEnd ? lineEnd : end_;
+    while (p_[-1] == '\r') {
+        --p_;
+    }
 }
 
 void Parser::lexString() {
@@ -524,8 +559,8 @@ void Parser::lexNumber() {
     const unsigned char* start = p_;
     auto isDigit = [](unsigned char c) { return c >= '0' && c <= '9'; };
     auto finishInvalid = [&](const char* why) {
-        while (p_ < end_ && (detail::isIdentifierPart(*p_) || *p_ == '+')) {
-            ++p_;
+        while (p_ < end_ && (*p_ == '+' || wordLength(p_) != 0)) {
+            p_ += *p_ == '+' ? 1 : wordLength(p_);
         }
         const std::string written(reinterpret_cast<const char*>(start), p_ - start);
         report("Invalid number '" + quoteForMessage(written) + "': " + why, offset(start), offset(p_));
@@ -544,7 +579,7 @@ void Parser::lexNumber() {
         if (p_ == digits) {
             return finishInvalid("expected hexadecimal digits after '0x'");
         }
-        if (p_ < end_ && detail::isIdentifierPart(*p_)) {
+        if (wordContinuesAt(p_)) {
             return finishInvalid("unexpected character after the hexadecimal digits");
         }
         std::uint64_t magnitude = 0;
@@ -600,7 +635,7 @@ void Parser::lexNumber() {
         }
         isDouble = true;
     }
-    if (p_ < end_ && detail::isIdentifierPart(*p_)) {
+    if (wordContinuesAt(p_)) {
         return finishInvalid("unexpected character after the number");
     }
     const char* first = reinterpret_cast<const char*>(start);
@@ -634,12 +669,21 @@ void Parser::lexColor() {
     while (p_ < end_ && hexDigit(*p_) >= 0) {
         ++p_;
     }
-    const bool clean = !(p_ < end_ && detail::isIdentifierPart(*p_));
-    while (p_ < end_ && detail::isIdentifierPart(*p_)) {
-        ++p_;
+    const unsigned char* digitsEnd = p_;
+    while (wordContinuesAt(p_)) {
+        p_ += wordLength(p_);
     }
-    const std::size_t count = static_cast<std::size_t>(p_ - digits);
-    if (!clean || (count != 6 && count != 8)) {
+    const std::size_t count = static_cast<std::size_t>(digitsEnd - digits);
+    if (p_ != digitsEnd || (count != 6 && count != 8)) {
+        // Nothing like a colour after the '#' (no digits, or letters after a few): a comment, as other
+        // languages write them.
+        const bool colourLike =
+            p_ == digitsEnd ? count > 0 : count >= 6 || (*digits >= '0' && *digits <= '9');
+        if (!colourLike) {
+            p_ = start;
+            lexHash();
+            return;
+        }
         const std::string written(reinterpret_cast<const char*>(start), p_ - start);
         report("Invalid colour '" + quoteForMessage(written) +
                    "': expected 6 or 8 hexadecimal digits (#RRGGBB or #AARRGGBB)",
@@ -660,21 +704,11 @@ void Parser::lexIdentifier() {
     const unsigned char* start = p_;
     bool badDots = false;
     unsigned char previous = 0;
-    while (p_ < end_ && detail::isIdentifierPart(*p_)) {
-        if (*p_ >= 0x80) {
-            const std::size_t length = sequenceLength(p_);
-            if (length == 0) {
-                break; // the invalid byte becomes the next token
-            }
-            previous = *p_;
-            p_ += length;
-            continue;
-        }
+    for (std::size_t length = 0; p_ < end_ && (length = wordLength(p_)) != 0; p_ += length) {
         if (*p_ == '.' && previous == '.') {
             badDots = true;
         }
         previous = *p_;
-        ++p_;
     }
     const std::size_t length = static_cast<std::size_t>(p_ - start);
     const char* s = reinterpret_cast<const char*>(start);
@@ -781,17 +815,27 @@ void Parser::errorUnclosed(const char* what, const char* closer, std::uint32_t o
            at.begin, at.end);
 }
 
+bool Parser::continuesKey(std::uint32_t keyEnd) const {
+    const auto c = static_cast<unsigned char>(text_[tok_.begin]);
+    return tok_.type == Tok::Unexpected && tok_.begin == keyEnd && c > ' ' && c < 0x7F && c != '\'';
+}
+
 void Parser::errorMissingValue(const std::string& key, bool afterColon, std::uint32_t anchor) {
     const bool lineBreak = tok_.newlineBefore && tok_.type != Tok::End;
-    const std::string found = lineBreak ? "a line break" : describe(tok_);
+    std::string found = lineBreak ? "a line break" : describe(tok_);
+    if (!afterColon && !lineBreak && tok_.type == Tok::Unexpected && text_[tok_.begin] == '=') {
+        found += colonHint;
+    } else if (!afterColon && !lineBreak && continuesKey(anchor)) {
+        found += quoteKeysHint; // cmd+shift+c: …
+    }
     report(afterColon ? "Expected a value after '" + quoteForMessage(key) + ":', found " + found
                       : "Expected ':' or a value after key '" + quoteForMessage(key) + "', found " + found,
            lineBreak ? anchor : tok_.begin, lineBreak ? anchor : tok_.end);
 }
 
-void Parser::errorAfterValue(const std::string& key, bool braced) {
+void Parser::errorAfterValue(const std::string& key, bool braced, const char* hint) {
     report(std::string(braced ? "Expected ',', a line break or '}'" : "Expected ',' or a line break") +
-               " after the value of '" + quoteForMessage(key) + "', found " + describe(tok_),
+               " after the value of '" + quoteForMessage(key) + "', found " + describe(tok_) + hint,
            tok_.begin, tok_.end);
 }
 
@@ -924,10 +968,13 @@ void Parser::parseMembers(NodraObject& object, bool braced, std::size_t depth, c
         advance();
 
         bool hasValue = false;
-        if (tok_.type == Tok::Colon) {
+        const bool colon = tok_.type == Tok::Colon;
+        const Tok valueType = colon ? Tok::Colon : tok_.type;
+        if (colon) {
             const std::uint32_t colonEnd = tok_.end;
             advance();
-            if (isValueStart(tok_.type)) {
+            // A key with its colon on the next line is the next pair: this one has no value.
+            if (isValueStart(tok_.type) && !(tok_.newlineBefore && isKey(tok_.type) && nextIsColon())) {
                 hasValue = true;
             } else {
                 errorMissingValue(member.key, true, colonEnd);
@@ -954,7 +1001,11 @@ void Parser::parseMembers(NodraObject& object, bool braced, std::size_t depth, c
                    (braced && tok_.type == Tok::RBracket) || tok_.newlineBefore) {
             // fine
         } else if (hasValue) {
-            errorAfterValue(member.key, braced);
+            // "my key: 1" reads as the key "my" with the value "key", then a colon.
+            const bool bareWord = valueType == Tok::Ident || valueType == Tok::True ||
+                                  valueType == Tok::False || valueType == Tok::Null;
+            const bool keyGoesOn = bareWord && (tok_.type == Tok::Colon || continuesKey(previousEnd_));
+            errorAfterValue(member.key, braced, keyGoesOn ? quoteKeysHint : "");
             resync = true;
         }
         const std::ptrdiff_t earlier = Access::addParsedMember(object, std::move(member));

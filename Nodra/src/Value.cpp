@@ -1,4 +1,5 @@
 #include "Nodra/src/Internal.h"
+#include "Platform/Text/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -789,30 +790,26 @@ std::shared_ptr<NodraDoubleLiteral> toNodraDouble(double value) {
 // ---------------------------------------------------------------------------------------------------------
 // Keys
 
-bool detail::isBareKey(std::string_view key) {
-    if (key.empty() || !isIdentifierStart(static_cast<unsigned char>(key[0]))) {
-        return false;
+std::size_t detail::visibleSequenceLength(std::string_view s, std::size_t i) {
+    const std::size_t length = platform::text::utf8SequenceLength(s, i);
+    if (length == 0 || platform::text::isSeparatorOrFormat(platform::text::utf8Decode(s, i, length))) {
+        return 0;
     }
-    if (key.starts_with("\xEF\xBB\xBF")) {
-        return false; // U+FEFF at the start of a text is read as a byte order mark
+    return length;
+}
+
+bool detail::isBareKey(std::string_view key) {
+    if (key.empty()) {
+        return false;
     }
     unsigned char previous = 0;
     for (std::size_t i = 0; i < key.size();) {
-        const auto c = static_cast<unsigned char>(key[i]);
-        if (c >= 0x80) {
-            const std::size_t length = platform::text::utf8SequenceLength(key, i);
-            if (length == 0) {
-                return false;
-            }
-            i += length;
-            previous = c;
-            continue;
-        }
-        if (!isIdentifierPart(c) || (c == '.' && previous == '.')) {
+        const std::size_t length = identifierCharLength(key, i, i == 0);
+        if (length == 0 || (key[i] == '.' && previous == '.')) {
             return false;
         }
-        previous = c;
-        ++i;
+        previous = static_cast<unsigned char>(key[i]);
+        i += length;
     }
     return previous != '.';
 }

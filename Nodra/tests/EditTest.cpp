@@ -336,14 +336,19 @@ TEST(RoundTrip, DocumentsBuiltInCodeRenderCleanlyAndParseBack) {
     EXPECT_EQ(emptyObject()->render(), "{}");
 }
 
-TEST(RoundTrip, KeysStartingWithByteOrderMarkAreQuoted) {
-    auto document = config("\"\xEF\xBB\xBF"
-                           "a\": 1\n");
-    EXPECT_EQ(rootOf(document)->keys(), (std::vector<std::string>{"\xEF\xBB\xBF"
-                                                                  "a"}));
-    EXPECT_EQ(document->renderClean(), "\"\xEF\xBB\xBF"
-                                       "a\": 1\n");
-    EXPECT_EQ(*config(document->renderClean()), *document);
+TEST(RoundTrip, KeysWithInvisibleCharactersAreQuoted) {
+    // A bare key cannot hold them (they would read as an error), so they are written quoted.
+    for (const char* key : {"\xEF\xBB\xBF"
+                            "a",
+                            "a\u00A0b", "a\u200B", "\u2028", "\u00AD"}) {
+        SCOPED_TRACE(key);
+        auto root = emptyConfig();
+        root->set(key, toNodra(1));
+        EXPECT_EQ(root->render(), "\"" + std::string(key) + "\": 1\n");
+        auto document = config(root->render());
+        EXPECT_EQ(rootOf(document)->keys(), std::vector<std::string>{key});
+        EXPECT_EQ(document->renderClean(), root->render());
+    }
 }
 
 TEST(RoundTrip, IdentifierValuesThatAreNoIdentifiersAreQuoted) {

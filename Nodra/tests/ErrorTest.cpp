@@ -143,6 +143,87 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorRow{"[\"a very long string that goes on and on and on and on\" x]", V,
                  "Expected ',', a line break or ']' after an array element, found 'x'", 56, 57, 1, 57}));
 
+// Mistakes people make writing a configuration by hand, with what they are told and where.
+INSTANTIATE_TEST_SUITE_P(
+    HandWritten, StrictErrors,
+    testing::Values(
+        // A missing value is blamed on its own line, not on the key that follows.
+        ErrorRow{"behavior {\n    theme:\n    relativeDate: true\n}", C,
+                 "Expected a value after 'theme:', found a line break", 21, 21, 2, 11},
+        ErrorRow{"theme:\n\"relativeDate\": true", C, "Expected a value after 'theme:', found a line break",
+                 6, 6, 1, 7},
+        // Invisible characters are refused outside strings and comments, and named.
+        ErrorRow{"theme\u00A0: \"Dark\"", C,
+                 "Expected ':' or a value after key 'theme', found the invisible character U+00A0 "
+                 "(no-break space)",
+                 5, 7, 1, 6},
+        ErrorRow{"the\u200Bme: 1", C,
+                 "Expected ':' or a value after key 'the', found the invisible character U+200B (zero width "
+                 "space)",
+                 3, 6, 1, 4},
+        ErrorRow{"theme: \u00A0\"Dark\"", C,
+                 "Expected a value after 'theme:', found the invisible character U+00A0 (no-break space)", 7,
+                 9, 1, 8},
+        ErrorRow{"a: 1\u2028b: 2", C,
+                 "Expected ',' or a line break after the value of 'a', found the invisible character U+2028 "
+                 "(line separator)",
+                 4, 7, 1, 5},
+        ErrorRow{"size: 12\u00AD", C,
+                 "Expected ',' or a line break after the value of 'size', found the invisible character "
+                 "U+00AD (soft hyphen)",
+                 8, 10, 1, 9},
+        // Comments of other languages.
+        ErrorRow{"# My settings\ntheme: \"Dark\"", C, "Expected a key, found '#' (comments start with //)", 0,
+                 13, 1, 1},
+        ErrorRow{"theme: \"Dark\"  # the look\r\n", C,
+                 "Expected ',' or a line break after the value of 'theme', found '#' (comments start with "
+                 "//)",
+                 15, 25, 1, 16},
+        ErrorRow{"theme: #none", C, "Expected a value after 'theme:', found '#' (comments start with //)", 7,
+                 12, 1, 8},
+        ErrorRow{"a: #fff", C,
+                 "Invalid colour '#fff': expected 6 or 8 hexadecimal digits (#RRGGBB or #AARRGGBB)", 3, 7, 1,
+                 4},
+        // Keys that need quotes, and '=' for ':'.
+        ErrorRow{"keyBindings {\n    cmd+shift+c: \"core.copy\"\n}", C,
+                 "Expected ':' or a value after key 'cmd', found '+' (quote keys that contain characters "
+                 "other than letters, digits, '_', '-' and '.')",
+                 21, 22, 2, 8},
+        ErrorRow{"my key: 1", C,
+                 "Expected ',' or a line break after the value of 'my', found ':' (quote keys that contain "
+                 "characters other than letters, digits, '_', '-' and '.')",
+                 6, 7, 1, 7},
+        ErrorRow{"theme = \"Dark\"", C,
+                 "Expected ':' or a value after key 'theme', found '=' (write ':' between a key and its "
+                 "value)",
+                 6, 7, 1, 7},
+        ErrorRow{"{\"theme\"=\"Dark\"}", V,
+                 "Expected ':' or a value after key 'theme', found '=' (write ':' between a key and its "
+                 "value)",
+                 8, 9, 1, 9},
+        // Already told well before: unchanged.
+        ErrorRow{"behavior {\n    theme: \"Dark\n}", C,
+                 "Unterminated string: expected '\"' before the end of the line", 22, 27, 2, 12},
+        ErrorRow{"behavior {\n    theme: \"Dark\"\n", C,
+                 "Expected '}' to close the object opened on line 1, found the end of the text", 29, 29, 3,
+                 1},
+        ErrorRow{"theme: \"Dark\"\ntheme: \"Light\"", C,
+                 "Duplicate key 'theme' (first defined on line 1, column 1)", 14, 19, 2, 1},
+        ErrorRow{"selection: #33669", C,
+                 "Invalid colour '#33669': expected 6 or 8 hexadecimal digits (#RRGGBB or #AARRGGBB)", 11, 17,
+                 1, 12}));
+
+TEST(Errors, ValuesOnTheLineAfterTheirKeyStayLegal) {
+    auto document = parse("theme:\n    \"Dark\"\nsize:\n  12", Options::config);
+    EXPECT_EQ((*document->root()->asObject())[{"theme"}]->asString(), "Dark");
+    EXPECT_EQ(
+        parse("{\"a\":\n {\"b\":\n true}}")->root()->asObject()->value("a")->asObject()->value("b")->asBool(),
+        true);
+    // Invisible characters inside strings and comments are text like any other.
+    auto quoted = parse("\"a\u00A0b\": \"\u200B\" // \u00A0\n", Options::config);
+    EXPECT_EQ(quoted->root()->asObject()->value("a\u00A0b")->asString(), "\u200B");
+}
+
 TEST(Errors, LongTokensAreShortenedInMessages) {
     try {
         parse("a: 1 \"a very long string that goes on and on and on and on\"", Options::config);
