@@ -17,9 +17,13 @@ constexpr std::size_t maxDepth = 256;
 
 // A parsed text, shared by the containers and key nodes parsed from it.
 struct Source {
-    explicit Source(std::string_view text) : text(text) {}
+    explicit Source(std::string_view text);
 
     std::string text;
+    // The line ending that edits write: the text's first one, "\n" when it has none.
+    std::string_view lineEnding = "\n";
+    // The text is JSON (Parser::json()): edits keep it JSON.
+    bool json = false;
 
     // Line and column of a byte offset (clamped to the text).
     TextPosition position(std::size_t offset) const;

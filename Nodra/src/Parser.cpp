@@ -70,6 +70,9 @@ public:
 
     DocumentPtr parse();
     std::vector<NodraParsingError>& errors() { return errors_; }
+    // True when the text read as JSON: quoted keys, colons, commas between (not after) pairs and elements,
+    // no comments, and no values of Nodra's own (identifiers, colours, hexadecimal numbers).
+    bool json() const { return json_; }
 
 private:
     // Lexer
@@ -171,6 +174,7 @@ private:
     ColorForm colorForm_ = ColorForm::None;
 
     std::vector<NodraParsingError> errors_;
+    bool json_ = true;
 };
 
 constexpr std::size_t maxErrors = 1000;
@@ -262,6 +266,7 @@ bool Parser::skipTrivia() {
             newline = true;
             ++p_;
         } else if (c == '/' && p_ + 1 < end_ && p_[1] == '/') {
+            json_ = false;
             p_ += 2;
             while (p_ < end_ && *p_ != '\n') {
                 if (*p_ >= 0x80) {
@@ -278,6 +283,7 @@ bool Parser::skipTrivia() {
                 }
             }
         } else if (c == '/' && p_ + 1 < end_ && p_[1] == '*') {
+            json_ = false;
             const unsigned char* start = p_;
             p_ += 2;
             bool closed = false;
@@ -579,6 +585,7 @@ void Parser::lexNumber() {
         if (p_ == digits) {
             return finishInvalid("expected hexadecimal digits after '0x'");
         }
+        json_ = false;
         if (wordContinuesAt(p_)) {
             return finishInvalid("unexpected character after the hexadecimal digits");
         }
@@ -663,6 +670,7 @@ void Parser::lexNumber() {
 }
 
 void Parser::lexColor() {
+    json_ = false;
     const unsigned char* start = p_;
     ++p_;
     const unsigned char* digits = p_;
@@ -881,6 +889,7 @@ ValuePtr Parser::parseLeaf() {
         value = std::make_shared<NodraNullLiteral>(NodraNullLiteral::Token{});
         break;
     case Tok::Ident:
+        json_ = false;
         value = std::make_shared<NodraIdentifier>(NodraIdentifier::Token{},
                                                   std::string(text_.substr(t.begin, t.end - t.begin)),
                                                   source_, t.begin, t.end);
@@ -960,6 +969,9 @@ void Parser::parseMembers(NodraObject& object, bool braced, std::size_t depth, c
             continue;
         }
 
+        if (tok_.type != Tok::String) {
+            json_ = false;
+        }
         NodraObject::Member member;
         member.key = keyText(tok_);
         member.keyBegin = tok_.begin;
@@ -981,6 +993,7 @@ void Parser::parseMembers(NodraObject& object, bool braced, std::size_t depth, c
                 member.value = skipGarbage(colonEnd);
             }
         } else if (isValueStart(tok_.type) && !tok_.newlineBefore) {
+            json_ = false;
             hasValue = true;
         } else {
             errorMissingValue(member.key, false, member.keyEnd);
@@ -997,9 +1010,14 @@ void Parser::parseMembers(NodraObject& object, bool braced, std::size_t depth, c
         if (tok_.type == Tok::Comma) {
             member.comma = tok_.begin;
             advance();
+            if (tok_.type == Tok::RBrace || tok_.type == Tok::End) {
+                json_ = false; // a trailing comma
+            }
         } else if (tok_.type == Tok::End || (braced && tok_.type == Tok::RBrace) ||
                    (braced && tok_.type == Tok::RBracket) || tok_.newlineBefore) {
-            // fine
+            if (tok_.type != Tok::End && tok_.type != Tok::RBrace) {
+                json_ = false; // pairs separated by a line break alone
+            }
         } else if (hasValue) {
             // "my key: 1" reads as the key "my" with the value "key", then a colon.
             const bool bareWord = valueType == Tok::Ident || valueType == Tok::True ||
@@ -1052,9 +1070,14 @@ ArrayPtr Parser::parseArray(std::size_t depth) {
         elements.push_back(parseValue(depth));
         if (tok_.type == Tok::Comma) {
             advance();
+            if (tok_.type == Tok::RBracket) {
+                json_ = false; // a trailing comma
+            }
         } else if (tok_.type == Tok::RBracket || tok_.type == Tok::End || tok_.type == Tok::RBrace ||
                    tok_.newlineBefore) {
-            // fine
+            if (tok_.type != Tok::RBracket) {
+                json_ = false; // elements separated by a line break alone, or no ']'
+            }
         } else {
             errorFound("Expected ',', a line break or ']' after an array element", tok_);
             skipToSync();
@@ -1070,6 +1093,7 @@ DocumentPtr Parser::parse() {
     advance();
     ValuePtr root;
     if (config_ && tok_.type != Tok::LBrace) {
+        json_ = false;
         auto object = std::make_shared<NodraObject>(NodraObject::Token{}, true);
         Access::initParsed(*object, source_, none);
         parseMembers(*object, false, 1, tok_);
@@ -1102,7 +1126,7 @@ DocumentPtr parse(std::string_view text, Options options) {
         }
         throw error;
     }
-    auto source = std::make_shared<const detail::Source>(text);
+    auto source = std::make_shared<detail::Source>(text);
     Parser parser(source, options);
     DocumentPtr document;
     try {
@@ -1110,6 +1134,7 @@ DocumentPtr parse(std::string_view text, Options options) {
     } catch (StrictStop& stop) {
         throw std::move(stop.error);
     }
+    source->json = parser.json();
     auto& errors = parser.errors();
     if (!errors.empty()) {
         std::stable_sort(errors.begin(), errors.end(),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace nodra {
 
@@ -60,13 +61,23 @@ void appendDouble(std::string& out, double value) {
     }
 }
 
-// Where the pairs added in code go in a parsed object, and how they are written.
+// How the pairs of an object are written: quoted keys, commas between pairs.
+struct PairStyle {
+    bool quoteKeys = false;
+    bool commas = false;
+};
+
+// Where the pairs added in code go in a parsed object, and what is written around them: the prefix, the
+// pairs (each after `indent`) with the separator between them, and the suffix.
 struct Insertion {
-    enum class Style : std::uint8_t { AtEnd, BeforeCloseLine, Inline, InlineAfterComma, OpenBlock };
-    Style style = Style::AtEnd;
-    std::size_t begin = 0; // the text from begin to end is replaced by the new pairs
+    std::size_t begin = 0; // the text from begin to end is replaced
     std::size_t end = 0;
-    std::string indent;          // of each new pair
+    bool ownLine = false; // starts a line: a line break goes first when the text before lacks one
+    std::string prefix;
+    std::string separator;
+    std::string suffix;
+    std::string indent;          // before each pair
+    std::string slotIndent;      // of the lines of a value written over several lines
     std::string unit;            // one step of indentation
     std::string_view openIndent; // of the line holding '{'
 };
@@ -85,13 +96,15 @@ private:
     void parsedContainer(const NodraValue& value);
     void parsedObject(const NodraObject& object);
     void parsedArray(const NodraArray& array);
-    // The pairs added in code, each written between `before` and `after`.
-    void newMembers(const std::vector<NodraObject::Member>& members, std::string_view before,
-                    std::string_view after, std::string_view indent, std::string_view unit);
-    void insertNewMembers(const NodraObject& object, const Insertion& insertion);
+    // The pairs of an object added in code, written as the insertion says.
+    void newMembers(const NodraObject& object, const Insertion& insertion);
+    void key(std::string_view key);
 
     std::string& out_;
     bool clean_;
+    // Inside a parsed object: the line ending and the pair style of its text, for what is written fresh.
+    std::string_view newline_ = "\n";
+    PairStyle style_;
 };
 
 void Renderer::top(const NodraValue& value) {
@@ -200,11 +213,11 @@ void Renderer::fresh(const NodraValue& value, std::string_view indent, std::stri
     case Kind::Object: {
         const auto& object = static_cast<const NodraObject&>(value);
         if (top && object.isConfigRoot()) {
-            for (const auto& [key, member] : object) {
-                detail::appendKey(out_, key);
+            for (const auto& [name, member] : object) {
+                key(name);
                 out_ += ": ";
                 inSlot(*member, "", unit);
-                out_ += '\n';
+                out_ += newline_;
             }
             return;
         }
@@ -213,14 +226,20 @@ void Renderer::fresh(const NodraValue& value, std::string_view indent, std::stri
             return;
         }
         const std::string inner = std::string(indent) + std::string(unit);
-        out_ += "{\n";
-        for (const auto& [key, member] : object) {
+        out_ += '{';
+        bool first = true;
+        for (const auto& [name, member] : object) {
+            if (!first && style_.commas) {
+                out_ += ',';
+            }
+            first = false;
+            out_ += newline_;
             out_ += inner;
-            detail::appendKey(out_, key);
+            key(name);
             out_ += ": ";
             inSlot(*member, inner, unit);
-            out_ += '\n';
         }
+        out_ += newline_;
         out_ += indent;
         out_ += '}';
         return;
@@ -245,14 +264,15 @@ void Renderer::fresh(const NodraValue& value, std::string_view indent, std::stri
             return;
         }
         const std::string inner = std::string(indent) + std::string(unit);
-        out_ += "[\n";
+        out_ += '[';
+        out_ += newline_;
         for (std::size_t i = 0; i < elements.size(); ++i) {
             out_ += inner;
             inSlot(*elements[i], inner, unit);
             if (i + 1 < elements.size()) {
                 out_ += ',';
             }
-            out_ += '\n';
+            out_ += newline_;
         }
         out_ += indent;
         out_ += ']';
@@ -291,18 +311,34 @@ void Renderer::parsedArray(const NodraArray& array) {
     }
 }
 
-void Renderer::newMembers(const std::vector<NodraObject::Member>& members, std::string_view before,
-                          std::string_view after, std::string_view indent, std::string_view unit) {
-    for (const auto& member : members) {
+void Renderer::key(std::string_view key) {
+    if (style_.quoteKeys) {
+        detail::appendQuoted(out_, key);
+    } else {
+        detail::appendKey(out_, key);
+    }
+}
+
+void Renderer::newMembers(const NodraObject& object, const Insertion& insertion) {
+    if (insertion.ownLine && !out_.empty() && out_.back() != '\n') {
+        out_ += newline_;
+    }
+    out_ += insertion.prefix;
+    bool first = true;
+    for (const auto& member : Access::members(object)) {
         if (member.keyBegin != none) {
             continue; // parsed: written with the text around it
         }
-        out_ += before;
-        detail::appendKey(out_, member.key);
+        if (!first) {
+            out_ += insertion.separator;
+        }
+        first = false;
+        out_ += insertion.indent;
+        key(member.key);
         out_ += ": ";
-        inSlot(*member.value, indent, unit);
-        out_ += after;
+        inSlot(*member.value, insertion.slotIndent, insertion.unit);
     }
+    out_ += insertion.suffix;
 }
 
 bool firstOnLine(const detail::Source& source, std::size_t offset) {
@@ -334,71 +370,73 @@ void indentationOf(const NodraObject& object, Insertion& insertion) {
     } else {
         insertion.indent = std::string(insertion.openIndent) + insertion.unit;
     }
+    insertion.slotIndent = insertion.indent;
 }
 
-// Where the new pairs go: see docs/nodra.md, "Editing and rendering".
-void placeInsertion(const NodraObject& object, const NodraObject::Member* lastPresent, Insertion& insertion) {
-    using Style = Insertion::Style;
+bool isRemoved(const NodraObject& object, std::size_t offset) {
+    const auto& removed = Access::removed(object);
+    return std::any_of(removed.begin(), removed.end(),
+                       [&](const auto& r) { return r.first <= offset && offset < r.second; });
+}
+
+// True when nothing but blanks and removed text follows the value of `member` on its line (up to a '}').
+bool lineEndsAfter(const NodraObject& object, const NodraObject::Member& member) {
+    const std::string& text = Access::source(object)->text;
+    std::size_t p = member.slotEnd;
+    while (p < text.size() && (isBlank(text[p]) || isRemoved(object, p)) && text[p] != '\n') {
+        ++p;
+    }
+    return p >= text.size() || text[p] == '\n' || p == Access::close(object);
+}
+
+// Where the new pairs go (docs/nodra.md, "Editing and rendering") and what separates them, following the
+// pairs already there: commas where they have them, after the last pair too or not.
+void placeInsertion(const NodraObject& object, const NodraObject::Member* lastPresent, PairStyle style,
+                    std::string_view newline, Insertion& insertion) {
     const detail::Source& source = *Access::source(object);
     const std::string& text = source.text;
-    const auto& removed = Access::removed(object);
     const std::uint32_t open = Access::open(object);
     const std::uint32_t close = Access::close(object);
+    const bool trailing = lastPresent && lastPresent->comma != none && !isRemoved(object, lastPresent->comma);
+    const bool braces = open != none && close != none;
 
-    insertion.begin = insertion.end = Access::end(object);
-    if (open == none || close == none) {
-        return; // at the end of a braceless root or an unclosed object
-    }
-    const bool block = text.find('\n', open) < close;
-    auto commaKept = [&](std::uint32_t comma) {
-        return comma != none && std::none_of(removed.begin(), removed.end(), [&](const auto& r) {
-                   return r.first <= comma && comma < r.second;
-               });
-    };
-    if (!block && lastPresent) {
-        if (commaKept(lastPresent->comma)) {
-            insertion.style = Style::InlineAfterComma;
+    if (braces && lastPresent && text.find('\n', open) > close) { // all on one line: { a: 1 }
+        insertion.indent.clear();
+        insertion.slotIndent = insertion.openIndent;
+        insertion.separator = ", ";
+        if (trailing) {
             insertion.begin = insertion.end = lastPresent->comma + 1;
+            insertion.prefix = " ";
+            insertion.suffix = ",";
         } else {
-            insertion.style = Style::Inline;
             insertion.begin = insertion.end = lastPresent->slotEnd;
+            insertion.prefix = ", ";
         }
-    } else if (block && firstOnLine(source, close)) {
-        insertion.style = Style::BeforeCloseLine;
+        return;
+    }
+    const std::string comma = style.commas ? "," : "";
+    if (style.commas && !trailing && lastPresent && lineEndsAfter(object, *lastPresent)) {
+        // Commas between pairs but not after the last: the new pairs follow the last value.
+        insertion.begin = insertion.end = lastPresent->slotEnd;
+        insertion.prefix = comma + std::string(newline);
+        insertion.separator = insertion.prefix;
+        return;
+    }
+    insertion.separator = comma + std::string(newline);
+    insertion.suffix = (trailing ? "," : "") + std::string(newline);
+    if (!braces) { // at the end of a braceless root or an unclosed object
+        insertion.begin = insertion.end = Access::end(object);
+        insertion.ownLine = true;
+    } else if (firstOnLine(source, close)) {
         insertion.begin = insertion.end = source.lineStart(close);
-    } else {
-        insertion.style = Style::OpenBlock;
-        insertion.begin = insertion.end = close;
+    } else { // an empty {} or a '}' after a pair: open up a line
+        insertion.end = close;
+        insertion.begin = close;
         while (insertion.begin > open + 1 && isBlank(text[insertion.begin - 1])) {
             --insertion.begin;
         }
-    }
-}
-
-void Renderer::insertNewMembers(const NodraObject& object, const Insertion& insertion) {
-    using Style = Insertion::Style;
-    const auto& members = Access::members(object);
-    switch (insertion.style) {
-    case Style::AtEnd:
-        if (!out_.empty() && out_.back() != '\n') {
-            out_ += '\n';
-        }
-        newMembers(members, insertion.indent, "\n", insertion.indent, insertion.unit);
-        return;
-    case Style::BeforeCloseLine:
-        newMembers(members, insertion.indent, "\n", insertion.indent, insertion.unit);
-        return;
-    case Style::OpenBlock:
-        out_ += '\n';
-        newMembers(members, insertion.indent, "\n", insertion.indent, insertion.unit);
-        out_ += insertion.openIndent;
-        return;
-    case Style::Inline:
-        newMembers(members, ", ", "", insertion.openIndent, insertion.unit);
-        return;
-    case Style::InlineAfterComma:
-        newMembers(members, " ", ",", insertion.openIndent, insertion.unit);
-        return;
+        insertion.prefix = newline;
+        insertion.suffix += insertion.openIndent;
     }
 }
 
@@ -418,6 +456,7 @@ void Renderer::parsedObject(const NodraObject& object) {
     std::vector<Event> events;
     bool anyNew = false;
     const NodraObject::Member* lastPresent = nullptr;
+    PairStyle style{true, false};
     for (std::size_t i = 0; i < members.size(); ++i) {
         const auto& m = members[i];
         if (m.keyBegin == none) {
@@ -425,25 +464,36 @@ void Renderer::parsedObject(const NodraObject& object) {
             continue;
         }
         lastPresent = &m;
+        style.quoteKeys = style.quoteKeys && text[m.keyBegin] == '"';
+        style.commas = style.commas || (m.comma != none && !isRemoved(object, m.comma));
         if (m.replaced) {
             events.push_back({m.slotBegin, m.slotEnd, Replace, i});
         } else if (isContainer(*m.value)) {
             events.push_back({m.slotBegin, m.slotEnd, Child, i});
         }
     }
+    if (events.empty() && !anyNew && Access::removed(object).empty()) {
+        out_.append(text, Access::begin(object), Access::end(object) - Access::begin(object));
+        return;
+    }
+    // Keys quoted like all those present, commas like any pair present; a JSON text stays JSON.
+    style.quoteKeys = lastPresent ? style.quoteKeys : source.json;
+    style.commas = style.commas || source.json;
     for (const auto& [begin, end] : Access::removed(object)) {
         events.push_back({begin, end, Remove, 0});
     }
     Insertion insertion;
     indentationOf(object, insertion);
     if (anyNew) {
-        placeInsertion(object, lastPresent, insertion);
+        placeInsertion(object, lastPresent, style, source.lineEnding, insertion);
         events.push_back({insertion.begin, insertion.end, Insert, 0});
     }
     std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
         return a.begin != b.begin ? a.begin < b.begin : a.type < b.type;
     });
 
+    const std::string_view outerNewline = std::exchange(newline_, source.lineEnding);
+    const PairStyle outerStyle = std::exchange(style_, style);
     std::size_t cursor = Access::begin(object);
     for (const Event& event : events) {
         if (event.begin > cursor) {
@@ -464,7 +514,7 @@ void Renderer::parsedObject(const NodraObject& object) {
         case Remove:
             break;
         case Insert:
-            insertNewMembers(object, insertion);
+            newMembers(object, insertion);
             break;
         }
         cursor = std::max(cursor, event.end);
@@ -473,6 +523,8 @@ void Renderer::parsedObject(const NodraObject& object) {
     if (end > cursor) {
         out_.append(text, cursor, end - cursor);
     }
+    newline_ = outerNewline;
+    style_ = outerStyle;
 }
 
 } // namespace

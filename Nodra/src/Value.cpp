@@ -44,6 +44,13 @@ std::size_t countCodePoints(const char* p, const char* end) {
 }
 } // namespace
 
+detail::Source::Source(std::string_view text) : text(text) {
+    const std::size_t lineFeed = text.find('\n');
+    if (lineFeed != std::string_view::npos && lineFeed > 0 && text[lineFeed - 1] == '\r') {
+        lineEnding = "\r\n";
+    }
+}
+
 const std::vector<std::uint32_t>& detail::Source::lineStarts() const {
     std::call_once(linesOnce_, [this] {
         const char* data = text.data();
@@ -564,11 +571,37 @@ void NodraObject::setAt(const KeyPath& path, ValuePtr value) {
 
 namespace {
 
+using Ranges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+bool inRanges(const Ranges& ranges, std::size_t offset) {
+    return std::any_of(ranges.begin(), ranges.end(),
+                       [&](const auto& r) { return r.first <= offset && offset < r.second; });
+}
+
+// The comma that separates the pair beginning at `offset` from the pair before it: only blanks, line breaks
+// and removed text lie between. Gives detail::none when there is none.
+std::size_t commaBefore(const std::string& s, std::size_t offset, std::uint32_t open, const Ranges& removed) {
+    std::size_t q = offset;
+    while (q > 0) {
+        const char c = s[q - 1];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || inRanges(removed, q - 1)) {
+            --q;
+        } else {
+            break;
+        }
+    }
+    if (q > 0 && s[q - 1] == ',' && (open == detail::none || q - 1 > open)) {
+        return q - 1;
+    }
+    return detail::none;
+}
+
 // The source range that removing a parsed pair deletes: its own line(s) when it stands alone on them,
-// else the pair with the comma after it (or, for the last pair, the comma before it).
-std::pair<std::uint32_t, std::uint32_t>
-removalRange(const detail::Source& source, const NodraObject::Member& m, std::uint32_t open,
-             const std::vector<std::pair<std::uint32_t, std::uint32_t>>& removed) {
+// else the pair with the comma after it (or, for the last pair, the comma before it). The last pair of a
+// list with commas between pairs takes the comma before it along, so that none is left dangling.
+std::pair<std::uint32_t, std::uint32_t> removalRange(const detail::Source& source,
+                                                     const NodraObject::Member& m, std::uint32_t open,
+                                                     const Ranges& removed, bool last) {
     const std::string& s = source.text;
     const std::size_t n = s.size();
     auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
@@ -605,24 +638,25 @@ removalRange(const detail::Source& source, const NodraObject::Member& m, std::ui
     }
     const bool aloneAfter = p >= n || s[p] == '\n';
     if (aloneBefore && aloneAfter && !(open != detail::none && lineStart <= open)) {
+        const std::size_t comma =
+            last && m.comma == detail::none ? commaBefore(s, lineStart, open, removed) : detail::none;
+        if (comma != detail::none) {
+            // From the comma to the end of the pair's line, its line ending kept.
+            std::size_t end = p;
+            while (end > m.slotEnd && isBlank(s[end - 1])) {
+                --end;
+            }
+            return {static_cast<std::uint32_t>(comma), static_cast<std::uint32_t>(end)};
+        }
         return {static_cast<std::uint32_t>(lineStart), static_cast<std::uint32_t>(p < n ? p + 1 : n)};
     }
     if (m.comma != detail::none) {
         return {m.keyBegin, static_cast<std::uint32_t>(afterComma)};
     }
-    // Last pair of a line: take the comma before it, unless that comma is gone already or opens nothing.
-    std::size_t q = m.keyBegin;
-    while (q > 0 && isBlank(s[q - 1])) {
-        --q;
-    }
-    if (q > 0 && s[q - 1] == ',' && (open == detail::none || q - 1 > open)) {
-        const std::uint32_t comma = static_cast<std::uint32_t>(q - 1);
-        const bool alreadyRemoved = std::any_of(removed.begin(), removed.end(), [&](const auto& r) {
-            return r.first <= comma && comma < r.second;
-        });
-        if (!alreadyRemoved) {
-            return {comma, m.slotEnd};
-        }
+    // Last pair of a line: take the comma before it.
+    const std::size_t comma = commaBefore(s, m.keyBegin, open, removed);
+    if (comma != detail::none) {
+        return {static_cast<std::uint32_t>(comma), m.slotEnd};
     }
     return {m.keyBegin, m.slotEnd};
 }
@@ -636,7 +670,9 @@ bool NodraObject::remove(std::string_view key) {
     }
     const Member& member = members_[i];
     if (member.keyBegin != detail::none && source_) {
-        const auto range = removalRange(*source_, member, open_, removed_);
+        const bool last = std::none_of(members_.begin() + static_cast<std::ptrdiff_t>(i) + 1, members_.end(),
+                                       [](const Member& m) { return m.keyBegin != detail::none; });
+        const auto range = removalRange(*source_, member, open_, removed_, last);
         removed_.insert(std::upper_bound(removed_.begin(), removed_.end(), range), range);
     }
     members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(i));

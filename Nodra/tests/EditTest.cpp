@@ -1,6 +1,8 @@
 #include "Nodra/Nodra.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace nodra;
 
@@ -145,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         AddRow{"outer {\n    a: 1\n    inner {\n        b: 2 // two\n    }\n}\n",
                {"outer", "inner"},
                "outer {\n    a: 1\n    inner {\n        b: 2 // two\n        z: 3\n    }\n}\n"},
-        AddRow{"a {\n  x: 1,\n  y: 2,\n}\n", {"a"}, "a {\n  x: 1,\n  y: 2,\n  z: 3\n}\n"},
+        AddRow{"a {\n  x: 1,\n  y: 2,\n}\n", {"a"}, "a {\n  x: 1,\n  y: 2,\n  z: 3,\n}\n"},
         AddRow{"a {\n    x: 1 }", {"a"}, "a {\n    x: 1\n    z: 3\n}"},
         AddRow{"a { x: 1\n}", {"a"}, "a { x: 1\n    z: 3\n}"},
         AddRow{"a: { x: 1, y: 2 }", {"a"}, "a: { x: 1, y: 2, z: 3 }"},
@@ -231,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RemoveRow{"a: 1, b: 2\n", {"b"}, "a: 1\n"}, RemoveRow{"a: 1, b: 2\n", {"a"}, "b: 2\n"},
                     RemoveRow{"x: { a: 1, b: 2, c: 3 }", {"a"}, "x: { b: 2, c: 3 }"},
                     RemoveRow{"x: { a: 1, b: 2, c: 3 }", {"c"}, "x: { a: 1, b: 2 }"},
-                    RemoveRow{"x: { a: 1, b: 2, c: 3 }", {"b", "c"}, "x: { a: 1,  }"},
+                    RemoveRow{"x: { a: 1, b: 2, c: 3 }", {"b", "c"}, "x: { a: 1 }"},
                     RemoveRow{"x: { a: 1, b: 2, c: 3 }", {"a", "b", "c"}, "x: {  }"},
                     RemoveRow{
                         "x {\n    a: {\n        deep: 1\n    }\n    b: 2\n}\n", {"a"}, "x {\n    b: 2\n}\n"},
@@ -264,6 +266,183 @@ TEST(Lossless, RemoveThenAdd) {
     at(lastInline, {"x"})->remove("b");
     at(lastInline, {"x"})->set("c", toNodra(3));
     EXPECT_EQ(lastInline->render(), "x: { a: 1, c: 3 }");
+}
+
+TEST(FileStyle, EditsInACrlfFileWriteCrlf) {
+    auto document = config("// settings\r\n"
+                           "behavior {\r\n"
+                           "    theme: \"Light\"\r\n"
+                           "    size: 12 // px\r\n"
+                           "}\r\n"
+                           "keyBindings {\r\n"
+                           "}\r\n"
+                           "last: 1");
+    at(document, {"behavior"})->set("theme", toNodra("Dark"));
+    at(document, {"behavior"})->remove("size");
+    at(document, {"behavior"})
+        ->set("fonts", object({{"preferences", array({toNodra("Menlo"), toNodra(13)})},
+                               {"list", array({emptyObject()})}}));
+    at(document, {"keyBindings"})->set("cmd+q", toNodra(nullptr));
+    rootOf(document)->set("z", toNodra(3));
+    EXPECT_EQ(document->render(), "// settings\r\n"
+                                  "behavior {\r\n"
+                                  "    theme: \"Dark\"\r\n"
+                                  "    fonts: {\r\n"
+                                  "        preferences: [\"Menlo\", 13]\r\n"
+                                  "        list: [\r\n"
+                                  "            {}\r\n"
+                                  "        ]\r\n"
+                                  "    }\r\n"
+                                  "}\r\n"
+                                  "keyBindings {\r\n"
+                                  "    \"cmd+q\": null\r\n"
+                                  "}\r\n"
+                                  "last: 1\r\n"
+                                  "z: 3\r\n");
+    EXPECT_EQ(*config(document->render()), *document);
+}
+
+TEST(FileStyle, NewKeysAreQuotedWhenTheirSiblingsAre) {
+    auto document = config("keyBindings {\n    \"cmd+k\": \"core.open\" // open\n    \"x\": null\n}\n"
+                           "mixed {\n    \"a\": 1\n    b: 2\n}\n");
+    at(document, {"keyBindings"})->set("plain", object({{"id", toNodra("core.run")}}));
+    at(document, {"mixed"})->set("c", toNodra(3));
+    EXPECT_EQ(document->render(), "keyBindings {\n    \"cmd+k\": \"core.open\" // open\n    \"x\": null\n"
+                                  "    \"plain\": {\n        \"id\": \"core.run\"\n    }\n}\n"
+                                  "mixed {\n    \"a\": 1\n    b: 2\n    c: 3\n}\n");
+}
+
+TEST(FileStyle, CommasBetweenPairsAreKeptAroundAComment) {
+    // The last pair has a comment after it: the new pair goes on a line of its own, without touching it.
+    auto document = config("x {\n  a: 1,\n  b: 2 // two\n}\n");
+    at(document, {"x"})->set("c", toNodra(3));
+    EXPECT_EQ(document->render(), "x {\n  a: 1,\n  b: 2 // two\n  c: 3\n}\n");
+    // Removing the last pair of a list separated by commas takes the comma before it along.
+    auto removed = config("x {\n  a: 1,\n  b: 2\n}\n");
+    at(removed, {"x"})->remove("b");
+    EXPECT_EQ(removed->render(), "x {\n  a: 1\n}\n");
+}
+
+// A JSON file, edited step by step: each step's text is still JSON, holding what the edits made.
+TEST(FileStyle, AJsonFileStaysJsonAfterEveryEdit) {
+    const std::string original = "{\n"
+                                 "  \"behavior\": {\n"
+                                 "    \"theme\": \"Light\",\n"
+                                 "    \"relativeDate\": false,\n"
+                                 "    \"size\": 12\n"
+                                 "  },\n"
+                                 "  \"keyBindings\": {},\n"
+                                 "  \"inline\": {\"a\": 1, \"b\": [1, 2]},\n"
+                                 "  \"single\": {\n"
+                                 "    \"only\": true\n"
+                                 "  }\n"
+                                 "}\n";
+    struct Step {
+        const char* what;
+        std::function<void(NodraObject& root)> edit;
+        const char* pointer; // a JSON pointer into the result and the JSON it must hold
+        const char* expected;
+    };
+    const auto member = [](NodraObject& root, const char* key) { return root.value(key)->asObject(); };
+    const std::vector<Step> steps = {
+        {"set a string", [&](NodraObject& r) { member(r, "behavior")->set("theme", toNodra("Dark")); },
+         "/behavior/theme", R"("Dark")"},
+        {"add after the last pair",
+         [&](NodraObject& r) { member(r, "behavior")->set("fonts", toNodra("Menlo")); }, "/behavior/fonts",
+         R"("Menlo")"},
+        {"remove the last pair", [&](NodraObject& r) { member(r, "behavior")->remove("fonts"); }, "/behavior",
+         R"({"theme": "Dark", "relativeDate": false, "size": 12})"},
+        {"remove the new last pair", [&](NodraObject& r) { member(r, "behavior")->remove("size"); },
+         "/behavior", R"({"theme": "Dark", "relativeDate": false})"},
+        {"add again", [&](NodraObject& r) { member(r, "behavior")->set("size", toNodra(13)); }, "/behavior",
+         R"({"theme": "Dark", "relativeDate": false, "size": 13})"},
+        {"remove the first pair", [&](NodraObject& r) { member(r, "behavior")->remove("theme"); },
+         "/behavior", R"({"relativeDate": false, "size": 13})"},
+        {"add to an empty object",
+         [&](NodraObject& r) {
+             member(r, "keyBindings")->set("cmd+q", toNodra(nullptr));
+             member(r, "keyBindings")
+                 ->set("cmd+w", object({{"id", toNodra("core.close")}, {"x", emptyObject()}}));
+         },
+         "/keyBindings", R"({"cmd+q": null, "cmd+w": {"id": "core.close", "x": {}}})"},
+        {"add to an inline object",
+         [&](NodraObject& r) { member(r, "inline")->set("c", array({toNodra(2.5)})); }, "/inline",
+         R"({"a": 1, "b": [1, 2], "c": [2.5]})"},
+        {"remove from an inline object",
+         [&](NodraObject& r) {
+             member(r, "inline")->remove("b");
+             member(r, "inline")->remove("c");
+         },
+         "/inline", R"({"a": 1})"},
+        {"remove the only pair, then add",
+         [&](NodraObject& r) {
+             member(r, "single")->remove("only");
+             member(r, "single")->set("again", toNodra(false));
+         },
+         "/single", R"({"again": false})"},
+        {"add to the root and create a path",
+         [&](NodraObject& r) {
+             r.setAt({"new", "deeper", "value"}, toNodra("x"));
+         },
+         "/new", R"({"deeper": {"value": "x"}})"},
+        {"remove the last pair of the root", [&](NodraObject& r) { r.remove("new"); }, "",
+         R"({"behavior": {"relativeDate": false, "size": 13},
+             "keyBindings": {"cmd+q": null, "cmd+w": {"id": "core.close", "x": {}}},
+             "inline": {"a": 1}, "single": {"again": false}})"},
+    };
+    for (const std::string& lineEnding : {std::string("\n"), std::string("\r\n")}) {
+        std::string text = original;
+        if (lineEnding != "\n") {
+            for (std::size_t i = 0; (i = text.find('\n', i)) != std::string::npos; i += 2) {
+                text.insert(i, "\r");
+            }
+        }
+        auto document = config(text);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(step.what) + (lineEnding == "\n" ? "" : " (CRLF)"));
+            step.edit(*rootOf(document));
+            const std::string rendered = document->render();
+            ASSERT_TRUE(nlohmann::json::accept(rendered)) << rendered;
+            const auto json = nlohmann::json::parse(rendered);
+            EXPECT_EQ(json.at(nlohmann::json::json_pointer(step.pointer)),
+                      nlohmann::json::parse(step.expected));
+            EXPECT_EQ(rendered.find('\n') == std::string::npos || rendered.find("\r\n") != std::string::npos,
+                      lineEnding == "\r\n")
+                << rendered;
+            EXPECT_EQ(*config(rendered), *document);
+        }
+        if (lineEnding == "\n") {
+            EXPECT_EQ(document->render(), "{\n"
+                                          "  \"behavior\": {\n"
+                                          "    \"relativeDate\": false,\n"
+                                          "    \"size\": 13\n"
+                                          "  },\n"
+                                          "  \"keyBindings\": {\n"
+                                          "    \"cmd+q\": null,\n"
+                                          "    \"cmd+w\": {\n"
+                                          "      \"id\": \"core.close\",\n"
+                                          "      \"x\": {}\n"
+                                          "    }\n"
+                                          "  },\n"
+                                          "  \"inline\": {\"a\": 1},\n"
+                                          "  \"single\": {\n"
+                                          "    \"again\": false\n"
+                                          "  }\n"
+                                          "}\n");
+        }
+    }
+}
+
+TEST(FileStyle, MinifiedJsonStaysJson) {
+    auto document = config(R"({"a":{"b":1},"c":[1,2],"d":{}})");
+    at(document, {"a"})->set("e", toNodra("x"));
+    at(document, {"d"})->set("f", object({{"g", toNodra(1)}, {"h", toNodra(2)}}));
+    rootOf(document)->remove("c");
+    rootOf(document)->set("i", toNodra(true));
+    const std::string rendered = document->render();
+    ASSERT_TRUE(nlohmann::json::accept(rendered)) << rendered;
+    EXPECT_EQ(nlohmann::json::parse(rendered),
+              nlohmann::json::parse(R"({"a": {"b": 1, "e": "x"}, "d": {"f": {"g": 1, "h": 2}}, "i": true})"));
 }
 
 TEST(RoundTrip, ParseRenderParseGivesAnEqualDocument) {
