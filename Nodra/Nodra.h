@@ -192,7 +192,9 @@ public:
     ArrayPtr asArray() const;
     std::optional<std::string> asString() const; // string literals only (not identifiers)
     std::optional<bool> asBool() const;          // boolean literals
-    std::optional<std::int64_t> asInt() const;   // integer literals, colours included (not doubles)
+    // Integer literals (colours included), and double literals whose value is a whole number in the int64
+    // range (13.0 gives 13); a fractional double (12.5) gives nothing.
+    std::optional<std::int64_t> asInt() const;
     std::shared_ptr<const NodraNumberLiteral> asNumberLiteral() const; // integer or double literals
     std::optional<Color> asColor() const;                              // integer literals in colour form only
     std::optional<std::string> asIdentifier() const;                   // bare identifiers

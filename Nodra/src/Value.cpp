@@ -159,10 +159,17 @@ std::optional<bool> NodraValue::asBool() const {
 }
 
 std::optional<std::int64_t> NodraValue::asInt() const {
-    if (kind_ != Kind::Int) {
-        return std::nullopt;
+    if (kind_ == Kind::Int) {
+        return static_cast<const NodraIntLiteral*>(this)->value();
     }
-    return static_cast<const NodraIntLiteral*>(this)->value();
+    if (kind_ == Kind::Double) {
+        // A number literal is an integer as well when its value is one: 13.0 and 1e3 read as 13 and 1000.
+        const double d = static_cast<const NodraDoubleLiteral*>(this)->value();
+        if (d >= -9223372036854775808.0 && d < 9223372036854775808.0 && std::trunc(d) == d) {
+            return static_cast<std::int64_t>(d);
+        }
+    }
+    return std::nullopt;
 }
 
 std::shared_ptr<const NodraNumberLiteral> NodraValue::asNumberLiteral() const {

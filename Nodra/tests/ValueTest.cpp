@@ -61,7 +61,27 @@ TEST(Readers, NumberLiteralConversions) {
     EXPECT_EQ(v("-1e300")->asNumberLiteral()->int64Value(), std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(toNodra(std::nan(""))->int64Value(), 0);
     EXPECT_EQ(v("#ff0000")->asNumberLiteral()->int64Value(), 0xFF0000); // a colour gives its number
-    EXPECT_EQ(v("7.5")->asInt(), std::nullopt);                         // asInt reads integer literals only
+}
+
+TEST(Readers, AsIntReadsDoublesThatAreWholeNumbers) {
+    const std::pair<const char*, std::optional<std::int64_t>> rows[] = {
+        {"13.0", 13},
+        {"1e3", 1000},
+        {"-2.0", -2},
+        {"-0.0", 0},
+        {"-9223372036854775808.0", std::numeric_limits<std::int64_t>::min()},
+        {"7.5", std::nullopt},
+        {"-0.5", std::nullopt},
+        {"9223372036854775807.0", std::nullopt}, // the double is 2^63: out of range
+        {"1e300", std::nullopt},
+    };
+    for (const auto& [text, expected] : rows) {
+        EXPECT_EQ(v(text)->asInt(), expected) << text;
+    }
+    EXPECT_EQ(toNodra(std::nan(""))->asInt(), std::nullopt);
+    EXPECT_EQ(toNodra(INFINITY)->asInt(), std::nullopt);
+    // What toNodra writes for a double reads back as the integer, however it is spelled.
+    EXPECT_EQ(v(toNodra(13.0)->render())->asInt(), 13);
 }
 
 TEST(Construction, ToNodraForHostValues) {
