@@ -3,12 +3,17 @@
 //  - every document (strict, or built by non-strict parsing) renders back to exactly its text;
 //  - clean text of a document parses back to an equal document and renders again to the same text;
 //  - setting, adding and removing keys in up to eight objects renders text that parses back to exactly the
-//    document changed the same way in code.
+//    document changed the same way in code;
+//  - edits are local: after setting a key, the bytes outside its old value are unchanged; adding a key is
+//    one insertion (in the place of the blanks before a '}' that opens up into lines) and removing one is
+//    one deletion; a JSON text stays JSON after each of them.
 #include "Nodra/Nodra.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -68,6 +73,92 @@ void edit(NodraObject& object, std::size_t round) {
     object.set("second new", toNodra(2.5));
 }
 
+void objectsOf(const ValuePtr& value, std::vector<ObjectPtr>& out) {
+    if (out.size() >= 8) {
+        return;
+    }
+    if (auto object = value->asObject()) {
+        out.push_back(object);
+        for (const auto& [key, member] : *object) {
+            objectsOf(member, out);
+        }
+    } else if (auto array = value->asArray()) {
+        for (const auto& element : *array) {
+            objectsOf(element, out);
+        }
+    }
+}
+
+std::size_t commonPrefix(std::string_view a, std::string_view b) {
+    std::size_t n = 0;
+    while (n < a.size() && n < b.size() && a[n] == b[n]) {
+        ++n;
+    }
+    return n;
+}
+
+std::size_t commonSuffix(std::string_view a, std::string_view b) {
+    std::size_t n = 0;
+    while (n < a.size() && n < b.size() && a[a.size() - 1 - n] == b[b.size() - 1 - n]) {
+        ++n;
+    }
+    return n;
+}
+
+// `longer` is `shorter` with one run of bytes inserted; when `overBlanks`, the run may take the place of
+// blanks (an empty "{ }" opening up into lines).
+bool oneInsertion(std::string_view shorter, std::string_view longer, bool overBlanks = false) {
+    if (longer.size() <= shorter.size()) {
+        return false;
+    }
+    const std::size_t prefix = commonPrefix(shorter, longer);
+    const std::size_t suffix = std::min(commonSuffix(shorter, longer), shorter.size() - prefix);
+    const std::string_view replaced = shorter.substr(prefix, shorter.size() - prefix - suffix);
+    return replaced.empty() || (overBlanks && replaced.find_first_not_of(" \t\r") == std::string_view::npos);
+}
+
+// Each edit on a fresh parse of the text, in each of up to eight objects.
+void checkLocality(std::string_view text, Options options) {
+    const bool json = nlohmann::json::accept(text);
+    std::vector<ObjectPtr> probe;
+    objectsOf(parse(text, options)->root(), probe);
+    for (std::size_t index = 0; index < probe.size(); ++index) {
+        for (int operation = 0; operation < 4; ++operation) {
+            DocumentPtr document = parse(text, options);
+            std::vector<ObjectPtr> objects;
+            objectsOf(document->root(), objects);
+            NodraObject& object = *objects[index];
+            const std::vector<std::string> keys = object.keys();
+            if (keys.empty() && operation != 1) {
+                continue;
+            }
+            if (operation == 0) {
+                const auto span = object.value(keys.front())->sourceSpan();
+                check(span.has_value(), "parsed value without a span", text);
+                object.set(keys.front(), toNodra(12345));
+                const std::string rendered = document->render();
+                check(commonPrefix(text, rendered) >= span->first &&
+                          commonSuffix(text, rendered) >= text.size() - span->second,
+                      "setting a key changed bytes outside its value", text);
+            } else if (operation == 1) {
+                std::string name = "fuzz.added";
+                while (object.contains(name)) {
+                    name += '+';
+                }
+                object.set(name, nodra::object({{"a", toNodra(1)}, {"b", array({toNodra("x")})}}));
+                check(oneInsertion(text, document->render(), true), "adding a key is not one insertion",
+                      text);
+            } else {
+                object.remove(operation == 2 ? keys.front() : keys.back());
+                check(oneInsertion(document->render(), text), "removing a key is not one deletion", text);
+            }
+            if (json && !nlohmann::json::accept(document->render())) {
+                fail(("an edit made JSON text invalid JSON: " + document->render()).c_str(), text);
+            }
+        }
+    }
+}
+
 void checkDocument(const DocumentPtr& document, std::string_view text, Options options) {
     check(document->render() == text, "rendering differs from the text", text);
     const Options strictOptions = options & Options::config;
@@ -91,6 +182,8 @@ void checkDocument(const DocumentPtr& document, std::string_view text, Options o
             }
         }
     }
+
+    checkLocality(text, strictOptions);
 
     // Edits, mirrored on a clone built in code.
     for (std::size_t round = 0; round < 2; ++round) {
