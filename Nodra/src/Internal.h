@@ -4,6 +4,7 @@
 #include "Platform/Text/Hex.h"
 #include "Platform/Text/Utf8.h"
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -84,11 +85,19 @@ struct Access {
 };
 
 // ASCII characters of identifiers: letters, '_' and '$' begin one, digits, '-' and '.' may follow.
+inline constexpr std::array<std::uint8_t, 256> asciiIdentifierClass = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 0; c < 128; ++c) {
+        const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
+        table[c] = start ? 2 : (c >= '0' && c <= '9') || c == '-' || c == '.' ? 1 : 0;
+    }
+    return table;
+}();
 inline bool isIdentifierStart(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
+    return asciiIdentifierClass[c] == 2;
 }
 inline bool isIdentifierPart(unsigned char c) {
-    return isIdentifierStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    return asciiIdentifierClass[c] != 0;
 }
 
 // Bytes of the non-ASCII character at s[i] when it may stand in an identifier: 0 for an invalid byte and

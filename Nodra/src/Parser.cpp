@@ -712,12 +712,22 @@ void Parser::lexIdentifier() {
     const unsigned char* start = p_;
     bool badDots = false;
     unsigned char previous = 0;
-    for (std::size_t length = 0; p_ < end_ && (length = wordLength(p_)) != 0; p_ += length) {
-        if (*p_ == '.' && previous == '.') {
-            badDots = true;
+    const unsigned char* p = p_;
+    for (;;) {
+        while (p < end_ && detail::isIdentifierPart(*p)) { // the ASCII run, the common case
+            if (*p == '.') {
+                badDots = badDots || previous == '.';
+            }
+            previous = *p++;
         }
-        previous = *p_;
+        const std::size_t length = p < end_ && *p >= 0x80 ? wordLength(p) : 0;
+        if (length == 0) {
+            break;
+        }
+        previous = *p;
+        p += length;
     }
+    p_ = p;
     const std::size_t length = static_cast<std::size_t>(p_ - start);
     const char* s = reinterpret_cast<const char*>(start);
     if (previous == '.' || badDots) {
