@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QStringList>
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace tovra {
@@ -200,10 +201,13 @@ std::optional<QFont> ConfigurationKeyFactory::fontFromNodra(const nodra::NodraVa
     if (!array || array->count() != 2)
         return std::nullopt;
     const auto name = (*array)[0]->asString();
-    const auto size = (*array)[1]->asInt();
+    const auto size = (*array)[1]->asNumberLiteral();
     if (!name || !size)
         return std::nullopt;
-    const double pointSize = static_cast<double>(*size);
+    // Fractional sizes too: a font of 10.5 points is written as 10.5 and must read back as itself.
+    const double pointSize = size->doubleValue();
+    if (!(pointSize > 0) || !std::isfinite(pointSize))
+        return std::nullopt;
 
     static const std::array<std::pair<const char*, QFont::Weight>, 9> weights = {{
         {"Default Ultra Light", QFont::Thin},

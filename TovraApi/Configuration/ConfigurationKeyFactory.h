@@ -46,7 +46,7 @@ public:
     // Text that Path::parse reads ("/…", "~", "~/…", "file://…").
     static ConfigurationKey<Path> pathKey(const ConfigurationPath& base, const ConfigurationPath& path,
                                           Default<Path> defaultValue, Doc doc);
-    // [name, integer size]; see fontFromNodra.
+    // [name, point size]; see fontFromNodra.
     static ConfigurationKey<QFont> fontKey(const ConfigurationPath& base, const ConfigurationPath& path,
                                            Default<QFont> defaultValue, Doc doc);
     // A string is a one-element list; an array must hold strings only.
@@ -61,9 +61,10 @@ public:
                                                     const ConfigurationPath& path,
                                                     Default<StringMap> defaultValue, Doc doc);
 
-    // The font of a [name, size] array. "Default", "Default <Weight>", "Default Label" and "Default
-    // Control Content" are the system font; any other name must be an installed family. Needs a
-    // QGuiApplication.
+    // The font of a [name, size] array; the size is any number above 0, so the size written by
+    // fontToNodra (a double such as 13.0 or 10.5) reads back. "Default", "Default <Weight>", "Default
+    // Label" and "Default Control Content" are the system font; any other name must be an installed
+    // family. Needs a QGuiApplication.
     static std::optional<QFont> fontFromNodra(const nodra::NodraValue& value);
     static nodra::ValuePtr fontToNodra(const QFont& font);
 };

@@ -3,6 +3,7 @@
 
 #include <QFontDatabase>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace tovra {
 namespace {
@@ -152,14 +153,70 @@ TEST(ConfigurationKeyTest, FontKeyMapsDefaultNamesToTheSystemFont) {
     ASSERT_TRUE(installed);
     EXPECT_EQ(installed->pointSizeF(), 12.0);
 
-    for (const char* text : {R"(["No Such Font Family 7f3a", 12])", R"(["Default"])", R"(["Default", "12"])",
-                             R"(["Default", 12.5])", R"(["Default", 12, 1])", R"("Default")"})
+    // A size written as a double (as fontToNodra writes it) reads as that size, a fractional one too.
+    for (const auto& [text, size] :
+         {std::pair{R"(["Default", 13.0])", 13.0}, {R"(["Default", 12.5])", 12.5}}) {
+        const auto font = read(key, text);
+        ASSERT_TRUE(font) << text;
+        EXPECT_EQ(font->pointSizeF(), size) << text;
+    }
+
+    for (const char* text :
+         {R"(["No Such Font Family 7f3a", 12])", R"(["Default"])", R"(["Default", "12"])",
+          R"(["Default", 0])", R"(["Default", -1.5])", R"(["Default", 12, 1])", R"("Default")"})
         EXPECT_FALSE(read(key, text)) << text;
 
     // Written under the font's own name, not as "Default".
     const auto written = key.serialize(*bold);
     EXPECT_TRUE(written->equals(
         *nodra::array({nodra::toNodra(system.family().toStdString()), nodra::toNodra(13.0)})));
+}
+
+// Whatever serialize writes, deserialize reads back equal: from the value itself and from its text.
+template <class V>
+void expectRoundTrips(const char* factory, const ConfigurationKey<V>& key, std::vector<V> values) {
+    for (const V& value : values) {
+        const nodra::ValuePtr written = key.serialize(value);
+        const std::string text = written->render();
+        SCOPED_TRACE(std::string(factory) + " writes " + text);
+        const std::optional<V> fromValue = key.deserialize(*written);
+        const std::optional<V> fromText = key.deserialize(*parse(text));
+        EXPECT_TRUE(fromValue && *fromValue == value);
+        EXPECT_TRUE(fromText && *fromText == value);
+    }
+}
+
+TEST(ConfigurationKeyTest, EveryFactoryReadsBackWhatItWrites) {
+    using Texts = std::vector<std::string>;
+    const QString family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    const auto font = [&](double size) {
+        QFont result(family);
+        result.setPointSizeF(size);
+        return result;
+    };
+    expectRoundTrips("stringKey", F::stringKey({}, "k", std::string(), {}),
+                     {"", "Dark", "\"quoted\"\n\ttab", "caf\u00e9 \U0001F600"});
+    expectRoundTrips("colorKey", F::colorKey({}, "k", QColor(), {}),
+                     {QColor(0x33, 0x66, 0x99), QColor(0x33, 0x66, 0x99, 0x80), QColor(0, 0, 0, 0)});
+    expectRoundTrips("floatKey", F::floatKey({}, "k", 0.0f, {}), {0.0f, 1.5f, 0.1f, -3.0f, 1e30f});
+    expectRoundTrips("nullableStringKey", F::nullableStringKey({}, "k", std::optional<std::string>(), {}),
+                     {std::nullopt, std::optional<std::string>(""), std::optional<std::string>("x")});
+    expectRoundTrips("boolKey", F::boolKey({}, "k", false, {}), {true, false});
+    expectRoundTrips(
+        "intKey", F::intKey({}, "k", 0, {}),
+        {0, -7, std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()});
+    expectRoundTrips("int64Key", F::int64Key({}, "k", 0, {}),
+                     {9000000000, std::numeric_limits<std::int64_t>::min()});
+    expectRoundTrips("pathKey", F::pathKey({}, "k", Path::root(), {}),
+                     {Path::root(), Path::get("/tmp/a b/c\u00e9"), Path::userHome()});
+    expectRoundTrips("fontKey", F::fontKey({}, "k", QFont(), {}), {font(13), font(10.5), font(72)});
+    expectRoundTrips("stringArrayKey", F::stringArrayKey({}, "k", Texts(), {}),
+                     {Texts(), Texts{"a"}, Texts{"a", "b", ""}});
+    expectRoundTrips(
+        "namedPathsKey", F::namedPathsKey({}, "k", std::vector<NamedPath>(), {}),
+        {std::vector<NamedPath>(), std::vector<NamedPath>{{"Temp", "/tmp"}, {std::nullopt, "~/x"}}});
+    expectRoundTrips("stringMapKey", F::stringMapKey({}, "k", F::StringMap(), {}),
+                     {F::StringMap(), F::StringMap{{"a", "x"}, {"b.c", "y"}, {"cmd+q", ""}}});
 }
 
 } // namespace
