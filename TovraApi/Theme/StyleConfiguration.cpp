@@ -21,7 +21,7 @@ const ConfigurationKey<std::string>& StyleConfiguration::density() {
     static const auto key = stringKey(
         {"behavior", "style", "density"}, std::string("normal"),
         KeyDoc("Style density", T::string, std::vector<std::string>{"default", "compact"}, std::nullopt,
-               KeyDoc::Deprecation("Tovra now always uses control density consistent with other macOS "
+               KeyDoc::Deprecation("Tovra now always uses control density consistent with other Linux "
                                    "applications.")));
     return key;
 }

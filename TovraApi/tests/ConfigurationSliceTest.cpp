@@ -72,7 +72,7 @@ TEST(ConfigurationSliceTest, ConfAggregatesDocumentedSectionsAndKeysLaterWinning
     const auto& density = docs.at({"behavior", "style", "density"});
     ASSERT_TRUE(density.deprecation());
     EXPECT_EQ(density.deprecation()->message,
-              "Tovra now always uses control density consistent with other macOS applications.");
+              "Tovra now always uses control density consistent with other Linux applications.");
     EXPECT_EQ(docs.at({"behavior", "theme"}).examples()->size(), 5u);
     EXPECT_EQ(Provider().extensionType(), extensionTypeOf<ConfigurationKeyProvider>());
 }
