@@ -9,7 +9,7 @@ LockedDisposableContainer::LockedDisposableContainer(std::vector<std::shared_ptr
     : m_items(std::move(items)) {}
 
 LockedDisposableContainer::~LockedDisposableContainer() {
-    dispose();
+    Internal::disposeOnRelease(*this);
 }
 
 void LockedDisposableContainer::add(std::shared_ptr<Disposable>) {
@@ -22,8 +22,7 @@ void LockedDisposableContainer::dispose() {
         if (m_disposed)
             return;
         m_disposed = true;
-        for (const auto& item : m_items)
-            item->dispose();
+        Internal::disposeAll(m_items);
     });
 }
 

@@ -8,6 +8,7 @@
 namespace tovra {
 
 // Holds a list fixed when it is made and disposes it once: at the first dispose(), or when released.
+// A failing item stops none of the others; dispose() throws the first failure, the release logs it.
 // Nothing may be added: add() throws GenericErrors::unsupported() and changes nothing. Long-lived file
 // systems that are never disposed hold an empty one.
 class LockedDisposableContainer final : public DisposableContainer {

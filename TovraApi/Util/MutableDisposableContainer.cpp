@@ -7,7 +7,7 @@
 namespace tovra {
 
 MutableDisposableContainer::~MutableDisposableContainer() {
-    dispose();
+    Internal::disposeOnRelease(*this);
 }
 
 void MutableDisposableContainer::add(std::shared_ptr<Disposable> disposable) {
@@ -19,8 +19,7 @@ void MutableDisposableContainer::dispose() {
         // Taken out first: an item that adds to this container while being disposed must neither
         // disturb the walk nor be dropped undisposed.
         const auto items = std::exchange(m_items, {});
-        for (const auto& item : items)
-            item->dispose();
+        Internal::disposeAll(items);
     });
 }
 

@@ -8,7 +8,8 @@
 namespace tovra {
 
 // Disposes what was added, in the order of adding, at dispose() and again for what was added since;
-// disposes the rest when it is released. Adding and disposing take the container's own lock (the one
+// disposes the rest when it is released. A failing item stops none of the others; dispose() throws the
+// first failure, the release logs it. Adding and disposing take the container's own lock (the one
 // synchronized(container, …) takes), and items are disposed under it.
 class MutableDisposableContainer final : public DisposableContainer {
 public:
