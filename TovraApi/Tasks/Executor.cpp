@@ -5,9 +5,9 @@
 #include "Platform/Log/Log.h"
 #include "Platform/Uuid/Uuid.h"
 #include "TovraApi/Errors/TovraError.h"
+#include "TovraApi/Util/Fatal.h"
 
 #include <atomic>
-#include <cassert>
 
 namespace tovra {
 
@@ -28,7 +28,9 @@ Executor& Executor::shared() {
 }
 
 void Executor::submit(std::shared_ptr<const Identity> job, std::function<Delivery()> async) {
-    assert(platform::MainQueue::isMainThread());
+    // The newest-submission map is touched on the main thread only; a call from elsewhere would race.
+    if (!platform::MainQueue::isMainThread())
+        fatalError("Executor jobs are submitted on the main thread");
     const SubmissionId id = platform::randomUuid();
     m_progress[job.get()] = id;
     backgroundQueue().async([this, job = std::move(job), id, async = std::move(async)] {

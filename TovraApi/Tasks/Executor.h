@@ -24,8 +24,9 @@ public:
     public:
         Job() : m_identity(std::make_shared<Identity>()) {}
 
-        // Called on the main thread; returns at once. async runs on a background thread, update on the
-        // main thread with its value, unless the job was submitted again before that value arrived.
+        // Called on the main thread (a call from another thread stops the process); returns at once. async
+        // runs on a background thread, update on the main thread with its value, unless the job was submitted
+        // again before that value arrived.
         void submit(std::function<T()> async, std::function<void(T)> update) const;
 
     private:

@@ -168,6 +168,12 @@ TEST_F(ExecutorTest, MoveOnlyValues) {
     EXPECT_EQ(received, 5);
 }
 
+TEST(ExecutorDeathTest, SubmittingOffTheMainThreadStopsTheProcessInEveryBuild) {
+    Executor::Job<int> job;
+    EXPECT_DEATH(std::thread([&] { job.submit([] { return 1; }, [](int) {}); }).join(),
+                 "submitted on the main thread");
+}
+
 TEST(ExecutorGlobalQueueTest, RunsOnTheGlobalQueue) {
     Executor::Job<int> job;
     std::optional<int> received;
