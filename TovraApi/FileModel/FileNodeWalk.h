@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Log/Log.h"
 #include "TovraApi/FileModel/File.h"
 #include "TovraApi/FileModel/FileNodeChildren.h"
 #include "TovraApi/FileModel/RecursiveFileIterator.h"
@@ -31,8 +32,14 @@ public:
             return produce(m_node, m_path);
         }
         auto& top = m_stack.back();
-        if (top.position < top.children.size()) {
+        while (top.position < top.children.size()) {
             const auto& [name, child] = top.children[top.position++];
+            // A file system's tree may hold a name no path can: skip it, the walk never fails.
+            if (!isValidFileName(name)) {
+                platform::logWarning("Skipped an entry of " + top.path.rawValue() +
+                                     " whose name cannot be a file name: \"" + name + "\"");
+                continue;
+            }
             Path path = top.path.appendingComponent(name);
             Node node = child;
             return produce(std::move(node), std::move(path));

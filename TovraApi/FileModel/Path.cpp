@@ -238,9 +238,13 @@ Path Path::resolve(std::string_view text) const {
     return Path(std::move(out));
 }
 
+bool isValidFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
 Path Path::appendingComponent(std::string_view name) const {
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
-        name.find('\0') != std::string_view::npos)
+    if (!isValidFileName(name))
         throw POSIXErrors::of<EINVAL>();
     std::string out;
     out.reserve(m_rawValue.size() + name.size() + 1);

@@ -55,8 +55,7 @@ public:
     // Text holding a zero byte throws POSIX EINVAL.
     Path resolve(std::string_view text) const;
     // The path of the entry named name in this folder. The name is taken as it is ("~" and "~x" are
-    // ordinary names here); a name that is empty, "." or "..", or holds "/" or a zero byte throws POSIX
-    // EINVAL.
+    // ordinary names here); a name that fails isValidFileName() throws POSIX EINVAL.
     Path appendingComponent(std::string_view name) const;
     // The relative text that leads from parent to this path ("." for the same path, ".." to climb).
     std::string relativeString(const Path& parent) const;
@@ -89,6 +88,9 @@ private:
 
     std::string m_rawValue;
 };
+
+// A name an entry of a folder can have: not empty, not "." or "..", without "/" or a zero byte.
+bool isValidFileName(std::string_view name);
 
 } // namespace tovra
 

@@ -1,3 +1,4 @@
+#include "Platform/Log/Log.h"
 #include "TovraApi/FileModel/FileNodeIterator.h"
 #include "TovraApi/FileModel/FileNodeRecursiveIterator.h"
 #include "TovraApi/FileModel/SortingFileNodeRecursiveIterator.h"
@@ -150,6 +151,21 @@ TEST_F(FileNodeWalkTest, IteratorsKeepTheTreeAsItWasAndNameChildrenAsTheyAre) {
     }
     EXPECT_EQ(listed, (std::vector<std::string>{"/d/x", "/d/~"}));
     EXPECT_EQ(walk.toArray().size(), 4u); // folder, x, ~, post
+}
+
+TEST_F(FileNodeWalkTest, NamesNoPathCanHoldAreSkippedWithALoggedLine) {
+    tree.insert(Path::get("/d/ok"), Node::named("ok", false));
+    tree.modify(Path::get("/d"), [](Node& folder) {
+        for (const char* bad : {"..", "", "a/b", "."})
+            folder.children().insertOrAssign(bad, Node::named("bad"));
+    });
+    platform::ScopedLogCapture capture;
+    using Names = std::vector<std::string>;
+    for (const auto& walked : {entries<FileNodeRecursiveIterator<Node>>(tree, "/"),
+                               entries<SortingFileNodeRecursiveIterator<Node>>(tree, "/")})
+        EXPECT_EQ(walked, (Names{"folder /", "folder /d", "file /d/ok", "post /d", "post /"}));
+    EXPECT_EQ(capture.sink().texts().size(), 8u);
+    EXPECT_TRUE(capture.sink().contains("Skipped an entry of /d whose name cannot be a file name: \"a/b\""));
 }
 
 TEST(PathAppendingComponentTest, TakesTheNameAsItIs) {
