@@ -103,6 +103,10 @@ File File::resolve(std::string_view text) const {
     return File(m_fileSystem, m_path.resolve(text), nullptr);
 }
 
+File File::resolveTypedText(std::string_view text) const {
+    return File(m_fileSystem, m_path.resolveTypedText(text), nullptr);
+}
+
 bool File::hasPrefix(const File& other) const {
     return m_fileSystem == other.m_fileSystem && m_path.hasPrefix(other.m_path);
 }

@@ -67,9 +67,12 @@ public:
 
     // The containing folder, without data; none at the file system's root and at "/".
     std::optional<File> parent() const;
-    // Absolute text, "~" forms and file URLs give that path; other text counts from this file.
-    // Without data. Text holding a zero byte throws POSIX EINVAL.
+    // Path::resolve() on this file's path: absolute text and file URLs give that path, other text
+    // counts from this file literally ("~" is a name). Without data. Text holding a zero byte throws
+    // POSIX EINVAL.
     File resolve(std::string_view text) const;
+    // Path::resolveTypedText(): for text a person typed, where "~" and "~/…" are the home folder.
+    File resolveTypedText(std::string_view text) const;
     // This file is other or lies below it, on the same file-system object.
     bool hasPrefix(const File& other) const;
     // The file reached by following symbolic links and, on local file systems, alias files. Fails when

@@ -4,6 +4,7 @@
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/Character.h"
 #include "TovraApi/FileModel/HomeFolder.h"
+#include "TovraApi/FileModel/PathText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -227,15 +228,23 @@ bool Path::hasPrefix(const Path& other) const {
 }
 
 Path Path::resolve(std::string_view text) const {
-    if (auto path = parse(text))
-        return std::move(*path);
     // A zero byte would cut the path at the system call and name another file.
     if (text.find('\0') != std::string_view::npos)
         throw POSIXErrors::of<EINVAL>();
+    if (text.starts_with('/'))
+        return Path(normalise(text));
+    if (text.starts_with("file://")) {
+        if (auto path = parse(text))
+            return std::move(*path);
+    }
     std::string out = m_rawValue;
     out.reserve(out.size() + text.size() + 1);
     appendNormalised(out, text);
     return Path(std::move(out));
+}
+
+Path Path::resolveTypedText(std::string_view text) const {
+    return resolve(PathText::expandingTildeInPath(text));
 }
 
 bool isValidFileName(std::string_view name) {

@@ -20,6 +20,10 @@ namespace tovra {
 // The text is the file name bytes as the file system has them (invalid UTF-8 is kept), and identity
 // is byte-exact: two canonically equivalent names are two different files.
 //
+// "~" is the home folder only where a whole path is written as a person writes it: get(), parse() and
+// resolveTypedText(). resolve() reads a name "~" as a name, as the kernel does: on Linux a file may be
+// named "~".
+//
 // Scripts see it as an object (members in PathLua.cpp); == compares the texts, tostring gives the text.
 class Path : public ostrel::LuaUserValue {
 public:
@@ -51,9 +55,13 @@ public:
 
     // This path is other, or lies below it ("/ab" does not lie below "/a").
     bool hasPrefix(const Path& other) const;
-    // Absolute text (as parse() reads it) gives that path; other text is taken relative to this path.
-    // Text holding a zero byte throws POSIX EINVAL.
+    // Text from a program or a file system (a relativeString(), a stored relative path): "/…" is that
+    // path and a file URL its path; any other text counts from this path, every component literally ("~"
+    // and "~/x" name entries of this folder). Text holding a zero byte throws POSIX EINVAL.
     Path resolve(std::string_view text) const;
+    // Text a person typed (the go-to box, a command line, a configuration value): "~" and "~/…" are the
+    // home folder (PathText::expandingTildeInPath), then resolve(). The only resolution that expands "~".
+    Path resolveTypedText(std::string_view text) const;
     // The path of the entry named name in this folder. The name is taken as it is ("~" and "~x" are
     // ordinary names here); a name that fails isValidFileName() throws POSIX EINVAL.
     Path appendingComponent(std::string_view name) const;

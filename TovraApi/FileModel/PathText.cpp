@@ -276,6 +276,10 @@ std::string canonicalizePath(std::string_view text) {
     }
     if (list.empty())
         return ".";
+    // A file named "~" that ".." brought to the front stays a name: "./~" keeps a second pass, or the
+    // tilde expansion, from reading it as the home folder.
+    if (list.front() == "~")
+        return "./" + joinComponents(list);
     return joinComponents(list);
 }
 

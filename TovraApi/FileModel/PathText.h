@@ -37,14 +37,17 @@ bool isAbsolutePath(std::string_view text);
 std::string relativePathTo(std::string_view text, std::string_view base);
 
 // Resolves "." and ".." without touching the disk; relative text stays relative, ".." that cannot be
-// resolved stays in front, and a leading "~" becomes the home folder as one component.
+// resolved stays in front, and a leading "~" becomes the home folder as one component. A file named "~"
+// that comes to the front keeps a "./" before it ("a/../~/x" gives "./~/x"), so the result never
+// expands differently from the text.
 std::string canonicalizePath(std::string_view text);
 
 // Text of more than 50 characters with at least 4 components, shortened to at most 49 characters plus
 // "…" standing for the middle components.
 std::string abbreviatePath(std::string_view text);
 
-// "~" and "~/…" become the home folder; anything else ("~user", "a/~") is left as it is.
+// "~" and "~/…" become the home folder; anything else ("~user", "a/~") is left as it is. For text a
+// person typed only (Path::resolveTypedText()): a name read from a file system may be "~".
 std::string expandingTildeInPath(std::string_view text);
 // A leading home folder becomes "~".
 std::string abbreviatingWithTildeInPath(std::string_view text);

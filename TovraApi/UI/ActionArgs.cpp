@@ -77,7 +77,7 @@ std::optional<File> ActionArgs::resolve(const AnyLuaValue& value) const {
     if (!pathText)
         return std::nullopt;
     if (base == "local")
-        return localFileSystem()->root().resolve(*pathText);
+        return localFileSystem()->root().resolveTypedText(*pathText);
     return resolveInPane(base == "target" ? m_inactivePane : m_activePane, *pathText);
 }
 
@@ -92,7 +92,7 @@ std::optional<File> ActionArgs::resolveInPane(const std::weak_ptr<PaneContext>& 
     const auto folder = model->folder();
     if (!folder)
         return std::nullopt;
-    return folder->resolve(path);
+    return folder->resolveTypedText(path);
 }
 
 namespace {

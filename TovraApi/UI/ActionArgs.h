@@ -36,8 +36,8 @@ public:
 
     // The value under the key as a file: a path text ("/", "~/" or "file://") on the local file system,
     // or a map with "path" and "fs" ("local", the default: from the local root; "target": from the
-    // inactive pane's folder; any other text: from the active pane's folder). Absent when the key is
-    // missing or the value does not resolve.
+    // inactive pane's folder; any other text: from the active pane's folder), read as typed text ("~"
+    // is the home folder). Absent when the key is missing or the value does not resolve.
     std::optional<File> getFile(const std::string& key) const;
     // Absent when the key is missing; the resolving elements of a list in their order; an empty list for
     // any other value.

@@ -126,6 +126,37 @@ template <class T> T valueAt(const Outcome& outcome, std::size_t index) {
 
 // --- Path ---------------------------------------------------------------------------------------
 
+// A script that copies computes targets this way: a relative string resolved against another base must
+// name the same entries, whatever they are named ("~" is a name here, not the home folder).
+TEST_F(FileModelLuaTest, ARelativeStringResolvesToTheSameNamesBelowAnotherBase) {
+    const Path source = Path::get("/src");
+    const Path target = Path::get("/dst");
+    setGlobal("source", source);
+    setGlobal("target", target);
+    for (const std::string name :
+         {"~", "~user", "..x", "file:", "a\nb", "\xff\xfe", std::string(255, 'n').c_str()}) {
+        SCOPED_TRACE(name);
+        for (const std::string& below : {std::string("notes.txt"), std::string()}) {
+            Path entry = source.appendingComponent("~").appendingComponent(name);
+            Path expected = target.appendingComponent("~").appendingComponent(name);
+            if (!below.empty()) {
+                entry = entry.appendingComponent(below);
+                expected = expected.appendingComponent(below);
+            }
+            setGlobal("entry", entry);
+            setGlobal("expected", expected);
+            const Outcome out = run(R"(
+                local relative = entry:relativeString(source)
+                return target:resolve(relative) == expected,
+                       fs:get(target):resolve(relative) == fs:get(expected),
+                       fs:get(target):append(relative) == fs:get(expected))");
+            EXPECT_TRUE(valueAt<bool>(out, 0));
+            EXPECT_TRUE(valueAt<bool>(out, 1));
+            EXPECT_TRUE(valueAt<bool>(out, 2));
+        }
+    }
+}
+
 TEST_F(FileModelLuaTest, PathsCompareByTextAndPrintAsText) {
     setGlobal("p", Path::get("/a/b"));
     setGlobal("q", Path::get("/a/./b/"));

@@ -72,7 +72,7 @@ TEST(FileTest, ResolveTakesAbsoluteFormsAndCountsOtherTextFromTheFile) {
     const std::pair<const char*, std::string> cases[] = {
         {"b/../c", "/a/c"},
         {"/x/y", "/x/y"},
-        {"~/doc", Path::userHome().rawValue() + "/doc"},
+        {"~/doc", "/a/~/doc"}, // a child named "~"
         {"file:///tmp/x%20y", "/tmp/x y"},
         {"..", "/"},
         {"./b//c/", "/a/b/c"},
@@ -84,6 +84,7 @@ TEST(FileTest, ResolveTakesAbsoluteFormsAndCountsOtherTextFromTheFile) {
         EXPECT_EQ(resolved.fileSystem(), fileSystem);
     }
     EXPECT_THROW(a.resolve(std::string_view("b\0c", 3)), TovraError);
+    EXPECT_EQ(a.resolveTypedText("~/doc"), fileSystem->file(Path::userHome().resolve("doc").rawValue()));
 }
 
 TEST(FileTest, HasPrefixTable) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 #include <unordered_set>
+#include <vector>
 
 namespace tovra {
 namespace {
@@ -91,14 +92,51 @@ TEST(PathTest, GetFromUrl) {
 TEST(PathTest, Resolve) {
     const auto base = Path::get("/a/b");
     const std::pair<std::string, std::string> cases[] = {
-        {"c/../d", "/a/b/d"}, {"../../..", "/"},     {"/x", "/x"},        {"", "/a/b"},
-        {"file:///z", "/z"},  {"~bob", "/a/b/~bob"}, {"c/~", "/a/b/c/~"},
+        {"c/../d", "/a/b/d"}, {"../../..", "/"},       {"/x", "/x"},
+        {"", "/a/b"},         {"file:///z", "/z"},     {"~bob", "/a/b/~bob"},
+        {"c/~", "/a/b/c/~"},  {"~", "/a/b/~"},         {"~/x", "/a/b/~/x"},
+        {"/~/x", "/~/x"},     {"file:", "/a/b/file:"},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(base.resolve(text).rawValue(), expected) << text;
-    EXPECT_EQ(base.resolve("~"), Path::userHome());
-    EXPECT_EQ(base.resolve("~/x").rawValue(), homeJoined("x"));
     EXPECT_THROW(base.resolve(std::string("c\0/../../etc", 12)), TovraError);
+}
+
+// Only text a person typed reads "~" as the home folder.
+TEST(PathTest, ResolveTypedText) {
+    const auto base = Path::get("/a/b");
+    const std::pair<std::string, std::string> cases[] = {
+        {"~", home()}, {"~/x", homeJoined("x")}, {"~bob", "/a/b/~bob"}, {"c/~", "/a/b/c/~"}, {"/x", "/x"},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(base.resolveTypedText(text).rawValue(), expected) << text;
+}
+
+// Names a file may have on Linux that look like something else in text.
+std::vector<std::string> oddNames() {
+    return {"~", "~user", "..x", "file:", "a\nb", "\xff\xfe", std::string(255, 'n')};
+}
+
+// What a copy does: the relative text of an entry below the source, resolved against the target, must
+// name the same entry below the target, whatever the names are.
+TEST(PathTest, ARelativeStringResolvesToTheSameNamesBelowAnotherBase) {
+    const Path source = Path::get("/src");
+    const Path target = Path::get("/dst/t");
+    EXPECT_EQ(target.resolve(source.relativeString(source)), target); // "."
+    for (const auto& name : oddNames()) {
+        SCOPED_TRACE(name);
+        for (const auto& relative :
+             {std::vector<std::string>{name}, std::vector<std::string>{name, "notes.txt"},
+              std::vector<std::string>{"~", name}}) {
+            Path entry = source;
+            Path expected = target;
+            for (const auto& component : relative) {
+                entry = entry.appendingComponent(component);
+                expected = expected.appendingComponent(component);
+            }
+            EXPECT_EQ(target.resolve(entry.relativeString(source)), expected);
+        }
+    }
 }
 
 TEST(PathTest, Root) {

@@ -141,9 +141,20 @@ TEST_F(PathTextHomeTest, CanonicalizePath) {
         {"a/~/b", "a/~/b"},
         {"/x/~", "/x/~"},
         {"~bob/x", "~bob/x"},
+        // A file named "~" that ".." brings to the front stays a name.
+        {"a/../~/x", "./~/x"},
+        {"a/../~", "./~"},
+        {"./~", "./~"},
+        {"~/../~/x", "./~/x"},
     };
-    for (const auto& [text, expected] : cases)
+    for (const auto& [text, expected] : cases) {
         EXPECT_EQ(canonicalizePath(text), expected) << text;
+        // The canonical form is one: a second pass, or expanding it, changes nothing.
+        EXPECT_EQ(canonicalizePath(expected), expected) << text;
+        if (!text.starts_with('~')) {
+            EXPECT_EQ(expandingTildeInPath(expected), expected) << text;
+        }
+    }
 }
 
 TEST_F(PathTextHomeTest, Tilde) {
