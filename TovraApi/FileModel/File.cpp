@@ -6,8 +6,10 @@
 #include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/FileModel/WeakFile.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
+#include <vector>
 
 namespace tovra {
 
@@ -25,10 +27,105 @@ private:
     FileInputStream& m_stream;
 };
 
-// Where a link or alias text leads, counted from the folder of the file that holds it.
-File resolveFromFolderOf(const File& file, std::string_view text) {
-    const auto folder = file.parent();
-    return (folder ? *folder : File(file.fileSystem(), file.path(), nullptr)).resolve(text);
+// The components of a link or alias text; empty ones (from "//" or a trailing "/") give none.
+std::vector<std::string> linkTextComponents(std::string_view text) {
+    std::vector<std::string> components;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto end = std::min(text.find('/', i), text.size());
+        if (end > i)
+            components.emplace_back(text.substr(i, end - i));
+        i = end + 1;
+    }
+    return components;
+}
+
+// Where a link or alias text leads from folder, read as the kernel reads it but without touching the
+// disk: absolute when it begins with "/", otherwise from folder; nothing else ("~", "file://") is
+// special.
+Path lexicalTarget(const Path& folder, std::string_view text) {
+    Path target = text.starts_with('/') ? Path::root() : folder;
+    for (const auto& component : linkTextComponents(text)) {
+        if (component == "..")
+            target = target.parent();
+        else if (component != ".")
+            target = target.appendingComponent(component);
+    }
+    return target;
+}
+
+// Counts the links and aliases canonicalize() follows.
+class LinkBudget {
+public:
+    void spend() {
+        if (++m_followed > maxCanonicalizeSteps)
+            throw POSIXErrors::of<ELOOP>();
+    }
+
+private:
+    int m_followed = 0;
+};
+
+// start with every symbolic link on its path followed, component by component as the kernel does.
+File followLinks(const File& start, LinkBudget& budget) {
+    const auto& fileSystem = start.fileSystem();
+    const Path rootPath = fileSystem->root().path();
+    if (start.path() == rootPath)
+        return start;
+
+    // The walk starts at the root and takes the components still to go from the front of `pending`
+    // (kept reversed, so that a link's text is pushed in front cheaply).
+    Path resolved = start.path().hasPrefix(rootPath) ? rootPath : Path::root();
+    std::vector<std::string> pending = start.path().nonRootComponents();
+    pending.erase(pending.begin(),
+                  pending.begin() + static_cast<std::ptrdiff_t>(resolved.nonRootComponents().size()));
+    std::reverse(pending.begin(), pending.end());
+    // The last component of `resolved` was read and is no link, but may be no folder either.
+    bool mayBeNoFolder = false;
+    bool followedAny = false;
+
+    while (!pending.empty()) {
+        const std::string component = std::move(pending.back());
+        pending.pop_back();
+        if (component == "." || component == "..") {
+            // As for the kernel, "x/." and "x/.." need x to be a folder.
+            if (mayBeNoFolder && !fileSystem->readInfo(resolved, nullptr, FileInfoFields::mode).isFolder())
+                throw POSIXErrors::of<ENOTDIR>();
+            if (component == "..")
+                resolved = resolved.parent();
+            mayBeNoFolder = false;
+            continue;
+        }
+        Path candidate = resolved.appendingComponent(component);
+        // The file system's root and the folders above it are taken as they are.
+        if (rootPath.hasPrefix(candidate)) {
+            resolved = std::move(candidate);
+            mayBeNoFolder = false;
+            continue;
+        }
+        const FileData data = candidate == start.path() ? start.data() : nullptr;
+        const auto link = fileSystem->readSymbolicLink(candidate, data);
+        // A link to itself ends the following; the kernel would report ELOOP.
+        if (!link || lexicalTarget(resolved, *link) == candidate) {
+            resolved = std::move(candidate);
+            mayBeNoFolder = true;
+            continue;
+        }
+        budget.spend();
+        followedAny = true;
+        if (link->starts_with('/'))
+            resolved = Path::root();
+        auto components = linkTextComponents(*link);
+        // A trailing "/" means "/.": the target must be a folder.
+        if (link->ends_with('/') && !components.empty())
+            components.emplace_back(".");
+        pending.insert(pending.end(), components.rbegin(), components.rend());
+        // `resolved` is the link's folder, or the root.
+        mayBeNoFolder = false;
+    }
+    if (!followedAny && resolved == start.path())
+        return start;
+    return File(fileSystem, std::move(resolved), nullptr);
 }
 
 } // namespace
@@ -112,33 +209,20 @@ bool File::hasPrefix(const File& other) const {
 }
 
 File File::canonicalize() const {
+    LinkBudget budget;
     File current = *this;
-    // Links and aliases followed so far; a cycle would otherwise never end.
-    int steps = 0;
-    auto follow = [&steps](File& current, File next) {
-        if (++steps > maxCanonicalizeSteps)
-            throw POSIXErrors::of<ELOOP>();
-        current = std::move(next);
-    };
     while (true) {
-        if (current.path() == current.fileSystem()->root().path())
-            return current;
-        if (const auto link = current.readSymbolicLink()) {
-            File next = resolveFromFolderOf(current, *link);
-            if (next != current) {
-                follow(current, std::move(next));
-                continue;
-            }
-        }
-        if (!current.isLocal())
+        current = followLinks(current, budget);
+        if (current.path() == current.fileSystem()->root().path() || !current.isLocal())
             return current;
         const auto alias = localFileSystem()->resolveAlias(current.path(), current.data());
         if (!alias)
             return current;
-        File next = resolveFromFolderOf(current, *alias);
+        File next(current.fileSystem(), lexicalTarget(current.path().parent(), *alias), nullptr);
         if (next == current)
             return current;
-        follow(current, std::move(next));
+        budget.spend();
+        current = std::move(next);
     }
 }
 

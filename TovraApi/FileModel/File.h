@@ -75,8 +75,12 @@ public:
     File resolveTypedText(std::string_view text) const;
     // This file is other or lies below it, on the same file-system object.
     bool hasPrefix(const File& other) const;
-    // The file reached by following symbolic links and, on local file systems, alias files. Fails when
-    // reading a link or an alias fails, and with POSIX ELOOP after 40 of them.
+    // The file reached by following symbolic links and, on local file systems, alias files, as the
+    // kernel (and realpath(3)) does: component by component, a link's text absolute when it begins
+    // with "/" and otherwise counted from the link's folder, ".." taken from the folder reached so far.
+    // A link to itself ends the following. The file system's root and the folders above it are not
+    // read. Fails when reading a link or an alias fails, with POSIX ENOTDIR for ".." after a
+    // non-folder, and with POSIX ELOOP after 40 links and aliases.
     File canonicalize() const;
     // canonicalize(), or this file when that fails.
     File tryCanonicalize() const;

@@ -1,11 +1,24 @@
+#include "TovraApi/Errors/GenericErrors.h"
 #include "TovraApi/Errors/POSIXErrors.h"
+#include "TovraApi/FileModel/EmptyRecursiveFileIterator.h"
 #include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/FileModel/SimpleFileIterator.h"
 #include "TovraApi/FileModel/WeakFile.h"
+#include "TovraApi/Util/LockedDisposableContainer.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
 
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
+#include <variant>
 
 namespace tovra {
 namespace {
@@ -166,6 +179,10 @@ TEST_F(CanonicalizeTest, StopsAtTheRootWithoutReadingIt) {
     auto rooted = TestFileSystem::make(options);
     EXPECT_EQ(rooted->file("/r").canonicalize(), rooted->file("/r"));
     EXPECT_EQ(rooted->callCount(TestOperation::readSymbolicLink), 0);
+    // Below the root only what lies below it is read.
+    rooted->addFile("/r/a");
+    EXPECT_EQ(rooted->file("/r/a").canonicalize(), rooted->file("/r/a"));
+    EXPECT_EQ(rooted->callCount(TestOperation::readSymbolicLink), 1);
 }
 
 TEST_F(CanonicalizeTest, SelfLinkEndsFollowingAndTheAliasStepStillRuns) {
@@ -212,6 +229,174 @@ TEST_F(CanonicalizeTest, FollowsAliasesOnLocalFileSystemsAndFailsWithTheirFailur
 
     // A missing file fails at its link read.
     EXPECT_THROW(other->file("/missing").canonicalize(), TovraError);
+}
+
+// The real disk as far as canonicalize() reads it: link texts and file types. Nothing else is offered,
+// and it is not local, so there is no alias step.
+class DiskLinkFileSystem final : public FileSystem {
+public:
+    std::shared_ptr<FileSystemProvider> provider() override { return nullptr; }
+    std::string name() override { return "DiskLinks"; }
+    DisposableContainer& disposable() override { return m_disposable; }
+    std::optional<File> parent() override { return std::nullopt; }
+    File root() override { return get(Path::root()); }
+    bool isLocal() override { return false; }
+    std::shared_ptr<FileSystem> underlyingFileSystem() override { return nullptr; }
+    std::shared_ptr<ExtendedAttributeSupport> xattrs() override { return nullptr; }
+    bool supports(FileSystemFeature) override { return false; }
+    File get(const Path& path) override { return File(shared_from_this(), path, nullptr); }
+    std::shared_ptr<FileIterator> getChildren(const Path&, const FileData&) override {
+        return SimpleFileIterator::empty();
+    }
+    std::shared_ptr<RecursiveFileIterator> walk(const Path&, const FileData&) override {
+        return EmptyRecursiveFileIterator();
+    }
+    bool exists(const Path& path, const FileData&) override {
+        struct stat status;
+        return ::lstat(path.rawValue().c_str(), &status) == 0;
+    }
+    std::optional<std::string> readSymbolicLink(const Path& path, const FileData&) override {
+        std::array<char, PATH_MAX> text;
+        const auto length = ::readlink(path.rawValue().c_str(), text.data(), text.size());
+        if (length < 0 && errno == EINVAL)
+            return std::nullopt;
+        if (length < 0)
+            throw TovraError::fromErrno();
+        return std::string(text.data(), static_cast<std::size_t>(length));
+    }
+    FileInfo readInfo(const Path& path, const FileData&, FileInfoFields) override {
+        struct stat status;
+        if (::lstat(path.rawValue().c_str(), &status) != 0)
+            throw TovraError::fromErrno();
+        FileInfo info(get(path));
+        info.mode = static_cast<std::uint16_t>(status.st_mode);
+        info.fields.insert(FileInfoFields::mode);
+        return info;
+    }
+    void makeFolder(const Path&, const FileData&, std::uint16_t) override { unsupported(); }
+    void makeSymbolicLink(const Path&, const FileData&, std::string_view, std::uint16_t) override {
+        unsupported();
+    }
+    void moveToTrash(const Path&, const FileData&) override { unsupported(); }
+    void delete_(const Path&, const FileData&) override { unsupported(); }
+    void rename(const Path&, const FileData&, const Path&) override { unsupported(); }
+    std::unique_ptr<FileInputStream> openInputStream(const Path&, const FileData&) override { unsupported(); }
+    std::unique_ptr<FileOutputStream> openOutputStream(const Path&, const FileData&, FileOutputStreamFlags,
+                                                       std::uint16_t) override {
+        unsupported();
+    }
+    void writeAttributes(const Path&, const FileData&, const std::vector<FileAttribute>&) override {
+        unsupported();
+    }
+    std::shared_ptr<FileWatcher> watch(const Path&, FileWatchMode, FileWatchHandler) override {
+        unsupported();
+    }
+    void flush(bool) override {}
+
+private:
+    [[noreturn]] static void unsupported() { throw GenericErrors::unsupported(); }
+
+    LockedDisposableContainer m_disposable;
+};
+
+// canonicalize() must reach the file the kernel reaches: compared with realpath(3) on a real tree.
+class CanonicalizeOnDiskTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tovra-canonicalize-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        char* real = ::realpath(pattern, nullptr);
+        ASSERT_NE(real, nullptr);
+        base = real;
+        std::free(real);
+    }
+    void TearDown() override { std::filesystem::remove_all(base); }
+
+    void folder(const std::string& path) { std::filesystem::create_directories(base + "/" + path); }
+    void file(const std::string& path) {
+        std::filesystem::create_directories(std::filesystem::path(base + "/" + path).parent_path());
+        EXPECT_TRUE(std::ofstream(base + "/" + path)) << path;
+    }
+    void link(const std::string& path, const std::string& text) {
+        ASSERT_EQ(::symlink(text.c_str(), (base + "/" + path).c_str()), 0) << path;
+    }
+
+    // The path reached, or the error number.
+    using Outcome = std::variant<std::string, int>;
+
+    static Outcome realpathOf(const std::string& path) {
+        errno = 0;
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (!resolved)
+            return errno;
+        Outcome outcome = std::string(resolved);
+        std::free(resolved);
+        return outcome;
+    }
+
+    Outcome canonicalizeOf(const std::string& path) {
+        try {
+            return fileSystem->get(Path::get(path)).canonicalize().path().rawValue();
+        } catch (const TovraError& error) {
+            return static_cast<int>(error.code());
+        }
+    }
+
+    std::string base;
+    std::shared_ptr<DiskLinkFileSystem> fileSystem = std::make_shared<DiskLinkFileSystem>();
+};
+
+std::string describe(const std::variant<std::string, int>& outcome) {
+    if (const auto* path = std::get_if<std::string>(&outcome))
+        return *path;
+    return "errno " + std::to_string(std::get<int>(outcome));
+}
+
+TEST_F(CanonicalizeOnDiskTest, AgreesWithRealpath) {
+    file("~/x");
+    folder("file:/etc");
+    file("d/y");
+    file("elsewhere/y");
+    folder("elsewhere/inner");
+    link("d/dirlink", "../elsewhere/inner");
+    link("elsewhere/inner/up", "../y");
+    link("tilde", "~");
+    link("tildex", "~/x");
+    link("tildeuser", "~root");
+    link("url", "file:///etc");
+    link("abs", base + "/elsewhere/inner/up");
+    link("l1", "l2");
+    link("l2", "d/dirlink");
+    link("dangling", "missing");
+    link("toroot", [] {
+        std::string up;
+        for (int i = 0; i < 64; ++i)
+            up += "../";
+        return up;
+    }());
+    link("throughfile", "d/y/..");
+    link("slashfile", "d/y/");
+    link("slashfolder", "elsewhere//inner/");
+    link("dotted", "./d/./y");
+    link("cycle1", "cycle2");
+    link("cycle2", "cycle1");
+    // From chain39 the file is 40 links away, from chain40 41: one past the limit.
+    link("chain0", "elsewhere/y");
+    for (int i = 1; i <= 40; ++i)
+        link("chain" + std::to_string(i), "chain" + std::to_string(i - 1));
+
+    const char* rows[] = {
+        "tilde",          "tildex",       "tilde/x",     "tildeuser", "url",
+        "url/etc",        "d/dirlink/up", "abs",         "l1",        "l1/up",
+        "dangling",       "toroot",       "throughfile", "slashfile", "slashfolder",
+        "slashfolder/up", "dotted",       "d/y/x",       "cycle1",    "chain39",
+        "chain40",        "~/x",          "missing",     "d",
+    };
+    for (const std::string row : rows) {
+        const std::string path = base + "/" + row;
+        const auto expected = realpathOf(path);
+        EXPECT_EQ(describe(canonicalizeOf(path)), describe(expected)) << row;
+    }
 }
 
 class FileContentTest : public testing::Test {
