@@ -1,0 +1,48 @@
+#pragma once
+
+#include "TovraApi/Configuration/ConfigurationSlice.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLocale;
+
+namespace tovra {
+
+// The "behavior" section: how dates and sizes are written, and the general behaviour of windows.
+class BehaviorConfiguration final : public ConfigurationSliceBase<BehaviorConfiguration> {
+public:
+    static ConfigurationPath staticBasePath() { return ConfigurationPath("behavior"); }
+    static std::string staticDescription() { return "Behavior configuration"; }
+    static std::vector<AnyConfigurationKey> declaredKeys();
+
+    static const std::shared_ptr<const BehaviorConfiguration>& instance();
+
+    // "behavior.sizeFormat": "adaptive", "adaptiveKibi" or a unit name.
+    static const ConfigurationKey<std::string>& sizeFormat();
+    // "behavior.dateFormat.normal": strftime pattern of a date.
+    static const ConfigurationKey<std::string>& dateFormat();
+    // "behavior.timeFormat.normal": strftime pattern of a time of day.
+    static const ConfigurationKey<std::string>& timeFormat();
+    // "behavior.timeFormat.separator": between a date (or "Today"/"Yesterday") and the time.
+    static const ConfigurationKey<std::string>& timeFormatSeparator();
+    // "behavior.relativeDate": "Today"/"Yesterday" in place of the date.
+    static const ConfigurationKey<bool>& relativeDate();
+
+    // Top-level "groupingSeparator" and "decimalSeparator", outside the section and its key list. A text
+    // is used as it is; null (or any value that is not text) and a missing value give the system locale's
+    // separator, taken when the key is first used.
+    static const ConfigurationKey<std::string>& groupingSeparator();
+    static const ConfigurationKey<std::string>& decimalSeparator();
+
+    // The same keys over a given locale.
+    static ConfigurationKey<std::string> makeGroupingSeparatorKey(const QLocale& locale);
+    static ConfigurationKey<std::string> makeDecimalSeparatorKey(const QLocale& locale);
+    // The locale's thousands separator; empty when the locale has none or its number options omit it.
+    static std::string localeGroupingSeparator(const QLocale& locale);
+    // The locale's decimal separator; "." when it has none.
+    static std::string localeDecimalSeparator(const QLocale& locale);
+};
+
+} // namespace tovra
