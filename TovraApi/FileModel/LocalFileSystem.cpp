@@ -1,11 +1,9 @@
 #include "TovraApi/FileModel/LocalFileSystem.h"
 
-#include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Uuid/Uuid.h"
 #include "TovraApi/Errors/POSIXErrors.h"
-#include "TovraApi/Util/Fatal.h"
+#include "TovraApi/Util/FrameworkGlobal.h"
 
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -41,15 +39,9 @@ int createUniquelyNamed(const Path& folder, std::string_view prefix, std::string
     }
 }
 
-struct Globals {
-    std::shared_ptr<LocalFileSystem> localFileSystem;
-    // Set after the value is stored; readers that see it see the value.
-    std::atomic<bool> localFileSystemSet{false};
-};
-
-Globals& globals() {
-    // Never destroyed: the global may be read while the process exits.
-    static auto* instance = new Globals;
+Internal::FrameworkGlobal<LocalFileSystem>& global() {
+    static auto* instance =
+        new Internal::FrameworkGlobal<LocalFileSystem>("localFileSystem", "a local file system");
     return *instance;
 }
 
@@ -99,26 +91,11 @@ int LocalFileSystem::makeFolders(const Path& path) {
 }
 
 const std::shared_ptr<LocalFileSystem>& localFileSystem() {
-    auto& state = globals();
-    if (!state.localFileSystemSet.load(std::memory_order_acquire))
-        fatalError("localFileSystem was read before the framework was initialised");
-    return state.localFileSystem;
+    return global().get();
 }
 
-namespace Internal {
-
-void setLocalFileSystem(std::shared_ptr<LocalFileSystem> fileSystem) {
-    auto& state = globals();
-    if (!platform::MainQueue::isMainThread())
-        fatalError("the framework must be initialised on the main thread");
-    if (state.localFileSystemSet.load(std::memory_order_acquire))
-        fatalError("the framework was initialised twice");
-    if (!fileSystem)
-        fatalError("the framework was initialised without a local file system");
-    state.localFileSystem = std::move(fileSystem);
-    state.localFileSystemSet.store(true, std::memory_order_release);
+void Internal::setLocalFileSystem(std::shared_ptr<LocalFileSystem> fileSystem) {
+    global().set(std::move(fileSystem));
 }
-
-} // namespace Internal
 
 } // namespace tovra
