@@ -324,7 +324,7 @@ struct FileEvents::Core {
                 timeout = takeDueBatches(due);
             }
             for (auto& [state, batch] : due)
-                mainQueue().async([state, batch = std::move(batch)] { state->deliver(batch); });
+                mainQueue().async([state = state, batch = std::move(batch)] { state->deliver(batch); });
         }
     }
 };
