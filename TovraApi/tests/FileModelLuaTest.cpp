@@ -133,8 +133,9 @@ TEST_F(FileModelLuaTest, ARelativeStringResolvesToTheSameNamesBelowAnotherBase) 
     const Path target = Path::get("/dst");
     setGlobal("source", source);
     setGlobal("target", target);
-    for (const std::string name :
-         {"~", "~user", "..x", "file:", "a\nb", "\xff\xfe", std::string(255, 'n').c_str()}) {
+    const std::vector<std::string> names = {
+        "~", "~user", "..x", "file:", "a\nb", "\xff\xfe", std::string(255, 'n')};
+    for (const auto& name : names) {
         SCOPED_TRACE(name);
         for (const std::string& below : {std::string("notes.txt"), std::string()}) {
             Path entry = source.appendingComponent("~").appendingComponent(name);
