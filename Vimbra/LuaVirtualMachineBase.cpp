@@ -446,6 +446,12 @@ bool LuaVirtualMachineBase::isYieldable() {
     return lua_isyieldable(m_state) != 0;
 }
 
+const void* LuaVirtualMachineBase::getIdentity(std::int32_t index) {
+    if (!isValidIndex(index))
+        return nullptr;
+    return lua_topointer(m_state, index);
+}
+
 std::shared_ptr<LuaVirtualMachine> LuaVirtualMachineBase::retain() {
     checkStack(m_state, 1);
     lua_pushthread(m_state);

@@ -128,6 +128,10 @@ public:
     virtual bool isUserValue(std::int32_t index) = 0;
     // Whether the running code may yield here (a coroutine, not across a C call boundary).
     virtual bool isYieldable() = 0;
+    // The identity of the table, function, coroutine, text or userdata at the slot: the same address for the
+    // same Lua object while it lives, null for values that are not objects. Lets host code that walks Lua
+    // tables notice a table it has met before.
+    virtual const void* getIdentity(std::int32_t index) = 0;
     // A view of this machine's state that stays usable after the current callback has returned: while it
     // is held, its coroutine is pinned (cannot be collected), and isOpen() tells whether the interpreter
     // state still exists. Give it up on the main thread or anywhere (the unpinning is posted to the main

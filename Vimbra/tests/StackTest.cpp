@@ -197,6 +197,20 @@ TEST_F(StackTest, NextWalksATable) {
     vm->pop();
 }
 
+TEST_F(StackTest, IdentityTellsObjectsApart) {
+    ASSERT_FALSE(runChunk(*vm, "t = {}; u = {}; t.self = t").error);
+    vm->fetchGlobal("t");
+    vm->fetchGlobal("u");
+    vm->fetchFieldRaw(1, "self", true);
+    EXPECT_NE(vm->getIdentity(1), nullptr);
+    EXPECT_EQ(vm->getIdentity(1), vm->getIdentity(3));
+    EXPECT_NE(vm->getIdentity(1), vm->getIdentity(2));
+    vm->pushInt(7);
+    EXPECT_EQ(vm->getIdentity(-1), nullptr);
+    EXPECT_EQ(vm->getIdentity(9), nullptr); // above the top
+    vm->popSlots(4);
+}
+
 // Every push ensures stack space: far more pushes than the initial stack holds stay in bounds.
 TEST_F(StackTest, PushesGrowTheStack) {
     const auto error = runProtected(*vm, [](LuaVirtualMachine& inner) {
