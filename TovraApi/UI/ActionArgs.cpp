@@ -8,6 +8,10 @@
 #include "TovraApi/UI/MutableListModel.h"
 #include "TovraApi/UI/PaneContext.h"
 
+#include <algorithm>
+#include <unordered_map>
+#include <variant>
+
 namespace tovra {
 
 using ostrel::AnyLuaValue;
@@ -97,68 +101,130 @@ std::optional<File> ActionArgs::resolveInPane(const std::weak_ptr<PaneContext>& 
 
 namespace {
 
-std::optional<AnyLuaValue> readValue(LuaVirtualMachine& vm, std::int32_t index, int depth);
+// Reads Lua values as argument values with raw access only. Every table is read once: the tables being read
+// are kept to find a table that contains itself, and those read completely to reuse their value.
+class ArgumentReader {
+public:
+    explicit ArgumentReader(LuaVirtualMachine& vm) : m_vm(vm) {}
 
-// A table whose keys are exactly 1 … n (n > 0) is a list; any other table a map with text keys.
-AnyLuaValue readTable(LuaVirtualMachine& vm, std::int32_t table, int depth) {
-    const auto length = vm.getLength(table);
-    bool isList = length && *length > 0;
-    std::int64_t keys = 0;
-    vm.pushNil();
-    while (vm.next(table) != 0) {
-        ++keys;
-        if (vm.getType(-2) != LuaType::Int)
-            isList = false;
-        vm.pop();
+    // The value at the slot; absent once the reading has been refused.
+    std::optional<AnyLuaValue> read(std::int32_t slot, int depth) {
+        if (m_vm.getType(slot) != LuaType::Table)
+            return count(1) ? std::optional(m_vm.getValue(slot)) : std::nullopt;
+        const void* identity = m_vm.getIdentity(slot);
+        if (std::find(m_open.begin(), m_open.end(), identity) != m_open.end())
+            return refuse();
+        if (const auto done = m_done.find(identity); done != m_done.end())
+            return count(done->second.weight) ? std::optional(done->second.value) : std::nullopt;
+        if (depth >= ActionArgs::maxDepth)
+            return refuse();
+        // The table itself counts as a value, so that tables of empty tables are bounded too.
+        const std::int64_t before = m_values;
+        if (!count(1))
+            return std::nullopt;
+        m_open.push_back(identity);
+        auto value = readTable(slot, depth);
+        m_open.pop_back();
+        if (!value)
+            return std::nullopt;
+        m_done.emplace(identity, Done{*value, m_values - before});
+        return value;
     }
-    if (isList && keys == *length) {
-        std::vector<AnyLuaValue> list;
-        for (std::int64_t key = 1; key <= *length; ++key) {
-            vm.fetchElementRaw(table, key, true);
-            auto element = readValue(vm, -1, depth + 1);
-            vm.pop();
-            list.push_back(element ? std::move(*element) : AnyLuaValue());
-        }
-        return AnyLuaValue(std::move(list));
-    }
-    ActionArgs::Map map;
-    vm.pushNil();
-    while (vm.next(table) != 0) {
-        std::optional<std::string> key;
-        if (vm.getType(-2) == LuaType::String)
-            key = vm.getString(-2);
-        else if (const auto number = vm.getInt(-2); number && vm.getType(-2) == LuaType::Int)
-            key = std::to_string(*number);
-        if (key) {
-            if (auto element = readValue(vm, -1, depth + 1))
-                map.insert_or_assign(std::move(*key), std::move(*element));
-        }
-        vm.pop();
-    }
-    return AnyLuaValue(std::move(map));
-}
 
-std::optional<AnyLuaValue> readValue(LuaVirtualMachine& vm, std::int32_t index, int depth) {
-    const std::int32_t slot = vm.absoluteIndex(index);
-    if (vm.getType(slot) != LuaType::Table)
-        return vm.getValue(slot);
-    // A table that holds itself would never end; deeper nesting is not an argument anyone writes.
-    if (depth >= 16)
+    bool refused() const { return m_refused; }
+
+private:
+    struct Done {
+        AnyLuaValue value;
+        std::int64_t weight;
+    };
+    struct Entry {
+        std::variant<std::int64_t, std::string> key;
+        AnyLuaValue value;
+    };
+
+    bool count(std::int64_t values) {
+        m_values += values;
+        if (m_values <= ActionArgs::maxValues)
+            return true;
+        refuse();
+        return false;
+    }
+
+    std::nullopt_t refuse() {
+        m_refused = true;
         return std::nullopt;
-    return readTable(vm, slot, depth);
-}
+    }
+
+    // A table whose keys are exactly 1 … n (n > 0) is a list; any other table a map with text keys, where
+    // integer keys become texts and keys of other kinds are left out.
+    std::optional<AnyLuaValue> readTable(std::int32_t table, int depth) {
+        std::vector<Entry> entries;
+        bool isList = true;
+        m_vm.pushNil();
+        while (m_vm.next(table) != 0) {
+            const LuaType keyType = m_vm.getType(-2);
+            std::optional<Entry> entry;
+            if (keyType == LuaType::String)
+                entry = Entry{m_vm.getString(-2).value_or(std::string()), {}};
+            else if (keyType == LuaType::Int)
+                entry = Entry{m_vm.getInt(-2).value_or(0), {}};
+            if (keyType != LuaType::Int)
+                isList = false;
+            if (entry) {
+                auto value = read(m_vm.absoluteIndex(-1), depth + 1);
+                if (!value) {
+                    m_vm.popSlots(2);
+                    return std::nullopt;
+                }
+                entry->value = std::move(*value);
+                entries.push_back(std::move(*entry));
+            }
+            m_vm.pop();
+        }
+        const auto size = std::int64_t(entries.size());
+        if (isList && size > 0) {
+            std::vector<AnyLuaValue> list(entries.size());
+            for (auto& entry : entries) {
+                const std::int64_t key = std::get<std::int64_t>(entry.key);
+                if (key < 1 || key > size) {
+                    isList = false;
+                    break;
+                }
+                list[std::size_t(key - 1)] = entry.value;
+            }
+            if (isList)
+                return AnyLuaValue(std::move(list));
+        }
+        ActionArgs::Map map;
+        for (auto& entry : entries) {
+            auto key = std::holds_alternative<std::string>(entry.key)
+                           ? std::get<std::string>(std::move(entry.key))
+                           : std::to_string(std::get<std::int64_t>(entry.key));
+            map.insert_or_assign(std::move(key), std::move(entry.value));
+        }
+        return AnyLuaValue(std::move(map));
+    }
+
+    LuaVirtualMachine& m_vm;
+    std::vector<const void*> m_open;
+    std::unordered_map<const void*, Done> m_done;
+    std::int64_t m_values = 0;
+    bool m_refused = false;
+};
 
 } // namespace
 
-std::optional<ActionArgs::Map> ActionArgs::readMap(LuaVirtualMachine& vm, std::int32_t index) {
+ActionArgs::LuaReading ActionArgs::readMap(LuaVirtualMachine& vm, std::int32_t index) {
     const std::int32_t slot = vm.absoluteIndex(index);
     if (vm.getType(slot) != LuaType::Table)
-        return std::nullopt;
-    auto value = readTable(vm, slot, 0);
-    if (auto map = value.as<Map>())
-        return map;
+        return {};
+    ArgumentReader reader(vm);
+    const auto value = reader.read(slot, 0);
+    if (reader.refused())
+        return {std::nullopt, true};
     // A sequence is not a map of arguments.
-    return std::nullopt;
+    return {value ? value->as<Map>() : std::nullopt, false};
 }
 
 } // namespace tovra

@@ -50,9 +50,21 @@ public:
     const std::weak_ptr<PaneContext>& activePane() const { return m_activePane; }
     const std::weak_ptr<PaneContext>& inactivePane() const { return m_inactivePane; }
 
-    // A Lua table at the stack slot as a map, nested tables included (sequences become lists); absent for
-    // any other kind of value.
-    static std::optional<Map> readMap(ostrel::LuaVirtualMachine& vm, std::int32_t index);
+    // The limits of reading arguments from Lua: the nesting of tables, and the values read in all (a table
+    // that appears several times counts each time).
+    static constexpr int maxDepth = 16;
+    static constexpr std::int64_t maxValues = 10000;
+
+    // What readMap found.
+    struct LuaReading {
+        // The arguments; absent when the value is no map (not a table, or a sequence) or was refused.
+        std::optional<Map> map;
+        // The table contains itself, nests deeper than maxDepth or holds more than maxValues values.
+        bool refused = false;
+    };
+    // A Lua table at the stack slot as a map, nested tables included (sequences become lists). Only raw
+    // access: no script code runs and nothing raises. A table met again is read once.
+    static LuaReading readMap(ostrel::LuaVirtualMachine& vm, std::int32_t index);
 
 private:
     std::optional<File> resolve(const ostrel::AnyLuaValue& value) const;

@@ -11,7 +11,6 @@ namespace tovra {
 
 using ostrel::LuaMembers;
 using ostrel::LuaMembersBuilder;
-using ostrel::LuaType;
 using ostrel::LuaVirtualMachine;
 
 ActionContext::ActionContext(std::shared_ptr<WindowContext> window, std::shared_ptr<PaneContext> activePane,
@@ -24,21 +23,7 @@ WeakActionContext ActionContext::toWeak() const {
 }
 
 std::optional<ActionContext> ActionContext::fromLua(LuaVirtualMachine& vm, std::int32_t index) {
-    const std::int32_t slot = vm.absoluteIndex(index);
-    const LuaType type = vm.getType(slot);
-    if (type == LuaType::UserData)
-        return Internal::carriedValue<ActionContext>(vm, slot);
-    if (type != LuaType::Table)
-        return std::nullopt;
-    auto window = Internal::hostObjectField<WindowContext>(vm, slot, "window");
-    if (!window)
-        return std::nullopt;
-    auto activePane = Internal::hostObjectField<PaneContext>(vm, slot, "activePane");
-    if (!activePane)
-        return std::nullopt;
-    auto inactivePane = Internal::hostObjectField<PaneContext>(vm, slot, "inactivePane");
-    return ActionContext(std::move(window), std::move(activePane), std::move(inactivePane),
-                         Internal::argsField(vm, slot));
+    return Internal::contextFromLua<ActionContext>(vm, index, true);
 }
 
 LuaMembers ActionContext::luaMembers() const {

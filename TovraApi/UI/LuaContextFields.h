@@ -11,10 +11,13 @@
 
 namespace tovra {
 
+class PaneContext;
+class WindowContext;
+
 namespace Internal {
 
 // The host object of type T in the field of the table, or null. Raw access: reading a context never runs
-// script code and never raises; the field is popped again.
+// script code; the field is popped again.
 template <class T>
 std::shared_ptr<T> hostObjectField(ostrel::LuaVirtualMachine& vm, std::int32_t table, std::string_view name) {
     vm.fetchFieldRaw(table, name, true);
@@ -27,11 +30,15 @@ std::shared_ptr<T> hostObjectField(ostrel::LuaVirtualMachine& vm, std::int32_t t
     return object;
 }
 
-inline ActionArgs::Map argsField(ostrel::LuaVirtualMachine& vm, std::int32_t table) {
+// The field "args" as arguments: empty when it is missing or no map, absent when it was refused (it
+// contains itself or is too large).
+inline std::optional<ActionArgs::Map> argsField(ostrel::LuaVirtualMachine& vm, std::int32_t table) {
     vm.fetchFieldRaw(table, "args", true);
-    auto args = ActionArgs::readMap(vm, -1);
+    auto reading = ActionArgs::readMap(vm, -1);
     vm.pop();
-    return args ? std::move(*args) : ActionArgs::Map();
+    if (reading.refused)
+        return std::nullopt;
+    return reading.map ? std::move(*reading.map) : ActionArgs::Map();
 }
 
 // The value of type T carried by a host object at the slot; nothing for another object.
@@ -41,6 +48,31 @@ template <class T> std::optional<T> carriedValue(ostrel::LuaVirtualMachine& vm, 
             return *value;
     }
     return std::nullopt;
+}
+
+// A context (ActionContext or WeakActionContext) from the Lua stack: a host object carrying one, or a table
+// with the host objects "window", "activePane" (unless optional), optionally "inactivePane", and the
+// arguments "args". Absent for anything else; leaves the stack as it found it.
+template <class Context>
+std::optional<Context> contextFromLua(ostrel::LuaVirtualMachine& vm, std::int32_t index,
+                                      bool needsActivePane) {
+    const std::int32_t slot = vm.absoluteIndex(index);
+    const ostrel::LuaType type = vm.getType(slot);
+    if (type == ostrel::LuaType::UserData)
+        return carriedValue<Context>(vm, slot);
+    if (type != ostrel::LuaType::Table)
+        return std::nullopt;
+    auto window = hostObjectField<WindowContext>(vm, slot, "window");
+    if (!window)
+        return std::nullopt;
+    auto activePane = hostObjectField<PaneContext>(vm, slot, "activePane");
+    if (!activePane && needsActivePane)
+        return std::nullopt;
+    auto inactivePane = hostObjectField<PaneContext>(vm, slot, "inactivePane");
+    auto args = argsField(vm, slot);
+    if (!args)
+        return std::nullopt;
+    return Context(std::move(window), std::move(activePane), std::move(inactivePane), std::move(*args));
 }
 
 } // namespace Internal

@@ -11,7 +11,6 @@ namespace tovra {
 
 using ostrel::LuaMembers;
 using ostrel::LuaMembersBuilder;
-using ostrel::LuaType;
 using ostrel::LuaVirtualMachine;
 
 WeakActionContext::WeakActionContext(const std::shared_ptr<WindowContext>& window,
@@ -29,18 +28,7 @@ std::optional<ActionContext> WeakActionContext::toActionContext() const {
 }
 
 std::optional<WeakActionContext> WeakActionContext::fromLua(LuaVirtualMachine& vm, std::int32_t index) {
-    const std::int32_t slot = vm.absoluteIndex(index);
-    const LuaType type = vm.getType(slot);
-    if (type == LuaType::UserData)
-        return Internal::carriedValue<WeakActionContext>(vm, slot);
-    if (type != LuaType::Table)
-        return std::nullopt;
-    auto window = Internal::hostObjectField<WindowContext>(vm, slot, "window");
-    if (!window)
-        return std::nullopt;
-    auto activePane = Internal::hostObjectField<PaneContext>(vm, slot, "activePane");
-    auto inactivePane = Internal::hostObjectField<PaneContext>(vm, slot, "inactivePane");
-    return WeakActionContext(window, activePane, inactivePane, Internal::argsField(vm, slot));
+    return Internal::contextFromLua<WeakActionContext>(vm, index, false);
 }
 
 LuaMembers WeakActionContext::luaMembers() const {

@@ -5,6 +5,7 @@
 #include "TovraApi/tests/support/TestFileSystem.h"
 #include "Vimbra/LuaVirtualMachineFactory.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace tovra {
@@ -231,6 +232,75 @@ TEST_F(ActionLuaTest, ContextsFromTables) {
     ASSERT_TRUE(weak);
     EXPECT_EQ(weak->window.lock(), panes.window);
     EXPECT_FALSE(weak->activePane.lock());
+}
+
+// Reading a context never runs script code: fields, lengths and arguments are read raw, so metamethods that
+// raise or lie change nothing.
+TEST_F(ActionLuaTest, ContextsAreReadRaw) {
+    auto context = readContext(R"(
+        local trap = {__index = function() error("index") end, __len = function() error("len") end,
+                      __pairs = function() error("pairs") end}
+        local list = setmetatable({"/b", "/c"}, {__len = function() return 99 end})
+        ctx = setmetatable({window = window, activePane = left,
+                            args = setmetatable({src = "/a", list = list}, trap)}, trap))");
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->args.getSource()->path().rawValue(), "/a");
+    EXPECT_EQ(context->args.getFiles("list")->size(), 2u);
+
+    // Without "activePane" only the weak form reads, and the trap on the table is not sprung either way.
+    EXPECT_FALSE(readContext(R"(ctx = setmetatable({window = window},
+                                                   {__index = function() error("index") end}))"));
+    vm->fetchGlobal("ctx");
+    EXPECT_TRUE(WeakActionContext::fromLua(*vm, -1));
+    vm->pop();
+}
+
+TEST_F(ActionLuaTest, SharedArgumentTablesAreReadOnce) {
+    auto context = readContext(R"(
+        local shared = {path = "x", fs = "target"}
+        local list = {"/b", "/c"}
+        ctx = {window = window, activePane = left, args = {target = shared, again = shared, one = list,
+                                                           two = {list, list}}})");
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->args["again"]->as<ActionArgs::Map>()->size(), 2u);
+    EXPECT_EQ(context->args.getFiles("one")->size(), 2u);
+    EXPECT_EQ(context->args["two"]->as<std::vector<AnyLuaValue>>()->size(), 2u);
+}
+
+// A table that contains itself, nests too deep or is too large would take the reading minutes or never end:
+// it is refused at once, and the member reports the bad argument.
+TEST_F(ActionLuaTest, ArgumentTablesThatNeverEndAreRefused) {
+    const std::string tables = R"(
+        local selfish = {} for i = 1, 8 do selfish[i] = selfish end
+        local deep = {} local inner = deep for i = 1, 20 do inner.next = {} inner = inner.next end
+        -- Four times each level down: 4^12 values once written out, a few dozen tables in Lua.
+        local wide = {1, 2, 3, 4} for i = 1, 12 do wide = {wide, wide, wide, wide} end
+        local loop = {a = {b = {}}} loop.a.b.c = loop
+        contexts = {}
+        for name, args in pairs({selfish = selfish, deep = deep, wide = wide, loop = loop}) do
+            contexts[name] = {window = window, activePane = left, args = {nested = args}}
+        end)";
+    ASSERT_FALSE(test::runLua(*vm, tables).error);
+    const std::vector<std::string> calls = {"window:runAction(action, contexts.%)",
+                                            "action:apply(contexts.%)",
+                                            "return action:isApplicable(contexts.%)"};
+    for (const char* name : {"selfish", "deep", "wide", "loop"}) {
+        for (auto call : calls) {
+            call.replace(call.find('%'), 1, name);
+            const auto start = std::chrono::steady_clock::now();
+            const auto outcome = test::runLua(*vm, call);
+            const auto elapsed = std::chrono::steady_clock::now() - start;
+            ASSERT_TRUE(outcome.error) << call;
+            EXPECT_NE(outcome.error->find("Unexpected"), std::string::npos) << call << ": " << *outcome.error;
+            EXPECT_LT(elapsed, std::chrono::milliseconds(10)) << call;
+        }
+    }
+    EXPECT_EQ(action->record->applied, 0);
+    EXPECT_EQ(panes.window->runs, 0);
+    // Just below the limits all is read.
+    EXPECT_TRUE(readContext(R"(local deep = {} local inner = deep
+                               for i = 1, 14 do inner.next = {} inner = inner.next end
+                               ctx = {window = window, activePane = left, args = {nested = deep}})"));
 }
 
 TEST_F(ActionLuaTest, ActionAndContextMembers) {
