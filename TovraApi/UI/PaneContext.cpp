@@ -9,12 +9,28 @@
 
 namespace tovra {
 
-std::int64_t PaneContext::tabIndex() const {
-    return windowContext()->tabs()->getIndex(*this);
+namespace {
+
+// The tabs of the pane's window; null once the window has closed.
+std::shared_ptr<TabManager> tabsOf(const PaneContext& pane) {
+    const auto window = pane.windowContext();
+    return window ? window->tabs() : nullptr;
 }
 
-void PaneContext::activateTab() {
-    windowContext()->tabs()->activate(shared_from_this());
+} // namespace
+
+std::optional<std::int64_t> PaneContext::tabIndex() const {
+    if (const auto tabs = tabsOf(*this))
+        return tabs->getIndex(*this);
+    return std::nullopt;
+}
+
+bool PaneContext::activateTab() {
+    const auto tabs = tabsOf(*this);
+    if (!tabs)
+        return false;
+    tabs->activate(shared_from_this());
+    return true;
 }
 
 ostrel::LuaMembers PaneContext::luaMembers() const {
@@ -25,7 +41,13 @@ ostrel::LuaMembers PaneContext::luaMembers() const {
         builder.addProperty("model", [](const PaneContext& pane) { return pane.model(); });
         builder.addProperty("view", [](const PaneContext& pane) { return pane.view(); });
         builder.addProperty("tabIndex", [](const PaneContext& pane) { return pane.tabIndex(); });
-        builder.addFunction("activateTab", false, {}, [](PaneContext& pane) { pane.activateTab(); });
+        builder.addRawFunction("activateTab", false,
+                               [](const std::shared_ptr<PaneContext>& pane, ostrel::LuaVirtualMachine& vm) {
+                                   vm.checkArgumentCount(true, 0);
+                                   if (!pane->activateTab())
+                                       vm.raiseError(ostrel::AnyLuaValue("The pane's window is closed"));
+                                   return std::int32_t{0};
+                               });
         return builder.build();
     }();
     return members;

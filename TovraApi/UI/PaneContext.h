@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tovra {
@@ -15,7 +16,9 @@ class WindowContext;
 
 // One pane: one file list with its view, inside one tab of one side of a main window.
 //
-// Lua: "id", "windowContext", "model", "view", "tabIndex", "activateTab"().
+// Lua: "id", "windowContext", "model", "view", "tabIndex", "activateTab"(). A script may keep a pane after
+// its window has closed: "windowContext" and "tabIndex" are then nil and "activateTab" raises
+// "The pane's window is closed".
 class PaneContext : public ostrel::LuaUserValue, public std::enable_shared_from_this<PaneContext> {
 public:
     OSTREL_LUA_TYPE_NAME("PaneContext")
@@ -28,10 +31,11 @@ public:
     // Holds the subscriptions and watchers that belong to the pane.
     virtual std::shared_ptr<DisposableContainer> disposable() const = 0;
 
-    // The index of the pane's tab on its side.
-    std::int64_t tabIndex() const;
-    // Makes the pane's tab current and the pane active.
-    void activateTab();
+    // The index of the pane's tab on its side; absent once the pane's window has closed.
+    std::optional<std::int64_t> tabIndex() const;
+    // Makes the pane's tab current and the pane active; false (and nothing happens) once the pane's window
+    // has closed.
+    bool activateTab();
 
     ostrel::LuaMembers luaMembers() const override;
 };

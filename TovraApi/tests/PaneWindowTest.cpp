@@ -166,6 +166,36 @@ TEST_F(PaneWindowLuaTest, StatusTextsFollowTheArgumentRules) {
     EXPECT_EQ(added.size(), 2u);
 }
 
+// A script may keep a pane after its window has closed; the members that go through the window then give
+// nil or an error, never a crash.
+TEST(PaneWindowClosedTest, AKeptPaneOutlivesItsWindow) {
+    const auto vm = vimbra::makeLuaVirtualMachine(true);
+    const auto kept = std::make_shared<FakePane>("kept");
+    {
+        test::TwoPaneWindow panes;
+        kept->window = panes.window;
+        panes.window->tabManager->sides[1] = {panes.right, kept};
+        vm->push(std::shared_ptr<PaneContext>(kept));
+        vm->setGlobal("pane");
+        const auto open = runLua(*vm, "pane:activateTab() return pane.tabIndex");
+        ASSERT_FALSE(open.error) << *open.error;
+        EXPECT_EQ(open.values.at(0).as<std::int64_t>(), 1);
+        EXPECT_EQ(panes.window->tabManager->activated, std::vector<std::string>{"kept"});
+    }
+    ASSERT_FALSE(kept->windowContext());
+    EXPECT_EQ(kept->tabIndex(), std::nullopt);
+    EXPECT_FALSE(kept->activateTab());
+
+    const auto values = runLua(*vm, "return pane.id, pane.tabIndex, pane.windowContext, pane.model ~= nil");
+    ASSERT_FALSE(values.error) << *values.error;
+    ASSERT_EQ(values.values.size(), 4u);
+    EXPECT_EQ(values.values[0].as<std::string>(), "kept");
+    EXPECT_TRUE(values.values[1].isNull());
+    EXPECT_TRUE(values.values[2].isNull());
+    EXPECT_EQ(values.values[3].as<bool>(), true);
+    EXPECT_EQ(runLua(*vm, "pane:activateTab()").error, "The pane's window is closed");
+}
+
 TEST(PaneManagerTest, ForEachPaneStopsWhenTheVisitorAnswersFalse) {
     test::TwoPaneWindow panes;
     panes.window->manager->others = {std::make_shared<FakePane>("c")};
