@@ -22,6 +22,18 @@ std::optional<std::int64_t> parseNumber(std::string_view digits) {
     return value;
 }
 
+// The text without one line break at its end: CR LF, or one of the line terminators of Unicode regular
+// expressions (LF, VT, FF, CR, NEL, LS, PS).
+std::string_view withoutFinalLineBreak(std::string_view text) {
+    if (text.ends_with("\r\n"))
+        return text.substr(0, text.size() - 2);
+    for (const std::string_view end : {"\n", "\v", "\f", "\r", "\u0085", "\u2028", "\u2029"}) {
+        if (text.ends_with(end))
+            return text.substr(0, text.size() - end.size());
+    }
+    return text;
+}
+
 std::string quoted(const std::string& name) {
     return "\"" + name + "\"";
 }
@@ -29,8 +41,10 @@ std::string quoted(const std::string& name) {
 } // namespace
 
 std::optional<ApiVersion> parseApiVersion(std::string_view text) {
-    // Digits, a full stop, digits and nothing else. Scanned by hand: std::regex draws false
+    // Digits, a full stop, digits and nothing else, as the pattern "^([0-9]+)\.([0-9]+)$" matches them: its
+    // "$" also matches before one line break that ends the text. Scanned by hand: std::regex draws false
     // maybe-uninitialized warnings from GCC 12 in optimised builds.
+    text = withoutFinalLineBreak(text);
     const auto dot = text.find('.');
     if (dot == std::string_view::npos)
         return std::nullopt;

@@ -21,8 +21,12 @@ private:
 TEST(PluginVersionTest, ParsesOnlyDigitsDotDigits) {
     EXPECT_EQ(parseApiVersion("2.2"), (ApiVersion{2, 2}));
     EXPECT_EQ(parseApiVersion("02.10"), (ApiVersion{2, 10}));
-    for (const auto* text : {"2", "2.2.1", " 2.2", "2.x", "", "99999999999999999999.1"})
+    for (const auto* text : {"2", "2.2.1", " 2.2", "2.x", "", "99999999999999999999.1", "2.2 ", "2.2\n\n",
+                             "2.2\n\r", "\n2.2", "2\n.2", "2.\n", "\u0662.\u0662"})
         EXPECT_FALSE(parseApiVersion(text)) << text;
+    // "$" matches before one line break that ends the text.
+    for (const auto* text : {"2.2\n", "2.2\r\n", "2.2\r", "2.2\u2028"})
+        EXPECT_EQ(parseApiVersion(text), (ApiVersion{2, 2})) << text;
 }
 
 struct Shown {
