@@ -81,7 +81,7 @@ TEST(UserDefaultsCrashTest, KillingAWriterAtRandomMomentsLeavesAnOldOrANewVersio
             ASSERT_EQ(element, std::to_string(*counter)) << "a version mixed from two writes";
         lastCounter = *counter;
     }
-    EXPECT_GT(lastCounter, 50);
+    EXPECT_GE(lastCounter, 50) << "each round finished at least one write";
     // Not asserted (it depends on timing), but shows that kills also land between write and rename.
     std::cout << "kills that left a temporary file: " << killedWhileWriting << " of 50\n";
 }
