@@ -19,6 +19,8 @@ namespace tovra {
 // The queue calls prepare() once, then run() for each step. After pause the kept state is the one to
 // go on from; after error the queue settles error() on the main thread and hands what fix() gave to
 // resolve(); after abort it calls finish() when hasState(), then complete(); after success, complete().
+// A pause that arrives once the task was aborted ends it with finishStepStart(): a step may change its
+// state in place, so run() keeps a copy of the state it started from.
 class AnyAsyncTask {
 public:
     enum class Step { pause, error, abort, success };
@@ -30,7 +32,7 @@ public:
                                                std::move(completion))) {}
 
     void prepare(AsyncTaskContext& context) { m_self->prepare(context); }
-    // One step from the kept state, on a background thread.
+    // One step from the kept state, on a background thread; keeps a copy of that state first.
     Step run(AsyncTaskContext& context) { return m_self->run(context); }
     // The error of the last step that gave one.
     const std::shared_ptr<AsyncTaskError>& error() const { return m_self->error; }
@@ -41,6 +43,9 @@ public:
     bool hasState() const { return m_self->hasState(); }
     // Hands the kept state, if any, to the task's finish() and drops it.
     void finish() { m_self->finish(); }
+    // Hands the state the last run() started from to the task's finish() and drops every kept state.
+    // Without a step since the last call, nothing is finished.
+    void finishStepStart() { m_self->finishStepStart(); }
     // Calls the completion callable, once: with the result after success, with nothing otherwise.
     void complete() { m_self->complete(); }
 
@@ -52,6 +57,7 @@ private:
         virtual Step resolve(const std::any& fixed) = 0;
         virtual bool hasState() const = 0;
         virtual void finish() = 0;
+        virtual void finishStepStart() = 0;
         virtual void complete() = 0;
 
         std::shared_ptr<AsyncTaskError> error;
@@ -69,6 +75,7 @@ private:
         Step run(AsyncTaskContext& context) override {
             if (!state)
                 fatalError("a task step was run without a state");
+            stepStart.emplace(*state);
             return take(task.run(context, *state));
         }
 
@@ -87,6 +94,15 @@ private:
             auto last = std::move(*state);
             state.reset();
             task.finish(last);
+        }
+
+        void finishStepStart() override {
+            state.reset();
+            if (!stepStart)
+                return;
+            auto first = std::move(*stepStart);
+            stepStart.reset();
+            task.finish(first);
         }
 
         void complete() override {
@@ -123,6 +139,8 @@ private:
 
         Task task;
         std::optional<State> state;
+        // The state the last step started from.
+        std::optional<State> stepStart;
         std::optional<Result> result;
         std::function<void(std::optional<Result>)> completion;
         bool completed = false;

@@ -124,6 +124,40 @@ TEST(AnyAsyncTaskTest, AnAbortWithStateIsFinishedAndCompletesWithNothing) {
     EXPECT_EQ(completions, (std::vector<std::optional<std::string>>{std::nullopt}));
 }
 
+// Consumes its state in place: each step takes the first item off the list and pauses with the rest.
+struct Consumer {
+    using State = std::vector<std::string>;
+    using Result = std::monostate;
+
+    std::shared_ptr<std::vector<std::string>> finished = std::make_shared<std::vector<std::string>>();
+
+    void prepare(AsyncTaskContext&) {}
+    AsyncTaskResult<Consumer> run(AsyncTaskContext&, State& state) {
+        state.erase(state.begin());
+        return AsyncTaskResult<Consumer>::pause(state);
+    }
+    void finish(const State& state) {
+        std::string items;
+        for (const auto& item : state)
+            items += item;
+        finished->push_back(items);
+    }
+};
+
+TEST(AnyAsyncTaskTest, FinishStepStartHandsOverTheStateTheStepBeganWith) {
+    Consumer task;
+    const auto finished = task.finished;
+    AnyAsyncTask erased(task, {"a", "b", "c"}, [](std::optional<std::monostate>) {});
+    TestAsyncTaskContext context;
+    EXPECT_EQ(erased.run(context), AnyAsyncTask::Step::pause);
+    EXPECT_EQ(erased.run(context), AnyAsyncTask::Step::pause); // began with "bc", changed it to "c"
+    erased.finishStepStart();
+    EXPECT_FALSE(erased.hasState());
+    erased.finishStepStart();
+    erased.finish();
+    EXPECT_EQ(*finished, std::vector<std::string>{"bc"});
+}
+
 // A queue that only records what reaches it.
 class RecordingQueue final : public AsyncTaskQueue {
 public:
