@@ -60,6 +60,14 @@ const ConfigurationKey<bool>& BehaviorConfiguration::relativeDate() {
     return key;
 }
 
+const ConfigurationKey<std::string>& BehaviorConfiguration::completionSoundCondition() {
+    static const auto key =
+        stringKey("completionSoundCondition", std::string("backgroundOnly"),
+                  KeyDoc("Notification sound condition", T::string,
+                         std::vector<std::string>{"always", "foregroundOnly", "backgroundOnly", "never"}));
+    return key;
+}
+
 const ConfigurationKey<std::string>& BehaviorConfiguration::groupingSeparator() {
     static const auto key = makeGroupingSeparatorKey(QLocale::system());
     return key;
@@ -93,8 +101,8 @@ std::string BehaviorConfiguration::localeDecimalSeparator(const QLocale& locale)
 }
 
 std::vector<AnyConfigurationKey> BehaviorConfiguration::declaredKeys() {
-    return {sizeFormat().erased(), dateFormat().erased(), timeFormat().erased(),
-            timeFormatSeparator().erased(), relativeDate().erased()};
+    return {sizeFormat().erased(),          dateFormat().erased(),   timeFormat().erased(),
+            timeFormatSeparator().erased(), relativeDate().erased(), completionSoundCondition().erased()};
 }
 
 } // namespace tovra

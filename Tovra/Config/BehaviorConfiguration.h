@@ -29,6 +29,8 @@ public:
     static const ConfigurationKey<std::string>& timeFormatSeparator();
     // "behavior.relativeDate": "Today"/"Yesterday" in place of the date.
     static const ConfigurationKey<bool>& relativeDate();
+    // "behavior.completionSoundCondition": "always", "foregroundOnly", "backgroundOnly" or "never".
+    static const ConfigurationKey<std::string>& completionSoundCondition();
 
     // Top-level "groupingSeparator" and "decimalSeparator", outside the section and its key list. A text
     // is used as it is; null (or any value that is not text) and a missing value give the system locale's

@@ -25,6 +25,8 @@ TEST(ConfigurationKeysTest, TextKeysLieAtTheirPathsWithTheirDefaults) {
         {BehaviorConfiguration::timeFormat(), " %H:%M", "behavior: {timeFormat: {normal: \"v\"}}"},
         {BehaviorConfiguration::timeFormatSeparator(), " at ", "behavior: {timeFormat: {separator: \"v\"}}"},
         {BehaviorConfiguration::sizeFormat(), "adaptive", "behavior: {sizeFormat: \"v\"}"},
+        {BehaviorConfiguration::completionSoundCondition(), "backgroundOnly",
+         "behavior: {completionSoundCondition: \"v\"}"},
         {TableDefaultConfiguration::columns(), ">size:80,modified:135",
          "behavior: {table: {defaults: {columns: \"v\"}}}"},
         {TableDefaultOrderingConfiguration::column(), "fileName",
