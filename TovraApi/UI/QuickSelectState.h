@@ -15,8 +15,16 @@ class ListModelItem;
 // the matching rule every part of the system uses.
 class QuickSelectState {
 public:
-    // Finds the query in a name: the position of the match, or nothing when the name does not match.
-    using Matcher = std::function<std::optional<std::size_t>(std::string_view name)>;
+    // Where a name matches, in UTF-16 units of the name as drawn (platform::text::toUtf16 of its bytes),
+    // so that a row can highlight exactly the matched part.
+    struct MatchRange {
+        std::size_t location;
+        std::size_t length;
+        bool operator==(const MatchRange&) const = default;
+    };
+    // Finds the query in a name: the matched range, or nothing when the name does not match. Matchers are
+    // called from several threads at once (filtering in the background, drawing on the main thread).
+    using Matcher = std::function<std::optional<MatchRange>(std::string_view name)>;
 
     virtual ~QuickSelectState() = default;
 

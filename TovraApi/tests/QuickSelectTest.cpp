@@ -23,9 +23,11 @@ public:
     Matcher matcher() const override {
         if (m_query.empty())
             return {};
-        return [query = m_query](std::string_view name) -> std::optional<std::size_t> {
+        return [query = m_query](std::string_view name) -> std::optional<MatchRange> {
             const auto position = name.find(query);
-            return position == std::string_view::npos ? std::nullopt : std::optional(position);
+            if (position == std::string_view::npos)
+                return std::nullopt;
+            return MatchRange{position, query.size()};
         };
     }
     void setQuery(std::string query) override { m_query = std::move(query); }
