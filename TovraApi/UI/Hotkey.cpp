@@ -3,11 +3,14 @@
 #include "Ostrel/members/LuaMembersBuilder.h"
 #include "Ostrel/values/LuaOptionSet.h"
 #include "Ostrel/values/LuaValues.h"
+#include "Platform/Log/Log.h"
 
 #include <QList>
 #include <QString>
 #include <algorithm>
 #include <map>
+#include <mutex>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -231,6 +234,48 @@ QString displayText(const QString& text) {
     return result;
 }
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The binding text without blanks at its ends and around every "+": "ctrl + shift + a" is "ctrl+shift+a",
+// while the blank inside "page up" stays.
+std::string withoutOuterBlanks(std::string_view text) {
+    std::string result;
+    for (std::size_t i = 0; i < text.size();) {
+        if (!isBlank(text[i])) {
+            result += text[i++];
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && isBlank(text[end]))
+            ++end;
+        const bool outer = i == 0 || end == text.size() || text[i - 1] == '+' || text[end] == '+';
+        if (!outer)
+            result.append(text.substr(i, end - i));
+        i = end;
+    }
+    return result;
+}
+
+// A key piece of a binding names a key when it is a key name or a single character (which some layout
+// types); anything longer binds a text no key event produces.
+bool namesAKey(const std::string& word) {
+    return nameMap().contains(word) || QString::fromStdString(word).toUcs4().size() <= 1;
+}
+
+// Logs a binding's unknown key once per binding text: key bindings are read again on every reload.
+void reportUnknownKey(const std::string& text, const std::string& word) {
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    {
+        const std::lock_guard lock(mutex);
+        if (!reported.insert(text).second)
+            return;
+    }
+    platform::logWarning("Hotkey '" + text + "': '" + word + "' names no key");
+}
+
 } // namespace
 
 const std::string& Hotkey::Value::text() const {
@@ -249,7 +294,8 @@ int Hotkey::Value::keyCode() const {
 Hotkey::Hotkey(ModifierFlags modifiers, Value value)
     : m_modifiers(modifiers & ModifierFlags::hotkeyMask), m_value(std::move(value)) {}
 
-std::optional<Hotkey> Hotkey::parse(std::string_view text) {
+std::optional<Hotkey> Hotkey::parse(std::string_view bindingText) {
+    const std::string text = withoutOuterBlanks(bindingText);
     if (text.empty())
         return std::nullopt;
 
@@ -287,7 +333,8 @@ std::optional<Hotkey> Hotkey::parse(std::string_view text) {
             continue;
         }
         const std::string word = lowered(piece.text).toStdString();
-        if (word == "cmd" || word == "command")
+        // "super" and "meta" are the display words of the command modifier.
+        if (word == "cmd" || word == "command" || word == "super" || word == "meta")
             modifiers.insert(ModifierFlags::command);
         else if (word == "shift")
             modifiers.insert(ModifierFlags::shift);
@@ -295,8 +342,11 @@ std::optional<Hotkey> Hotkey::parse(std::string_view text) {
             modifiers.insert(ModifierFlags::control);
         else if (word == "opt" || word == "option" || word == "alt")
             modifiers.insert(ModifierFlags::option);
-        else
+        else {
+            if (!namesAKey(word))
+                reportUnknownKey(text, word);
             key = word;
+        }
     }
     if (const auto it = nameMap().find(key); it != nameMap().end())
         return Hotkey(modifiers, Value::special(it->second));

@@ -1,5 +1,6 @@
 #include "TovraApi/UI/Hotkey.h"
 
+#include "Platform/Log/Log.h"
 #include "TovraApi/tests/ActionTestSupport.h"
 #include "Vimbra/LuaVirtualMachineFactory.h"
 
@@ -75,6 +76,46 @@ TEST(HotkeyTest, DisplaysModifiersInFixedOrderThenTheKey) {
     };
     for (const auto& [text, display] : cases)
         EXPECT_EQ(parsed(text).description(), display) << text;
+}
+
+TEST(HotkeyTest, DisplayTextParsesBack) {
+    for (const char* text :
+         {"ctrl+shift+super+c", "cmd+shift+ctrl+alt+;", "cmd+f1", "ctrl+esc", "alt+keypad5", "ctrl++",
+          "cmd+shift+left", "shift+tab", "alt+Ж", "cmd+1", "ctrl+page up", "f21"}) {
+        const Hotkey hotkey = parsed(text);
+        EXPECT_EQ(parsed(hotkey.description()), hotkey) << text << " shown as " << hotkey.description();
+    }
+    EXPECT_EQ(parsed("Ctrl+Shift+Super+C").description(), "Ctrl+Shift+Super+C");
+    EXPECT_EQ(parsed("meta+a"), parsed("cmd+a"));
+    EXPECT_EQ(parsed("SUPER+a"), parsed("cmd+a"));
+}
+
+TEST(HotkeyTest, BlanksAroundWordsAndPlusSignsAreIgnored) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {" ctrl + shift + a ", "ctrl+shift+a"},
+        {"\tcmd+\tleft", "cmd+left"},
+        {"ctrl + +", "ctrl++"},
+        {"ctrl ++", "ctrl++"},
+        {"alt +  f5", "alt+f5"},
+    };
+    for (const auto& [text, same] : cases)
+        EXPECT_EQ(parsed(text), parsed(same)) << "'" << text << "'";
+    // A blank inside a word stays: "page up" is no key name.
+    EXPECT_EQ(parsed("ctrl + page up").value(), Value::text("page up"));
+    EXPECT_FALSE(Hotkey::parse("  "));
+}
+
+TEST(HotkeyTest, AKeyTextThatNamesNoKeyIsLoggedOnce) {
+    platform::ScopedLogCapture capture;
+    for (int reload = 0; reload < 3; ++reload) {
+        EXPECT_EQ(parsed("ctrl+pgdn").value(), Value::text("pgdn"));
+        parsed("alt+f23");
+        parsed("alt+x");
+        parsed("Ctrl+Shift+Super+C");
+        parsed("cmd++");
+    }
+    EXPECT_EQ(capture.sink().texts(), (std::vector<std::string>{"Hotkey 'ctrl+pgdn': 'pgdn' names no key",
+                                                                "Hotkey 'alt+f23': 'f23' names no key"}));
 }
 
 TEST(HotkeyTest, EqualityAndHashFollowModifiersAndKey) {
