@@ -1,5 +1,6 @@
 #include "Vimbra/Internal/Proxies.h"
 
+#include "Ostrel/members/Member.h"
 #include "Vimbra/LightLuaVirtualMachine.h"
 
 #include <array>
@@ -166,6 +167,16 @@ int indexTrampoline(lua_State* L) {
     });
 }
 
+// Whether the table has a member of that name that is no function: a property that cannot be assigned.
+bool isProperty(const LuaMembers& members, std::string_view name,
+                const std::shared_ptr<ostrel::LuaUserValue>& receiver, LightLuaVirtualMachine& vm) {
+    const auto found = members.members().find(name);
+    if (found == members.members().end())
+        return false;
+    const auto member = found->second(receiver, vm);
+    return member && !dynamic_cast<const ostrel::FunctionMember*>(member.get());
+}
+
 int newIndexTrampoline(lua_State* L) {
     return guarded(L, [&] {
         lua_settop(L, 3);
@@ -175,8 +186,14 @@ int newIndexTrampoline(lua_State* L) {
         if (lua_type(L, 2) == LUA_TSTRING) {
             std::size_t length = 0;
             const char* key = lua_tolstring(L, 2, &length);
-            if (!members.set(std::string_view(key, length), box->value(), vm))
+            const std::string_view name(key, length);
+            if (!members.set(name, box->value(), vm)) {
+                if (isProperty(members, name, box->value(), vm)) {
+                    vm.raiseError(AnyLuaValue("Property '" + std::string(name) + "' of " +
+                                              std::string(box->value()->luaTypeName()) + " is read-only"));
+                }
                 raiseText(L, kModifyProxy);
+            }
             return 0;
         }
         pushMember(L, vm, *box, members, "__newindex");

@@ -115,7 +115,12 @@ TEST_F(MemberTest, AssignmentsThatAreRefused) {
         "error: Unexpected argument type for 'noteText(<*>)': expected Optional<String>, got Optional(5)");
     EXPECT_EQ(gadget->level, 3);
     EXPECT_EQ(gadget->noteText, std::nullopt);
-    for (const char* code : {"g.label = 'x'", "g.raw = 1", "g.rawArgs = 1", "g.add = 1", "g.missing = 1"})
+    // A read-only property says so, under the name the script wrote; functions and names the object lacks
+    // cannot be assigned either.
+    EXPECT_EQ(outcome("g.label = 'x'"), "error: Property 'label' of Gadget is read-only");
+    EXPECT_EQ(outcome("g.raw = 1"), "error: Property 'raw' of Gadget is read-only");
+    EXPECT_EQ(outcome("g.is_empty = true"), "error: Property 'is_empty' of Gadget is read-only");
+    for (const char* code : {"g.rawArgs = 1", "g.add = 1", "g.missing = 1"})
         EXPECT_EQ(outcome(code), "error: Attempt to modify a proxy metatable") << code;
 }
 

@@ -37,7 +37,7 @@ TEST_F(ProxyTest, PropertiesAndMethods) {
     EXPECT_EQ(counter->value, 20);
     EXPECT_TRUE(valueOf("return c.missing").isNull());
     EXPECT_EQ(errorOf("c.missing = 1"), "Attempt to modify a proxy metatable");
-    EXPECT_EQ(errorOf("c.name = 'x'"), "Attempt to modify a proxy metatable");
+    EXPECT_EQ(errorOf("c.name = 'x'"), "Property 'name' of Counter is read-only");
     EXPECT_EQ(errorOf("c.add = 1"), "Attempt to modify a proxy metatable");
     EXPECT_EQ(errorOf("c.value = 'text'"),
               "Unexpected argument type for 'value(<*>)': expected Int64, got Optional(\"text\")");
