@@ -50,6 +50,8 @@ ostrel::LuaMembers GlobalContext::luaMembers() const {
     static const ostrel::LuaMembers members = [] {
         ostrel::LuaMembersBuilder<GlobalContext> builder;
         builder.addProperty("application", [](const GlobalContext&) { return TovraApplication::instance(); });
+        builder.addFunction("__tostring", false, std::nullopt,
+                            [](const GlobalContext&) { return std::string("GlobalContext"); });
         builder.addProperty("actions",
                             [](const GlobalContext& context) { return context.actionRepository(); });
         builder.addRawFunction("get", false, &GlobalContext::luaGetConfigurationValue);

@@ -64,6 +64,9 @@ ostrel::LuaMembers TovraApplication::luaMembers() const {
         ostrel::LuaMembersBuilder<TovraApplication> builder;
         builder.addProperty("apiVersion", [](const TovraApplication& app) { return app.apiVersion; });
         builder.addProperty("version", [](const TovraApplication& app) { return app.version; });
+        builder.addFunction("__tostring", false, std::nullopt, [](const TovraApplication& app) {
+            return "TovraApplication(" + app.version + ", API " + app.apiVersion.renderVersion() + ")";
+        });
         builder.addProperty("cachesFolder", [](const TovraApplication&) { return cachesFolder(); });
         builder.addProperty("configurationFolder",
                             [](const TovraApplication&) { return NodraFile::configurationDirectoryPath(); });

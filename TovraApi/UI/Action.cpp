@@ -40,6 +40,8 @@ LuaMembers Action::luaMembers() const {
                             [](const Action& self, ActionContext context) { self.apply(context); });
         builder.addProperty("shortName", [](const Action& self) { return self.shortName(); });
         builder.addProperty("menuName", [](const Action& self) { return self.menuName(); });
+        builder.addFunction("__tostring", false, std::nullopt,
+                            [](const Action& self) { return "Action(" + self.id() + ")"; });
         return builder.build();
     }();
     return members;

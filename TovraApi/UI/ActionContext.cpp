@@ -32,6 +32,9 @@ LuaMembers ActionContext::luaMembers() const {
         builder.addProperty("window", [](const ActionContext& self) { return self.window; });
         builder.addProperty("activePane", [](const ActionContext& self) { return self.activePane; });
         builder.addProperty("inactivePane", [](const ActionContext& self) { return self.inactivePane; });
+        builder.addFunction("__tostring", false, std::nullopt, [](const ActionContext& self) {
+            return "ActionContext(" + self.activePane->id() + ")";
+        });
         builder.addFunction("toWeak", false, std::nullopt,
                             [](const ActionContext& self) { return self.toWeak(); });
         builder.addProperty("args", [](const ActionContext& self) { return self.args.raw(); });

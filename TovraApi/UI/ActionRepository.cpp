@@ -54,6 +54,9 @@ LuaMembers ActionRepository::luaMembers() const {
     static const LuaMembers members = [] {
         LuaMembersBuilder<ActionRepository> builder;
         builder.addProperty("actions", [](const ActionRepository& self) { return self.actions(); });
+        builder.addFunction("__tostring", false, std::nullopt, [](const ActionRepository& self) {
+            return "ActionRepository(" + std::to_string(self.actions().size()) + " actions)";
+        });
         builder.addFunction("getById", false, std::nullopt,
                             [](const ActionRepository& self, std::string id) { return self.action(id); });
         builder.addRawFunction("getHotkeys", false, [](const ActionRepository& self, LuaVirtualMachine& vm) {

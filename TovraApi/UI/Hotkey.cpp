@@ -464,6 +464,8 @@ LuaMembers Hotkey::luaMembers() const {
         LuaMembersBuilder<Hotkey> builder;
         builder.addProperty("modifiers", [](const Hotkey& self) { return self.modifiers(); });
         builder.addProperty("description", [](const Hotkey& self) { return self.description(); });
+        builder.addFunction("__tostring", false, std::nullopt,
+                            [](const Hotkey& self) { return "Hotkey(" + self.description() + ")"; });
         builder.addProperty("text", [](const Hotkey& self) -> std::optional<std::string> {
             if (self.value().isText())
                 return self.value().text();

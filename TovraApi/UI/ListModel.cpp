@@ -320,6 +320,13 @@ const LuaMembers& ListModel::readMembers() {
         b.addProperty("activeFiles", [](const M& m) { return m.activeFiles(); });
         b.addProperty("activeFileInfos", [](const M& m) { return m.activeFileInfos(); });
         b.addProperty("hasActiveFiles", [](const M& m) { return m.hasActiveFiles(); });
+        // The folder and the row count: "ListModel(/home/a, 42 rows)".
+        b.addFunction("__tostring", false, std::nullopt, [](const M& m) {
+            const auto info = m.folderInfo();
+            const auto rows = m.count();
+            return "ListModel(" + (info ? info->path().rawValue() : std::string("no folder")) + ", " +
+                   std::to_string(rows) + (rows == 1 ? " row)" : " rows)");
+        });
         return b.build();
     }();
     return members;

@@ -37,6 +37,8 @@ ostrel::LuaMembers PaneContext::luaMembers() const {
     static const ostrel::LuaMembers members = [] {
         ostrel::LuaMembersBuilder<PaneContext> builder;
         builder.addProperty("id", [](const PaneContext& pane) { return pane.id(); });
+        builder.addFunction("__tostring", false, std::nullopt,
+                            [](const PaneContext& pane) { return "PaneContext(" + pane.id() + ")"; });
         builder.addProperty("windowContext", [](const PaneContext& pane) { return pane.windowContext(); });
         builder.addProperty("model", [](const PaneContext& pane) { return pane.model(); });
         builder.addProperty("view", [](const PaneContext& pane) { return pane.view(); });

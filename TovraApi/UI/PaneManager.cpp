@@ -11,6 +11,10 @@ ostrel::LuaMembers PaneManager::luaMembers() const {
         ostrel::LuaMembersBuilder<PaneManager> builder;
         builder.addProperty("activePane", [](const PaneManager& panes) { return panes.activePane(); });
         builder.addProperty("inactivePane", [](const PaneManager& panes) { return panes.inactivePane(); });
+        builder.addFunction("__tostring", false, std::nullopt, [](const PaneManager& panes) {
+            const auto active = panes.activePane();
+            return "PaneManager(active " + (active ? active->id() : std::string("none")) + ")";
+        });
         builder.addFunction("getById", false, {},
                             [](const PaneManager& panes, std::string id) { return panes[id]; });
         return builder.build();

@@ -72,6 +72,8 @@ ostrel::LuaMembers PaneView::luaMembers() const {
         builder.addFunction("ensureCurrentItemVisible", false, {},
                             [](PaneView& view) { view.ensureCurrentItemVisible(); });
         builder.addProperty("currentItemRect", [](const PaneView& view) { return view.currentItemRect(); });
+        builder.addFunction("__tostring", false, std::nullopt,
+                            [](const PaneView&) { return std::string("PaneView"); });
         return builder.build();
     }();
     return members;

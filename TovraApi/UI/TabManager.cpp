@@ -132,6 +132,10 @@ LuaMembers TabManager::luaMembers() const {
             vm.pushUserValue(tabs.getActiveTab(positionArgument(vm, 1)));
             return 1;
         });
+        builder.addFunction("__tostring", false, std::nullopt, [](const TabManager& tabs) {
+            return "TabManager(" + std::to_string(tabs.getCount(TabPosition::left)) + " left, " +
+                   std::to_string(tabs.getCount(TabPosition::right)) + " right)";
+        });
         return builder.build();
     }();
     return members;

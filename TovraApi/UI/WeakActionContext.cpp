@@ -42,6 +42,10 @@ LuaMembers WeakActionContext::luaMembers() const {
         builder.addFunction("toActionContext", false, std::nullopt,
                             [](const WeakActionContext& self) { return self.toActionContext(); });
         builder.addProperty("args", [](const WeakActionContext& self) { return self.args.raw(); });
+        builder.addFunction("__tostring", false, std::nullopt, [](const WeakActionContext& self) {
+            const auto pane = self.activePane.lock();
+            return "WeakActionContext(" + (pane ? pane->id() : std::string("gone")) + ")";
+        });
         return builder.build();
     }();
     return members;

@@ -9,6 +9,8 @@
 #include "TovraApi/UI/PaneManager.h"
 #include "TovraApi/UI/TabManager.h"
 
+#include <QWidget>
+
 namespace tovra {
 
 using ostrel::LuaMembers;
@@ -59,6 +61,13 @@ LuaMembers WindowContext::luaMembers() const {
         builder.addRawFunction("runAction", false, &runActionFromLua);
         builder.addProperty("panes", [](const WindowContext& window) { return window.panes(); });
         builder.addProperty("tabs", [](const WindowContext& window) { return window.tabs(); });
+        // The window's title, when it has one.
+        builder.addFunction("__tostring", false, std::nullopt, [](const WindowContext& window) {
+            const QWidget* widget = window.nativeWindow();
+            const QString title = widget ? widget->windowTitle() : QString();
+            return title.isEmpty() ? std::string("WindowContext")
+                                   : "WindowContext(" + title.toStdString() + ")";
+        });
         builder.addRawProperty("nsWindow", [](const WindowContext& window, LuaVirtualMachine& vm) {
             if (QWidget* widget = window.nativeWindow())
                 vm.pushLightUserData(widget);

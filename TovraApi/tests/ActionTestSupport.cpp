@@ -4,6 +4,24 @@
 
 namespace tovra::test {
 
+void FakeListModel::select(ostrel::IntRange range) {
+    for (auto index = range.lower; index < range.upper; ++index) {
+        if (!rows.at(std::size_t(index)).isUp())
+            selected.insert(index);
+    }
+}
+
+void FakeListModel::deselect(ostrel::IntRange range) {
+    for (auto index = range.lower; index < range.upper; ++index)
+        selected.erase(index);
+}
+
+void FakeListModel::setSelectedIndices(const std::vector<std::int64_t>& indices) {
+    selected.clear();
+    for (const auto index : indices)
+        select(index);
+}
+
 std::shared_ptr<FakeWindow> FakeWindow::make() {
     return std::make_shared<FakeWindow>();
 }

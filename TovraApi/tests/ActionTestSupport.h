@@ -13,18 +13,35 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace tovra::test {
 
-// A list model that only has a folder.
+// A list model in memory with the real Lua members: a folder, rows, a cursor and a selection. The go-up row
+// is never selected.
 class FakeListModel final : public MutableListModel {
 public:
+    using MutableListModel::deselect;
+    using MutableListModel::select;
+
     std::optional<FileInfo> folderInfo() const override { return folder; }
-    ostrel::LuaMembers luaMembers() const override { return {}; }
+    std::int64_t count() const override { return std::int64_t(rows.size()); }
+    ListModelItem item(std::int64_t index) const override { return rows.at(std::size_t(index)); }
+    std::int64_t currentIndex() const override { return cursor; }
+    void setCurrentIndex(std::int64_t index) override { cursor = index; }
+    std::int64_t selectedCount() const override { return std::int64_t(selected.size()); }
+    std::vector<std::int64_t> selectedIndices() const override { return {selected.begin(), selected.end()}; }
+    bool isSelected(std::int64_t index) const override { return selected.contains(index); }
+    void select(ostrel::IntRange range) override;
+    void deselect(ostrel::IntRange range) override;
+    void setSelectedIndices(const std::vector<std::int64_t>& indices) override;
 
     std::optional<FileInfo> folder;
+    std::vector<ListModelItem> rows;
+    std::int64_t cursor = -1;
+    std::set<std::int64_t> selected;
 };
 
 // A view without widgets that records its status line.

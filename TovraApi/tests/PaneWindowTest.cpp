@@ -1,4 +1,7 @@
 #include "TovraApi/FileModel/File.h"
+#include "TovraApi/Plugins/ApiVersion.h"
+#include "TovraApi/UI/Hotkey.h"
+#include "TovraApi/UI/WeakActionContext.h"
 #include "TovraApi/tests/ActionTestSupport.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
 #include "Vimbra/LuaVirtualMachineFactory.h"
@@ -79,6 +82,56 @@ TEST_F(PaneWindowLuaTest, TabsAndPanesReadFromScripts) {
     };
     for (const auto& [code, expected] : cases)
         EXPECT_EQ(textOf(code), expected) << code;
+}
+
+TEST_F(PaneWindowLuaTest, HostObjectsNameThemselvesAndRefuseAssignments) {
+    const auto fs = test::TestFileSystem::make();
+    a->list->folder = FileInfo(fs->file("/home/a"));
+    for (int row = 0; row < 42; ++row)
+        a->list->rows.push_back(ListModelItem::file(FileInfo(fs->file("/home/a/" + std::to_string(row)))));
+    b->list->rows = {ListModelItem::up(FileInfo(fs->file("/")))};
+    vm->push(*Hotkey::parse("ctrl+a"));
+    vm->setGlobal("hotkey");
+    vm->push(ActionContext(panes.window, a, nullptr));
+    vm->setGlobal("context");
+    vm->push(ActionContext(panes.window, a, nullptr).toWeak());
+    vm->setGlobal("weak");
+    vm->push(std::shared_ptr<Action>(std::make_shared<test::TestAction>("core.copy", "Copy")));
+    vm->setGlobal("action");
+    vm->push(ApiVersion{2, 2});
+    vm->setGlobal("version");
+
+    const std::pair<const char*, const char*> names[] = {
+        {"pane", "PaneContext(a)"},
+        {"pane.model", "ListModel(/home/a, 42 rows)"},
+        {"window.panes:getById('b').model", "ListModel(no folder, 1 row)"},
+        {"hotkey", "Hotkey(Ctrl+A)"},
+        {"window", "WindowContext"},
+        {"window.tabs", "TabManager(2 left, 0 right)"},
+        {"window.panes", "PaneManager(active a)"},
+        {"pane.view", "PaneView"},
+        {"context", "ActionContext(a)"},
+        {"weak", "WeakActionContext(a)"},
+        {"action", "Action(core.copy)"},
+        {"version", "ApiVersion(2.2)"},
+    };
+    for (const auto& [code, expected] : names)
+        EXPECT_EQ(textOf(code), expected) << code;
+
+    const std::pair<const char*, const char*> assignments[] = {
+        {"pane.id = 'x'", "Property 'id' of PaneContext is read-only"},
+        {"pane.tab_index = 3", "Property 'tab_index' of PaneContext is read-only"},
+        {"pane.model.selectedCount = 3", "Property 'selectedCount' of MutableListModel is read-only"},
+        {"window.tabs = nil", "Property 'tabs' of WindowContext is read-only"},
+        {"hotkey.text = 'b'", "Property 'text' of Hotkey is read-only"},
+        {"pane.activateTab = print", "Attempt to modify a proxy metatable"},
+        {"pane.nothing = 1", "Attempt to modify a proxy metatable"},
+    };
+    for (const auto& [code, message] : assignments)
+        EXPECT_EQ(errorOf(code), message) << code;
+    // Settable list properties stay settable.
+    EXPECT_FALSE(runLua(*vm, "pane.model.currentIndex = 4").error);
+    EXPECT_EQ(a->list->cursor, 4);
 }
 
 TEST_F(PaneWindowLuaTest, BadTabArgumentsRaiseErrorsInsteadOfStopping) {
