@@ -9,6 +9,10 @@ namespace tovra {
 
 // A running watch started by FileSystem::watch. After stop() (or dispose()) the handler is not called
 // again; stopping again does nothing.
+//
+// When the source of events lost some (its queue overflowed, a folder could not be watched), the
+// handler gets modify(watched path), whatever the mode and past any filter of the mode: anything below
+// the watched path may have changed.
 class FileWatcher : public Disposable {
 public:
     virtual void stop() = 0;
