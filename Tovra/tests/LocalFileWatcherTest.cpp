@@ -1,0 +1,211 @@
+#include "Tovra/FileSystems/LocalFileWatcher.h"
+
+#include "Platform/Dispatch/MainQueue.h"
+#include "TempFolder.h"
+#include "TovraApi/Errors/POSIXErrors.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tovra {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::FileEvent;
+using platform::FileEventKind;
+using test::TempFolder;
+using E = FileWatcherEvent;
+
+TEST(LocalFileWatcherRules, WhatABatchGivesInEachMode) {
+    const std::vector<FileEvent> batch = {
+        {"/w/dir", FileEventKind::removed},    {"/w/dir/a", FileEventKind::created},
+        {"/w/dir/a", FileEventKind::modified}, {"/w/dir/a", FileEventKind::modified},
+        {"/w/dirX/b", FileEventKind::created}, {"/w/dir/sub/c", FileEventKind::renamed},
+        {"/w/dir/a", FileEventKind::removed},
+    };
+    struct Case {
+        const char* what;
+        FileWatchMode mode;
+        std::string watched;
+        std::vector<FileEvent> batch;
+        std::vector<E> expected;
+    } const cases[] = {
+        {"file: only the file, each kind once",
+         FileWatchMode::file,
+         "/w/dir/a",
+         batch,
+         {E::create("/w/dir/a"), E::modify("/w/dir/a"), E::delete_("/w/dir/a")}},
+        {"folder: one modify of the folder", FileWatchMode::folder, "/w/dir", batch, {E::modify("/w/dir")}},
+        {"folder: also when it is deleted",
+         FileWatchMode::folder,
+         "/w/dir",
+         {{"/w/dir", FileEventKind::removed}},
+         {E::modify("/w/dir")}},
+        {"tree: inside only, not the folder itself nor a sibling dirX",
+         FileWatchMode::tree,
+         "/w/dir",
+         batch,
+         {E::create("/w/dir/a"), E::modify("/w/dir/a"), E::rename("/w/dir/sub/c"), E::delete_("/w/dir/a")}},
+        {"tree on /: every path but /",
+         FileWatchMode::tree,
+         "/",
+         {{"/", FileEventKind::modified}, {"/x", FileEventKind::created}},
+         {E::create("/x")}},
+        {"rescan in file mode",
+         FileWatchMode::file,
+         "/w/dir/a",
+         {{"/w/dir", FileEventKind::rescan}},
+         {E::modify("/w/dir/a")}},
+        {"rescan in tree mode",
+         FileWatchMode::tree,
+         "/w/dir",
+         {{"/w/dir", FileEventKind::rescan}, {"/w/dir", FileEventKind::rescan}},
+         {E::modify("/w/dir")}},
+        {"empty batch", FileWatchMode::folder, "/w/dir", {}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LocalFileWatcher::eventsOf(c.mode, c.watched, c.batch), c.expected) << c.what;
+}
+
+void writeFile(const std::string& path, const std::string& text = "x") {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+struct LocalFileWatcherTest : testing::Test {
+    TempFolder tmp;
+    platform::FileEvents events; // its own, so that an overflow can be injected
+    std::vector<E> seen;
+
+    void SetUp() override { platform::MainQueue::shared().drain(); }
+    void TearDown() override { platform::MainQueue::shared().drain(); }
+
+    std::shared_ptr<LocalFileWatcher> watch(const std::string& name, FileWatchMode mode) {
+        return LocalFileWatcher::start(
+            Path::get(tmp / name), mode, [this](FileWatcher&, const E& event) { seen.push_back(event); },
+            events);
+    }
+    bool waitFor(const E& event) {
+        return platform::MainQueue::shared().runUntil(
+            [&] { return std::find(seen.begin(), seen.end(), event) != seen.end(); }, 10s);
+    }
+    // Gives late events time to arrive.
+    static void settle() {
+        platform::MainQueue::shared().runUntil([] { return false; }, 700ms);
+    }
+    bool sawPath(const std::string& path) const {
+        return std::any_of(seen.begin(), seen.end(), [&](const E& e) { return e.path() == path; });
+    }
+};
+
+TEST_F(LocalFileWatcherTest, FileModeSeesItsFileAndNotItsSiblings) {
+    writeFile(tmp / "watched");
+    auto watcher = watch("watched", FileWatchMode::file);
+    writeFile(tmp / "sibling");
+    writeFile(tmp / "watched", "changed");
+    EXPECT_TRUE(waitFor(E::modify(tmp / "watched")));
+    settle();
+    EXPECT_FALSE(sawPath(tmp / "sibling"));
+    ASSERT_EQ(::unlink((tmp / "watched").c_str()), 0);
+    EXPECT_TRUE(waitFor(E::delete_(tmp / "watched")));
+}
+
+TEST_F(LocalFileWatcherTest, FolderModeGivesOneModifyPerBurstAndOneWhenDeleted) {
+    std::filesystem::create_directories(tmp / "dir");
+    auto watcher = watch("dir", FileWatchMode::folder);
+    for (int i = 0; i < 100; ++i)
+        writeFile(tmp / ("dir/f" + std::to_string(i)));
+    EXPECT_TRUE(waitFor(E::modify(tmp / "dir")));
+    settle();
+    EXPECT_GE(seen.size(), 1u);
+    EXPECT_LE(seen.size(), 2u) << "a burst should fill one batch, two at the most on a busy machine";
+    EXPECT_TRUE(
+        std::all_of(seen.begin(), seen.end(), [&](const E& e) { return e == E::modify(tmp / "dir"); }));
+
+    seen.clear();
+    std::filesystem::remove_all(tmp / "dir");
+    EXPECT_TRUE(waitFor(E::modify(tmp / "dir")));
+}
+
+TEST_F(LocalFileWatcherTest, TreeModeFollowsNewFoldersAndStaysInside) {
+    std::filesystem::create_directories(tmp / "dir");
+    std::filesystem::create_directories(tmp / "dirX");
+    auto watcher = watch("dir", FileWatchMode::tree);
+
+    std::filesystem::create_directories(tmp / "dir/new/deeper");
+    writeFile(tmp / "dir/new/deeper/file");
+    EXPECT_TRUE(waitFor(E::create(tmp / "dir/new/deeper/file")));
+
+    writeFile(tmp / "dirX/outside");
+    ASSERT_EQ(::chmod((tmp / "dir").c_str(), 0700), 0); // the root itself
+    writeFile(tmp / "dir/marker");
+    EXPECT_TRUE(waitFor(E::create(tmp / "dir/marker")));
+    settle();
+    EXPECT_FALSE(sawPath(tmp / "dirX/outside"));
+    EXPECT_FALSE(sawPath(tmp / "dir"));
+    // One batch reports each (kind, path) once, however often the kernel told it.
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), E::create(tmp / "dir/marker")), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), E::modify(tmp / "dir/marker")), 1);
+}
+
+TEST_F(LocalFileWatcherTest, LostEventsReachTheHandlerAsModifyOfTheWatchedPath) {
+    writeFile(tmp / "file");
+    std::filesystem::create_directories(tmp / "dir");
+    std::vector<E> fileEvents;
+    auto fileWatcher = LocalFileWatcher::start(
+        Path::get(tmp / "file"), FileWatchMode::file,
+        [&](FileWatcher&, const E& event) { fileEvents.push_back(event); }, events);
+    auto treeWatcher = watch("dir", FileWatchMode::tree);
+    events.simulateOverflow();
+    EXPECT_TRUE(waitFor(E::modify(tmp / "dir")));
+    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !fileEvents.empty(); }, 10s));
+    EXPECT_EQ(fileEvents, std::vector<E>{E::modify(tmp / "file")});
+}
+
+TEST_F(LocalFileWatcherTest, NothingArrivesAfterStop) {
+    std::filesystem::create_directories(tmp / "dir");
+    auto watcher = watch("dir", FileWatchMode::folder);
+    writeFile(tmp / "dir/a"); // its batch is still open
+    watcher->stop();
+    settle();
+    EXPECT_TRUE(seen.empty());
+    watcher->stop();
+    watcher->dispose();
+    EXPECT_EQ(events.watchCount(), 0u);
+
+    // Stopping from the handler ends the batch there too.
+    int calls = 0;
+    auto self = LocalFileWatcher::start(
+        Path::get(tmp / "dir"), FileWatchMode::tree,
+        [&](FileWatcher& watcher, const E&) {
+            ++calls;
+            watcher.stop();
+        },
+        events);
+    writeFile(tmp / "dir/b");
+    writeFile(tmp / "dir/c");
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return calls > 0; }, 10s));
+    settle();
+    EXPECT_EQ(calls, 1);
+
+    // A watcher dropped without stop stops too.
+    auto dropped = watch("dir", FileWatchMode::folder);
+    dropped.reset();
+    EXPECT_EQ(events.watchCount(), 0u);
+}
+
+TEST_F(LocalFileWatcherTest, AWatchThatCannotStartThrowsEio) {
+    for (const auto mode : {FileWatchMode::folder, FileWatchMode::tree, FileWatchMode::file}) {
+        try {
+            watch("missing/thing", mode);
+            ADD_FAILURE() << "a watch of nothing started";
+        } catch (const TovraError& error) {
+            EXPECT_EQ(error, POSIXErrors::of<EIO>());
+        }
+    }
+}
+
+} // namespace
+} // namespace tovra
