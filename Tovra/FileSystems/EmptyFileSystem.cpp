@@ -1,0 +1,68 @@
+#include "Tovra/FileSystems/EmptyFileSystem.h"
+
+#include "TovraApi/Errors/GenericErrors.h"
+#include "TovraApi/Errors/POSIXErrors.h"
+#include "TovraApi/FileModel/EmptyRecursiveFileIterator.h"
+#include "TovraApi/FileModel/SimpleFileIterator.h"
+
+namespace tovra {
+
+const std::shared_ptr<EmptyFileSystem>& EmptyFileSystem::shared() {
+    static const auto instance = std::make_shared<EmptyFileSystem>();
+    return instance;
+}
+
+std::shared_ptr<FileIterator> EmptyFileSystem::getChildren(const Path&, const FileData&) {
+    return SimpleFileIterator::empty();
+}
+
+std::shared_ptr<RecursiveFileIterator> EmptyFileSystem::walk(const Path&, const FileData&) {
+    return EmptyRecursiveFileIterator();
+}
+
+std::optional<std::string> EmptyFileSystem::readSymbolicLink(const Path&, const FileData&) {
+    throw GenericErrors::unsupported();
+}
+
+void EmptyFileSystem::makeFolder(const Path&, const FileData&, std::uint16_t) {
+    throw GenericErrors::unsupported();
+}
+
+void EmptyFileSystem::makeSymbolicLink(const Path&, const FileData&, std::string_view, std::uint16_t) {
+    throw GenericErrors::unsupported();
+}
+
+void EmptyFileSystem::moveToTrash(const Path&, const FileData&) {
+    throw GenericErrors::unsupported();
+}
+
+void EmptyFileSystem::delete_(const Path&, const FileData&) {
+    throw GenericErrors::unsupported();
+}
+
+void EmptyFileSystem::rename(const Path&, const FileData&, const Path&) {
+    throw GenericErrors::unsupported();
+}
+
+std::unique_ptr<FileInputStream> EmptyFileSystem::openInputStream(const Path&, const FileData&) {
+    throw POSIXErrors::of<ENOENT>();
+}
+
+std::unique_ptr<FileOutputStream> EmptyFileSystem::openOutputStream(const Path&, const FileData&,
+                                                                    FileOutputStreamFlags, std::uint16_t) {
+    throw POSIXErrors::of<ENOENT>();
+}
+
+FileInfo EmptyFileSystem::readInfo(const Path&, const FileData&, FileInfoFields) {
+    throw POSIXErrors::of<ENOENT>();
+}
+
+void EmptyFileSystem::writeAttributes(const Path&, const FileData&, const std::vector<FileAttribute>&) {
+    throw GenericErrors::unsupported();
+}
+
+std::shared_ptr<FileWatcher> EmptyFileSystem::watch(const Path&, FileWatchMode, FileWatchHandler) {
+    throw GenericErrors::unsupported();
+}
+
+} // namespace tovra
