@@ -1,5 +1,7 @@
 #include "TovraApi/UI/KeyPress.h"
 
+#include "TovraApi/UI/LatinKeyMap.h"
+
 #include <QKeyEvent>
 
 namespace tovra {
@@ -30,12 +32,17 @@ KeyPress KeyPress::from(const QKeyEvent& event) {
             press.text = QString::fromUcs4(&character, 1).toLower();
         }
     }
-    // The native virtual key is the keysym; for letter keys it is the Latin letter of the key.
-    const quint32 keysym = event.nativeVirtualKey();
-    if (keysym >= 'a' && keysym <= 'z')
-        press.latinKey = Qt::Key_A + int(keysym - 'a');
-    else if (keysym >= 'A' && keysym <= 'Z')
-        press.latinKey = Qt::Key_A + int(keysym - 'A');
+    // The keysym (the native virtual key) is the layout's: Cyrillic on a Russian layout. The Latin letter
+    // comes from the hardware key code; events made by a program carry none, only a keysym.
+    if (event.nativeScanCode() != 0)
+        press.latinKey = LatinKeyMap::latinKey(event.nativeScanCode());
+    if (press.latinKey == 0) {
+        const quint32 keysym = event.nativeVirtualKey();
+        if (keysym >= 'a' && keysym <= 'z')
+            press.latinKey = Qt::Key_A + int(keysym - 'a');
+        else if (keysym >= 'A' && keysym <= 'Z')
+            press.latinKey = Qt::Key_A + int(keysym - 'A');
+    }
     return press;
 }
 

@@ -17,7 +17,7 @@ struct KeyPress {
     // The event's modifiers; Qt::KeypadModifier marks keys of the numeric keypad.
     Qt::KeyboardModifiers modifiers;
     // The letter key (Qt::Key_A … Qt::Key_Z) at the key's place on a Latin layout, or 0; it lets bindings
-    // of letters work while a non-Latin layout is active.
+    // of letters work while a non-Latin layout is active (see LatinKeyMap).
     int latinKey = 0;
 
     static KeyPress from(const QKeyEvent& event);
