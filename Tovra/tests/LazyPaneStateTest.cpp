@@ -1,4 +1,6 @@
 #include "Platform/Dispatch/MainQueue.h"
+#include "TempFolder.h"
+#include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/Panes/IconCache.h"
 #include "Tovra/Panes/LazyPaneStateManager.h"
 #include "Tovra/Panes/PaneState.h"
@@ -305,6 +307,38 @@ TEST_F(LazyPaneStateTest, ConcurrentJobs) {
     EXPECT_EQ(loaded, 8);
     EXPECT_EQ(state.owners().at(0), "root");
     EXPECT_EQ(state.owners().count(me), 1u);
+}
+
+// The same on the disk: the local file system's files and the system's user and group names. (Links are
+// left to the test file system: following one on disk needs the process-wide local file system.)
+TEST_F(LazyPaneStateTest, RealFiles) {
+    const test::TempFolder tmp;
+    tmp.write("a.txt", "text");
+    tmp.write("b/c.txt", "");
+    const auto local =
+        std::make_shared<LocalFileSystemImpl>(Path::get(tmp / "caches"), LocalFileSystemImpl::Options{});
+    const auto info = [&](const std::string& name) {
+        return ListModelItem::file(local->get(Path::get(tmp / name)).readInfo(FileInfoFields::stat));
+    };
+
+    LazyPaneStateManagerImpl::Environment environment;
+    environment.background = &background;
+    environment.main = &main;
+    environment.icons = std::make_shared<GenericIcons>();
+    const auto manager = std::make_shared<LazyPaneStateManagerImpl>(std::move(environment));
+    manager->resetState(3);
+    manager->requestItemState({{0, info("a.txt")}, {1, info("b")}}, manager->mutableState());
+    runJobs();
+
+    const LazyPaneStateImpl& state = manager->mutableState();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(state[i].isLoaded()) << i;
+        EXPECT_TRUE(state[i].fileIcon()) << i;
+        EXPECT_FALSE(state[i].linkTarget()) << i;
+    }
+    EXPECT_FALSE(state[2].isLoaded());
+    EXPECT_EQ(state.owners().at(::getuid()), systemUserName(::getuid()));
+    EXPECT_EQ(state.groups().at(::getgid()), systemGroupName(::getgid()));
 }
 
 TEST(AccountNamesTest, SystemDatabases) {
