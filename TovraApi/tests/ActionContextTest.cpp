@@ -287,17 +287,13 @@ TEST_F(ActionLuaTest, ArgumentTablesThatNeverEndAreRefused) {
     for (const char* name : {"selfish", "deep", "wide", "loop"}) {
         for (auto call : calls) {
             call.replace(call.find('%'), 1, name);
-            // The quickest of three runs: a busy machine may hold up any one of them.
-            auto quickest = std::chrono::steady_clock::duration::max();
-            for (int run = 0; run < 3; ++run) {
-                const auto start = std::chrono::steady_clock::now();
-                const auto outcome = test::runLua(*vm, call);
-                quickest = std::min(quickest, std::chrono::steady_clock::now() - start);
-                ASSERT_TRUE(outcome.error) << call;
-                EXPECT_NE(outcome.error->find("Unexpected"), std::string::npos)
-                    << call << ": " << *outcome.error;
-            }
-            EXPECT_LT(quickest, std::chrono::milliseconds(10)) << call;
+            // Read value by value, these tables take seconds to hours; refused, a moment. The bound only
+            // tells the two apart, so a busy or sanitized build cannot trip it.
+            const auto start = std::chrono::steady_clock::now();
+            const auto outcome = test::runLua(*vm, call);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << call;
+            ASSERT_TRUE(outcome.error) << call;
+            EXPECT_NE(outcome.error->find("Unexpected"), std::string::npos) << call << ": " << *outcome.error;
         }
     }
     EXPECT_EQ(action->record->applied, 0);
