@@ -1,0 +1,281 @@
+#include "Tovra/Tasks/TaskErrors.h"
+
+#include "TovraApi/Errors/TovraError.h"
+#include "TovraApi/FileModel/File.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace tovra {
+namespace {
+
+// The states name the handler that made them and what it was given.
+struct NoteTask {
+    using State = std::string;
+    using Result = int;
+    void prepare(AsyncTaskContext&) {}
+    AsyncTaskResult<NoteTask> run(AsyncTaskContext&, State&) { return AsyncTaskResult<NoteTask>::success(0); }
+    void finish(State&) {}
+};
+
+std::string describe(const AsyncTaskResult<NoteTask>& result) {
+    if (const auto* pause = result.as<AsyncTaskResult<NoteTask>::Pause>())
+        return "pause " + pause->state;
+    if (const auto* abort = result.as<AsyncTaskResult<NoteTask>::Abort>())
+        return "abort " + abort->state.value_or("-");
+    return "other";
+}
+
+std::string describe(const std::any& fixed) {
+    return describe(std::any_cast<AsyncTaskResult<NoteTask>>(fixed));
+}
+
+std::string flag(bool value) {
+    return value ? "true" : "false";
+}
+
+std::optional<std::string> onAbort() {
+    return "aborted";
+}
+std::string onRetry() {
+    return "retry";
+}
+std::string onSkip(bool applyToAll) {
+    return "skip " + flag(applyToAll);
+}
+std::string onDelete(bool applyToAll) {
+    return "delete " + flag(applyToAll);
+}
+
+class ScriptedAlertPresenter final : public TaskErrorAlertPresenter {
+public:
+    TaskErrorAlertAnswer answer;
+    std::vector<TaskErrorAlert> shown;
+
+    TaskErrorAlertAnswer present(const TaskErrorAlert& alert) override {
+        shown.push_back(alert);
+        return answer;
+    }
+};
+
+class ScriptedConflictPresenter final : public ConflictPresenter {
+public:
+    ConflictAnswer<FolderExistsResolution> folderAnswer;
+    ConflictAnswer<FileExistsResolution> fileAnswer;
+    std::vector<std::string> calls;
+
+    ConflictAnswer<FolderExistsResolution> folderExists(const FileInfo& source,
+                                                        const FileInfo& target) override {
+        calls.push_back("folder " + source.path().rawValue() + " " + target.path().rawValue());
+        return folderAnswer;
+    }
+    ConflictAnswer<FileExistsResolution> fileExists(const FileInfo& source, const FileInfo& target) override {
+        calls.push_back("file " + source.path().rawValue() + " " + target.path().rawValue());
+        return fileAnswer;
+    }
+};
+
+FileInfo infoAt(const char* path) {
+    return FileInfo(File(nullptr, Path::get(path), {}));
+}
+
+class TaskErrorsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        setTaskErrorAlertPresenter(alerts);
+        setConflictPresenter(conflicts);
+    }
+    void TearDown() override {
+        setTaskErrorAlertPresenter(nullptr);
+        setConflictPresenter(nullptr);
+    }
+
+    std::shared_ptr<ScriptedAlertPresenter> alerts = std::make_shared<ScriptedAlertPresenter>();
+    std::shared_ptr<ScriptedConflictPresenter> conflicts = std::make_shared<ScriptedConflictPresenter>();
+};
+
+TEST(TaskErrorTextTest, InformativeTextWithFullPath) {
+    const auto error = std::make_exception_ptr(TovraError::posix(ENOENT));
+    const auto errorText = TovraError::from(error).description() + ".";
+    const auto path = Path::get("/data/a b");
+    struct Case {
+        std::exception_ptr error;
+        std::optional<std::string> description;
+        std::optional<Path> path;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {nullptr, std::nullopt, std::nullopt, ""},
+        {nullptr, std::nullopt, path, "Full path: /data/a b"},
+        {nullptr, "Can't read it", std::nullopt, "Can't read it"},
+        {error, std::nullopt, std::nullopt, errorText},
+        {error, "Can't read it", std::nullopt, "Can't read it\n" + errorText},
+        {error, "Can't read it", path, "Can't read it\n" + errorText + "\n\nFull path: /data/a b"},
+        {nullptr, "Can't read it", path, "Can't read it\n\nFull path: /data/a b"},
+        // A description that already ends with "." gets no second one.
+        {std::make_exception_ptr(TovraError("generic", 1, "Broken.")), std::nullopt, std::nullopt, "Broken."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(informativeTextWithFullPath(c.error, c.description, c.path), c.expected) << c.expected;
+    EXPECT_EQ(errorText, "No such file or directory.");
+}
+
+TEST_F(TaskErrorsTest, AlertsOfTheMessageKinds) {
+    const auto path = Path::get("/x/y");
+    using Choice = TaskErrorChoice;
+    const TaskErrorButton abort{Choice::abort, "Abort", ""}, retry{Choice::retry, "Retry", "r"},
+        skip{Choice::skip, "Skip", "s"}, remove{Choice::deletePermanently, "Delete permanently", "d"};
+
+    AbortRetryTaskError<NoteTask>("Can't copy", std::nullopt, path, nullptr, onAbort, onRetry).fix();
+    AbortRetrySkipTaskError<NoteTask>("Can't read", "Why", std::nullopt, nullptr, true, onAbort, onRetry,
+                                      onSkip)
+        .fix();
+    AbortSkipTaskError<NoteTask>("Can't list", std::nullopt, std::nullopt, nullptr, false, onAbort, onSkip)
+        .fix();
+    TrashUnsupportedTaskError<NoteTask>("a.txt", true, onAbort, onDelete, onSkip).fix();
+
+    ASSERT_EQ(alerts->shown.size(), 4u);
+    const auto& a = alerts->shown;
+    EXPECT_EQ(a[0].message, "Can't copy");
+    EXPECT_EQ(a[0].informativeText, "Full path: /x/y");
+    EXPECT_EQ(a[0].buttons, (std::vector<TaskErrorButton>{abort, retry}));
+    EXPECT_FALSE(a[0].showApplyToAll);
+    EXPECT_EQ(a[1].message, "Can't read");
+    EXPECT_EQ(a[1].informativeText, "Why");
+    EXPECT_EQ(a[1].buttons, (std::vector<TaskErrorButton>{abort, retry, skip}));
+    EXPECT_TRUE(a[1].showApplyToAll);
+    EXPECT_EQ(a[2].informativeText, "");
+    EXPECT_EQ(a[2].buttons, (std::vector<TaskErrorButton>{abort, skip}));
+    EXPECT_FALSE(a[2].showApplyToAll);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(a[i].icon, TaskErrorAlert::Icon::caution);
+    EXPECT_EQ(a[3].message, "Can't move \"a.txt\" to the Trash");
+    EXPECT_EQ(a[3].informativeText,
+              "Trash is not supported on this volume.\nYou can delete \"a.txt\" permanently instead.");
+    EXPECT_EQ(a[3].icon, TaskErrorAlert::Icon::fullTrash);
+    EXPECT_EQ(a[3].buttons, (std::vector<TaskErrorButton>{abort, remove, skip}));
+    EXPECT_TRUE(a[3].showApplyToAll);
+}
+
+// Every answer of the four alert kinds, through fix() and the presenter.
+TEST_F(TaskErrorsTest, AlertAnswersGiveTheTasksNextResult) {
+    using Choice = TaskErrorChoice;
+    const auto retryOnly = [] {
+        return std::make_shared<AbortRetryTaskError<NoteTask>>("m", std::nullopt, std::nullopt, nullptr,
+                                                               onAbort, onRetry);
+    };
+    const auto retrySkip = [](bool show) {
+        return std::make_shared<AbortRetrySkipTaskError<NoteTask>>("m", std::nullopt, std::nullopt, nullptr,
+                                                                   show, onAbort, onRetry, onSkip);
+    };
+    const auto skipOnly = [](bool show) {
+        return std::make_shared<AbortSkipTaskError<NoteTask>>("m", std::nullopt, std::nullopt, nullptr, show,
+                                                              onAbort, onSkip);
+    };
+    const auto trash = [](bool show) {
+        return std::make_shared<TrashUnsupportedTaskError<NoteTask>>("f", show, onAbort, onDelete, onSkip);
+    };
+    struct Case {
+        std::shared_ptr<AsyncTaskError> error;
+        Choice choice;
+        bool applyToAll;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {retryOnly(), Choice::abort, false, "abort aborted"},
+        {retryOnly(), Choice::retry, false, "pause retry"},
+        {retrySkip(true), Choice::abort, true, "abort aborted"},
+        {retrySkip(true), Choice::retry, true, "pause retry"},
+        {retrySkip(true), Choice::skip, true, "pause skip true"},
+        {retrySkip(true), Choice::skip, false, "pause skip false"},
+        {retrySkip(false), Choice::skip, true, "pause skip false"},
+        {skipOnly(true), Choice::abort, true, "abort aborted"},
+        {skipOnly(true), Choice::skip, true, "pause skip true"},
+        {skipOnly(false), Choice::skip, true, "pause skip false"},
+        {trash(true), Choice::abort, true, "abort aborted"},
+        {trash(true), Choice::deletePermanently, true, "pause delete true"},
+        {trash(true), Choice::skip, false, "pause skip false"},
+        {trash(false), Choice::deletePermanently, true, "pause delete false"},
+        {trash(false), Choice::skip, true, "pause skip false"},
+        // A choice the alert does not offer is Abort.
+        {retryOnly(), Choice::skip, false, "abort aborted"},
+        {skipOnly(true), Choice::retry, false, "abort aborted"},
+    };
+    for (const auto& c : cases) {
+        alerts->answer = {c.choice, c.applyToAll};
+        EXPECT_EQ(describe(c.error->fix()), c.expected) << static_cast<int>(c.choice) << " " << c.applyToAll;
+    }
+}
+
+TEST_F(TaskErrorsTest, AbortWithoutAStateOrWithoutAHandler) {
+    AbortRetryTaskError<NoteTask> noState(
+        "m", std::nullopt, std::nullopt, nullptr, [] { return std::nullopt; }, onRetry);
+    EXPECT_EQ(describe(noState.result(TaskErrorChoice::abort)), "abort -");
+    AbortSkipTaskError<NoteTask> noHandler("m", std::nullopt, std::nullopt, nullptr, false, nullptr, onSkip);
+    EXPECT_EQ(describe(noHandler.result(TaskErrorChoice::abort, false)), "abort -");
+}
+
+TEST_F(TaskErrorsTest, ConflictAnswersGiveTheTasksNextResult) {
+    const auto onApplyFolder = [](FolderExistsResolution resolution, bool applyToAll) {
+        return "apply folder " + std::to_string(static_cast<int>(resolution)) + " " + flag(applyToAll);
+    };
+    const auto onApplyFile = [](FileExistsResolution resolution, bool applyToAll) {
+        return "apply file " + std::to_string(static_cast<int>(resolution)) + " " + flag(applyToAll);
+    };
+    FolderExistsTaskError<NoteTask> folder(infoAt("/src/d"), infoAt("/dst/d"), onAbort, onRetry,
+                                           onApplyFolder);
+    FileExistsTaskError<NoteTask> file(infoAt("/src/f"), infoAt("/dst/f"), onAbort, onRetry, onApplyFile);
+
+    using Folder = FolderExistsResolution;
+    struct FolderCase {
+        std::optional<Folder> resolution;
+        bool applyToAll;
+        std::string expected;
+    };
+    const FolderCase folderCases[] = {
+        {std::nullopt, true, "abort aborted"},
+        {Folder::ask, true, "pause retry"},
+        {Folder::skip, false, "pause apply folder 1 false"},
+        {Folder::replace, true, "pause apply folder 2 true"},
+        {Folder::merge, true, "pause apply folder 3 true"},
+    };
+    for (const auto& c : folderCases) {
+        conflicts->folderAnswer = {c.resolution, c.applyToAll};
+        EXPECT_EQ(describe(folder.fix()), c.expected);
+    }
+
+    using File = FileExistsResolution;
+    struct FileCase {
+        std::optional<File> resolution;
+        bool applyToAll;
+        std::string expected;
+    };
+    const FileCase fileCases[] = {
+        {std::nullopt, true, "abort aborted"},
+        {File::ask, true, "pause retry"},
+        {File::skip, true, "pause apply file 1 true"},
+        {File::replace, false, "pause apply file 2 false"},
+        {File::replaceIfSizeDifferent, true, "pause apply file 3 true"},
+        {File::replaceIfNewer, false, "pause apply file 4 false"},
+        {File::addSuffix, true, "pause apply file 5 true"},
+    };
+    for (const auto& c : fileCases) {
+        conflicts->fileAnswer = {c.resolution, c.applyToAll};
+        EXPECT_EQ(describe(file.fix()), c.expected);
+    }
+    EXPECT_EQ(conflicts->calls.front(), "folder /src/d /dst/d");
+    EXPECT_EQ(conflicts->calls.back(), "file /src/f /dst/f");
+}
+
+TEST(TaskErrorsWithoutPresenterTest, EveryQuestionIsAnsweredWithAbort) {
+    AbortRetryTaskError<NoteTask> alert("m", std::nullopt, std::nullopt, nullptr, onAbort, onRetry);
+    EXPECT_EQ(describe(alert.fix()), "abort aborted");
+    FileExistsTaskError<NoteTask> file(infoAt("/a"), infoAt("/b"), onAbort, onRetry,
+                                       [](FileExistsResolution, bool) { return std::string("apply"); });
+    EXPECT_EQ(describe(file.fix()), "abort aborted");
+}
+
+} // namespace
+} // namespace tovra
