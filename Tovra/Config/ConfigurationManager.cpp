@@ -1,0 +1,346 @@
+#include "Tovra/Config/ConfigurationManager.h"
+
+#include "Tovra/Config/ConfigurationFileWriter.h"
+#include "TovraApi/Errors/TovraError.h"
+#include "TovraApi/Theme/StyleConfiguration.h"
+#include "TovraApi/UI/Alerts.h"
+#include "TovraApi/Util/Fatal.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace tovra {
+
+namespace {
+
+constexpr const char* configurationName = "conf";
+constexpr const char* favoritesName = "favorites";
+constexpr const char* defaultSuffix = ".default";
+constexpr const char* themesFolderName = "Themes";
+constexpr const char* pluginsFolderName = "Plugins";
+
+std::string nodraName(const std::string& name) {
+    return name + std::string(NodraFile::DOT_FILE_EXTENSION);
+}
+
+// Makes folder and its missing parents (mode 0700) where nothing exists; failures are left to whoever uses
+// the folder.
+void makeFolder(const Path& folder) {
+    struct stat info {};
+    if (::lstat(folder.fileSystemRepresentation().data(), &info) == 0 || errno != ENOENT)
+        return;
+    if (!folder.isRoot())
+        makeFolder(folder.parent());
+    ::mkdir(folder.fileSystemRepresentation().data(), 0700);
+}
+
+bool exists(const Path& path) {
+    struct stat info {};
+    return ::lstat(path.fileSystemRepresentation().data(), &info) == 0 || errno != ENOENT;
+}
+
+// A copy of a document to edit: the parsed text again when it has one, so that comments and layout
+// survive the edit; the published document stays untouched for readers.
+nodra::ObjectPtr editableCopy(const nodra::ObjectPtr& object) {
+    try {
+        if (auto document = nodra::parse(object->render(), nodra::Options::config)) {
+            if (auto root = document->root() ? document->root()->asObject() : nullptr)
+                return root;
+        }
+    } catch (const std::exception&) {
+        // Falls through to a clean copy.
+    }
+    auto copy = object->clone()->asObject();
+    return copy ? copy : nodra::emptyConfig();
+}
+
+void requirePath(const ConfigurationPath& path) {
+    if (path.isEmpty())
+        fatalError("a configuration key with an empty path");
+}
+
+} // namespace
+
+ConfigurationManager::Locations ConfigurationManager::Locations::standard() {
+    const auto resources = NodraFile::resourceFolder();
+    if (!resources)
+        fatalError("the application's resource folder was never given");
+    return {NodraFile::configurationDirectoryPath(), *resources};
+}
+
+void ConfigurationManager::showErrorAlert(const std::exception_ptr& error, const QString& message) {
+    Alerts::makeError(error, message)->exec();
+}
+
+ConfigurationManager::ConfigurationManager(Locations locations, ErrorPresenter presenter)
+    : m_locations(std::move(locations)), m_presenter(std::move(presenter)) {
+    makeFolder(m_locations.configurationFolder);
+    makeFolder(m_locations.configurationFolder.appendingComponent(pluginsFolderName));
+    makeFolder(m_locations.configurationFolder.appendingComponent(themesFolderName));
+    installDefault(configurationName, QStringLiteral("Can't save configuration"));
+    installDefault(favoritesName, QStringLiteral("Can't save favorites"));
+}
+
+void ConfigurationManager::installDefault(const std::string& name, const QString& failureMessage) {
+    const Path target = m_locations.configurationFolder.appendingComponent(nodraName(name));
+    // Anything at the path, even an empty or broken file or a dangling link, is the user's.
+    if (exists(target))
+        return;
+    const Path source = m_locations.resourceFolder.appendingComponent(nodraName(name + defaultSuffix));
+    try {
+        const auto read = [&] {
+            // Shipped text is copied as it is; only its presence and readability matter here.
+            std::string bytes;
+            FILE* stream = std::fopen(source.rawValue().c_str(), "rbe");
+            if (!stream)
+                throw TovraError::fromErrno();
+            char buffer[16384];
+            std::size_t count;
+            while ((count = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
+                bytes.append(buffer, count);
+            const bool failed = std::ferror(stream);
+            std::fclose(stream);
+            if (failed)
+                throw TovraError::posix(EIO);
+            return bytes;
+        };
+        ConfigurationFileWriter::write(target, read());
+    } catch (...) {
+        if (m_presenter)
+            m_presenter(std::current_exception(), failureMessage);
+    }
+}
+
+NodraFile ConfigurationManager::configurationFile() const {
+    return NodraFile(m_locations.configurationFolder.appendingComponent(nodraName(configurationName)), true);
+}
+
+NodraFile ConfigurationManager::favoritesFile() const {
+    return NodraFile(m_locations.configurationFolder.appendingComponent(nodraName(favoritesName)), true);
+}
+
+NodraFile ConfigurationManager::defaultConfigurationFile() const {
+    return NodraFile(m_locations.resourceFolder.appendingComponent(nodraName(configurationName)), true);
+}
+
+// Snapshots
+
+std::shared_ptr<const ConfigurationManager::Documents> ConfigurationManager::documents() const {
+    {
+        std::lock_guard lock(m_snapshotMutex);
+        if (m_documents)
+            return m_documents;
+    }
+    std::lock_guard update(m_updateMutex);
+    {
+        std::lock_guard lock(m_snapshotMutex);
+        if (m_documents)
+            return m_documents;
+    }
+    reloadLocked();
+    std::lock_guard lock(m_snapshotMutex);
+    return m_documents;
+}
+
+std::shared_ptr<const Theme> ConfigurationManager::currentTheme() const {
+    {
+        std::lock_guard lock(m_snapshotMutex);
+        if (m_theme)
+            return m_theme;
+    }
+    std::lock_guard update(m_updateMutex);
+    {
+        std::lock_guard lock(m_snapshotMutex);
+        if (m_theme)
+            return m_theme;
+    }
+    reloadThemeLocked();
+    std::lock_guard lock(m_snapshotMutex);
+    return m_theme;
+}
+
+void ConfigurationManager::publish(std::shared_ptr<const Documents> documents) const {
+    std::shared_ptr<const Documents> previous;
+    std::lock_guard lock(m_snapshotMutex);
+    previous = std::exchange(m_documents, std::move(documents));
+    // previous is released after the lock, by the last reader that holds it.
+}
+
+void ConfigurationManager::publishTheme(std::shared_ptr<const Theme> theme) const {
+    std::lock_guard lock(m_snapshotMutex);
+    m_publishedThemes.push_back(theme);
+    m_theme = std::move(theme);
+}
+
+// Reading
+
+std::int64_t ConfigurationManager::counter() const {
+    return m_counter.load();
+}
+
+void ConfigurationManager::readValues(ConfigurationKind kind, const ConfigurationPath& path,
+                                      const std::function<bool(const nodra::NodraValue&)>& use) const {
+    requirePath(path);
+    const auto snapshot = documents();
+    if (kind == ConfigurationKind::configuration) {
+        if (const auto value = (*snapshot->user)[path.path()]; value && use(*value))
+            return;
+    }
+    if (const auto value = (*snapshot->bundled)[path.path()])
+        use(*value);
+}
+
+const Theme& ConfigurationManager::theme() const {
+    return *currentTheme();
+}
+
+nodra::ObjectPtr ConfigurationManager::bundledConf() const {
+    return documents()->bundled;
+}
+
+nodra::ObjectPtr ConfigurationManager::conf() const {
+    return documents()->user;
+}
+
+ConfigurationFileStatus ConfigurationManager::configurationStatus() const {
+    return documents()->userStatus;
+}
+
+// Reloading
+
+void ConfigurationManager::reload() {
+    std::lock_guard update(m_updateMutex);
+    reloadLocked();
+}
+
+void ConfigurationManager::reloadLocked() const {
+    ++m_counter;
+    const auto bundled = ConfigurationFileReader::read(defaultConfigurationFile().path(), true);
+    const auto user = ConfigurationFileReader::read(configurationFile().path(), true);
+    publish(std::make_shared<const Documents>(Documents{bundled.root, user.root, user.status}));
+}
+
+void ConfigurationManager::reloadTheme() {
+    std::lock_guard update(m_updateMutex);
+    reloadThemeLocked();
+}
+
+void ConfigurationManager::reloadThemeLocked() const {
+    const std::string name = get(StyleConfiguration::theme());
+    const auto files = themeFiles();
+    const ThemeFile* picked = files.empty() ? nullptr : &files.front();
+    for (const auto& file : files) {
+        if (file.name() == name) {
+            picked = &file;
+            break;
+        }
+    }
+    // Without any theme file (a broken installation, reported at start-up) the built-in colours serve.
+    const auto root = picked ? picked->theme() : nodra::emptyConfig();
+    publishTheme(std::make_shared<const Theme>(Theme::fromNodra(*root)));
+}
+
+void ConfigurationManager::setTheme(const Theme& theme) {
+    std::lock_guard update(m_updateMutex);
+    publishTheme(std::make_shared<const Theme>(theme));
+}
+
+std::vector<ThemeFile> ConfigurationManager::themeFiles() const {
+    auto themes = ThemeFile::load(m_locations.resourceFolder.appendingComponent(themesFolderName));
+    auto user = ThemeFile::load(m_locations.configurationFolder.appendingComponent(themesFolderName));
+    themes.insert(themes.end(), std::make_move_iterator(user.begin()), std::make_move_iterator(user.end()));
+    return themes;
+}
+
+// Editing
+
+template <class Change> void ConfigurationManager::edit(ConfigurationKind kind, Change&& change) {
+    std::lock_guard update(m_updateMutex);
+    const auto current = documents();
+    const bool user = kind == ConfigurationKind::configuration;
+    auto copy = editableCopy(user ? current->user : current->bundled);
+    if (!change(copy))
+        return;
+    auto next = std::make_shared<Documents>(*current);
+    (user ? next->user : next->bundled) = std::move(copy);
+    publish(std::move(next));
+}
+
+void ConfigurationManager::write(ConfigurationKind kind, const ConfigurationPath& path,
+                                 nodra::ValuePtr value) {
+    requirePath(path);
+    if (!value)
+        return;
+    edit(kind, [&](const nodra::ObjectPtr& root) {
+        nodra::NodraObject* object = root.get();
+        nodra::ObjectPtr step;
+        const auto& components = path.path();
+        for (std::size_t index = 0; index + 1 < components.size(); ++index) {
+            const auto member = object->value(components[index]);
+            if (!member) {
+                auto created = nodra::emptyObject();
+                object->set(components[index], created);
+                step = std::move(created);
+            } else if (auto nested = member->asObject()) {
+                step = std::move(nested);
+            } else {
+                return false;
+            }
+            object = step.get();
+        }
+        // A copy: the caller's value may belong to another document or change later.
+        object->set(components.back(), value->clone());
+        return true;
+    });
+}
+
+void ConfigurationManager::remove(ConfigurationKind kind, const ConfigurationPath& path) {
+    if (path.isEmpty())
+        return;
+    edit(kind, [&](const nodra::ObjectPtr& root) {
+        nodra::ObjectPtr object = root;
+        const auto& components = path.path();
+        for (std::size_t index = 0; index + 1 < components.size(); ++index) {
+            const auto member = object->value(components[index]);
+            object = member ? member->asObject() : nullptr;
+            if (!object)
+                return false;
+        }
+        return object->remove(components.back());
+    });
+}
+
+// Saving
+
+void ConfigurationManager::saveFile(const NodraFile& file, std::string_view text) const {
+    ConfigurationFileWriter::write(file.path(), text);
+}
+
+void ConfigurationManager::saveConfiguration() const {
+    std::lock_guard update(m_updateMutex);
+    const auto current = documents();
+    const auto status = current->userStatus;
+    if (status != ConfigurationFileStatus::parsed && status != ConfigurationFileStatus::missing)
+        throw TovraError("configuration", 1, std::string(unparsableConfigurationMessage));
+    saveFile(configurationFile(), current->user->render());
+}
+
+bool ConfigurationManager::saveConfigurationShowingErrors() const {
+    try {
+        saveConfiguration();
+        return true;
+    } catch (...) {
+        if (m_presenter)
+            m_presenter(std::current_exception(), QStringLiteral("Can't save configuration"));
+        return false;
+    }
+}
+
+ConfigurationManager& ConfigurationManager::fromConfiguration(Configuration& configuration) {
+    auto* manager = dynamic_cast<ConfigurationManager*>(&configuration);
+    if (!manager)
+        fatalError("the configuration is not the application's configuration manager");
+    return *manager;
+}
+
+} // namespace tovra

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "Nodra/Nodra.h"
+#include "Tovra/Config/ConfigurationFileReader.h"
+#include "Tovra/Config/ThemeFile.h"
+#include "TovraApi/Configuration/Configuration.h"
+#include "TovraApi/Configuration/NodraFile.h"
+#include "TovraApi/Theme/Theme.h"
+
+#include <QString>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+namespace tovra {
+
+// The application's one configuration: the default configuration shipped in the resource folder under the
+// user's conf.nodra, looked up key by key, and the current theme.
+//
+// Threads: reads may come from any thread. The two documents and the theme are published as immutable
+// snapshots swapped under a lock; reload(), write() and remove() build a new snapshot (write and remove
+// edit a copy of the document) and publish it, so a reader holds a consistent pair of documents for as
+// long as it reads. Updates run one at a time.
+//
+// A read before the first reload loads both files, counting like a reload; the first theme read before
+// any reloadTheme() resolves the theme the same way (plug-ins read keys while they load, before launching
+// has finished).
+class ConfigurationManager final : public Configuration {
+public:
+    // Where the manager's files are.
+    struct Locations {
+        // The user's files: conf.nodra, favorites.nodra, "Plugins" and "Themes".
+        Path configurationFolder;
+        // The shipped files: conf.nodra, conf.default.nodra, favorites.default.nodra and "Themes".
+        Path resourceFolder;
+
+        // NodraFile's configuration folder and resource folder; the resource folder must have been set.
+        static Locations standard();
+    };
+
+    // Shows a failure to the user: the error and the message above it ("Can't save configuration").
+    using ErrorPresenter = std::function<void(const std::exception_ptr& error, const QString& message)>;
+    // The modal error alert of the API.
+    static void showErrorAlert(const std::exception_ptr& error, const QString& message);
+
+    // Text of the error that refuses to overwrite a conf.nodra that did not parse.
+    static constexpr std::string_view unparsableConfigurationMessage =
+        "conf.nodra has errors and was not changed. Fix it and try again.";
+
+    // Creates the configuration folder and its "Plugins" and "Themes" folders where missing (failures are
+    // ignored), then installs conf.nodra and favorites.nodra from their ".default.nodra" copies in the
+    // resource folder where nothing exists at their paths. A failed installation is shown through the
+    // presenter ("Can't save configuration", "Can't save favorites"). Reads nothing else.
+    explicit ConfigurationManager(Locations locations = Locations::standard(),
+                                  ErrorPresenter presenter = showErrorAlert);
+
+    // The number of reloads, first loads included.
+    std::int64_t counter() const override;
+    // The user's value (configuration only), then the default file's. An empty path stops the process.
+    void readValues(ConfigurationKind kind, const ConfigurationPath& path,
+                    const std::function<bool(const nodra::NodraValue&)>& use) const override;
+    // Stores value at path in memory, creating missing objects on the way; nothing is written when a step
+    // holds something other than an object. Neither counted nor saved. An empty path stops the process.
+    void write(ConfigurationKind kind, const ConfigurationPath& path, nodra::ValuePtr value) override;
+    // write() of the key's serialised value.
+    template <class V> void set(ConfigurationKind kind, const ConfigurationKey<V>& key, const V& value) {
+        write(kind, key.path(), key.serialize(value));
+    }
+    // Removes the member at path in memory; nothing happens when a step is missing or not an object.
+    void remove(ConfigurationKind kind, const ConfigurationPath& path) override;
+    // The theme of the last reloadTheme() or setTheme(). References stay valid for the manager's life.
+    const Theme& theme() const override;
+
+    // Counts, then reads both files again. An unreadable, non-UTF-8 or unparsable file, or one whose root
+    // is not an object, reads as an empty configuration.
+    void reload();
+    // Resolves the configured theme name (behavior.theme) against themeFiles(): the first file with that
+    // exact name, else the first file.
+    void reloadTheme();
+    // Replaces the theme until the next reloadTheme() (a theme picker's preview).
+    void setTheme(const Theme& theme);
+
+    // The shipped themes, then the user's, read afresh.
+    std::vector<ThemeFile> themeFiles() const;
+
+    // Writes text to file safely (ConfigurationFileWriter: temporary file, sync, rename; links stay
+    // links; mode 0600). Throws TovraError when the file could not be written; it is then unchanged.
+    // Does not reload.
+    void saveFile(const NodraFile& file, std::string_view text) const;
+    // Writes the in-memory user configuration (with the changes write() and remove() made, comments and
+    // layout kept) to conf.nodra. Refused with a TovraError (unparsableConfigurationMessage) when
+    // conf.nodra existed at the last reload but did not parse: writing the empty document would lose it.
+    void saveConfiguration() const;
+    // saveConfiguration(), showing a failure under "Can't save configuration"; false when it failed.
+    bool saveConfigurationShowingErrors() const;
+
+    // The parsed documents of the current snapshot, for readers of whole sections. Read-only: change
+    // them through write() and remove().
+    nodra::ObjectPtr bundledConf() const;
+    nodra::ObjectPtr conf() const;
+    // How conf.nodra read at the last reload.
+    ConfigurationFileStatus configurationStatus() const;
+
+    const Locations& locations() const { return m_locations; }
+    // conf.nodra and favorites.nodra in the configuration folder, and the shipped conf.nodra.
+    NodraFile configurationFile() const;
+    NodraFile favoritesFile() const;
+    NodraFile defaultConfigurationFile() const;
+
+    // The manager behind the application's configuration; another implementation stops the process.
+    static ConfigurationManager& fromConfiguration(Configuration& configuration);
+
+private:
+    struct Documents {
+        nodra::ObjectPtr bundled;
+        nodra::ObjectPtr user;
+        ConfigurationFileStatus userStatus;
+    };
+
+    std::shared_ptr<const Documents> documents() const;
+    std::shared_ptr<const Theme> currentTheme() const;
+    void publish(std::shared_ptr<const Documents> documents) const;
+    void publishTheme(std::shared_ptr<const Theme> theme) const;
+    void reloadLocked() const;
+    void reloadThemeLocked() const;
+    void installDefault(const std::string& name, const QString& failureMessage);
+    template <class Change> void edit(ConfigurationKind kind, Change&& change);
+
+    Locations m_locations;
+    ErrorPresenter m_presenter;
+    mutable std::atomic<std::int64_t> m_counter{0};
+    // Serialises reloads, first loads and edits.
+    mutable std::recursive_mutex m_updateMutex;
+    // Guards the published pointers below.
+    mutable std::mutex m_snapshotMutex;
+    mutable std::shared_ptr<const Documents> m_documents;
+    mutable std::shared_ptr<const Theme> m_theme;
+    // Every theme handed out by reference stays alive (a theme is about two kilobytes).
+    mutable std::vector<std::shared_ptr<const Theme>> m_publishedThemes;
+};
+
+} // namespace tovra
