@@ -6,6 +6,7 @@
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/Theme/StyleConfiguration.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
@@ -236,6 +237,60 @@ TEST_F(ConfigurationManagerTest, SaveFileReplacesTheTargetOfALinkWithMode0600) {
     // A folder that cannot take the file: the error reaches the caller.
     const NodraFile nowhere(Path::get(folder / "missing/conf.nodra"), true);
     EXPECT_THROW(manager->saveFile(nowhere, "x"), TovraError);
+}
+
+std::vector<std::string> names(const std::vector<ThemeFile>& themes) {
+    std::vector<std::string> result;
+    for (const auto& theme : themes)
+        result.push_back(theme.name());
+    return result;
+}
+
+TEST_F(ConfigurationManagerTest, ThemeFilesSkipWhatIsNotANamedTheme) {
+    user("Themes/a.theme", "name: \"A\"\nbase { background: #102030 }");
+    user("Themes/upper.THEME", "name: \"Upper\"");
+    user("Themes/nameless.theme", "base { background: #102030 }");
+    user("Themes/number.theme", "name: 5");
+    user("Themes/latin1.theme", "name: \"Caf\xe9\"");
+    user("Themes/broken.theme", "name: \"Broken\"\nbase {");
+    user("Themes/.theme", "name: \"Hidden\"");
+    user("Themes/again.theme", "name: \"A\"");
+    auto themes = names(ThemeFile::load(Path::get(folder / "config/Themes")));
+    std::sort(themes.begin(), themes.end());
+    EXPECT_EQ(themes, (std::vector<std::string>{"A", "A"})) << "two files with one name are both listed";
+    EXPECT_TRUE(ThemeFile::load(Path::get(folder / "no such folder")).empty());
+}
+
+TEST_F(ConfigurationManagerTest, TheConfiguredThemeIsPickedByExactNameBuiltInFirst) {
+    resources("Themes/light.theme", "name: \"Light\"\nbase { background: #FFFFFF, appearance: \"light\" }");
+    user("Themes/dark.theme", "name: \"Night\"\nbase { background: #000000, appearance: \"dark\" }");
+    user("Themes/light.theme", "name: \"Light\"\nbase { background: #FF0000 }");
+    const struct {
+        const char* configured;
+        QColor background;
+    } cases[] = {
+        {"Night", QColor(0, 0, 0)},
+        {"Light", QColor(255, 255, 255)}, // the built-in one, never the user's of the same name
+        {"night", QColor(255, 255, 255)}, // case counts: the first theme
+        {"Nowhere", QColor(255, 255, 255)},
+    };
+    for (const auto& item : cases) {
+        user("conf.nodra", std::string("behavior { theme: \"") + item.configured + "\" }");
+        auto manager = make();
+        EXPECT_EQ(manager->theme().base().background, item.background) << item.configured;
+        EXPECT_EQ(manager->counter(), 1) << "the first theme read loads the configuration";
+    }
+
+    auto manager = make();
+    user("conf.nodra", "behavior { theme: \"Night\" }");
+    manager->reloadTheme();
+    const Theme& night = manager->theme();
+    EXPECT_EQ(night.appearance(), ThemeAppearance::dark);
+    manager->setTheme(Theme::fromNodra(*nodra::emptyConfig()));
+    EXPECT_EQ(manager->theme().base().background, QColor(Qt::white)) << "a preview replaces the theme";
+    EXPECT_EQ(night.base().background, QColor(0, 0, 0)) << "a theme handed out stays valid";
+    manager->reloadTheme();
+    EXPECT_EQ(manager->theme().base().background, QColor(0, 0, 0)) << "until the next theme reload";
 }
 
 // Runs body in a child process; its exit status.
