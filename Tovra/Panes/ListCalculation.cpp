@@ -1,0 +1,258 @@
+#include "Tovra/Panes/ListCalculation.h"
+
+#include "Platform/Text/Text.h"
+#include "TovraApi/FileModel/DateAddedFileComparator.h"
+#include "TovraApi/FileModel/DateCreatedFileComparator.h"
+#include "TovraApi/FileModel/DateModifiedFileComparator.h"
+#include "TovraApi/FileModel/SizeFileComparator.h"
+#include "TovraApi/Util/Threads.h"
+
+#include <algorithm>
+
+namespace tovra {
+
+namespace {
+
+// What the sort needs of one entry, taken once so that comparisons stay in a compact array instead of
+// chasing each record and its path.
+struct SortKey {
+    std::int64_t raw;
+    // Size or date for the comparators that order by one; 0 otherwise.
+    std::int64_t number;
+    Internal::FoldedNamePrefix prefix;
+    std::uint32_t nameOffset;
+    std::uint32_t nameSize;
+    bool isPlainFolder;
+    // The date's group was loaded (dates that were not come first).
+    bool numberLoaded;
+};
+
+enum class Primary { name, size, dateCreated, dateModified, dateAdded, other };
+
+Primary primaryOf(const FileComparator* comparator) {
+    if (dynamic_cast<const NameFileComparator*>(comparator))
+        return Primary::name;
+    if (dynamic_cast<const SizeFileComparator*>(comparator))
+        return Primary::size;
+    if (dynamic_cast<const DateCreatedFileComparator*>(comparator))
+        return Primary::dateCreated;
+    if (dynamic_cast<const DateModifiedFileComparator*>(comparator))
+        return Primary::dateModified;
+    if (dynamic_cast<const DateAddedFileComparator*>(comparator))
+        return Primary::dateAdded;
+    return Primary::other;
+}
+
+// Canonical equality with the name to select, normalised once: an ASCII name is its own decomposition.
+class NameMatcher {
+public:
+    explicit NameMatcher(const std::string& name) : m_name(name), m_decomposed(platform::text::nfd(name)) {}
+
+    bool matches(std::string_view candidate) const {
+        if (candidate == m_name)
+            return true;
+        const bool ascii = std::all_of(candidate.begin(), candidate.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii)
+            return candidate == m_decomposed;
+        return platform::text::canonicallyEqual(candidate, m_name);
+    }
+
+private:
+    const std::string& m_name;
+    std::string m_decomposed;
+};
+
+} // namespace
+
+struct ListCalculation::Keys {
+    std::vector<SortKey> keys;
+    std::string names;
+    Primary primary = Primary::name;
+    bool sorted = false;
+};
+
+ListCalculation::ListCalculation(ListCalculationRequest request) : m_request(std::move(request)) {
+    assertFileAccessAllowed();
+    const auto& config = m_request.configuration;
+    const auto& children = m_request.folder->children;
+    const auto matcher =
+        config.filterQuickSelectMatchedItems ? m_request.quickSelect.matcher() : QuickSelectState::Matcher();
+    for (std::size_t raw = 0; raw < children.size(); ++raw) {
+        const auto& info = children[raw];
+        if (!config.showHiddenFiles && info.isHidden())
+            continue;
+        if (config.globalFilter && !config.globalFilter(info))
+            continue;
+        if (config.filter && !config.filter(info))
+            continue;
+        if (matcher && !matcher(info.path().name()))
+            continue;
+        m_kept.push_back(static_cast<std::int64_t>(raw));
+        if (config.maxItemCount >= 1 && static_cast<std::int64_t>(m_kept.size()) >= config.maxItemCount)
+            break;
+    }
+
+    m_keys = std::make_unique<Keys>();
+    auto& keys = *m_keys;
+    keys.primary = primaryOf(m_request.ordering.comparator.get());
+    keys.keys.reserve(m_kept.size());
+    for (const auto raw : m_kept) {
+        const auto& info = children[static_cast<std::size_t>(raw)];
+        const auto name = Internal::fileNameView(info.path());
+        SortKey key{raw,
+                    0,
+                    Internal::FoldedNamePrefix::of(name),
+                    static_cast<std::uint32_t>(keys.names.size()),
+                    static_cast<std::uint32_t>(name.size()),
+                    info.isPlainFolder(),
+                    true};
+        switch (keys.primary) {
+        case Primary::size:
+            key.number = info.size;
+            break;
+        case Primary::dateCreated:
+            key.numberLoaded = info.contains(FileInfoFields::dateCreated);
+            key.number = info.dateCreated;
+            break;
+        case Primary::dateModified:
+            key.numberLoaded = info.contains(FileInfoFields::dateModified);
+            key.number = info.dateModified;
+            break;
+        case Primary::dateAdded:
+            key.numberLoaded = info.contains(FileInfoFields::dateAdded);
+            key.number = info.dateAdded;
+            break;
+        case Primary::name:
+        case Primary::other:
+            break;
+        }
+        keys.keys.push_back(key);
+        keys.names.append(name);
+    }
+}
+
+ListCalculation::~ListCalculation() = default;
+
+std::size_t ListCalculation::keptCount() const {
+    return m_kept.size();
+}
+
+namespace {
+
+// A total order: the ordering's rule, then the stored order, so that an unstable sort (and a partial
+// one) gives exactly what a stable sort of the ordering gives.
+struct KeyOrder {
+    const ListOrdering& ordering;
+    const std::vector<FileInfo>& children;
+    std::string_view names;
+    Primary primary;
+
+    ComparisonResult primaryResult(const SortKey& a, const SortKey& b) const {
+        switch (primary) {
+        case Primary::name:
+            return ComparisonResult::orderedSame;
+        case Primary::size:
+            return Internal::compareNumbers(a.number, b.number);
+        case Primary::dateCreated:
+        case Primary::dateModified:
+        case Primary::dateAdded:
+            return Internal::compareLoadedDates(a.numberLoaded, a.number, b.numberLoaded, b.number);
+        case Primary::other:
+            break;
+        }
+        return ordering.comparator->compare(children[static_cast<std::size_t>(a.raw)],
+                                            children[static_cast<std::size_t>(b.raw)]);
+    }
+
+    bool operator()(const SortKey& a, const SortKey& b) const {
+        if (ordering.showFoldersOnTop && a.isPlainFolder != b.isPlainFolder)
+            return a.isPlainFolder;
+        auto result = primaryResult(a, b);
+        if (result == ComparisonResult::orderedSame) {
+            if (const auto decided = Internal::FoldedNamePrefix::compare(a.prefix, b.prefix))
+                result = *decided;
+            else
+                result = Internal::compareFileNameText(names.substr(a.nameOffset, a.nameSize),
+                                                       names.substr(b.nameOffset, b.nameSize));
+        }
+        if (result == ComparisonResult::orderedSame)
+            return a.raw < b.raw;
+        return result == (ordering.isAscending ? ComparisonResult::orderedAscending
+                                               : ComparisonResult::orderedDescending);
+    }
+};
+
+} // namespace
+
+std::optional<ListModelState> ListCalculation::provisional(std::size_t rows) {
+    auto& keys = m_keys->keys;
+    if (m_keys->sorted || keys.size() <= rows)
+        return std::nullopt;
+    const KeyOrder order{m_request.ordering, m_request.folder->children, m_keys->names, m_keys->primary};
+    std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(rows), keys.end(), order);
+    std::vector<std::int64_t> first;
+    first.reserve(rows);
+    for (std::size_t i = 0; i < rows; ++i)
+        first.push_back(keys[i].raw);
+    return makeState(std::move(first), false);
+}
+
+ListModelState ListCalculation::finish() {
+    auto& keys = m_keys->keys;
+    const KeyOrder order{m_request.ordering, m_request.folder->children, m_keys->names, m_keys->primary};
+    std::sort(keys.begin(), keys.end(), order);
+    m_keys->sorted = true;
+    std::vector<std::int64_t> rows;
+    rows.reserve(keys.size() + 1);
+    for (const auto& key : keys)
+        rows.push_back(key.raw);
+    m_keys.reset();
+    return makeState(std::move(rows), true);
+}
+
+ListModelState ListCalculation::makeState(std::vector<std::int64_t> entryRows, bool restore) const {
+    const auto& config = m_request.configuration;
+    ListModelState state;
+    state.data = m_request.folder;
+    if (config.showGoUpFolder && m_request.folder->parent)
+        entryRows.insert(entryRows.begin(), -1);
+    state.rawIndices = std::move(entryRows);
+
+    if (m_request.nameToSelect) {
+        const NameMatcher name(*m_request.nameToSelect);
+        for (std::size_t row = 0; row < state.rawIndices.size(); ++row) {
+            const auto raw = state.rawIndices[row];
+            if (raw >= 0 && name.matches(Internal::fileNameView(state.info(raw).path())))
+                state.currentIndex = static_cast<std::int64_t>(row);
+        }
+    }
+    if (restore && m_request.preserved)
+        m_request.preserved->restore(state);
+
+    if (state.rawIndices.empty() || state.currentIndex != -1)
+        return state;
+    if (config.showGoUpFolder && config.selectGoUpFolderOnEnter) {
+        state.currentIndex = 0;
+        return state;
+    }
+    const auto& quickSelect = m_request.quickSelect;
+    const auto matcher = quickSelect.matcher();
+    for (std::size_t row = state.hasGoUpRow() ? 1 : 0; row < state.rawIndices.size(); ++row) {
+        if (!matcher || matcher(state.info(state.rawIndices[row]).path().name())) {
+            state.currentIndex = static_cast<std::int64_t>(row);
+            return state;
+        }
+    }
+    // Row 0 as a row: the go-up row matches only an empty quick select.
+    const auto first = state.rawIndices.front();
+    if (first < 0 ? !matcher : (!matcher || matcher(state.info(first).path().name())))
+        state.currentIndex = 0;
+    return state;
+}
+
+ListModelState calculateState(ListCalculationRequest request) {
+    return ListCalculation(std::move(request)).finish();
+}
+
+} // namespace tovra
