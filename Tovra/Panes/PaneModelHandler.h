@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Tovra/Panes/LoadedFolder.h"
+#include "TovraApi/FileModel/ListOrdering.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tovra {
+
+// A pane's listener on its list model: everything the model tells the pane, on the main thread.
+class PaneModelHandler {
+public:
+    virtual ~PaneModelHandler() = default;
+
+    // A load or refresh started (finished false) or ended (true).
+    virtual void folderLoading(const std::string& name, bool finished) = 0;
+    // A loaded folder was applied; count is the number of entries, not rows.
+    virtual void folderApplied(const LoadedFolder& folder, bool isSameLocation, std::int64_t count) = 0;
+    virtual void modelChanged(bool cursorChanged, bool contentChanged, bool scrollToTop) = 0;
+    // Scroll the cursor row into view and redraw.
+    virtual void showCursor() = 0;
+    virtual void selectionChanged() = 0;
+    // Cursor or selection changed.
+    virtual void stateUpdated() = 0;
+    virtual void orderingChanged(const ListOrdering& ordering) = 0;
+    // Show briefly that the quick select matches nothing.
+    virtual void flashQuickSelectField() = 0;
+    // Show "Can't load folder: " followed by message.
+    virtual void showFolderLoadingError(const std::string& message) = 0;
+};
+
+} // namespace tovra

@@ -1,0 +1,333 @@
+#include "ListModelTestSupport.h"
+#include "Platform/FileEvents/FileEvents.h"
+#include "TempFolder.h"
+#include "Tovra/FileSystems/LocalFileSystemImpl.h"
+#include "TovraApi/Errors/POSIXErrors.h"
+#include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/FileModel/ResolvedFilePointer.h"
+
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace tovra {
+namespace {
+
+using test::ModelFixture;
+using test::RecordingCapture;
+using test::RecordingHandler;
+using test::TempFolder;
+using test::TestOperation;
+using Calls = std::vector<std::string>;
+using namespace std::chrono_literals;
+
+// A pointer whose file can no longer be found.
+class LostPointer final : public FilePointer {
+public:
+    bool isLocal() const override { return true; }
+    Path path() const override { return Path::get("/gone/away"); }
+    std::optional<SerializedFilePointer> serialize() const override { return std::nullopt; }
+    std::optional<File> deserialize() const override { return std::nullopt; }
+};
+
+// Following links asks the framework's local file system (for alias files): the real one here.
+void installLocalFileSystem() {
+    static const bool installed = [] {
+        Internal::setLocalFileSystem(std::make_shared<LocalFileSystemImpl>(
+            Path::get(std::filesystem::temp_directory_path().string()), LocalFileSystemImpl::Options{}));
+        return true;
+    }();
+    (void)installed;
+}
+
+// A model over the local file system, with its own source of file events.
+struct LocalModel {
+    TempFolder tmp;
+    platform::FileEvents events;
+    std::shared_ptr<LocalFileSystemImpl> fs;
+    std::shared_ptr<RecordingHandler> handler = std::make_shared<RecordingHandler>();
+    std::shared_ptr<MutableListModelImpl> model;
+
+    explicit LocalModel(bool useFileWatcher = false) {
+        installLocalFileSystem();
+        LocalFileSystemImpl::Options options;
+        options.events = &events;
+        fs = std::make_shared<LocalFileSystemImpl>(Path::get(tmp / "caches"), options);
+        MutableListModelImpl::Options modelOptions;
+        modelOptions.preservedStates = std::make_shared<RecordingCapture>(handler->calls);
+        model = std::make_shared<MutableListModelImpl>(handler, std::move(modelOptions));
+        auto config = model->configuration();
+        config.useFileWatcher = useFileWatcher;
+        model->setConfiguration(config);
+    }
+    ~LocalModel() {
+        model.reset();
+        platform::MainQueue::shared().drain();
+    }
+    File file(const std::string& name) { return fs->get(Path::get(tmp / name)); }
+    bool settle() {
+        return platform::MainQueue::shared().runUntil([this] { return !model->isBusy(); }, 20s);
+    }
+    std::vector<std::string> rows() const {
+        std::vector<std::string> names;
+        for (std::int64_t i = 0; i < model->count(); ++i) {
+            const auto item = model->item(i);
+            names.push_back(item.isUp() ? ".." : item.info().path().name());
+        }
+        return names;
+    }
+    std::string currentName() const {
+        const auto item = model->currentItem();
+        return !item ? "(none)" : item->isUp() ? ".." : item->info().path().name();
+    }
+    std::vector<std::string> errors() const {
+        std::vector<std::string> found;
+        for (const auto& call : handler->calls) {
+            if (call.rfind("error ", 0) == 0)
+                found.push_back(call);
+        }
+        return found;
+    }
+};
+
+TEST(FolderLoading, LocalLocations) {
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<FilePointer>(LocalModel&)> pointer;
+        std::string folder; // relative to the temporary folder
+        Calls rows;
+        std::string current;
+        Calls errors = {};
+    } const cases[] = {
+        {"a folder",
+         [](LocalModel& m) { return std::make_shared<ResolvedFilePointer>(m.file("d")); },
+         "d",
+         {"..", "sub", "f1", "f2"},
+         "sub"},
+        {"a file lists its folder with the cursor on it",
+         [](LocalModel& m) { return std::make_shared<ResolvedFilePointer>(m.file("d/f2")); },
+         "d",
+         {"..", "sub", "f1", "f2"},
+         "f2"},
+        {"a deleted folder lists its parent",
+         [](LocalModel& m) { return std::make_shared<ResolvedFilePointer>(m.file("d/gone/deeper")); },
+         "d",
+         {"..", "sub", "f1", "f2"},
+         "sub"},
+        {"a link to a folder lists under the link's path",
+         [](LocalModel& m) { return std::make_shared<ResolvedFilePointer>(m.file("toD")); },
+         "toD",
+         {"..", "sub", "f1", "f2"},
+         "sub"},
+        {"a link to a file is refused",
+         [](LocalModel& m) { return std::make_shared<ResolvedFilePointer>(m.file("toF")); },
+         "toF",
+         {},
+         "(none)",
+         {"error Not a directory"}},
+        {"a pointer that cannot be resolved",
+         [](LocalModel&) { return std::make_shared<LostPointer>(); },
+         "/gone/away",
+         {},
+         "(none)",
+         {"error Not a directory"}},
+    };
+    for (const auto& c : cases) {
+        LocalModel m;
+        m.tmp.write("d/f2", "22");
+        m.tmp.write("d/f1", "1");
+        std::filesystem::create_directories(m.tmp / "d/sub");
+        ASSERT_EQ(::symlink((m.tmp / "d").c_str(), (m.tmp / "toD").c_str()), 0);
+        ASSERT_EQ(::symlink((m.tmp / "d/f1").c_str(), (m.tmp / "toF").c_str()), 0);
+        m.model->load(c.pointer(m));
+        ASSERT_TRUE(m.settle()) << c.what;
+        const auto expectedFolder = c.folder[0] == '/' ? c.folder : m.tmp / c.folder;
+        EXPECT_EQ(m.model->folder()->path().rawValue(), expectedFolder) << c.what;
+        EXPECT_EQ(m.rows(), c.rows) << c.what;
+        EXPECT_EQ(m.currentName(), c.current) << c.what;
+        EXPECT_EQ(m.errors(), c.errors) << c.what;
+    }
+}
+
+TEST(FolderLoading, NoGoUpRowAtTheRoot) {
+    LocalModel m;
+    m.model->load(m.fs->get(Path::root()));
+    ASSERT_TRUE(m.settle());
+    ASSERT_GT(m.model->count(), 0);
+    EXPECT_FALSE(m.model->item(0).isUp());
+}
+
+TEST(FolderLoading, TheRootOfAnArchiveGoesUpToTheArchivesFolder) {
+    ModelFixture f;
+    f.fs->addFile("/home/a.zip");
+    f.fs->addFile("/home/other");
+    auto archive = test::TestFileSystem::make();
+    archive->addFile("/inside");
+    archive->setParent(f.fs->file("/home/a.zip"));
+    f.model->load(archive->file("/"));
+    ASSERT_TRUE(f.settle());
+    ASSERT_EQ(f.model->count(), 2);
+    EXPECT_TRUE(f.model->item(0).isUp());
+    EXPECT_EQ(f.model->item(0).info().path(), Path::get("/home"));
+    EXPECT_EQ(f.model->item(1).info().path().name(), "inside");
+}
+
+TEST(FolderLoading, AnErrorWhileListingShowsNothingPartial) {
+    struct Case {
+        const char* what;
+        TestOperation operation;
+        std::optional<Path> path;
+        int after;
+    } const cases[] = {
+        {"the listing fails after two entries", TestOperation::iteratorNext, Path::get("/d"), 2},
+        {"reading one entry fails", TestOperation::readInfo, Path::get("/d/c"), 0},
+    };
+    for (const auto& c : cases) {
+        ModelFixture f;
+        for (const auto* name : {"a", "b", "c", "d"})
+            f.fs->addFile(std::string("/d/") + name);
+        f.fs->failOn(c.operation, c.path, TovraError::posix(EIO), {.after = c.after});
+        f.loadAndSettle("/d");
+        EXPECT_EQ(f.model->folder()->path(), Path::get("/d")) << c.what;
+        EXPECT_EQ(f.model->count(), 0) << c.what;
+        EXPECT_EQ(f.handler->calls, (Calls{"loading d", "loading d done", "error Input/output error",
+                                           "changed 111", "applied /d new 0"}))
+            << c.what;
+        EXPECT_EQ(f.fs->liveIteratorCount(), 0) << c.what;
+        EXPECT_EQ(f.mainThreadCalls, 0) << c.what;
+        // Still usable.
+        f.fs->clearFailures();
+        f.model->refresh(true);
+        ASSERT_TRUE(f.settle());
+        EXPECT_EQ(f.model->count(), 5) << c.what;
+    }
+}
+
+// The listing names an entry that is gone before its status is read: the local file system then
+// gives it without status fields, and it is not shown as an empty row.
+TEST(FolderLoading, AVanishedEntryIsLeftOut) {
+    TempFolder tmp;
+    tmp.write("d/a", "");
+    auto calls = std::make_shared<LocalSystemCalls>();
+    calls->readdir = [ghost = std::make_shared<bool>(false)](DIR* stream) -> dirent* {
+        static dirent vanished = [] {
+            dirent entry{};
+            std::strcpy(entry.d_name, "vanished");
+            return entry;
+        }();
+        if (!*ghost) {
+            *ghost = true;
+            return &vanished;
+        }
+        return ::readdir(stream);
+    };
+    LocalFileSystemImpl::Options options;
+    options.calls = calls;
+    const auto fs = std::make_shared<LocalFileSystemImpl>(Path::get(tmp / "caches"), options);
+    const auto handler = std::make_shared<RecordingHandler>();
+    MutableListModelImpl model(handler);
+    model.load(fs->get(Path::get(tmp / "d")));
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !model.isBusy(); }, 20s));
+    ASSERT_EQ(model.count(), 2);
+    EXPECT_EQ(model.item(1).info().path().name(), "a");
+}
+
+TEST(FolderLoading, TheNameOfASupersededLoadCarriesOver) {
+    ModelFixture f;
+    f.fs->addFile("/d/a");
+    f.fs->addFile("/d/b");
+    ListModelLoader loader;
+    std::vector<std::string> outcomes;
+    auto handler = [&](std::string which) {
+        return [&, which](FolderLoadingTask::Outcome outcome) {
+            const auto* data = std::get_if<ModelData>(&outcome);
+            outcomes.push_back(which + " " + (data && data->nameToSelect ? *data->nameToSelect : "-"));
+        };
+    };
+    loader.load(std::make_shared<FolderLoadingTask>(
+        FolderLoadingTask{std::make_shared<ResolvedFilePointer>(f.fs->file("/d")), "b", handler("first")}));
+    loader.load(std::make_shared<FolderLoadingTask>(FolderLoadingTask{
+        std::make_shared<ResolvedFilePointer>(f.fs->file("/d")), std::nullopt, handler("second")}));
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !loader.hasActiveTask(); }));
+    platform::MainQueue::shared().runUntil([] { return false; }, 300ms);
+    EXPECT_EQ(outcomes, (Calls{"second b"}));
+}
+
+// --- Watcher-driven reload ---
+
+struct WatchedFolder : testing::Test {
+    LocalModel m{true};
+
+    void SetUp() override {
+        m.tmp.write("d/a", "");
+        m.tmp.write("d/b", "");
+        m.tmp.write("d/c", "");
+        m.model->load(m.file("d"));
+        ASSERT_TRUE(m.settle());
+        ASSERT_TRUE(platform::MainQueue::shared().runUntil([this] { return m.model->isWatching(); }));
+        m.model->setCurrentIndex(2);
+        m.handler->calls.clear();
+    }
+    // Waits for a refresh that applies a list with these rows.
+    bool refreshedTo(const Calls& rows) {
+        return platform::MainQueue::shared().runUntil([&] { return !m.model->isBusy() && m.rows() == rows; },
+                                                      20s);
+    }
+};
+
+TEST_F(WatchedFolder, ChangesInTheFolderRefreshIt) {
+    m.tmp.write("d/0new", "");
+    ASSERT_TRUE(refreshedTo({"..", "0new", "a", "b", "c"}));
+    EXPECT_EQ(m.currentName(), "b") << "the cursor stays on its file";
+    ASSERT_FALSE(m.handler->calls.empty());
+    EXPECT_EQ(m.handler->calls.front(), "capture full");
+
+    ASSERT_EQ(::unlink((m.tmp / "d/a").c_str()), 0);
+    ASSERT_TRUE(refreshedTo({"..", "0new", "b", "c"}));
+
+    std::filesystem::rename(m.tmp / "d/c", m.tmp / "d/z");
+    ASSERT_TRUE(refreshedTo({"..", "0new", "b", "z"}));
+    EXPECT_EQ(m.currentName(), "b");
+}
+
+TEST_F(WatchedFolder, DeletingTheFolderListsItsParent) {
+    std::filesystem::remove_all(m.tmp / "d");
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil(
+        [&] { return !m.model->isBusy() && m.model->folder()->path() == Path::get(m.tmp.path()); }, 20s));
+    EXPECT_TRUE(m.errors().empty());
+}
+
+TEST_F(WatchedFolder, ARefreshWithoutForceDoesNothing) {
+    m.model->refresh(false);
+    EXPECT_TRUE(m.handler->calls.empty());
+    EXPECT_FALSE(m.model->isBusy());
+}
+
+TEST_F(WatchedFolder, ReleasingTheModelStopsTheWatcher) {
+    EXPECT_EQ(m.events.watchCount(), 1u);
+    m.model.reset();
+    EXPECT_EQ(m.events.watchCount(), 0u);
+    m.tmp.write("d/late", "");
+    platform::MainQueue::shared().runUntil([] { return false; }, 500ms);
+    EXPECT_TRUE(m.handler->calls.empty());
+}
+
+TEST(UnwatchedFolder, HasNoWatcherAndRefreshesOnRequest) {
+    LocalModel m(false);
+    m.tmp.write("d/a", "");
+    m.model->load(m.file("d"));
+    ASSERT_TRUE(m.settle());
+    platform::MainQueue::shared().runUntil([] { return false; }, 200ms);
+    EXPECT_FALSE(m.model->isWatching());
+    EXPECT_EQ(m.events.watchCount(), 0u);
+    m.tmp.write("d/b", "");
+    m.handler->calls.clear();
+    m.model->refresh(false);
+    ASSERT_TRUE(m.settle());
+    EXPECT_EQ(m.rows(), (Calls{"..", "a", "b"}));
+    EXPECT_EQ(m.handler->calls.front(), "capture full");
+}
+
+} // namespace
+} // namespace tovra
