@@ -4,7 +4,12 @@
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/FileSystem.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace tovra {
 
@@ -111,6 +116,60 @@ std::optional<FileInfo> ListModelLoader::parentInfo(const File& folder) {
     return std::nullopt;
 }
 
+namespace {
+
+// Reads the entries' information, in parallel batches for a large folder (one status call each; the
+// calls wait on the disk, not on the processor). Order is kept; the first error fails the whole read.
+// An entry without status fields is gone: it is left out.
+std::vector<FileInfo> readChildInfos(FileSystem& fileSystem, const std::vector<File>& files) {
+    constexpr std::size_t batch = 256;
+    std::vector<std::optional<FileInfo>> infos(files.size());
+    std::atomic<std::size_t> nextBatch{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr error;
+    std::mutex errorMutex;
+    const auto work = [&] {
+        for (;;) {
+            const auto start = nextBatch.fetch_add(batch);
+            if (start >= files.size() || failed)
+                return;
+            const auto end = std::min(files.size(), start + batch);
+            try {
+                for (auto i = start; i < end; ++i)
+                    infos[i] = fileSystem.readInfo(files[i].path(), files[i].data(),
+                                                   ListModelLoader::childInfoFields);
+            } catch (...) {
+                std::lock_guard lock(errorMutex);
+                if (!error)
+                    error = std::current_exception();
+                failed = true;
+                return;
+            }
+        }
+    };
+    const auto threads =
+        files.size() < 4 * batch
+            ? 0
+            : std::min<std::size_t>(std::max(2u, std::thread::hardware_concurrency()), 8) - 1;
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 0; i < threads; ++i)
+        helpers.emplace_back(work);
+    work();
+    for (auto& helper : helpers)
+        helper.join();
+    if (error)
+        std::rethrow_exception(error);
+    std::vector<FileInfo> children;
+    children.reserve(files.size());
+    for (auto& info : infos) {
+        if (!(info->fields & FileInfoFields::stat).isEmpty())
+            children.push_back(std::move(*info));
+    }
+    return children;
+}
+
+} // namespace
+
 ModelData ListModelLoader::listFolder(const FilePointer& ptr, std::optional<std::string> nameToSelect) {
     auto resolved = resolveFolder(ptr, std::move(nameToSelect));
     std::optional<FileInfo> parent;
@@ -121,19 +180,16 @@ ModelData ListModelLoader::listFolder(const FilePointer& ptr, std::optional<std:
     }
     auto& fileSystem = *resolved.folder.fileSystem();
     const auto iterator = fileSystem.getChildren(resolved.folder.path(), resolved.folder.file.data());
-    std::vector<FileInfo> children;
+    std::vector<File> files;
     try {
-        while (auto child = iterator->next()) {
-            auto info = fileSystem.readInfo(child->path(), child->data(), childInfoFields);
-            if ((info.fields & FileInfoFields::stat).isEmpty())
-                continue;
-            children.push_back(std::move(info));
-        }
+        while (auto child = iterator->next())
+            files.push_back(std::move(*child));
     } catch (...) {
         iterator->dispose();
         throw;
     }
     iterator->dispose();
+    auto children = readChildInfos(fileSystem, files);
     return ModelData{std::make_shared<const LoadedFolder>(
                          LoadedFolder{std::move(resolved.folder), std::move(parent), std::move(children)}),
                      std::move(resolved.nameToSelect)};
