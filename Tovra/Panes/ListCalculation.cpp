@@ -19,7 +19,10 @@ struct SortKey {
     std::int64_t raw;
     // Size or date for the comparators that order by one; 0 otherwise.
     std::int64_t number;
-    Internal::FoldedNamePrefix prefix;
+    // The first bytes of the name key, big-endian, for a quick decision.
+    std::uint64_t keyPrefix;
+    std::uint32_t keyOffset;
+    std::uint32_t keySize;
     std::uint32_t nameOffset;
     std::uint32_t nameSize;
     bool isPlainFolder;
@@ -63,11 +66,79 @@ private:
     std::string m_decomposed;
 };
 
+// Appends the name's sort key: bytes whose order is the order of file-name comparison up to letter case
+// and leading zeros (the case-folded, decomposed text element by element: each code point as three
+// bytes, a run of ASCII digits as a marker between "/" and ":" followed by its length and digits
+// without leading zeros, an invalid byte after every code point). Names with equal keys are ordered by
+// the full comparison.
+void appendNameKey(std::string_view name, std::string& out) {
+    const auto codePoint = [&out](std::uint32_t c) {
+        out.push_back(static_cast<char>(c >> 16));
+        out.push_back(static_cast<char>((c >> 8) & 0xff));
+        out.push_back(static_cast<char>(c & 0xff));
+    };
+    std::string folded;
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        folded = platform::text::nfd(platform::text::caseFolded(platform::text::nfd(name)));
+        name = folded;
+    }
+    std::size_t i = 0;
+    const auto isDigit = [&](std::size_t at) {
+        return at < name.size() && name[at] >= '0' && name[at] <= '9';
+    };
+    while (i < name.size()) {
+        if (isDigit(i)) {
+            while (isDigit(i) && name[i] == '0' && isDigit(i + 1))
+                ++i;
+            auto end = i;
+            while (isDigit(end))
+                ++end;
+            std::size_t length = end - i;
+            if (length == 1 && name[i] == '0')
+                length = 0;
+            codePoint('0');
+            out.push_back(static_cast<char>(length >> 8));
+            out.push_back(static_cast<char>(length & 0xff));
+            out.append(name.substr(end - length, length));
+            i = end;
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c < 0x80) {
+            codePoint(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+            ++i;
+            continue;
+        }
+        // The code point at i, or an invalid byte.
+        const auto spans =
+            platform::text::codePoints(name.substr(i, std::min<std::size_t>(4, name.size() - i)));
+        if (!spans.empty() && spans.front().codePoint) {
+            codePoint(*spans.front().codePoint);
+            i += spans.front().length;
+        } else {
+            out.push_back(static_cast<char>(0x11));
+            out.push_back(0);
+            out.push_back(static_cast<char>(c));
+            ++i;
+        }
+    }
+}
+
+std::uint64_t keyPrefixOf(std::string_view key) {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        prefix = (prefix << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0);
+    return prefix;
+}
+
 } // namespace
 
 struct ListCalculation::Keys {
     std::vector<SortKey> keys;
     std::string names;
+    std::string nameKeys;
     Primary primary = Primary::name;
     bool sorted = false;
 };
@@ -100,9 +171,14 @@ ListCalculation::ListCalculation(ListCalculationRequest request) : m_request(std
     for (const auto raw : m_kept) {
         const auto& info = children[static_cast<std::size_t>(raw)];
         const auto name = Internal::fileNameView(info.path());
+        const auto keyOffset = keys.nameKeys.size();
+        appendNameKey(name, keys.nameKeys);
+        const auto keySize = keys.nameKeys.size() - keyOffset;
         SortKey key{raw,
                     0,
-                    Internal::FoldedNamePrefix::of(name),
+                    keyPrefixOf(std::string_view(keys.nameKeys).substr(keyOffset)),
+                    static_cast<std::uint32_t>(keyOffset),
+                    static_cast<std::uint32_t>(keySize),
                     static_cast<std::uint32_t>(keys.names.size()),
                     static_cast<std::uint32_t>(name.size()),
                     info.isPlainFolder(),
@@ -146,6 +222,7 @@ struct KeyOrder {
     const ListOrdering& ordering;
     const std::vector<FileInfo>& children;
     std::string_view names;
+    std::string_view nameKeys;
     Primary primary;
 
     ComparisonResult primaryResult(const SortKey& a, const SortKey& b) const {
@@ -170,11 +247,19 @@ struct KeyOrder {
             return a.isPlainFolder;
         auto result = primaryResult(a, b);
         if (result == ComparisonResult::orderedSame) {
-            if (const auto decided = Internal::FoldedNamePrefix::compare(a.prefix, b.prefix))
-                result = *decided;
-            else
-                result = Internal::compareFileNameText(names.substr(a.nameOffset, a.nameSize),
-                                                       names.substr(b.nameOffset, b.nameSize));
+            if (a.keyPrefix != b.keyPrefix) {
+                result = a.keyPrefix < b.keyPrefix ? ComparisonResult::orderedAscending
+                                                   : ComparisonResult::orderedDescending;
+            } else {
+                const int order =
+                    nameKeys.substr(a.keyOffset, a.keySize).compare(nameKeys.substr(b.keyOffset, b.keySize));
+                if (order != 0)
+                    result =
+                        order < 0 ? ComparisonResult::orderedAscending : ComparisonResult::orderedDescending;
+                else
+                    result = Internal::compareFileNameText(names.substr(a.nameOffset, a.nameSize),
+                                                           names.substr(b.nameOffset, b.nameSize));
+            }
         }
         if (result == ComparisonResult::orderedSame)
             return a.raw < b.raw;
@@ -189,7 +274,8 @@ std::optional<ListModelState> ListCalculation::provisional(std::size_t rows) {
     auto& keys = m_keys->keys;
     if (m_keys->sorted || keys.size() <= rows)
         return std::nullopt;
-    const KeyOrder order{m_request.ordering, m_request.folder->children, m_keys->names, m_keys->primary};
+    const KeyOrder order{m_request.ordering, m_request.folder->children, m_keys->names, m_keys->nameKeys,
+                         m_keys->primary};
     std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(rows), keys.end(), order);
     std::vector<std::int64_t> first;
     first.reserve(rows);
@@ -200,7 +286,8 @@ std::optional<ListModelState> ListCalculation::provisional(std::size_t rows) {
 
 ListModelState ListCalculation::finish() {
     auto& keys = m_keys->keys;
-    const KeyOrder order{m_request.ordering, m_request.folder->children, m_keys->names, m_keys->primary};
+    const KeyOrder order{m_request.ordering, m_request.folder->children, m_keys->names, m_keys->nameKeys,
+                         m_keys->primary};
     std::sort(keys.begin(), keys.end(), order);
     m_keys->sorted = true;
     std::vector<std::int64_t> rows;

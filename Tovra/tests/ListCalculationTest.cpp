@@ -237,7 +237,28 @@ TEST(ListCalculation, TheGlobalFilterIsAskedFirst) {
 TEST(ListCalculation, OrderAgreesWithTheOrderingsRule) {
     const EntryMaker make;
     std::mt19937 random(7);
-    const std::vector<std::string> stems = {"a", "A", "b", "file", "File", "file0", "\xc3\xa9t\xc3\xa9", "e"};
+    const std::vector<std::string> stems = {"a",
+                                            "A",
+                                            "b",
+                                            "file",
+                                            "File",
+                                            "file0",
+                                            "\xc3\xa9t\xc3\xa9",
+                                            "\xc3\x89t\xc3\xa9",
+                                            "e",
+                                            "a02",
+                                            "a2",
+                                            "a002b",
+                                            "stra\xc3\x9f" /* straß */,
+                                            "strass",
+                                            "x\xff",
+                                            "\xef\xbc\xa1",
+                                            "cafe\xcc\x81",
+                                            "caf\xc3\xa9",
+                                            "a_b",
+                                            "a.b",
+                                            "a-b",
+                                            "Z"};
     std::vector<FileInfo> children;
     for (int i = 0; i < 400; ++i) {
         const auto stem = stems[random() % stems.size()];
