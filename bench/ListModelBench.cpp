@@ -1,0 +1,243 @@
+// A pane's list model on a local folder of 100,000 files (warm cache), beside baselines measured in the
+// same run: listing the folder with find(1), and sorting precomputed ICU collation keys of the names.
+// Prints the time to the first rows and to the full list, the sort times, and the heap bytes each entry
+// costs beyond its name once the list is shown.
+#include "Platform/Dispatch/MainQueue.h"
+#include "Tovra/FileSystems/LocalFileSystemImpl.h"
+#include "Tovra/Panes/ListCalculation.h"
+#include "Tovra/Panes/MutableListModelImpl.h"
+#include "TovraApi/FileModel/ResolvedFilePointer.h"
+#include "TovraApi/FileModel/SizeFileComparator.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <malloc.h>
+#include <memory>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unicode/coll.h>
+#include <unicode/unistr.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kFiles = 100'000;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string realisticName(std::mt19937& random, int i) {
+    static const char* words[] = {"report", "Invoice",    "draft",   "notes",  "Budget",
+                                  "photo",  "Screenshot", "backup",  "README", "main",
+                                  "index",  "Makefile",   "setup",   "data",   "test",
+                                  "Résumé", "übersicht",  "Project", "final",  "copy"};
+    static const char* extensions[] = {".txt", ".pdf",  ".JPG", ".png", ".docx", ".cpp", ".h",  ".tar.gz",
+                                       ".mp3", ".json", "",     ".md",  ".xlsx", ".zip", ".mov"};
+    const auto word = [&] { return std::string(words[random() % std::size(words)]); };
+    const auto extension = [&] { return std::string(extensions[random() % std::size(extensions)]); };
+    switch (random() % 4) {
+    case 0:
+        return "IMG_" + std::to_string(10000 + i) + ".JPG";
+    case 1:
+        return word() + " (" + std::to_string(i) + ")" + extension();
+    case 2:
+        return word() + "-" + std::to_string(2000 + random() % 25) + "-" + std::to_string(i) + extension();
+    default:
+        return word() + std::to_string(i) + extension();
+    }
+}
+
+// The folder, made once per run: sparse files of realistic sizes.
+std::string makeFolder() {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("tovra-list-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::mt19937 random(20241214);
+    for (int i = 0; i < kFiles; ++i) {
+        const auto path = folder / realisticName(random, i);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0) {
+            std::perror("open");
+            std::exit(1);
+        }
+        if (::ftruncate(fd, static_cast<off_t>(random() % 20'000'000)) != 0)
+            std::perror("ftruncate");
+        ::close(fd);
+    }
+    return folder.string();
+}
+
+double timeFind(const std::string& folder) {
+    const char* argv[] = {"find", folder.c_str(), "-maxdepth", "1", "-printf", "%s %T@ %m\n", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "find", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
+        std::perror("find");
+        std::exit(1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const double seconds = secondsSince(start);
+    posix_spawn_file_actions_destroy(&actions);
+    return seconds;
+}
+
+class TimingHandler final : public tovra::PaneModelHandler {
+public:
+    Clock::time_point start;
+    double firstRows = 0;
+    double full = 0;
+    void folderLoading(const std::string&, bool) override {}
+    void folderApplied(const tovra::LoadedFolder&, bool, std::int64_t) override {
+        full = secondsSince(start);
+    }
+    void modelChanged(bool, bool, bool) override {
+        if (firstRows == 0)
+            firstRows = secondsSince(start);
+    }
+    void showCursor() override {}
+    void selectionChanged() override {}
+    void stateUpdated() override {}
+    void orderingChanged(const tovra::ListOrdering&) override {}
+    void flashQuickSelectField() override {}
+    void showFolderLoadingError(const std::string& message) override {
+        std::fprintf(stderr, "load failed: %s\n", message.c_str());
+    }
+};
+
+// Bytes in use, large blocks (which malloc maps on their own) included.
+double heapBytes() {
+    const auto info = mallinfo2();
+    return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
+}
+
+struct LoadRun {
+    double firstRows;
+    double full;
+    double bytesPerEntryBeyondName;
+    std::shared_ptr<const tovra::LoadedFolder> folder;
+};
+
+LoadRun loadOnce(const std::shared_ptr<tovra::LocalFileSystemImpl>& fs, const std::string& folder) {
+    ::malloc_trim(0);
+    const auto before = heapBytes();
+    const auto handler = std::make_shared<TimingHandler>();
+    auto model = std::make_shared<tovra::MutableListModelImpl>(handler);
+    handler->start = Clock::now();
+    model->load(fs->get(tovra::Path::get(folder)));
+    platform::MainQueue::shared().runUntil([&] { return !model->isBusy(); }, std::chrono::minutes(5));
+    platform::MainQueue::shared().drain();
+    const auto after = heapBytes();
+    const auto& data = model->state().data;
+    std::size_t nameBytes = 0;
+    for (const auto& info : data->children)
+        nameBytes += info.path().name().size();
+    const double perEntry =
+        (static_cast<double>(after) - static_cast<double>(before) - static_cast<double>(nameBytes)) /
+        static_cast<double>(data->children.size());
+    return {handler->firstRows, handler->full, perEntry, data};
+}
+
+double timeCalculation(const std::shared_ptr<const tovra::LoadedFolder>& folder,
+                       const tovra::ListOrdering& ordering) {
+    tovra::ListCalculationRequest request;
+    request.folder = folder;
+    request.ordering = ordering;
+    const auto start = Clock::now();
+    const auto state = tovra::calculateState(request);
+    const double seconds = secondsSince(start);
+    if (state.count() != static_cast<std::int64_t>(folder->children.size()) + 1)
+        std::fprintf(stderr, "unexpected row count\n");
+    return seconds;
+}
+
+double timeIcuKeySort(const std::vector<std::string>& names) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+    collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    std::vector<std::string> keys;
+    keys.reserve(names.size());
+    for (const auto& name : names) {
+        const auto text = icu::UnicodeString::fromUTF8(name);
+        std::string key(static_cast<std::size_t>(collator->getSortKey(text, nullptr, 0)), '\0');
+        collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+        keys.push_back(std::move(key));
+    }
+    const auto start = Clock::now();
+    std::sort(keys.begin(), keys.end());
+    return secondsSince(start);
+}
+
+template <class Run> double best(int times, Run run) {
+    double result = 1e9;
+    for (int i = 0; i < times; ++i)
+        result = std::min(result, run());
+    return result;
+}
+
+} // namespace
+
+int main() {
+    // One heap arena, so that mallinfo2() sees what the background threads allocate too.
+    ::mallopt(M_ARENA_MAX, 1);
+    platform::MainQueue::recordMainThread();
+    std::printf("making %d files…\n", kFiles);
+    const auto folder = makeFolder();
+    const auto fs = std::make_shared<tovra::LocalFileSystemImpl>(
+        tovra::Path::get(std::filesystem::temp_directory_path().string()),
+        tovra::LocalFileSystemImpl::Options{});
+
+    timeFind(folder); // warms the cache
+    const double find = best(3, [&] { return timeFind(folder); });
+    LoadRun load = loadOnce(fs, folder);
+    for (int i = 0; i < 2; ++i) {
+        auto run = loadOnce(fs, folder);
+        if (run.full < load.full)
+            load = std::move(run);
+    }
+    const double listing = best(3, [&] {
+        const auto start = Clock::now();
+        tovra::ListModelLoader::listFolder(tovra::ResolvedFilePointer(fs->get(tovra::Path::get(folder))),
+                                           std::nullopt);
+        return secondsSince(start);
+    });
+    std::printf("find: %.3f s\n", find);
+    std::printf("listing alone (no calculation): %.3f s\n", listing);
+    std::printf("model: first rows after %.3f s, full list after %.3f s\n", load.firstRows, load.full);
+    std::printf("ratio load-to-full-state / find = %.2f (goal <= 1.5)\n", load.full / find);
+    std::printf("first rows before the full list: %s\n", load.firstRows < load.full ? "yes" : "no");
+    std::printf("bytes per entry beyond the name: %.0f (goal <= 250)\n", load.bytesPerEntryBeyondName);
+
+    std::vector<std::string> names;
+    for (const auto& info : load.folder->children)
+        names.push_back(info.path().name());
+    const double icu = best(3, [&] { return timeIcuKeySort(names); });
+    const double byName = best(3, [&] {
+        return timeCalculation(load.folder,
+                               tovra::ListOrdering(tovra::NameFileComparator::instance(), true, true));
+    });
+    const double bySize = best(3, [&] {
+        return timeCalculation(load.folder,
+                               tovra::ListOrdering(tovra::SizeFileComparator::instance(), true, true));
+    });
+    std::printf("sort of precomputed ICU collation keys: %.3f s\n", icu);
+    std::printf("ratio calculation by name / ICU key sort = %.2f (goal <= 1.0)\n", byName / icu);
+    std::printf("ratio calculation by size / ICU key sort = %.2f (goal <= 1.0)\n", bySize / icu);
+
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return 0;
+}
