@@ -17,6 +17,7 @@ public:
     // One read(2); an empty target gives 0 without a call.
     std::int64_t read(std::span<std::uint8_t> target) override;
     void close() noexcept override;
+    int nativeHandle() const override { return m_fd; }
 
 private:
     int m_fd;

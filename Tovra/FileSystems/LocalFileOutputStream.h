@@ -21,6 +21,7 @@ public:
     // Throws the POSIX error of a failing close(2): the file system may report there that the data did
     // not reach the disk. The descriptor is released either way.
     void close() override;
+    int nativeHandle() const override { return m_fd; }
 
 private:
     int m_fd;

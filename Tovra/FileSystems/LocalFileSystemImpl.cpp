@@ -20,6 +20,7 @@
 #include "TovraApi/Util/Threads.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
@@ -190,6 +191,23 @@ void LocalFileSystemImpl::rename(const Path& path, const FileData&, const Path& 
     if (path == target || target.isRoot() || (path.hasPrefix(target)))
         throw POSIXErrors::of<EINVAL>();
     if (::rename(path.fileSystemRepresentation().data(), target.fileSystemRepresentation().data()) != 0)
+        throw TovraError::fromErrno();
+}
+
+void LocalFileSystemImpl::renameWithoutReplacing(const Path& path, const FileData&, const Path& target) {
+    assertFileAccessAllowed();
+    if (path == target || target.isRoot() || (path.hasPrefix(target)))
+        throw POSIXErrors::of<EINVAL>();
+    const auto from = path.fileSystemRepresentation();
+    const auto to = target.fileSystemRepresentation();
+    if (::renameat2(AT_FDCWD, from.data(), AT_FDCWD, to.data(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno != EINVAL)
+        throw TovraError::fromErrno();
+    struct stat existing {};
+    if (::lstat(to.data(), &existing) == 0)
+        throw POSIXErrors::of<EEXIST>();
+    if (::rename(from.data(), to.data()) != 0)
         throw TovraError::fromErrno();
 }
 

@@ -72,6 +72,9 @@ public:
     // POSIX EINVAL, without touching the disk, for a target that is the path itself, "/" or a folder
     // above the path; otherwise rename(2) (replaces what is at target; EXDEV across volumes).
     void rename(const Path& path, const FileData& data, const Path& target) override;
+    // renameat2(RENAME_NOREPLACE); where the file system does not know the flag (EINVAL), a check without
+    // following a final link, then rename(2).
+    void renameWithoutReplacing(const Path& path, const FileData& data, const Path& target) override;
     std::unique_ptr<FileInputStream> openInputStream(const Path& path, const FileData& data) override;
     // Always write-only and truncating; `create` adds O_CREAT and, with it, `exclusive` adds O_EXCL. The
     // mode (limited to 0777) applies to a created file.

@@ -169,6 +169,16 @@ void File::rename(const Path& target) const {
     m_fileSystem->rename(m_path, m_data, target);
 }
 
+void File::renameWithoutReplacing(const Path& target) const {
+    m_fileSystem->renameWithoutReplacing(m_path, m_data, target);
+}
+
+void FileSystem::renameWithoutReplacing(const Path& path, const FileData& data, const Path& target) {
+    if (exists(target, {}))
+        throw POSIXErrors::of<EEXIST>();
+    rename(path, data, target);
+}
+
 std::unique_ptr<FileInputStream> File::openInputStream() const {
     return m_fileSystem->openInputStream(m_path, m_data);
 }

@@ -58,6 +58,7 @@ public:
     void moveToTrash() const;
     void delete_() const; // "delete" is a keyword
     void rename(const Path& target) const;
+    void renameWithoutReplacing(const Path& target) const;
     std::unique_ptr<FileInputStream> openInputStream() const;
     std::unique_ptr<FileOutputStream> openOutputStream(FileOutputStreamFlags flags, std::uint16_t mode) const;
     FileInfo readInfo(FileInfoFields fields) const;

@@ -16,6 +16,9 @@ public:
     virtual std::int64_t read(std::span<std::uint8_t> target) = 0;
     // Releases what the stream holds. Cannot fail.
     virtual void close() noexcept = 0;
+    // The open descriptor of a stream over a local file, for copying between descriptors in the kernel;
+    // -1 for any other stream. Still owned by the stream.
+    virtual int nativeHandle() const { return -1; }
 };
 
 } // namespace tovra

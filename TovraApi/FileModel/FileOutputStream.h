@@ -16,6 +16,9 @@ public:
     // Releases what the stream holds; may fail (throws TovraError), for instance when the data cannot
     // be made durable.
     virtual void close() = 0;
+    // The open descriptor of a stream over a local file, for copying between descriptors in the kernel and
+    // making the content durable; -1 for any other stream. Still owned by the stream.
+    virtual int nativeHandle() const { return -1; }
 };
 
 } // namespace tovra

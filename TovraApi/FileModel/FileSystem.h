@@ -80,6 +80,9 @@ public:
     virtual void delete_(const Path& path, const FileData& data) = 0; // "delete" is a keyword
     // Moves the item to target on this file system.
     virtual void rename(const Path& path, const FileData& data, const Path& target) = 0;
+    // The same, but never replaces what is at target: POSIX EEXIST then. This default checks and then
+    // renames; a file system that can do both in one step does so.
+    virtual void renameWithoutReplacing(const Path& path, const FileData& data, const Path& target);
     virtual std::unique_ptr<FileInputStream> openInputStream(const Path& path, const FileData& data) = 0;
     // mode: permission bits of a created file.
     virtual std::unique_ptr<FileOutputStream> openOutputStream(const Path& path, const FileData& data,
