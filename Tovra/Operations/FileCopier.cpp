@@ -1,0 +1,537 @@
+#include "Tovra/Operations/FileCopier.h"
+
+#include "Tovra/Operations/CopyNames.h"
+#include "TovraApi/Errors/GenericErrors.h"
+#include "TovraApi/Errors/POSIXErrors.h"
+#include "TovraApi/FileModel/FileSystem.h"
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <random>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tovra {
+
+namespace {
+
+constexpr std::string_view temporarySuffix = ".tovra-part";
+constexpr std::size_t maxNameBytes = 255;
+
+std::string randomHex() {
+    thread_local std::mt19937 generator{std::random_device{}()};
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text(8, '0');
+    auto value = generator();
+    for (auto& digit : text) {
+        digit = digits[value & 0xf];
+        value >>= 4;
+    }
+    return text;
+}
+
+std::shared_ptr<FileSystem> baseOf(std::shared_ptr<FileSystem> fileSystem) {
+    while (auto underlying = fileSystem->underlyingFileSystem())
+        fileSystem = std::move(underlying);
+    return fileSystem;
+}
+
+bool sameNode(const FileInfo& a, const FileInfo& b) {
+    return a.contains(FileInfoFields::node) && b.contains(FileInfoFields::node) && a.inodeId != 0 &&
+           a.deviceId == b.deviceId && a.inodeId == b.inodeId &&
+           baseOf(a.fileSystem()) == baseOf(b.fileSystem());
+}
+
+// Replacing target would replace or remove source.
+bool replacesSource(const File& source, const FileInfo& sourceInfo, const File& target,
+                    const FileInfo& targetInfo) {
+    if (sameNode(sourceInfo, targetInfo) || source.hasPrefix(target))
+        return true;
+    if (baseOf(source.fileSystem()) != baseOf(target.fileSystem()))
+        return false;
+    // Through links: compare where both really are.
+    const auto realSource = source.tryCanonicalize();
+    const auto realTarget = target.tryCanonicalize();
+    return realSource.fileSystem() == realTarget.fileSystem() &&
+           realSource.path().hasPrefix(realTarget.path());
+}
+
+std::optional<TovraError> capture(auto&& block) {
+    return attempt(std::forward<decltype(block)>(block));
+}
+
+bool isUnsupported(const std::optional<TovraError>& error) {
+    if (!error)
+        return false;
+    return *error == GenericErrors::unsupported() || *error == POSIXErrors::of<ENOTSUP>() ||
+           *error == POSIXErrors::of<EOPNOTSUPP>();
+}
+
+bool isUserAttribute(std::string_view name) {
+    return name.starts_with("user.");
+}
+
+// "user." attributes between two descriptors; ENOTSUP on the target means it keeps none.
+std::optional<TovraError> copyNativeAttributes(int source, int target) {
+    std::vector<char> names(1024);
+    for (;;) {
+        const ssize_t size = ::flistxattr(source, names.data(), names.size());
+        if (size >= 0) {
+            names.resize(static_cast<std::size_t>(size));
+            break;
+        }
+        if (errno == ENOTSUP)
+            return std::nullopt;
+        if (errno != ERANGE)
+            return TovraError::fromErrno();
+        const ssize_t needed = ::flistxattr(source, nullptr, 0);
+        if (needed < 0)
+            return TovraError::fromErrno();
+        names.resize(static_cast<std::size_t>(needed) + 64);
+    }
+    std::optional<TovraError> failure;
+    std::vector<char> value;
+    for (std::size_t at = 0; at < names.size();) {
+        const std::string name(names.data() + at);
+        at += name.size() + 1;
+        if (!isUserAttribute(name))
+            continue;
+        ssize_t size = ::fgetxattr(source, name.c_str(), nullptr, 0);
+        if (size >= 0) {
+            value.resize(static_cast<std::size_t>(size));
+            size = ::fgetxattr(source, name.c_str(), value.data(), value.size());
+        }
+        if (size < 0) {
+            failure = TovraError::fromErrno();
+            continue;
+        }
+        if (::fsetxattr(target, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) {
+            if (errno == ENOTSUP)
+                return std::nullopt;
+            failure = TovraError::fromErrno();
+        }
+    }
+    return failure;
+}
+
+// The same through the file systems' extended-attribute support.
+std::optional<TovraError> copyAttributesThroughFileSystems(const File& source, const File& target) {
+    const auto from = source.fileSystem()->xattrs();
+    const auto to = target.fileSystem()->xattrs();
+    if (!from || !to)
+        return std::nullopt;
+    std::vector<std::string> names;
+    if (auto failure = capture([&] { names = from->listAttributes(source.path(), source.data()); })) {
+        if (isUnsupported(failure))
+            return std::nullopt;
+        return failure;
+    }
+    std::optional<TovraError> failure;
+    for (const auto& name : names) {
+        if (!isUserAttribute(name))
+            continue;
+        auto error = capture([&] {
+            const auto value = from->readAttribute(source.path(), source.data(), name);
+            to->writeAttribute(target.path(), target.data(), name, value);
+        });
+        if (error && isUnsupported(error))
+            return std::nullopt;
+        if (error)
+            failure = error;
+    }
+    return failure;
+}
+
+// Dates, then owner and group where permitted: changing the owner is not allowed to most users, and a
+// copy they make is theirs.
+std::optional<TovraError> writeDatesAndOwner(const File& target, const FileInfo& sourceInfo,
+                                             std::optional<std::uint16_t> mode) {
+    std::vector<FileAttribute> attributes;
+    if (mode)
+        attributes.push_back(FileAttribute::access(*mode));
+    if (sourceInfo.contains(FileInfoFields::dateCreated))
+        attributes.push_back(FileAttribute::dateCreated(sourceInfo.dateCreated));
+    if (sourceInfo.contains(FileInfoFields::dateModified))
+        attributes.push_back(FileAttribute::dateModified(sourceInfo.dateModified));
+    auto failure = capture([&] { target.writeAttributes(attributes); });
+    if (sourceInfo.contains(FileInfoFields::owner)) {
+        auto owner = capture([&] {
+            target.writeAttributes(
+                {FileAttribute::ownerId(sourceInfo.ownerId), FileAttribute::groupId(sourceInfo.groupId)});
+        });
+        if (owner && !(*owner == POSIXErrors::of<EPERM>()) && !failure)
+            failure = owner;
+    }
+    return failure;
+}
+
+// Makes the rename of an entry in the folder durable.
+std::optional<TovraError> syncFolder(const File& child, const FileCopierSystemCalls& calls) {
+    const auto folder = child.parent();
+    if (!folder)
+        return std::nullopt;
+    const int fd =
+        ::open(folder->path().fileSystemRepresentation().data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<TovraError> failure;
+    if (calls.fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+        failure = TovraError::fromErrno();
+    ::close(fd);
+    return failure;
+}
+
+// A file system that cannot rename: the old target goes first and the content is written under the
+// final name; a partial target is removed.
+std::optional<TovraError> writeInPlace(const File& temporary, const File& target, bool replacing,
+                                       std::uint16_t mode, const FileInfo& sourceInfo) {
+    if (replacing) {
+        if (auto failure = capture([&] { target.delete_(); }))
+            return failure;
+    }
+    auto failure = capture([&] {
+        auto input = temporary.openInputStream();
+        std::unique_ptr<FileOutputStream> output;
+        try {
+            output = target.openOutputStream(FileOutputStreamFlags::create | FileOutputStreamFlags::exclusive,
+                                             mode);
+        } catch (...) {
+            input->close();
+            throw;
+        }
+        std::vector<std::uint8_t> buffer(FileCopier::bufferSize);
+        try {
+            for (;;) {
+                const auto count = input->read(buffer);
+                if (count < 0)
+                    throw POSIXErrors::of<EIO>();
+                if (count == 0)
+                    break;
+                output->write(std::span(buffer.data(), static_cast<std::size_t>(count)));
+            }
+        } catch (...) {
+            capture([&] { output->close(); });
+            input->close();
+            capture([&] { target.delete_(); });
+            throw;
+        }
+        input->close();
+        output->close();
+    });
+    if (!failure)
+        failure = writeDatesAndOwner(target, sourceInfo, mode);
+    if (failure)
+        capture([&] { target.delete_(); });
+    capture([&] { temporary.delete_(); });
+    return failure;
+}
+
+} // namespace
+
+const std::shared_ptr<const FileCopierSystemCalls>& FileCopierSystemCalls::standard() {
+    static const auto calls = std::make_shared<const FileCopierSystemCalls>(FileCopierSystemCalls{
+        [](int target, int source) { return ::ioctl(target, FICLONE, source); },
+        [](int source, int target, std::size_t size) {
+            return ::copy_file_range(source, nullptr, target, nullptr, size, 0);
+        },
+        [](int fd) { return ::fsync(fd); },
+    });
+    return calls;
+}
+
+std::string temporaryCopyName(const std::string& targetName) {
+    const std::size_t fixed = 1 + 1 + 8 + temporarySuffix.size();
+    const auto name = std::string_view(targetName).substr(0, maxNameBytes - fixed);
+    return "." + std::string(name) + "." + randomHex() + std::string(temporarySuffix);
+}
+
+bool isTemporaryCopyName(std::string_view name) {
+    return name.starts_with('.') && name.ends_with(temporarySuffix) && name.size() > 21;
+}
+
+FileCopierResult FileCopier::start() const {
+    using Result = FileCopierResult;
+    FileInfo sourceInfo(source);
+    if (auto failure = capture([&] { sourceInfo = source.readInfo(FileInfoFields::stat); }))
+        return {Result::Failed{*failure}};
+
+    bool replacing = false;
+    bool exists = false;
+    if (auto failure = capture([&] { exists = target.exists(); }))
+        return {Result::Failed{*failure}};
+    if (exists) {
+        FileInfo targetInfo(target);
+        const auto fields =
+            strategy->alwaysReplaces() ? FileInfoFields::node | FileInfoFields::mode : FileInfoFields::stat;
+        if (auto failure = capture([&] { targetInfo = target.readInfo(fields); }))
+            return {Result::Failed{*failure}};
+        auto decision = strategy->alwaysReplaces() ? FileCopierDecision::replace
+                                                   : strategy->decide(sourceInfo, targetInfo);
+        switch (decision) {
+        case FileCopierDecision::replace:
+            if (replacesSource(source, sourceInfo, target, targetInfo))
+                return {Result::SameFile{}};
+            replacing = true;
+            break;
+        case FileCopierDecision::skip:
+            return {Result::Cancelled{}};
+        case FileCopierDecision::ask:
+            return {Result::TargetExists{sourceInfo, targetInfo}};
+        case FileCopierDecision::addSuffix: {
+            std::optional<File> invented;
+            if (auto failure = capture([&] { invented = inventCopyName(target, true, true); }))
+                return {Result::Failed{*failure}};
+            if (!invented || *invented == target)
+                return {Result::TargetExists{sourceInfo, targetInfo}};
+            auto renamed = *this;
+            renamed.target = *invented;
+            return renamed.start();
+        }
+        }
+    }
+
+    const std::uint16_t mode =
+        sourceInfo.contains(FileInfoFields::mode) ? static_cast<std::uint16_t>(sourceInfo.mode & 0777) : 0755;
+    const auto folder = target.parent();
+    if (!folder)
+        return {Result::Failed{POSIXErrors::of<EINVAL>()}};
+    const auto targetName = target.path().name();
+    auto temporaryFile = [&] {
+        return folder->fileSystem()->get(folder->path().appendingComponent(temporaryCopyName(targetName)));
+    };
+
+    if (sourceInfo.isSymbolicLink()) {
+        std::optional<std::string> text;
+        if (auto failure = capture([&] { text = source.readSymbolicLink(); }))
+            return {Result::Failed{*failure}};
+        if (!text)
+            return {Result::Failed{POSIXErrors::of<EIO>()}};
+        auto temporary = temporaryFile();
+        if (auto failure = capture([&] { temporary.makeSymbolicLink(*text, mode); }))
+            return {Result::Failed{*failure}};
+        auto failure = writeDatesAndOwner(temporary, sourceInfo, std::nullopt);
+        if (!failure) {
+            failure = capture([&] {
+                if (replacing)
+                    temporary.rename(target.path());
+                else
+                    temporary.renameWithoutReplacing(target.path());
+            });
+            if (!failure && target.fileSystem()->isLocal())
+                failure = syncFolder(target, *calls);
+            else if (failure)
+                capture([&] { temporary.delete_(); });
+        } else {
+            capture([&] { temporary.delete_(); });
+        }
+        if (failure)
+            return {Result::Failed{*failure}};
+        return {Result::Finished{target, 0, sourceInfo}};
+    }
+
+    std::unique_ptr<FileInputStream> input;
+    if (auto failure = capture([&] { input = source.openInputStream(); }))
+        return {Result::Failed{*failure}};
+    // Owner-only while it is written; the exact bits come with the other attributes.
+    std::unique_ptr<FileOutputStream> output;
+    std::optional<File> temporary;
+    for (int attempt = 0; !output; ++attempt) {
+        temporary = temporaryFile();
+        auto failure = capture([&] {
+            output = temporary->openOutputStream(
+                FileOutputStreamFlags::create | FileOutputStreamFlags::exclusive, 0600);
+        });
+        if (failure && (attempt == 3 || !(*failure == POSIXErrors::of<EEXIST>()))) {
+            input->close();
+            return {Result::Failed{*failure}};
+        }
+    }
+    auto state = std::make_shared<FileCopierState>(*this, sourceInfo, target, *temporary, replacing,
+                                                   std::move(input), std::move(output), mode);
+    return state->resume();
+}
+
+FileCopierState::FileCopierState(FileCopier copier, FileInfo sourceInfo, File target, File temporary,
+                                 bool replacing, std::unique_ptr<FileInputStream> input,
+                                 std::unique_ptr<FileOutputStream> output, std::uint16_t mode)
+    : m_copier(std::move(copier)), m_sourceInfo(std::move(sourceInfo)), m_target(std::move(target)),
+      m_temporary(std::move(temporary)), m_replacing(replacing), m_input(std::move(input)),
+      m_output(std::move(output)), m_mode(mode),
+      m_size(m_sourceInfo.contains(FileInfoFields::size) ? m_sourceInfo.size : 0) {}
+
+FileCopierState::~FileCopierState() {
+    dispose();
+}
+
+void FileCopierState::dispose() {
+    if (m_output) {
+        capture([&] { m_output->close(); });
+        m_output.reset();
+    }
+    if (m_input) {
+        m_input->close();
+        m_input.reset();
+    }
+    if (m_temporaryExists) {
+        m_temporaryExists = false;
+        capture([&] { m_temporary.delete_(); });
+    }
+    m_ended = true;
+}
+
+FileCopierResult FileCopierState::fail(const TovraError& error) {
+    dispose();
+    return {FileCopierResult::Failed{error}};
+}
+
+FileCopierResult FileCopierState::resume() {
+    using Result = FileCopierResult;
+    if (m_ended)
+        return {Result::Failed{POSIXErrors::of<EBADF>()}};
+    const auto& calls = *m_copier.calls;
+    const int in = m_input->nativeHandle();
+    const int out = m_output->nativeHandle();
+    const bool native = in >= 0 && out >= 0;
+    std::vector<std::uint8_t> buffer;
+
+    auto report = [&](std::int64_t count) -> std::optional<Result> {
+        m_copied += count;
+        const auto feedback =
+            m_copier.progress ? m_copier.progress(m_copied, m_size) : FileCopierProgressFeedback::resume;
+        if (feedback == FileCopierProgressFeedback::suspend)
+            return Result{Result::Suspended{shared_from_this()}};
+        if (feedback == FileCopierProgressFeedback::abort) {
+            dispose();
+            return Result{Result::Cancelled{}};
+        }
+        return std::nullopt;
+    };
+
+    while (!m_contentDone) {
+        if (native && !m_triedClone && m_copied == 0) {
+            m_triedClone = true;
+            if (calls.clone && calls.clone(out, in) == 0) {
+                struct stat cloned {};
+                if (::fstat(out, &cloned) != 0)
+                    return fail(TovraError::fromErrno());
+                m_contentDone = true;
+                if (auto result = report(cloned.st_size))
+                    return *result;
+                break;
+            }
+        }
+        if (native && m_kernelCopy && calls.copyFileRange) {
+            const ssize_t count = calls.copyFileRange(in, out, FileCopier::kernelChunkSize);
+            if (count > 0) {
+                if (auto result = report(count))
+                    return *result;
+                continue;
+            }
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0 && errno != EXDEV && errno != EINVAL && errno != EOPNOTSUPP && errno != ENOSYS)
+                return fail(TovraError::fromErrno());
+            // Not between these two, or an early end (files of /proc): read and write from here on.
+            m_kernelCopy = false;
+        }
+        if (buffer.empty())
+            buffer.resize(FileCopier::bufferSize);
+        std::int64_t count = 0;
+        if (auto failure = capture([&] { count = m_input->read(buffer); }))
+            return fail(*failure);
+        if (count < 0)
+            return fail(POSIXErrors::of<EIO>());
+        if (count == 0) {
+            m_contentDone = true;
+            break;
+        }
+        if (auto failure =
+                capture([&] { m_output->write(std::span(buffer.data(), static_cast<std::size_t>(count))); }))
+            return fail(*failure);
+        if (auto result = report(count))
+            return *result;
+    }
+    return complete();
+}
+
+std::optional<TovraError> FileCopierState::finishNative() {
+    const int in = m_input->nativeHandle();
+    const int out = m_output->nativeHandle();
+    std::optional<TovraError> failure;
+    auto check = [&](bool succeeded) {
+        if (!succeeded && !failure)
+            failure = TovraError::fromErrno();
+    };
+    // The exact bits: the descriptor was created under the umask.
+    check(::fchmod(out, m_mode) == 0);
+    if (m_sourceInfo.contains(FileInfoFields::owner) &&
+        ::fchown(out, m_sourceInfo.ownerId, m_sourceInfo.groupId) != 0 && errno != EPERM)
+        check(false);
+    std::optional<TovraError> attributesFailure =
+        in >= 0 ? copyNativeAttributes(in, out)
+                : copyAttributesThroughFileSystems(m_copier.source, m_temporary);
+    // Dates last: everything before may touch them.
+    timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+    struct stat source {};
+    if (in >= 0 && ::fstat(in, &source) == 0)
+        times[1] = source.st_mtim;
+    else if (m_sourceInfo.contains(FileInfoFields::dateModified))
+        times[1] = {static_cast<time_t>(m_sourceInfo.dateModified), 0};
+    check(::futimens(out, times) == 0);
+    check(m_copier.calls->fsync(out) == 0);
+    if (auto closing = capture([&] { m_output->close(); }); closing && !failure)
+        failure = closing;
+    m_output.reset();
+    m_input->close();
+    m_input.reset();
+    return attributesFailure ? attributesFailure : failure;
+}
+
+std::optional<TovraError> FileCopierState::finishThroughFileSystem() {
+    // A failing close may be the only sign that the content did not arrive.
+    auto closing = capture([&] { m_output->close(); });
+    m_output.reset();
+    m_input->close();
+    m_input.reset();
+    if (closing)
+        return closing;
+    auto failure = writeDatesAndOwner(m_temporary, m_sourceInfo, m_mode);
+    auto attributesFailure = copyAttributesThroughFileSystems(m_copier.source, m_temporary);
+    return attributesFailure ? attributesFailure : failure;
+}
+
+std::optional<TovraError> FileCopierState::place() {
+    auto failure = capture([&] {
+        if (m_replacing)
+            m_temporary.rename(m_target.path());
+        else
+            m_temporary.renameWithoutReplacing(m_target.path());
+    });
+    if (failure && *failure == GenericErrors::unsupported()) {
+        m_temporaryExists = false;
+        return writeInPlace(m_temporary, m_target, m_replacing, m_mode, m_sourceInfo);
+    }
+    if (!failure)
+        m_temporaryExists = false;
+    return failure;
+}
+
+FileCopierResult FileCopierState::complete() {
+    const bool native = m_output->nativeHandle() >= 0;
+    auto failure = native ? finishNative() : finishThroughFileSystem();
+    if (!failure)
+        failure = place();
+    if (!failure && native)
+        failure = syncFolder(m_target, *m_copier.calls);
+    if (failure)
+        return fail(*failure);
+    m_ended = true;
+    return {FileCopierResult::Finished{m_target, m_copied, m_sourceInfo}};
+}
+
+} // namespace tovra

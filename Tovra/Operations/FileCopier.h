@@ -1,0 +1,144 @@
+#pragma once
+
+#include "TovraApi/Errors/TovraError.h"
+#include "TovraApi/FileModel/File.h"
+#include "TovraApi/FileModel/FileInfo.h"
+#include "TovraApi/FileModel/FileInputStream.h"
+#include "TovraApi/FileModel/FileOutputStream.h"
+#include "TovraApi/Util/Disposable.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sys/types.h>
+#include <variant>
+
+namespace tovra {
+
+enum class FileCopierProgressFeedback { resume, suspend, abort };
+enum class FileCopierDecision { replace, skip, ask, addSuffix };
+
+// What a copy does with a target that already exists.
+class FileCopierStrategy {
+public:
+    virtual ~FileCopierStrategy() = default;
+    // Replace without reading the target's dates and size.
+    virtual bool alwaysReplaces() const = 0;
+    virtual FileCopierDecision decide(const FileInfo& source, const FileInfo& target) const = 0;
+};
+
+class FileCopierState;
+
+struct FileCopierResult {
+    // Paused between two buffers; the state holds the open streams until it is resumed or disposed.
+    struct Suspended {
+        std::shared_ptr<FileCopierState> state;
+    };
+    struct Failed {
+        TovraError error;
+    };
+    // The strategy asks the user; nothing was changed.
+    struct TargetExists {
+        FileInfo source;
+        FileInfo target;
+    };
+    // Replacing the target would replace the source: the same file, or a folder holding it.
+    struct SameFile {};
+    // The target holds the whole content and the attributes under its final name, durably where the
+    // file system can tell. copied: the bytes copied (0 for a link).
+    struct Finished {
+        File target;
+        std::int64_t copied = 0;
+        FileInfo sourceInfo;
+    };
+    // Skipped by the strategy, or stopped by the progress callback; the target was not touched.
+    struct Cancelled {};
+
+    std::variant<Suspended, Failed, TargetExists, SameFile, Finished, Cancelled> value;
+
+    template <class Case> const Case* as() const { return std::get_if<Case>(&value); }
+};
+
+// The system calls of the copy between two descriptors, replaceable by tests.
+struct FileCopierSystemCalls {
+    // ioctl(FICLONE): 0 or -1 with errno.
+    std::function<int(int target, int source)> clone;
+    // copy_file_range(2) at both descriptors' offsets.
+    std::function<ssize_t(int source, int target, std::size_t size)> copyFileRange;
+    std::function<int(int)> fsync;
+
+    static const std::shared_ptr<const FileCopierSystemCalls>& standard();
+};
+
+// Copies one file or symbolic link to target, on any two file systems, without ever leaving a partial
+// file under the target's name: the content goes to a hidden sibling ".<name>.<8 hex>.tovra-part", which
+// gets the source's permission bits (mode & 0777), dates, owner where permitted and "user." extended
+// attributes, is made durable and then renamed into place: over an existing target only after all of
+// that (so the old file stays whole until the new one is), and otherwise without replacing anything that
+// appeared meanwhile. Any failure, a cancel and dispose() remove the hidden file.
+//
+// Between two local files the kernel copies (a clone where the file system shares extents, else
+// copy_file_range in 1 MiB pieces) and the modification time is kept to the nanosecond; other streams
+// go through a 32768-byte buffer. The progress callback runs after every piece and may suspend or abort.
+struct FileCopier {
+    File source;
+    File target;
+    std::shared_ptr<const FileCopierStrategy> strategy;
+    std::function<FileCopierProgressFeedback(std::int64_t copied, std::int64_t size)> progress;
+    std::shared_ptr<const FileCopierSystemCalls> calls = FileCopierSystemCalls::standard();
+
+    static constexpr std::int64_t bufferSize = 32768;
+    static constexpr std::size_t kernelChunkSize = 1 << 20;
+
+    FileCopierResult start() const;
+};
+
+// A copy in progress. Disposing it (or dropping the last reference) closes both streams and removes the
+// hidden file; doing so twice does nothing.
+class FileCopierState final : public Disposable, public std::enable_shared_from_this<FileCopierState> {
+public:
+    FileCopierState(FileCopier copier, FileInfo sourceInfo, File target, File temporary, bool replacing,
+                    std::unique_ptr<FileInputStream> input, std::unique_ptr<FileOutputStream> output,
+                    std::uint16_t mode);
+    ~FileCopierState() override;
+    FileCopierState(const FileCopierState&) = delete;
+    FileCopierState& operator=(const FileCopierState&) = delete;
+
+    // Copies until the end, a suspend or an abort of the progress callback, or a failure.
+    FileCopierResult resume();
+    void dispose() override;
+
+    std::int64_t copied() const { return m_copied; }
+    const File& target() const { return m_target; }
+
+private:
+    FileCopierResult fail(const TovraError& error);
+    FileCopierResult complete();
+    std::optional<TovraError> finishNative();
+    std::optional<TovraError> finishThroughFileSystem();
+    std::optional<TovraError> place();
+
+    FileCopier m_copier;
+    FileInfo m_sourceInfo;
+    File m_target;
+    File m_temporary;
+    bool m_replacing;
+    std::unique_ptr<FileInputStream> m_input;
+    std::unique_ptr<FileOutputStream> m_output;
+    std::uint16_t m_mode;
+    std::int64_t m_size;
+    std::int64_t m_copied = 0;
+    bool m_triedClone = false;
+    bool m_kernelCopy = true;
+    bool m_contentDone = false;
+    bool m_temporaryExists = true;
+    bool m_ended = false;
+};
+
+// The hidden sibling a copy to target is written to first, with random hex digits; at most 255 bytes.
+std::string temporaryCopyName(const std::string& targetName);
+// A name made by temporaryCopyName.
+bool isTemporaryCopyName(std::string_view name);
+
+} // namespace tovra

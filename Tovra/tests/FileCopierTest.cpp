@@ -1,0 +1,458 @@
+#include "Tovra/Operations/FileCopier.h"
+
+#include "Tovra/FileSystems/LocalFileSystemImpl.h"
+#include "Tovra/tests/TempFolder.h"
+#include "TovraApi/Errors/POSIXErrors.h"
+#include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/Util/Threads.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
+
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace tovra {
+namespace {
+
+using test::TestFileNode;
+using test::TestFileSystem;
+using test::TestOperation;
+
+struct FixedStrategy final : FileCopierStrategy {
+    explicit FixedStrategy(FileCopierDecision decision, bool always = false)
+        : decision(decision), always(always) {}
+    bool alwaysReplaces() const override { return always; }
+    FileCopierDecision decide(const FileInfo&, const FileInfo&) const override { return decision; }
+    FileCopierDecision decision;
+    bool always;
+};
+
+std::shared_ptr<const FileCopierStrategy> strategy(FileCopierDecision decision, bool always = false) {
+    return std::make_shared<FixedStrategy>(decision, always);
+}
+
+std::string bytes(std::size_t size, char seed = 'a') {
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>(seed + i % 23);
+    return text;
+}
+
+// Every hidden copy left in the test file system's tree.
+std::vector<std::string> temporaries(TestFileSystem& fs, const std::string& folder = "/") {
+    std::vector<std::string> found;
+    for (const auto& name : fs.childNames(folder)) {
+        const auto path = folder == "/" ? "/" + name : folder + "/" + name;
+        if (isTemporaryCopyName(name))
+            found.push_back(path);
+        if (fs.node(path)->isFolder()) {
+            auto inner = temporaries(fs, path);
+            found.insert(found.end(), inner.begin(), inner.end());
+        }
+    }
+    return found;
+}
+
+class FileCopierTest : public testing::Test {
+protected:
+    std::shared_ptr<TestFileSystem> fs = TestFileSystem::make();
+    Internal::FileAccessScope access;
+    std::vector<std::pair<std::int64_t, std::int64_t>> reports;
+
+    FileCopier copier(std::string_view source, std::string_view target,
+                      FileCopierDecision decision = FileCopierDecision::ask, bool always = false) {
+        return FileCopier{fs->file(source), fs->file(target), strategy(decision, always),
+                          [this](std::int64_t copied, std::int64_t size) {
+                              reports.emplace_back(copied, size);
+                              return FileCopierProgressFeedback::resume;
+                          }};
+    }
+
+    void expectClean() {
+        EXPECT_EQ(temporaries(*fs), std::vector<std::string>{});
+        EXPECT_EQ(fs->unclosedStreamCount(), 0);
+    }
+};
+
+TEST_F(FileCopierTest, CopiesContentModeDatesOwnerAndUserAttributesThroughBuffers) {
+    struct Case {
+        std::size_t size;
+        std::vector<std::int64_t> reported;
+    };
+    const Case cases[] = {{0, {}},
+                          {1, {1}},
+                          {32768, {32768}},
+                          {32769, {32768, 32769}},
+                          {100000, {32768, 65536, 98304, 100000}}};
+    for (const auto& c : cases) {
+        fs->reset();
+        reports.clear();
+        auto node = TestFileNode::file(bytes(c.size), 04755);
+        node.dateModified = 1000;
+        node.dateCreated = 900;
+        node.ownerId = 7;
+        node.groupId = 8;
+        node.attributes["user.tag"] = {1, 2, 3};
+        node.attributes["trusted.x"] = {4};
+        fs->add("/src/f", node);
+        fs->addFolder("/dst");
+        const auto result = copier("/src/f", "/dst/f").start();
+        ASSERT_NE(result.as<FileCopierResult::Finished>(), nullptr) << c.size;
+        EXPECT_EQ(result.as<FileCopierResult::Finished>()->copied, static_cast<std::int64_t>(c.size));
+        EXPECT_EQ(fs->content("/dst/f"), bytes(c.size));
+        const auto copied = *fs->node("/dst/f");
+        EXPECT_EQ(copied.permissions, 0755) << "only the permission bits";
+        EXPECT_EQ(copied.dateModified, 1000);
+        EXPECT_EQ(copied.dateCreated, 900);
+        EXPECT_EQ(copied.ownerId, 7u);
+        EXPECT_EQ((std::map<std::string, std::vector<std::uint8_t>>{{"user.tag", {1, 2, 3}}}),
+                  copied.attributes);
+        std::vector<std::int64_t> reported;
+        for (const auto& [done, size] : reports) {
+            reported.push_back(done);
+            EXPECT_EQ(size, static_cast<std::int64_t>(c.size));
+        }
+        EXPECT_EQ(reported, c.reported);
+        expectClean();
+    }
+}
+
+TEST_F(FileCopierTest, ALinkIsRecreatedWithItsTextAndNeverRead) {
+    fs->addSymbolicLink("/src/link", "../elsewhere/target");
+    fs->addFolder("/dst");
+    const auto result = copier("/src/link", "/dst/link").start();
+    ASSERT_NE(result.as<FileCopierResult::Finished>(), nullptr);
+    EXPECT_EQ(fs->node("/dst/link")->type, TestFileNode::Type::symbolicLink);
+    EXPECT_EQ(fs->node("/dst/link")->linkTarget, "../elsewhere/target");
+    EXPECT_EQ(fs->callCount(TestOperation::openInputStream), 0);
+    expectClean();
+}
+
+TEST_F(FileCopierTest, ExistingTargetsByDecision) {
+    fs->addFile("/src/a.txt", "new");
+    fs->addFile("/dst/a.txt", "old");
+    EXPECT_NE(copier("/src/a.txt", "/dst/a.txt", FileCopierDecision::skip)
+                  .start()
+                  .as<FileCopierResult::Cancelled>(),
+              nullptr);
+    EXPECT_EQ(fs->content("/dst/a.txt"), "old");
+    const auto asked = copier("/src/a.txt", "/dst/a.txt", FileCopierDecision::ask).start();
+    ASSERT_NE(asked.as<FileCopierResult::TargetExists>(), nullptr);
+    EXPECT_EQ(asked.as<FileCopierResult::TargetExists>()->target.size, 3);
+    EXPECT_EQ(fs->content("/dst/a.txt"), "old");
+
+    const auto suffixed = copier("/src/a.txt", "/dst/a.txt", FileCopierDecision::addSuffix).start();
+    ASSERT_NE(suffixed.as<FileCopierResult::Finished>(), nullptr);
+    EXPECT_EQ(suffixed.as<FileCopierResult::Finished>()->target.path().rawValue(), "/dst/a (Copy).txt");
+    EXPECT_EQ(fs->content("/dst/a (Copy).txt"), "new");
+
+    // Replacing renames over the old file: it is never deleted first.
+    EXPECT_NE(copier("/src/a.txt", "/dst/a.txt", FileCopierDecision::replace)
+                  .start()
+                  .as<FileCopierResult::Finished>(),
+              nullptr);
+    EXPECT_EQ(fs->content("/dst/a.txt"), "new");
+    EXPECT_EQ(fs->callCount(TestOperation::delete_), 0);
+    fs->addFile("/dst/b.txt", "old");
+    EXPECT_NE(copier("/src/a.txt", "/dst/b.txt", FileCopierDecision::ask, true)
+                  .start()
+                  .as<FileCopierResult::Finished>(),
+              nullptr);
+    EXPECT_EQ(fs->content("/dst/b.txt"), "new");
+    expectClean();
+}
+
+TEST_F(FileCopierTest, EveryCandidateTakenAsksInsteadOfAddingASuffix) {
+    fs->addFile("/src/a", "new");
+    fs->addFile("/dst/a", "old");
+    fs->addFile("/dst/a (Copy)");
+    for (int i = 2; i <= 999; ++i)
+        fs->addFile("/dst/a (Copy " + std::to_string(i) + ")");
+    EXPECT_NE(copier("/src/a", "/dst/a", FileCopierDecision::addSuffix)
+                  .start()
+                  .as<FileCopierResult::TargetExists>(),
+              nullptr);
+}
+
+TEST_F(FileCopierTest, ReplacingTheSourceItselfOrAFolderHoldingItIsRefused) {
+    fs->addFile("/d/a", "keep");
+    fs->addSymbolicLink("/alias", "/d");
+    EXPECT_NE(copier("/d/a", "/d/a", FileCopierDecision::replace).start().as<FileCopierResult::SameFile>(),
+              nullptr);
+    EXPECT_NE(
+        copier("/d/a", "/d", FileCopierDecision::replace, true).start().as<FileCopierResult::SameFile>(),
+        nullptr);
+    EXPECT_EQ(fs->content("/d/a"), "keep");
+    expectClean();
+}
+
+TEST_F(FileCopierTest, SuspendKeepsTheStreamsAndResumeGoesOnAtTheSameByte) {
+    fs->addFile("/src/f", bytes(100000));
+    fs->addFolder("/dst");
+    int calls = 0;
+    auto suspending = copier("/src/f", "/dst/f");
+    suspending.progress = [&](std::int64_t, std::int64_t) {
+        return ++calls % 2 == 1 ? FileCopierProgressFeedback::suspend : FileCopierProgressFeedback::resume;
+    };
+    auto result = suspending.start();
+    int suspensions = 0;
+    while (const auto* suspended = result.as<FileCopierResult::Suspended>()) {
+        ++suspensions;
+        EXPECT_FALSE(fs->has("/dst/f")) << "nothing under the final name while it is written";
+        EXPECT_EQ(fs->unclosedStreamCount(), 2);
+        auto state = suspended->state;
+        result = state->resume();
+    }
+    EXPECT_EQ(suspensions, 2);
+    ASSERT_NE(result.as<FileCopierResult::Finished>(), nullptr);
+    EXPECT_EQ(fs->content("/dst/f"), bytes(100000));
+    EXPECT_EQ(fs->callCount(TestOperation::openInputStream), 1);
+    expectClean();
+}
+
+TEST_F(FileCopierTest, DisposingOrAbortingLeavesNothingAndTheOldTargetWhole) {
+    for (const bool abort : {false, true}) {
+        fs->reset();
+        fs->addFile("/src/f", bytes(100000));
+        fs->addFile("/dst/f", "old");
+        auto stopping = copier("/src/f", "/dst/f", FileCopierDecision::replace);
+        stopping.progress = [&](std::int64_t, std::int64_t) {
+            return abort ? FileCopierProgressFeedback::abort : FileCopierProgressFeedback::suspend;
+        };
+        auto result = stopping.start();
+        if (abort) {
+            EXPECT_NE(result.as<FileCopierResult::Cancelled>(), nullptr);
+        } else {
+            ASSERT_NE(result.as<FileCopierResult::Suspended>(), nullptr);
+            auto state = result.as<FileCopierResult::Suspended>()->state;
+            state->dispose();
+            state->dispose();
+        }
+        EXPECT_EQ(fs->content("/dst/f"), "old");
+        expectClean();
+    }
+}
+
+// Each failure at each moment: the copy fails, the target is absent or old, nothing is left behind.
+TEST_F(FileCopierTest, FailuresAtEveryReadWriteAndCloseLeaveNoPartialFile) {
+    struct Case {
+        TestOperation operation;
+        TovraError error;
+    };
+    const Case cases[] = {
+        {TestOperation::write, POSIXErrors::of<ENOSPC>()},
+        {TestOperation::read, POSIXErrors::of<EIO>()},
+        {TestOperation::closeOutputStream, POSIXErrors::of<EIO>()},
+        {TestOperation::writeAttributes, POSIXErrors::of<EIO>()},
+        {TestOperation::writeAttribute, POSIXErrors::of<EIO>()},
+        {TestOperation::rename, POSIXErrors::of<EIO>()},
+    };
+    for (const auto& c : cases) {
+        for (const bool replacing : {false, true}) {
+            for (int k = 0; k < 6; ++k) {
+                fs->reset();
+                auto node = TestFileNode::file(bytes(100000));
+                node.attributes["user.a"] = {1};
+                fs->add("/src/f", node);
+                fs->addFolder("/dst");
+                if (replacing)
+                    fs->addFile("/dst/f", "old");
+                fs->failOn(c.operation, std::nullopt, c.error, {k, 1});
+                const auto result = copier("/src/f", "/dst/f", FileCopierDecision::replace).start();
+                const auto* failed = result.as<FileCopierResult::Failed>();
+                if (failed) {
+                    EXPECT_EQ(failed->error, c.error);
+                    EXPECT_EQ(fs->content("/dst/f"),
+                              replacing ? std::optional<std::string>("old") : std::nullopt);
+                } else {
+                    ASSERT_NE(result.as<FileCopierResult::Finished>(), nullptr);
+                    EXPECT_EQ(fs->content("/dst/f"), bytes(100000));
+                }
+                EXPECT_EQ(fs->content("/src/f"), bytes(100000));
+                expectClean();
+            }
+        }
+    }
+}
+
+TEST_F(FileCopierTest, ANewTargetThatAppearedMeanwhileIsNotReplaced) {
+    fs->addFile("/src/f", "new");
+    fs->addFolder("/dst");
+    fs->setCallHook([&](TestOperation operation, const Path&) {
+        if (operation == TestOperation::closeOutputStream && !fs->has("/dst/f"))
+            fs->addFile("/dst/f", "theirs");
+    });
+    const auto result = copier("/src/f", "/dst/f").start();
+    ASSERT_NE(result.as<FileCopierResult::Failed>(), nullptr);
+    EXPECT_EQ(result.as<FileCopierResult::Failed>()->error, POSIXErrors::of<EEXIST>());
+    EXPECT_EQ(fs->content("/dst/f"), "theirs");
+    fs->setCallHook({});
+    expectClean();
+}
+
+TEST(TemporaryCopyName, HiddenSiblingOfAtMost255Bytes) {
+    const auto name = temporaryCopyName("report.pdf");
+    EXPECT_TRUE(name.starts_with(".report.pdf."));
+    EXPECT_TRUE(name.ends_with(".tovra-part"));
+    EXPECT_EQ(name.size(), std::string(".report.pdf.12345678.tovra-part").size());
+    EXPECT_TRUE(isTemporaryCopyName(name));
+    EXPECT_NE(temporaryCopyName("report.pdf"), name);
+    EXPECT_EQ(temporaryCopyName(std::string(255, 'x')).size(), 255u);
+}
+
+// --- Real files ---
+
+class LocalFileCopierTest : public testing::Test {
+protected:
+    // Following links asks the framework's local file system for aliases.
+    LocalFileCopierTest() { TestFileSystem::sharedLocal(); }
+
+    test::TempFolder tmp;
+    std::shared_ptr<LocalFileSystemImpl> fs =
+        std::make_shared<LocalFileSystemImpl>(Path::get(tmp / "caches"), LocalFileSystemImpl::Options{});
+    Internal::FileAccessScope access;
+
+    File file(const std::string& name) { return fs->get(Path::get(tmp / name)); }
+
+    FileCopier copier(const std::string& source, const std::string& target,
+                      FileCopierDecision decision = FileCopierDecision::ask) {
+        return FileCopier{file(source), file(target), strategy(decision), {}};
+    }
+
+    std::vector<std::string> leftovers() {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp.path()))
+            if (isTemporaryCopyName(entry.path().filename().string()))
+                found.push_back(entry.path());
+        return found;
+    }
+};
+
+TEST_F(LocalFileCopierTest, ExactBitsNanosecondTimeAttributesAndLinks) {
+    const auto source = tmp.write("src/f", bytes(300000));
+    ASSERT_EQ(::chmod(source.c_str(), 0754), 0);
+    const timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+    const bool xattrs = ::setxattr(source.c_str(), "user.tag", "v1", 2, 0) == 0;
+    ASSERT_EQ(::symlink("f", (tmp / "src/link").c_str()), 0);
+    std::filesystem::create_directories(tmp / "dst");
+
+    const auto previous = ::umask(077);
+    const auto result = copier("src/f", "dst/f").start();
+    const auto linked = copier("src/link", "dst/link").start();
+    ::umask(previous);
+
+    ASSERT_NE(result.as<FileCopierResult::Finished>(), nullptr);
+    EXPECT_EQ(test::readFile(tmp / "dst/f"), bytes(300000));
+    struct stat copied {};
+    ASSERT_EQ(::stat((tmp / "dst/f").c_str(), &copied), 0);
+    EXPECT_EQ(copied.st_mode & 07777, 0754u);
+    EXPECT_EQ(copied.st_mtim.tv_sec, 1234567890);
+    EXPECT_EQ(copied.st_mtim.tv_nsec, 123456789);
+    if (xattrs) {
+        char value[8] = {};
+        EXPECT_EQ(::getxattr((tmp / "dst/f").c_str(), "user.tag", value, sizeof value), 2);
+        EXPECT_EQ(std::string(value), "v1");
+    }
+    ASSERT_NE(linked.as<FileCopierResult::Finished>(), nullptr);
+    EXPECT_EQ(std::filesystem::read_symlink(tmp / "dst/link"), "f");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(LocalFileCopierTest, KernelCopyInPiecesAndTheForcedFallbackGiveTheSameBytes) {
+    tmp.write("src/f", bytes(3 * 1024 * 1024 + 17));
+    std::filesystem::create_directories(tmp / "dst");
+    for (const bool force : {false, true}) {
+        int clones = 0, ranges = 0;
+        auto calls = std::make_shared<FileCopierSystemCalls>(*FileCopierSystemCalls::standard());
+        calls->clone = [&](int, int) {
+            ++clones;
+            errno = EOPNOTSUPP;
+            return -1;
+        };
+        calls->copyFileRange = [&, force](int in, int out, std::size_t size) -> ssize_t {
+            ++ranges;
+            if (force) {
+                errno = EXDEV;
+                return -1;
+            }
+            return ::copy_file_range(in, nullptr, out, nullptr, size, 0);
+        };
+        auto copy = copier("src/f", force ? "dst/fallback" : "dst/kernel");
+        copy.calls = calls;
+        std::vector<std::int64_t> reported;
+        copy.progress = [&](std::int64_t done, std::int64_t) {
+            reported.push_back(done);
+            return FileCopierProgressFeedback::resume;
+        };
+        ASSERT_NE(copy.start().as<FileCopierResult::Finished>(), nullptr);
+        EXPECT_EQ(test::readFile(force ? tmp / "dst/fallback" : tmp / "dst/kernel"),
+                  bytes(3 * 1024 * 1024 + 17));
+        EXPECT_EQ(clones, 1);
+        if (force) {
+            EXPECT_EQ(ranges, 1);
+            EXPECT_EQ(reported.front(), 32768);
+        } else {
+            EXPECT_GE(ranges, 4);
+            EXPECT_EQ(reported.front(), 1 << 20);
+        }
+    }
+    // With the system's own calls: a clone where the file system shares extents, else the kernel copy.
+    ASSERT_NE(copier("src/f", "dst/plain").start().as<FileCopierResult::Finished>(), nullptr);
+    EXPECT_EQ(test::readFile(tmp / "dst/plain"), bytes(3 * 1024 * 1024 + 17));
+}
+
+TEST_F(LocalFileCopierTest, AFailingFsyncFailsTheCopyAndKeepsTheOldTarget) {
+    tmp.write("src/f", "new");
+    tmp.write("dst/f", "old");
+    auto calls = std::make_shared<FileCopierSystemCalls>(*FileCopierSystemCalls::standard());
+    calls->fsync = [](int) {
+        errno = EIO;
+        return -1;
+    };
+    auto copy = copier("src/f", "dst/f", FileCopierDecision::replace);
+    copy.calls = calls;
+    const auto result = copy.start();
+    ASSERT_NE(result.as<FileCopierResult::Failed>(), nullptr);
+    EXPECT_EQ(result.as<FileCopierResult::Failed>()->error, POSIXErrors::of<EIO>());
+    EXPECT_EQ(test::readFile(tmp / "dst/f"), "old");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// A child whose files may not grow beyond 64 KiB replaces a file with a larger one: EFBIG, and the old
+// file stays byte for byte.
+TEST_F(LocalFileCopierTest, FileSizeLimitFailsWithEfbigAndKeepsTheOldFile) {
+    tmp.write("src/big", bytes(1 << 20));
+    tmp.write("dst/big", bytes(5000, 'k'));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{65536, 65536};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        auto calls = std::make_shared<FileCopierSystemCalls>(*FileCopierSystemCalls::standard());
+        calls->clone = [](int, int) {
+            errno = EOPNOTSUPP;
+            return -1;
+        };
+        auto copy = copier("src/big", "dst/big", FileCopierDecision::replace);
+        copy.calls = calls;
+        const auto result = copy.start();
+        const auto* failed = result.as<FileCopierResult::Failed>();
+        ::_exit(failed && failed->error == POSIXErrors::of<EFBIG>() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(test::readFile(tmp / "dst/big"), bytes(5000, 'k'));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+} // namespace
+} // namespace tovra
