@@ -1,6 +1,7 @@
 #include "Tovra/Operations/FileCopier.h"
 
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
+#include "Tovra/tests/LocalFileSystemForTests.h"
 #include "Tovra/tests/TempFolder.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/FileSystem.h"
@@ -310,8 +311,7 @@ TEST(TemporaryCopyName, HiddenSiblingOfAtMost255Bytes) {
 
 class LocalFileCopierTest : public testing::Test {
 protected:
-    // Following links asks the framework's local file system for aliases.
-    LocalFileCopierTest() { TestFileSystem::sharedLocal(); }
+    LocalFileCopierTest() { test::installLocalFileSystem(); }
 
     test::TempFolder tmp;
     std::shared_ptr<LocalFileSystemImpl> fs =

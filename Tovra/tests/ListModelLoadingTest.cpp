@@ -2,6 +2,7 @@
 #include "Platform/FileEvents/FileEvents.h"
 #include "TempFolder.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
+#include "Tovra/tests/LocalFileSystemForTests.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/ResolvedFilePointer.h"
@@ -32,14 +33,7 @@ public:
 };
 
 // Following links asks the framework's local file system (for alias files): the real one here.
-void installLocalFileSystem() {
-    static const bool installed = [] {
-        Internal::setLocalFileSystem(std::make_shared<LocalFileSystemImpl>(
-            Path::get(std::filesystem::temp_directory_path().string()), LocalFileSystemImpl::Options{}));
-        return true;
-    }();
-    (void)installed;
-}
+using test::installLocalFileSystem;
 
 // A model over the local file system, with its own source of file events.
 struct LocalModel {
