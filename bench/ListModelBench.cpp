@@ -191,8 +191,6 @@ template <class Run> double best(int times, Run run) {
 } // namespace
 
 int main() {
-    // One heap arena, so that mallinfo2() sees what the background threads allocate too.
-    ::mallopt(M_ARENA_MAX, 1);
     platform::MainQueue::recordMainThread();
     std::printf("making %d files…\n", kFiles);
     const auto folder = makeFolder();
@@ -234,6 +232,17 @@ int main() {
                                tovra::ListOrdering(tovra::SizeFileComparator::instance(), true, true));
     });
     std::printf("sort of precomputed ICU collation keys: %.3f s\n", icu);
+    {
+        tovra::ListCalculationRequest request;
+        request.folder = load.folder;
+        const auto start = Clock::now();
+        tovra::ListCalculation calculation(request);
+        const double keys = secondsSince(start);
+        const auto sortStart = Clock::now();
+        calculation.finish();
+        std::printf("calculation by name: filter and keys %.3f s, sort and rows %.3f s\n", keys,
+                    secondsSince(sortStart));
+    }
     std::printf("ratio calculation by name / ICU key sort = %.2f (goal <= 1.0)\n", byName / icu);
     std::printf("ratio calculation by size / ICU key sort = %.2f (goal <= 1.0)\n", bySize / icu);
 

@@ -16,15 +16,13 @@ namespace {
 // What the sort needs of one entry, taken once so that comparisons stay in a compact array instead of
 // chasing each record and its path.
 struct SortKey {
-    std::int64_t raw;
     // Size or date for the comparators that order by one; 0 otherwise.
     std::int64_t number;
     // The first bytes of the name key, big-endian, for a quick decision.
     std::uint64_t keyPrefix;
+    std::uint32_t raw;
     std::uint32_t keyOffset;
     std::uint32_t keySize;
-    std::uint32_t nameOffset;
-    std::uint32_t nameSize;
     bool isPlainFolder;
     // The date's group was loaded (dates that were not come first).
     bool numberLoaded;
@@ -67,16 +65,12 @@ private:
 };
 
 // Appends the name's sort key: bytes whose order is the order of file-name comparison up to letter case
-// and leading zeros (the case-folded, decomposed text element by element: each code point as three
-// bytes, a run of ASCII digits as a marker between "/" and ":" followed by its length and digits
-// without leading zeros, an invalid byte after every code point). Names with equal keys are ordered by
+// and leading zeros. The name is case-folded and decomposed, then written element by element: a code
+// point as UTF-8 (whose byte order is code point order), a run of ASCII digits as the byte "0" (between
+// "/" and ":", where such runs sort) followed by the run's length and digits without leading zeros, an
+// invalid byte as 0xF8 (above every UTF-8 lead byte) and itself. Names with equal keys are ordered by
 // the full comparison.
 void appendNameKey(std::string_view name, std::string& out) {
-    const auto codePoint = [&out](std::uint32_t c) {
-        out.push_back(static_cast<char>(c >> 16));
-        out.push_back(static_cast<char>((c >> 8) & 0xff));
-        out.push_back(static_cast<char>(c & 0xff));
-    };
     std::string folded;
     const bool ascii =
         std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -84,13 +78,13 @@ void appendNameKey(std::string_view name, std::string& out) {
         folded = platform::text::nfd(platform::text::caseFolded(platform::text::nfd(name)));
         name = folded;
     }
-    std::size_t i = 0;
     const auto isDigit = [&](std::size_t at) {
         return at < name.size() && name[at] >= '0' && name[at] <= '9';
     };
+    std::size_t i = 0;
     while (i < name.size()) {
         if (isDigit(i)) {
-            while (isDigit(i) && name[i] == '0' && isDigit(i + 1))
+            while (name[i] == '0' && isDigit(i + 1))
                 ++i;
             auto end = i;
             while (isDigit(end))
@@ -98,7 +92,7 @@ void appendNameKey(std::string_view name, std::string& out) {
             std::size_t length = end - i;
             if (length == 1 && name[i] == '0')
                 length = 0;
-            codePoint('0');
+            out.push_back('0');
             out.push_back(static_cast<char>(length >> 8));
             out.push_back(static_cast<char>(length & 0xff));
             out.append(name.substr(end - length, length));
@@ -107,19 +101,18 @@ void appendNameKey(std::string_view name, std::string& out) {
         }
         const auto c = static_cast<unsigned char>(name[i]);
         if (c < 0x80) {
-            codePoint(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+            out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
             ++i;
             continue;
         }
-        // The code point at i, or an invalid byte.
+        // A whole UTF-8 sequence, or an invalid byte.
         const auto spans =
             platform::text::codePoints(name.substr(i, std::min<std::size_t>(4, name.size() - i)));
         if (!spans.empty() && spans.front().codePoint) {
-            codePoint(*spans.front().codePoint);
+            out.append(name.substr(i, spans.front().length));
             i += spans.front().length;
         } else {
-            out.push_back(static_cast<char>(0x11));
-            out.push_back(0);
+            out.push_back(static_cast<char>(0xf8));
             out.push_back(static_cast<char>(c));
             ++i;
         }
@@ -137,7 +130,6 @@ std::uint64_t keyPrefixOf(std::string_view key) {
 
 struct ListCalculation::Keys {
     std::vector<SortKey> keys;
-    std::string names;
     std::string nameKeys;
     Primary primary = Primary::name;
     bool sorted = false;
@@ -174,13 +166,11 @@ ListCalculation::ListCalculation(ListCalculationRequest request) : m_request(std
         const auto keyOffset = keys.nameKeys.size();
         appendNameKey(name, keys.nameKeys);
         const auto keySize = keys.nameKeys.size() - keyOffset;
-        SortKey key{raw,
-                    0,
+        SortKey key{0,
                     keyPrefixOf(std::string_view(keys.nameKeys).substr(keyOffset)),
+                    static_cast<std::uint32_t>(raw),
                     static_cast<std::uint32_t>(keyOffset),
                     static_cast<std::uint32_t>(keySize),
-                    static_cast<std::uint32_t>(keys.names.size()),
-                    static_cast<std::uint32_t>(name.size()),
                     info.isPlainFolder(),
                     true};
         switch (keys.primary) {
@@ -204,7 +194,6 @@ ListCalculation::ListCalculation(ListCalculationRequest request) : m_request(std
             break;
         }
         keys.keys.push_back(key);
-        keys.names.append(name);
     }
 }
 
@@ -221,7 +210,6 @@ namespace {
 struct KeyOrder {
     const ListOrdering& ordering;
     const std::vector<FileInfo>& children;
-    std::string_view names;
     std::string_view nameKeys;
     Primary primary;
 
@@ -257,8 +245,8 @@ struct KeyOrder {
                     result =
                         order < 0 ? ComparisonResult::orderedAscending : ComparisonResult::orderedDescending;
                 else
-                    result = Internal::compareFileNameText(names.substr(a.nameOffset, a.nameSize),
-                                                           names.substr(b.nameOffset, b.nameSize));
+                    result = Internal::compareFileNameText(Internal::fileNameView(children[a.raw].path()),
+                                                           Internal::fileNameView(children[b.raw].path()));
             }
         }
         if (result == ComparisonResult::orderedSame)
@@ -274,26 +262,24 @@ std::optional<ListModelState> ListCalculation::provisional(std::size_t rows) {
     auto& keys = m_keys->keys;
     if (m_keys->sorted || keys.size() <= rows)
         return std::nullopt;
-    const KeyOrder order{m_request.ordering, m_request.folder->children, m_keys->names, m_keys->nameKeys,
-                         m_keys->primary};
+    const KeyOrder order{m_request.ordering, m_request.folder->children, m_keys->nameKeys, m_keys->primary};
     std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(rows), keys.end(), order);
     std::vector<std::int64_t> first;
     first.reserve(rows);
     for (std::size_t i = 0; i < rows; ++i)
-        first.push_back(keys[i].raw);
+        first.push_back(static_cast<std::int64_t>(keys[i].raw));
     return makeState(std::move(first), false);
 }
 
 ListModelState ListCalculation::finish() {
     auto& keys = m_keys->keys;
-    const KeyOrder order{m_request.ordering, m_request.folder->children, m_keys->names, m_keys->nameKeys,
-                         m_keys->primary};
+    const KeyOrder order{m_request.ordering, m_request.folder->children, m_keys->nameKeys, m_keys->primary};
     std::sort(keys.begin(), keys.end(), order);
     m_keys->sorted = true;
     std::vector<std::int64_t> rows;
     rows.reserve(keys.size() + 1);
     for (const auto& key : keys)
-        rows.push_back(key.raw);
+        rows.push_back(static_cast<std::int64_t>(key.raw));
     m_keys.reset();
     return makeState(std::move(rows), true);
 }
