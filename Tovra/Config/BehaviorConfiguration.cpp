@@ -26,6 +26,55 @@ const std::shared_ptr<const BehaviorConfiguration>& BehaviorConfiguration::insta
     return slice;
 }
 
+const ConfigurationKey<bool>& BehaviorConfiguration::forceOverlayScrollBars() {
+    static const auto key =
+        boolKey({"style", "forceOverlayScrollBars"}, true,
+                KeyDoc("Always show overlay scroll bars in the file list view", T::bool_, std::nullopt,
+                       std::nullopt, KeyDoc::Deprecation("Tovra now always follows the system defaults")));
+    return key;
+}
+
+const ConfigurationKey<std::string>& BehaviorConfiguration::volumeSpaceShow() {
+    static const auto key = stringKey({"volumeSpace", "show"}, std::string("always"),
+                                      KeyDoc("Show remaining volume space in the status bar", T::string,
+                                             std::vector<std::string>{"always", "external"}));
+    return key;
+}
+
+const ConfigurationKey<std::string>& BehaviorConfiguration::volumeSpaceFormat() {
+    static const auto key = stringKey({"volumeSpace", "format"}, std::string(),
+                                      KeyDoc("Remaining volume space message format. Available variables: "
+                                             "'${availableSpace}', '${totalSpace}', '${availablePercent}'",
+                                             T::string));
+    return key;
+}
+
+const ConfigurationKey<bool>& BehaviorConfiguration::setCurrentPathAsWindowTitle() {
+    static const auto key = boolKey("setCurrentPathAsWindowTitle", false,
+                                    KeyDoc("Set current path as a system window title. Helps some system "
+                                           "utilities to recognize Tovra",
+                                           T::bool_));
+    return key;
+}
+
+const ConfigurationKey<bool>& BehaviorConfiguration::alwaysShowTabBar() {
+    static const auto key = boolKey({"layout", "alwaysShowTabBar"}, false,
+                                    KeyDoc("Show the tab bar even only the single tab is open", T::bool_));
+    return key;
+}
+
+const ConfigurationKey<bool>& BehaviorConfiguration::preselectFirstMenuItem() {
+    static const auto key = boolKey("preselectFirstMenuItem", false,
+                                    KeyDoc("Select the first menu item automatically", T::bool_));
+    return key;
+}
+
+const ConfigurationKey<bool>& BehaviorConfiguration::showActionBar() {
+    static const auto key =
+        boolKey({"layout", "showActionBar"}, true, KeyDoc("Show action bar on the bottom", T::bool_));
+    return key;
+}
+
 const ConfigurationKey<std::string>& BehaviorConfiguration::sizeFormat() {
     static const auto key =
         stringKey("sizeFormat", std::string("adaptive"),
@@ -101,8 +150,19 @@ std::string BehaviorConfiguration::localeDecimalSeparator(const QLocale& locale)
 }
 
 std::vector<AnyConfigurationKey> BehaviorConfiguration::declaredKeys() {
-    return {sizeFormat().erased(),          dateFormat().erased(),   timeFormat().erased(),
-            timeFormatSeparator().erased(), relativeDate().erased(), completionSoundCondition().erased()};
+    return {forceOverlayScrollBars().erased(),
+            volumeSpaceShow().erased(),
+            volumeSpaceFormat().erased(),
+            sizeFormat().erased(),
+            dateFormat().erased(),
+            timeFormat().erased(),
+            timeFormatSeparator().erased(),
+            relativeDate().erased(),
+            setCurrentPathAsWindowTitle().erased(),
+            alwaysShowTabBar().erased(),
+            preselectFirstMenuItem().erased(),
+            showActionBar().erased(),
+            completionSoundCondition().erased()};
 }
 
 } // namespace tovra

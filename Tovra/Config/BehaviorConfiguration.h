@@ -29,6 +29,21 @@ public:
     static const ConfigurationKey<std::string>& timeFormatSeparator();
     // "behavior.relativeDate": "Today"/"Yesterday" in place of the date.
     static const ConfigurationKey<bool>& relativeDate();
+    // "behavior.style.forceOverlayScrollBars": deprecated; the desktop decides.
+    static const ConfigurationKey<bool>& forceOverlayScrollBars();
+    // "behavior.volumeSpace.show": "always", or "external" for removable volumes only.
+    static const ConfigurationKey<std::string>& volumeSpaceShow();
+    // "behavior.volumeSpace.format": the free-space text with ${availableSpace}, ${totalSpace} and
+    // ${availablePercent}.
+    static const ConfigurationKey<std::string>& volumeSpaceFormat();
+    // "behavior.setCurrentPathAsWindowTitle".
+    static const ConfigurationKey<bool>& setCurrentPathAsWindowTitle();
+    // "behavior.layout.alwaysShowTabBar": the tab bar even with one tab.
+    static const ConfigurationKey<bool>& alwaysShowTabBar();
+    // "behavior.preselectFirstMenuItem".
+    static const ConfigurationKey<bool>& preselectFirstMenuItem();
+    // "behavior.layout.showActionBar".
+    static const ConfigurationKey<bool>& showActionBar();
     // "behavior.completionSoundCondition": "always", "foregroundOnly", "backgroundOnly" or "never".
     static const ConfigurationKey<std::string>& completionSoundCondition();
 

@@ -19,6 +19,14 @@ public:
 
     // "behavior.files.defaultLocation": the folder new tabs and default pane states show; the home folder.
     static const ConfigurationKey<Path>& defaultLocation();
+    // "behavior.files.dragDrop".
+    static const ConfigurationKey<bool>& dragDrop();
+    // "behavior.files.fileWatcher": lists follow file-system events.
+    static const ConfigurationKey<bool>& fileWatcher();
+    // "behavior.files.globalFilter.name": name patterns every list is filtered by.
+    static const ConfigurationKey<std::vector<std::string>>& globalFilterName();
+    // "behavior.files.globalFilter.alwaysShowFolders".
+    static const ConfigurationKey<bool>& globalFilterAlwaysShowFolders();
 };
 
 } // namespace tovra
