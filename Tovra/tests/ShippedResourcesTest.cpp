@@ -1,0 +1,191 @@
+#include "Tovra/Config/ConfigurationFileReader.h"
+#include "Tovra/Config/CoreConfigurationSliceProvider.h"
+#include "Tovra/Config/ResourceFolder.h"
+#include "Tovra/Config/ThemeFile.h"
+#include "Tovra/tests/TempFolder.h"
+#include "TovraApi/Configuration/NodraFile.h"
+#include "TovraApi/Errors/TovraError.h"
+#include "TovraApi/Theme/Theme.h"
+#include "TovraApi/UI/Hotkey.h"
+
+#include <QApplication>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+namespace tovra {
+namespace {
+
+using test::TempFolder;
+
+// The copy the build made of Tovra/Resources.
+const Path& resources() {
+    static const Path folder = Path::get(TOVRA_RESOURCE_FOLDER);
+    return folder;
+}
+
+nodra::ObjectPtr parseStrictly(const Path& file) {
+    const std::string text = test::readFile(file.rawValue());
+    EXPECT_FALSE(text.empty()) << file;
+    try {
+        return nodra::parse(text, nodra::Options::config)->root()->asObject();
+    } catch (const nodra::NodraParsingError& error) {
+        ADD_FAILURE() << file << ": " << error.what();
+        return nodra::emptyConfig();
+    }
+}
+
+// The slice keys need an application object for their default fonts.
+class ShippedResourcesTest : public testing::Test {
+protected:
+    ShippedResourcesTest() {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        m_app = std::make_unique<QApplication>(m_argc, m_argv);
+    }
+
+private:
+    int m_argc = 1;
+    char m_name[11] = "TovraTests";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QApplication> m_app;
+};
+
+TEST_F(ShippedResourcesTest, EveryShippedFileParsesStrictly) {
+    std::vector<std::string> names{"conf.nodra", "conf.default.nodra", "favorites.default.nodra"};
+    for (const auto& entry : std::filesystem::directory_iterator(resources().rawValue() + "/Themes"))
+        names.push_back("Themes/" + entry.path().filename().string());
+    EXPECT_EQ(names.size(), 6u);
+    for (const auto& name : names) {
+        const auto read = ConfigurationFileReader::read(resources().resolve(name), true);
+        EXPECT_EQ(read.status, ConfigurationFileStatus::parsed) << name;
+        parseStrictly(resources().resolve(name));
+    }
+    // The favorites: names to paths with placeholders, a null separator.
+    const auto favorites = parseStrictly(resources().resolve("favorites.default.nodra"));
+    EXPECT_EQ(favorites->keys(),
+              (std::vector<std::string>{"Home", "Desktop", "Documents", "Downloads", "separator", "/"}));
+    EXPECT_EQ(favorites->value("Home")->asString(), "~");
+    EXPECT_EQ(favorites->value("Documents")->asString(), "${user.documents}");
+    EXPECT_TRUE(favorites->value("separator")->isNull());
+}
+
+// Walks a document: every member must be documented, or be an object holding documented members.
+void expectDocumented(const nodra::NodraObject& object, const std::vector<std::string>& prefix,
+                      const ConfigurationKeyProvider::KeyDocs& docs,
+                      const std::set<std::vector<std::string>>& sections) {
+    for (const auto& [name, value] : object) {
+        auto path = prefix;
+        path.push_back(name);
+        const auto doc = docs.find(path);
+        const auto nested = value->asObject();
+        if (nested && (doc == docs.end() || sections.count(path))) {
+            expectDocumented(*nested, path, docs, sections);
+            continue;
+        }
+        EXPECT_NE(doc, docs.end()) << ConfigurationPath(path) << " is documented by no core section";
+    }
+}
+
+TEST_F(ShippedResourcesTest, EveryKeyOfTheDefaultConfigurationIsDocumented) {
+    const CoreConfigurationSliceProvider provider;
+    std::set<std::vector<std::string>> sections;
+    for (const auto& slice : provider.slices(NodraFile::configuration()))
+        sections.insert(slice->basePath().path());
+    const auto conf = parseStrictly(resources().resolve("conf.nodra"));
+    expectDocumented(*conf, {}, provider.conf(), sections);
+    const nodra::KeyPath format{"behavior", "volumeSpace", "format"};
+    EXPECT_EQ((*conf)[format]->asString(), "${availableSpace} of ${totalSpace} free");
+    const nodra::KeyPath date{"behavior", "dateFormat", "normal"};
+    EXPECT_EQ((*conf)[date]->asString(), "%d.%m.%y");
+}
+
+TEST_F(ShippedResourcesTest, KeyBindingsUseLinuxModifiersAndNoPlainLetters) {
+    const auto conf = parseStrictly(resources().resolve("conf.nodra"));
+    const auto bindings = conf->value("keyBindings")->asObject();
+    ASSERT_TRUE(bindings);
+    std::map<std::string, std::string> seen; // display form → binding text
+    for (const auto& [text, action] : *bindings) {
+        SCOPED_TRACE(text);
+        const auto hotkey = Hotkey::parse(text);
+        ASSERT_TRUE(hotkey);
+        const auto modifiers = hotkey->modifiers();
+        EXPECT_FALSE(modifiers.contains(ModifierFlags::command)) << "Super belongs to the desktop";
+        const auto& key = hotkey->value();
+        if (key.isText()) {
+            EXPECT_EQ(QString::fromStdString(key.text()).size(), 1) << "an unknown key name";
+            const bool letter = QString::fromStdString(key.text()).at(0).isLetter();
+            EXPECT_FALSE(letter && !modifiers.contains(ModifierFlags::control) &&
+                         !modifiers.contains(ModifierFlags::option))
+                << "a plain letter starts quick select";
+        }
+        const auto [previous, added] = seen.emplace(hotkey->description(), text);
+        EXPECT_TRUE(added) << "the same hotkey as " << previous->second;
+        const auto identifier = action->asString();
+        ASSERT_TRUE(identifier);
+        EXPECT_TRUE(identifier->starts_with("core.")) << *identifier;
+    }
+    EXPECT_GT(seen.size(), 50u);
+    for (const auto& [display, text] : std::map<std::string, std::string>{{"F5", "core.copy"},
+                                                                          {"F6", "core.move"},
+                                                                          {"F7", "core.new.folder"},
+                                                                          {"Delete", "core.trash"},
+                                                                          {"Shift+Delete", "core.delete"},
+                                                                          {"Ctrl+T", "core.tab.new"},
+                                                                          {"Alt+Left", "core.back"},
+                                                                          {"Backspace", "core.go.up"},
+                                                                          {"Ctrl+H", "core.display.hidden"},
+                                                                          {"Down", "core.move.down"}})
+        EXPECT_EQ(bindings->value(seen.count(display) ? seen[display] : display)->asString(), text)
+            << display;
+}
+
+TEST_F(ShippedResourcesTest, ThemesResolveWithTheAppearanceTheyName) {
+    const auto themes = ThemeFile::load(resources().appendingComponent("Themes"));
+    std::map<std::string, std::optional<ThemeAppearance>> appearances;
+    for (const auto& theme : themes)
+        appearances[theme.name()] = Theme::fromNodra(*theme.theme()).appearance();
+    EXPECT_EQ(appearances,
+              (std::map<std::string, std::optional<ThemeAppearance>>{{"Commander", ThemeAppearance::dark},
+                                                                     {"Dark", ThemeAppearance::dark},
+                                                                     {"Default", ThemeAppearance::light}}));
+    for (const auto& theme : themes) {
+        const Theme resolved = Theme::fromNodra(*theme.theme());
+        EXPECT_NE(resolved.files().textNormal, resolved.files().backgroundNormal) << theme.name();
+        EXPECT_NE(resolved.files().textSelected, resolved.files().backgroundSelected) << theme.name();
+    }
+}
+
+TEST_F(ShippedResourcesTest, TheResourceFolderIsFoundBesideTheProgramOrByTheVariable) {
+    const Path program = Path::get("/opt/tovra/bin/tovra");
+    EXPECT_EQ(ResourceFolder::locate(program, std::nullopt), Path::get("/opt/tovra/share/tovra"));
+    EXPECT_EQ(ResourceFolder::locate(program, ""), Path::get("/opt/tovra/share/tovra"));
+    EXPECT_EQ(ResourceFolder::locate(program, "/srv/res"), Path::get("/srv/res"));
+    EXPECT_NO_THROW(ResourceFolder::check(resources()));
+
+    TempFolder folder;
+    const Path incomplete = Path::get(folder.path());
+    folder.write("conf.nodra", "");
+    folder.write("conf.default.nodra", "");
+    const auto problem = [&] {
+        try {
+            ResourceFolder::check(incomplete);
+            return std::string("no error");
+        } catch (const TovraError& error) {
+            return error.description();
+        }
+    };
+    EXPECT_EQ(problem(),
+              "Tovra's resource folder " + folder.path() +
+                  " is missing or incomplete (favorites.default.nodra not found). Reinstall Tovra, "
+                  "or set TOVRA_RESOURCES to the folder");
+    folder.write("favorites.default.nodra", "");
+    folder.write("Themes/broken.theme", "name: ");
+    EXPECT_NE(problem().find("(a theme in Themes not found)"), std::string::npos);
+    folder.write("Themes/fine.theme", "name: \"Fine\"");
+    EXPECT_EQ(problem(), "no error");
+}
+
+} // namespace
+} // namespace tovra
