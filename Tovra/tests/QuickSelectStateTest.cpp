@@ -1,0 +1,169 @@
+#include "Tovra/Panes/QuickSelectConfiguration.h"
+#include "Tovra/Panes/QuickSelectStateImpl.h"
+#include "TovraApi/Util/SimpleCounter.h"
+#include "TovraApi/tests/support/TwoLayerConfiguration.h"
+
+#include <gtest/gtest.h>
+
+namespace tovra {
+namespace {
+
+using Range = QuickSelectState::MatchRange;
+using Mode = QuickSelectMode;
+constexpr Mode allModes[] = {Mode::regex, Mode::substring, Mode::word, Mode::prefix};
+
+std::string describe(const std::optional<Range>& range) {
+    return range ? "{" + std::to_string(range->location) + ", " + std::to_string(range->length) + "}"
+                 : "no match";
+}
+
+TEST(QuickSelectQueryTest, QueriesWithoutMatcher) {
+    // A lone prefix character, the clipboard gesture and a pattern that does not compile match nothing
+    // and filter nothing, whatever the mode.
+    for (const char* query : {"", "/", "//", "\\", "^", "/[", "/(a"}) {
+        for (const Mode mode : allModes)
+            EXPECT_FALSE(makeQueryMatcher(query, mode)) << query << " in " << rawValue(mode);
+    }
+    EXPECT_FALSE(makeQueryMatcher("[", Mode::regex));
+    EXPECT_TRUE(makeQueryMatcher("[", Mode::word)) << "typed text is escaped in the word mode";
+    EXPECT_TRUE(makeQueryMatcher("[", Mode::substring));
+    EXPECT_TRUE(makeQueryMatcher("///", Mode::word)) << "a pattern of one slash";
+}
+
+TEST(QuickSelectQueryTest, MatchedRanges) {
+    const struct {
+        const char* query;
+        Mode mode;
+        const char* name;
+        std::optional<Range> expected;
+    } cases[] = {
+        // Word: at a word start or from an underscore, case ignored.
+        {"sel", Mode::word, "Select.txt", Range{0, 3}},
+        {"sel", Mode::word, "my-select", Range{3, 3}},
+        {"sel", Mode::word, "my_select.txt", Range{2, 4}},
+        {"sel", Mode::word, "Preselect", std::nullopt},
+        {"sel", Mode::word, "pre select", Range{4, 3}},
+        {"a.b", Mode::word, "x a.b", Range{2, 3}},
+        {"a.b", Mode::word, "x aXb", std::nullopt},
+        {"c++", Mode::word, "my c++ notes", Range{3, 3}},
+        // Substring: anywhere; only the first character of a query is special.
+        {"^ab", Mode::substring, "ABc", Range{0, 2}},
+        {"^ab", Mode::substring, "xab", std::nullopt},
+        {"\\^ab", Mode::substring, "x^AB", Range{1, 3}},
+        {"\\^ab", Mode::substring, "abc", std::nullopt},
+        {"lect", Mode::substring, "Preselect", Range{5, 4}},
+        {"a.c", Mode::substring, "abc", std::nullopt},
+        // Prefix: at the start only; names shorter than the query never match.
+        {"abc", Mode::prefix, "ABCD", Range{0, 3}},
+        {"abc", Mode::prefix, "ab", std::nullopt},
+        {"abc", Mode::prefix, "xabc", std::nullopt},
+        {"\\abc", Mode::prefix, "xabc", Range{1, 3}},
+        // Regular expressions: the whole first match.
+        {"a.c", Mode::regex, "xAbc", Range{1, 3}},
+        {"/^ab", Mode::word, "abc", Range{0, 2}},
+        {"/^ab", Mode::word, "cab", std::nullopt},
+        {"/(a)(b+)", Mode::prefix, "xABBy", Range{1, 3}},
+        {"^ab", Mode::regex, "x^ab", std::nullopt},
+        // Ranges count UTF-16 units of the drawn name: an emoji is two, an invalid byte one.
+        {"sel", Mode::word, "\xF0\x9F\x98\x80sel", Range{2, 3}},
+        {"sel", Mode::word,
+         "\xFF"
+         "sel",
+         Range{1, 3}},
+        {"x", Mode::substring, "\xF0\x9F\x98\x80\xFF\xC3\xA9x", Range{4, 1}},
+        {"\xC3\xA9t\xC3\xA9", Mode::word, "L'\xC3\x89T\xC3\x89", Range{2, 3}},
+        {"\xF0\x9F\x98\x80", Mode::prefix, "\xF0\x9F\x98\x80.png", Range{0, 2}},
+    };
+    for (const auto& item : cases) {
+        const auto matcher = makeQueryMatcher(item.query, item.mode);
+        ASSERT_TRUE(matcher) << item.query;
+        EXPECT_EQ(describe(matcher(item.name)), describe(item.expected))
+            << item.query << " in " << rawValue(item.mode) << " mode, name " << item.name;
+    }
+}
+
+TEST(QuickSelectStateTest, DefaultModeIsReadWhenTheQueryIsWritten) {
+    auto counter = std::make_shared<SimpleCounter>();
+    Mode configured = Mode::word;
+    QuickSelectStateImpl state(CachedValue<Mode>({counter}, [&] { return configured; }));
+    EXPECT_FALSE(state.isActive());
+    EXPECT_FALSE(state.hasMatcher());
+
+    state.setQuery("ab");
+    EXPECT_TRUE(state.isActive());
+    ASSERT_TRUE(state.hasMatcher());
+    EXPECT_FALSE(state.matcher()("cab")) << "word mode";
+
+    configured = Mode::substring;
+    counter->inc();
+    EXPECT_FALSE(state.matcher()("cab")) << "a configuration change alone keeps the matcher";
+
+    state.modifyQuery([](std::string& query) { query += "c"; });
+    EXPECT_EQ(state.query(), "abc");
+    EXPECT_EQ(describe(state.matcher()("cabc")), describe(Range{1, 3})) << "the next write reads the mode";
+
+    const QuickSelectStateImpl copy = state;
+    state.setQuery("/");
+    EXPECT_TRUE(state.isActive());
+    EXPECT_FALSE(state.hasMatcher());
+    EXPECT_TRUE(copy.hasMatcher()) << "a value: the copy keeps its own query";
+
+    state.setQuery("");
+    EXPECT_FALSE(state.isActive());
+}
+
+TEST(QuickSelectStateTest, DefaultModeFromTheConfiguration) {
+    QuickSelectStateImpl state(std::make_shared<const test::TwoLayerConfiguration>(
+        "behavior: {quickSelect: {defaultMode: \"prefix\"}}", ""));
+    state.setQuery("ab");
+    EXPECT_TRUE(state.matcher()("abc"));
+    EXPECT_FALSE(state.matcher()("x ab"));
+}
+
+TEST(QuickSelectConfigurationTest, Keys) {
+    const test::TwoLayerConfiguration empty("", "");
+    EXPECT_EQ(empty.get(QuickSelectConfiguration::defaultMode()), Mode::word);
+    EXPECT_TRUE(empty.get(QuickSelectConfiguration::activateOnAnyCharacter()));
+    EXPECT_TRUE(empty.get(QuickSelectConfiguration::deactivateWhenUnfocused()));
+    EXPECT_FALSE(empty.get(QuickSelectConfiguration::filterMatchedItems()));
+
+    const struct {
+        const char* value;
+        Mode expected;
+    } modes[] = {
+        {"\"prefix\"", Mode::prefix}, {"\"regex\"", Mode::regex},  {"\"substring\"", Mode::substring},
+        {"\"word\"", Mode::word},     {"\"Word\"", Mode::word},    {"3", Mode::word},
+        {"null", Mode::word},         {"[\"regex\"]", Mode::word},
+    };
+    for (const auto& item : modes) {
+        // The default file says regex: a bad user value still reads as word, never as the default file's.
+        const test::TwoLayerConfiguration configuration(
+            std::string("behavior: {quickSelect: {defaultMode: ") + item.value + "}}",
+            "behavior: {quickSelect: {defaultMode: \"regex\"}}");
+        EXPECT_EQ(configuration.get(QuickSelectConfiguration::defaultMode()), item.expected) << item.value;
+    }
+    EXPECT_EQ(QuickSelectConfiguration::defaultMode().serialize(Mode::substring)->asString(), "substring");
+
+    const test::TwoLayerConfiguration set(
+        "behavior: {quickSelect: {activateOnAnyCharacter: false, deactivateWhenUnfocused: false, "
+        "filterMatchedItems: true}}",
+        "");
+    EXPECT_FALSE(set.get(QuickSelectConfiguration::activateOnAnyCharacter()));
+    EXPECT_FALSE(set.get(QuickSelectConfiguration::deactivateWhenUnfocused()));
+    EXPECT_TRUE(set.get(QuickSelectConfiguration::filterMatchedItems()));
+
+    const auto& slice = *QuickSelectConfiguration::instance();
+    EXPECT_EQ(slice.basePath(), ConfigurationPath({"behavior", "quickSelect"}));
+    EXPECT_EQ(slice.description(), "'Quick Select' behavior");
+    std::vector<std::string> names;
+    for (const auto& key : slice.keys())
+        names.push_back(key->path().path().back());
+    EXPECT_EQ(names, (std::vector<std::string>{"defaultMode", "activateOnAnyCharacter",
+                                               "deactivateWhenUnfocused", "filterMatchedItems"}));
+    const auto& doc = *QuickSelectConfiguration::defaultMode().doc();
+    EXPECT_EQ(doc.description(), "Default matching mode");
+    EXPECT_EQ(doc.examples(), (std::vector<std::string>{"word", "regex", "substring"}));
+}
+
+} // namespace
+} // namespace tovra
