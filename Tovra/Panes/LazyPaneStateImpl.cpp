@@ -19,23 +19,20 @@ const LazyItemStateImpl& LazyItemStateImpl::empty() {
 
 LazyPaneStateImpl::LazyPaneStateImpl(std::size_t count)
     : m_stamp(platform::randomUuid()), m_count(count),
-      m_chunks((count + chunkSize - 1) / chunkSize, emptyChunk()) {}
+      m_chunks(std::make_shared<Chunks>((count + chunkSize - 1) / chunkSize, emptyChunk())),
+      m_owners(std::make_shared<Names>()), m_groups(std::make_shared<Names>()) {}
 
 const LazyItemStateImpl& LazyPaneStateImpl::itemState(std::int64_t rawIndex) const {
     if (rawIndex < 0 || static_cast<std::size_t>(rawIndex) >= m_count)
         return LazyItemStateImpl::empty();
     const auto index = static_cast<std::size_t>(rawIndex);
-    return (*m_chunks[index / chunkSize])[index % chunkSize];
+    return (*(*m_chunks)[index / chunkSize])[index % chunkSize];
 }
 
 void LazyPaneStateImpl::setItemState(std::int64_t rawIndex, LazyItemStateImpl item) {
     const auto index = static_cast<std::size_t>(rawIndex);
-    auto& chunk = m_chunks[index / chunkSize];
-    // Only this state holds a chunk whose count is 1, and nobody can copy this state meanwhile: writing
-    // in place is safe. Any other chunk is shared with snapshots and is cloned first.
-    if (chunk.use_count() != 1)
-        chunk = std::make_shared<Chunk>(*chunk);
-    (*chunk)[index % chunkSize] = std::move(item);
+    Chunk& chunk = detached(detached(m_chunks)[index / chunkSize]);
+    chunk[index % chunkSize] = std::move(item);
 }
 
 } // namespace tovra

@@ -29,9 +29,10 @@ struct LazyItemStateImpl final : LazyItemState {
 
 // One generation of a pane's lazy row data: a value, copied by every drawing pass and every job.
 //
-// The entries are kept in shared immutable chunks, so that a copy costs one reference per 256 entries and
-// a writer clones only the chunks it changes (copy on write). A fresh generation shares one chunk of
-// empty entries throughout.
+// The entries are kept in chunks of 256 under one list of chunks, and the names in their own tables; a copy
+// shares all three, so a drawing pass's snapshot costs a few references whatever the folder's size. A
+// writer clones what it shares before it changes it (copy on write): the list of chunks, then only the
+// chunks it writes. A fresh generation shares one chunk of empty entries throughout.
 class LazyPaneStateImpl final : public LazyPaneState {
 public:
     static constexpr std::size_t chunkSize = 256;
@@ -46,20 +47,29 @@ public:
     // rawIndex must be an entry (0 ≤ rawIndex < count()).
     void setItemState(std::int64_t rawIndex, LazyItemStateImpl item);
 
-    const std::unordered_map<std::uint32_t, std::string>& owners() const override { return m_owners; }
-    const std::unordered_map<std::uint32_t, std::string>& groups() const override { return m_groups; }
-    std::unordered_map<std::uint32_t, std::string>& mutableOwners() { return m_owners; }
-    std::unordered_map<std::uint32_t, std::string>& mutableGroups() { return m_groups; }
+    using Names = std::unordered_map<std::uint32_t, std::string>;
+    const Names& owners() const override { return *m_owners; }
+    const Names& groups() const override { return *m_groups; }
+    Names& mutableOwners() { return detached(m_owners); }
+    Names& mutableGroups() { return detached(m_groups); }
 
 private:
     using Chunk = std::vector<LazyItemStateImpl>;
+    using Chunks = std::vector<std::shared_ptr<Chunk>>;
+
+    // The value itself, cloned first when another state shares it. A holder count of 1 means only this
+    // state holds it, and nobody can copy this state meanwhile: writing in place is then safe.
+    template <class T> static T& detached(std::shared_ptr<T>& shared) {
+        if (shared.use_count() != 1)
+            shared = std::make_shared<T>(*shared);
+        return *shared;
+    }
 
     platform::Uuid m_stamp;
     std::size_t m_count = 0;
-    // Written only while this state is the chunk's one holder (see setItemState).
-    std::vector<std::shared_ptr<Chunk>> m_chunks;
-    std::unordered_map<std::uint32_t, std::string> m_owners;
-    std::unordered_map<std::uint32_t, std::string> m_groups;
+    std::shared_ptr<Chunks> m_chunks;
+    std::shared_ptr<Names> m_owners;
+    std::shared_ptr<Names> m_groups;
 };
 
 } // namespace tovra
