@@ -86,12 +86,15 @@ void FullPreservedState::restore(PreservableListState& state) const {
         return;
     // One hash lookup per row, never a comparison with every kept file.
     std::unordered_set<File> selectedFiles;
-    if (selection)
+    if (selection) {
+        selectedFiles.reserve(selection->size());
         selectedFiles.insert(selection->begin(), selection->end());
+    }
 
     std::optional<std::int64_t> cursorPosition;
     std::optional<std::int64_t> nextPosition;
     PreservableListState::RawIndexSet newSelection;
+    newSelection.reserve(selectedFiles.size());
     const auto rawIndices = state.displayRawIndices();
     for (std::size_t position = 0; position < rawIndices.size(); ++position) {
         const std::int64_t raw = rawIndices[position];

@@ -19,40 +19,79 @@ std::optional<MatchRange> toMatchRange(const std::optional<Regex::Range>& range)
     return MatchRange{range->location, range->length};
 }
 
-QuickSelectState::Matcher anywhere(std::optional<Regex> regex) {
+bool isASCII(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+char lowerASCII(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether an ASCII name holds the lower-cased ASCII text, ignoring case.
+bool containsIgnoringASCIICase(std::string_view name, std::string_view lowerText) {
+    if (lowerText.size() > name.size())
+        return false;
+    for (std::size_t start = 0; start + lowerText.size() <= name.size(); ++start) {
+        std::size_t i = 0;
+        while (i < lowerText.size() && lowerASCII(name[start + i]) == lowerText[i])
+            ++i;
+        if (i == lowerText.size())
+            return true;
+    }
+    return false;
+}
+
+// A literal query matches only names that contain it. Where both are ASCII, case folding is plain ASCII,
+// so a name without the text is refused at once; every other name goes to the pattern.
+class LiteralFilter {
+public:
+    explicit LiteralFilter(std::string_view text) : m_usable(isASCII(text)) {
+        for (const char c : text)
+            m_lowerText += lowerASCII(c);
+    }
+    bool refuses(std::string_view name) const {
+        return m_usable && isASCII(name) && !containsIgnoringASCIICase(name, m_lowerText);
+    }
+
+private:
+    bool m_usable;
+    std::string m_lowerText;
+};
+
+enum class Anchor { anywhere, start };
+
+QuickSelectState::Matcher patternMatcher(std::optional<Regex> regex, Anchor anchor,
+                                         std::optional<LiteralFilter> filter = std::nullopt) {
     if (!regex)
         return {};
-    return [regex = std::move(*regex)](std::string_view name) {
-        return toMatchRange(regex.firstMatch(platform::text::toUtf16(name)));
+    return [regex = std::move(*regex), anchor, filter = std::move(filter)](std::string_view name) {
+        if (filter && filter->refuses(name))
+            return std::optional<MatchRange>();
+        const std::u16string text = platform::text::toUtf16(name);
+        return toMatchRange(anchor == Anchor::start ? regex.prefixMatch(text) : regex.firstMatch(text));
     };
 }
 
 QuickSelectState::Matcher regexMatcher(std::string_view pattern) {
-    return anywhere(Regex::compile(pattern, Regex::Syntax::Pattern));
+    return patternMatcher(Regex::compile(pattern, Regex::Syntax::Pattern), Anchor::anywhere);
 }
 
-QuickSelectState::Matcher substringMatcher(std::string_view text) {
+QuickSelectState::Matcher literalMatcher(std::string_view text, Anchor anchor) {
     if (text.empty())
         return {};
-    return anywhere(Regex::compile(text, Regex::Syntax::Literal));
-}
-
-QuickSelectState::Matcher prefixMatcher(std::string_view text) {
-    if (text.empty())
-        return {};
-    std::optional<Regex> regex = Regex::compile(text, Regex::Syntax::Literal);
-    if (!regex)
-        return {};
-    return [regex = std::move(*regex)](std::string_view name) {
-        return toMatchRange(regex.prefixMatch(platform::text::toUtf16(name)));
-    };
+    return patternMatcher(Regex::compile(text, Regex::Syntax::Literal), anchor, LiteralFilter(text));
 }
 
 QuickSelectState::Matcher wordMatcher(std::string_view query) {
     std::u16string pattern = u"(?:\\b|_)(";
     pattern += Regex::escaped(platform::text::toUtf16(query));
     pattern += u")";
-    return anywhere(Regex::compile(std::u16string_view(pattern), Regex::Syntax::Pattern));
+    return patternMatcher(Regex::compile(std::u16string_view(pattern), Regex::Syntax::Pattern),
+                          Anchor::anywhere, LiteralFilter(query));
 }
 
 } // namespace
@@ -65,9 +104,9 @@ QuickSelectState::Matcher makeQueryMatcher(std::string_view query, QuickSelectMo
     case '/':
         return regexMatcher(rest);
     case '\\':
-        return substringMatcher(rest);
+        return literalMatcher(rest, Anchor::anywhere);
     case '^':
-        return prefixMatcher(rest);
+        return literalMatcher(rest, Anchor::start);
     default:
         break;
     }
@@ -75,9 +114,9 @@ QuickSelectState::Matcher makeQueryMatcher(std::string_view query, QuickSelectMo
     case QuickSelectMode::regex:
         return regexMatcher(query);
     case QuickSelectMode::substring:
-        return substringMatcher(query);
+        return literalMatcher(query, Anchor::anywhere);
     case QuickSelectMode::prefix:
-        return prefixMatcher(query);
+        return literalMatcher(query, Anchor::start);
     case QuickSelectMode::word:
         break;
     }

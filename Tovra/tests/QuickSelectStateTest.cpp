@@ -73,6 +73,16 @@ TEST(QuickSelectQueryTest, MatchedRanges) {
         {"x", Mode::substring, "\xF0\x9F\x98\x80\xFF\xC3\xA9x", Range{4, 1}},
         {"\xC3\xA9t\xC3\xA9", Mode::word, "L'\xC3\x89T\xC3\x89", Range{2, 3}},
         {"\xF0\x9F\x98\x80", Mode::prefix, "\xF0\x9F\x98\x80.png", Range{0, 2}},
+        // Case is ignored by Unicode's rules, also for an ASCII query in a name that is not ASCII.
+        {"SEL", Mode::word, "my_select", Range{2, 4}},
+        {"kelvin", Mode::substring,
+         "5 \xE2\x84\xAA"
+         "elvin",
+         Range{2, 6}},
+        {"strasse", Mode::prefix,
+         "STRA\xC3\x9F"
+         "e",
+         Range{0, 6}},
     };
     for (const auto& item : cases) {
         const auto matcher = makeQueryMatcher(item.query, item.mode);
