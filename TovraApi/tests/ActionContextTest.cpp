@@ -2,10 +2,10 @@
 #include "TovraApi/UI/PreparedAction.h"
 #include "TovraApi/UI/WeakActionContext.h"
 #include "TovraApi/tests/ActionTestSupport.h"
+#include "TovraApi/tests/support/HangGuard.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
 #include "Vimbra/LuaVirtualMachineFactory.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
 
 namespace tovra {
@@ -279,19 +279,21 @@ TEST_F(ActionLuaTest, ArgumentTablesThatNeverEndAreRefused) {
         contexts = {}
         for name, args in pairs({selfish = selfish, deep = deep, wide = wide, loop = loop}) do
             contexts[name] = {window = window, activePane = left, args = {nested = args}}
-        end)";
+        end
+        contexts.itself = {window = window, activePane = left, args = selfish})";
     ASSERT_FALSE(test::runLua(*vm, tables).error);
     const std::vector<std::string> calls = {"window:runAction(action, contexts.%)",
                                             "action:apply(contexts.%)",
                                             "return action:isApplicable(contexts.%)"};
-    for (const char* name : {"selfish", "deep", "wide", "loop"}) {
+    for (const char* name : {"selfish", "itself", "deep", "wide", "loop"}) {
         for (auto call : calls) {
             call.replace(call.find('%'), 1, name);
-            // Read value by value, these tables take seconds to hours; refused, a moment. The bound only
-            // tells the two apart, so a busy or sanitized build cannot trip it.
-            const auto start = std::chrono::steady_clock::now();
-            const auto outcome = test::runLua(*vm, call);
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << call;
+            // Read value by value, the self-referencing tables take hours: the guard ends such a run.
+            test::LuaOutcome outcome;
+            {
+                const test::HangGuard guard(call);
+                outcome = test::runLua(*vm, call);
+            }
             ASSERT_TRUE(outcome.error) << call;
             EXPECT_NE(outcome.error->find("Unexpected"), std::string::npos) << call << ": " << *outcome.error;
         }
