@@ -67,7 +67,13 @@ void ListModelFileWatcherState::watch(const LoadedFolder& folder, bool useFileWa
             try {
                 watcher = file.fileSystem()->watch(file.path(), FileWatchMode::folder, std::move(handler));
             } catch (...) {
-                return; // unwatched, silently
+                // Unwatched, silently; the next applied folder tries again.
+                platform::mainQueue().async([weakShared, generation] {
+                    const auto shared = weakShared.lock();
+                    if (shared && shared->generation == generation)
+                        shared->folder.reset();
+                });
+                return;
             }
             platform::mainQueue().async([weakShared, generation, watcher] {
                 const auto shared = weakShared.lock();

@@ -3,6 +3,7 @@
 #include "TempFolder.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
+#include "TovraApi/Errors/GenericErrors.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/ResolvedFilePointer.h"
@@ -321,6 +322,33 @@ TEST(UnwatchedFolder, HasNoWatcherAndRefreshesOnRequest) {
     ASSERT_TRUE(m.settle());
     EXPECT_EQ(m.rows(), (Calls{"..", "a", "b"}));
     EXPECT_EQ(m.handler->calls.front(), "capture full");
+}
+
+} // namespace
+} // namespace tovra
+
+namespace tovra {
+namespace {
+
+TEST(WatchedFolderOnATestFileSystem, AWatchThatFailedIsTriedAgainAtTheNextRefresh) {
+    test::ModelFixture f;
+    f.fs->addFile("/d/a");
+    auto config = f.model->configuration();
+    config.useFileWatcher = true;
+    f.model->setConfiguration(config);
+    f.fs->failOn(TestOperation::watch, Path::get("/d"), GenericErrors::unsupported(),
+                 {.after = 0, .times = 1});
+    f.loadAndSettle("/d");
+    platform::MainQueue::shared().runUntil([&] { return f.fs->callCount(TestOperation::watch) == 1; });
+    platform::MainQueue::shared().runUntil([] { return false; }, 200ms);
+    EXPECT_FALSE(f.model->isWatching());
+    f.model->refresh(false);
+    ASSERT_TRUE(f.settle());
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return f.model->isWatching(); }));
+    f.fs->addFile("/d/b");
+    ASSERT_TRUE(
+        platform::MainQueue::shared().runUntil([&] { return !f.model->isBusy() && f.model->count() == 3; }));
+    EXPECT_EQ(f.mainThreadCalls, 0);
 }
 
 } // namespace
