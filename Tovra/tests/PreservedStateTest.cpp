@@ -1,6 +1,12 @@
 #include "Tovra/Panes/PreservedState.h"
 
+#include "ListModelTestSupport.h"
+#include "Tovra/Panes/QuickSelectStateImpl.h"
+#include "Tovra/Panes/StandardPreservedStateCapture.h"
+#include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/FileModel/NameFileComparator.h"
 #include "TovraApi/UI/ListModel.h"
+#include "TovraApi/Util/SimpleCounter.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
 
 #include <algorithm>
@@ -225,6 +231,51 @@ TEST_F(PreservedStateTest, FullCapture) {
     EXPECT_EQ(sorted(untouched.selected), std::set<std::int64_t>{0});
     EmptyPreservedState().restore(untouched);
     EXPECT_EQ(untouched.cursor, -1);
+}
+
+// The list model with the standard captures: re-ordering keeps raw indices, a reload finds the files.
+TEST(PreservedStateInModelTest, CursorAndSelectionSurviveReorderingAndReloading) {
+    test::ModelFixture f;
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        f.fs->addFile(std::string("/d/") + name);
+    MutableListModelImpl::Options options;
+    options.preservedStates = std::make_shared<StandardPreservedStateCapture>();
+    options.quickSelect = std::make_unique<QuickSelectStateImpl>(CachedValue<QuickSelectMode>(
+        {std::make_shared<SimpleCounter>()}, [] { return QuickSelectMode::word; }));
+    f.model = std::make_shared<MutableListModelImpl>(f.handler, std::move(options));
+    f.loadAndSettle("/d");
+
+    const auto indexOf = [&](const std::string& name) {
+        const auto rows = f.rows();
+        return std::find(rows.begin(), rows.end(), name) - rows.begin();
+    };
+    const auto cursor = [&] {
+        const auto info = f.model->currentFileInfo();
+        return info ? info->path().name() : std::string("-");
+    };
+    const auto selected = [&] {
+        std::string names;
+        for (const auto& info : f.model->selectedFileInfos())
+            names += info.path().name();
+        return names;
+    };
+    ASSERT_TRUE(f.model->moveCursor("c"));
+    f.model->select(indexOf("b"));
+    f.model->select(indexOf("d"));
+
+    f.model->setOrdering(ListOrdering(NameFileComparator::instance(), false, true));
+    ASSERT_TRUE(f.settle());
+    EXPECT_EQ(f.rows(), (std::vector<std::string>{"..", "e", "d", "c", "b", "a"}));
+    EXPECT_EQ(cursor(), "c");
+    EXPECT_EQ(selected(), "db");
+
+    // c is deleted behind the pane's back; b after it is selected, so the cursor goes on to a.
+    f.fs->file("/d/c").delete_();
+    f.model->refresh(true);
+    ASSERT_TRUE(f.settle());
+    EXPECT_EQ(f.rows(), (std::vector<std::string>{"..", "e", "d", "b", "a"}));
+    EXPECT_EQ(cursor(), "a");
+    EXPECT_EQ(selected(), "db");
 }
 
 } // namespace
