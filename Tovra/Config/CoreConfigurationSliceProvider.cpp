@@ -15,9 +15,9 @@
 #include "Tovra/Config/TableDefaultOrderingConfiguration.h"
 #include "Tovra/Config/TerminalApplicationConfiguration.h"
 #include "Tovra/Config/TouchBarConfiguration.h"
+#include "Tovra/Panes/QuickSelectConfiguration.h"
 #include "TovraApi/Configuration/NodraFile.h"
 #include "TovraApi/Theme/StyleConfiguration.h"
-// QS #include "Tovra/Panes/QuickSelectConfiguration.h"
 
 namespace tovra {
 
@@ -34,7 +34,7 @@ const std::vector<std::shared_ptr<const ConfigurationSlice>>& CoreConfigurationS
         GadgetConfiguration::instance(),
         MenuConfiguration::instance(),
         KeyBindingsConfiguration::instance(),
-        // QS QuickSelectConfiguration::instance(),
+        QuickSelectConfiguration::instance(),
         TableConfiguration::instance(),
         TableDefaultConfiguration::instance(),
         TableDefaultOrderingConfiguration::instance(),

@@ -174,12 +174,13 @@ TEST_F(CoreSlicesTest, TheProviderListsTheCoreSlicesForConfOnly) {
     std::vector<std::string> descriptions;
     for (const auto& slice : slices)
         descriptions.push_back(slice->description());
-    EXPECT_EQ(descriptions, (std::vector<std::string>{
-                                "Theme configuration", "", "Default applications", "Action behavior",
-                                "Action bar configuration", "Behavior configuration", "File window behavior",
-                                "Fonts", "Gadgets", "Menu items", "Key bindings", "File table/list behavior",
-                                "File table/list defaults", "File table/list defaults", "Touch bar items",
-                                "Configuration for individual file systems"}));
+    EXPECT_EQ(descriptions,
+              (std::vector<std::string>{"Theme configuration", "", "Default applications", "Action behavior",
+                                        "Action bar configuration", "Behavior configuration",
+                                        "File window behavior", "Fonts", "Gadgets", "Menu items",
+                                        "Key bindings", "'Quick Select' behavior", "File table/list behavior",
+                                        "File table/list defaults", "File table/list defaults",
+                                        "Touch bar items", "Configuration for individual file systems"}));
     EXPECT_TRUE(provider.slices(NodraFile("favorites", true)).empty());
     EXPECT_TRUE(
         provider.slices(NodraFile(NodraFile::themesDirectoryPath().appendingComponent("x.theme"), true))
