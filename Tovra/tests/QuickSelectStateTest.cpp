@@ -3,7 +3,9 @@
 #include "TovraApi/Util/SimpleCounter.h"
 #include "TovraApi/tests/support/TwoLayerConfiguration.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace tovra {
 namespace {
@@ -89,6 +91,32 @@ TEST(QuickSelectQueryTest, MatchedRanges) {
         ASSERT_TRUE(matcher) << item.query;
         EXPECT_EQ(describe(matcher(item.name)), describe(item.expected))
             << item.query << " in " << rawValue(item.mode) << " mode, name " << item.name;
+    }
+}
+
+// The list model filters in the background while rows are drawn: one matcher, called from several threads
+// at once (run under ./test --sanitize).
+TEST(QuickSelectQueryTest, OneMatcherServesManyThreads) {
+    const std::vector<std::string> names = {"Select.txt", "my_select", "Preselect", "\xC3\xA9select", "x"};
+    for (const Mode mode : allModes) {
+        const auto matcher = makeQueryMatcher("sel", mode);
+        ASSERT_TRUE(matcher);
+        std::vector<std::optional<Range>> expected;
+        for (const auto& name : names)
+            expected.push_back(matcher(name));
+        std::atomic<int> mismatches = 0;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([&] {
+                for (int round = 0; round < 200; ++round) {
+                    for (std::size_t i = 0; i < names.size(); ++i)
+                        mismatches += matcher(names[i]) == expected[i] ? 0 : 1;
+                }
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_EQ(mismatches, 0) << rawValue(mode);
     }
 }
 
