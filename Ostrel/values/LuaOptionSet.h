@@ -58,7 +58,7 @@ struct LuaValueTraits<T> {
             return set;
         }
         const auto length = vm.getLength(index);
-        if (!length)
+        if (!length || !vm.isReadableLength(index, *length))
             return std::nullopt;
         for (std::int64_t key = 1; key <= *length; ++key) {
             const AnyLuaValue element = vm.getElement(index, key);

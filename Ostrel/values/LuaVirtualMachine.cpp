@@ -73,6 +73,23 @@ CollectedInvocationResult LuaVirtualMachine::safeCallCollect(const std::vector<A
     return safeCallCollect(static_cast<std::int32_t>(args.size()), resultCount);
 }
 
+bool LuaVirtualMachine::isReadableLength(std::int32_t index, std::int64_t count) {
+    constexpr std::int64_t kMaxMadeElements = std::int64_t(1) << 20;
+    if (count <= kMaxMadeElements)
+        return true;
+    const std::int32_t table = absoluteIndex(index);
+    std::int64_t entries = 0;
+    pushNil();
+    while (next(table) != 0) {
+        popSlots(1);
+        if (++entries >= count) {
+            popSlots(1);
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<AnyLuaValue> LuaVirtualMachine::collect(std::int32_t count) {
     std::vector<AnyLuaValue> values;
     if (count <= 0)

@@ -177,6 +177,12 @@ public:
     CollectedInvocationResult safeCallCollect(std::int32_t argCount, std::int32_t resultCount);
     CollectedInvocationResult safeCallCollect(const std::vector<AnyLuaValue>& args, std::int32_t resultCount);
 
+    // Whether a list read may walk elements 1 … length of the table at the index: the table holds at least
+    // that many entries (counted without metamethods, no further than the length), or the length is small
+    // enough for elements made by an index metamethod (at most 2^20). Bounds the work that a length
+    // metamethod can ask of the host.
+    bool isReadableLength(std::int32_t index, std::int64_t length);
+
     // Reads slots -count … -1 in order with getValue, then pops them.
     std::vector<AnyLuaValue> collect(std::int32_t count);
     AnyLuaValue collect();

@@ -360,8 +360,12 @@ template <> struct LuaValueTraits<TextRange> {
         if (!fields)
             return std::nullopt;
         const auto from = (*fields)[0], to = (*fields)[1];
-        return TextRange{from, static_cast<std::int64_t>(static_cast<std::uint64_t>(to) -
-                                                         static_cast<std::uint64_t>(from))};
+        // A range whose length has no 64-bit value ({from = math.mininteger, to = math.maxinteger}) is
+        // refused.
+        std::int64_t length = 0;
+        if (__builtin_sub_overflow(to, from, &length))
+            return std::nullopt;
+        return TextRange{from, length};
     }
     static std::string typeName() { return "TextRange"; }
     static std::string describe(const TextRange& value, bool) {
@@ -557,10 +561,11 @@ struct LuaValueTraits<std::vector<T, Allocator>> {
             Internal::pushElement(vm, element, key++);
     }
 
-    // Elements 1 … #t, read as getValue reads them; those that are not a T are skipped.
+    // Elements 1 … #t, read as getValue reads them; those that are not a T are skipped. A length that a
+    // metamethod made too large to walk is refused (isReadableLength).
     static std::optional<List> get(LuaVirtualMachine& vm, std::int32_t index) {
         const auto length = vm.getLength(index);
-        if (!length)
+        if (!length || !vm.isReadableLength(index, *length))
             return std::nullopt;
         List list;
         for (std::int64_t key = 1; key <= *length; ++key) {
