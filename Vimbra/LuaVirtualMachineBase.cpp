@@ -51,6 +51,99 @@ void checkStack(lua_State* L, int slots) {
         luaL_error(L, "stack overflow");
 }
 
+// A table without a metatable: reading and writing it runs no script code and cannot fail.
+bool isPlainTable(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TTABLE)
+        return false;
+    if (!lua_getmetatable(L, index))
+        return true;
+    lua_pop(L, 1);
+    return false;
+}
+
+int getTable(lua_State* L) {
+    lua_gettable(L, 1);
+    return 1;
+}
+
+int setTable(lua_State* L) {
+    lua_settable(L, 1);
+    return 0;
+}
+
+int tableLength(lua_State* L) {
+    lua_pushinteger(L, luaL_len(L, 1));
+    return 1;
+}
+
+int callFunction(lua_State* L) {
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+std::string errorText(lua_State* L, int index) {
+    if (const char* text = lua_tostring(L, index))
+        return text;
+    return std::string("a ") + luaL_typename(L, index);
+}
+
+// Runs `fn` with the argCount values on top of L as its arguments; its resultCount results take their
+// place. Where a Lua error on L would not be caught (Internal::canRaiseHere), fn runs in a protected call
+// on a thread of its own: a failure is logged, the arguments are gone and the answer is false.
+bool runScriptCode(lua_State* L, lua_CFunction fn, int argCount, int resultCount, std::string_view what) {
+    checkStack(L, 2);
+    if (Internal::canRaiseHere(L)) {
+        lua_pushcfunction(L, fn);
+        lua_rotate(L, -(argCount + 1), 1);
+        lua_call(L, argCount, resultCount);
+        return true;
+    }
+    lua_State* thread = lua_newthread(L);
+    lua_rotate(L, -(argCount + 1), 1); // thread, arguments
+    lua_pushcfunction(thread, fn);
+    lua_xmove(L, thread, argCount);
+    const int status = lua_pcall(thread, argCount, resultCount, 0);
+    if (status != LUA_OK) {
+        platform::logWarning("Lua error outside a protected call, in " + std::string(what) + ": " +
+                             errorText(thread, -1));
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_xmove(thread, L, resultCount);
+    lua_rotate(L, -(resultCount + 1), -1);
+    lua_pop(L, 1);
+    return true;
+}
+
+// The traceback of a coroutine that failed (upvalue-free, run on a thread of its own): (message, coroutine)
+// as the debug library's traceback gives it for the coroutine from its failing frame on.
+int coroutineTraceback(lua_State* L) {
+    lua_State* coroutine = lua_tothread(L, 2);
+    const char* message = lua_tostring(L, 1);
+    if (!message && !lua_isnoneornil(L, 1)) {
+        lua_pushvalue(L, 1); // not a text: given back untouched
+        return 1;
+    }
+    luaL_traceback(L, coroutine, message, 0);
+    return 1;
+}
+
+// Whether the state still has the debug library's traceback, looked up raw.
+bool hasDebugTraceback(lua_State* L) {
+    checkStack(L, 3);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_pushliteral(L, "debug");
+    const bool table = lua_rawget(L, -2) == LUA_TTABLE;
+    bool function = false;
+    if (table) {
+        lua_pushliteral(L, "traceback");
+        function = lua_rawget(L, -2) == LUA_TFUNCTION;
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+    return function;
+}
+
 } // namespace
 
 bool LuaVirtualMachineBase::isValidIndex(std::int32_t index) {
@@ -275,14 +368,27 @@ void LuaVirtualMachineBase::createTable(std::int32_t arrayCount, std::int32_t re
 
 int LuaVirtualMachineBase::next(std::int32_t tableIndex) {
     checkStack(m_state, 2);
+    if (lua_type(m_state, tableIndex) != LUA_TTABLE) {
+        lua_settop(m_state, -2);
+        return 0;
+    }
     return lua_next(m_state, tableIndex);
 }
 
 std::optional<std::int64_t> LuaVirtualMachineBase::getLength(std::int32_t index) {
     if (!isValidIndex(index) || lua_type(m_state, index) != LUA_TTABLE)
         return std::nullopt;
-    checkStack(m_state, 1);
-    return luaL_len(m_state, index);
+    checkStack(m_state, 2);
+    if (isPlainTable(m_state, index))
+        return static_cast<std::int64_t>(lua_rawlen(m_state, index));
+    if (Internal::canRaiseHere(m_state))
+        return luaL_len(m_state, index);
+    lua_pushvalue(m_state, index);
+    if (!runScriptCode(m_state, tableLength, 1, 1, "a length"))
+        return std::nullopt;
+    const std::int64_t length = lua_tointegerx(m_state, -1, nullptr);
+    lua_settop(m_state, -2);
+    return length;
 }
 
 void LuaVirtualMachineBase::pushValue(std::int32_t index) {
@@ -337,55 +443,106 @@ void LuaVirtualMachineBase::remove(std::int32_t index) {
 void LuaVirtualMachineBase::setGlobal(std::string_view name) {
     checkStack(m_state, 2);
     lua_rawgeti(m_state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS); // value, globals
-    lua_pushlstring(m_state, name.data(), name.size());        // value, globals, key
-    lua_rotate(m_state, -3, -1);                               // globals, key, value
-    lua_settable(m_state, -3);
+    lua_rotate(m_state, -2, 1);                                // globals, value
+    setFieldRaw(-2, name, false);
     lua_settop(m_state, -2);
 }
 
 void LuaVirtualMachineBase::fetchGlobal(std::string_view name) {
-    checkStack(m_state, 2);
+    checkStack(m_state, 1);
     lua_rawgeti(m_state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-    lua_pushlstring(m_state, name.data(), name.size());
-    lua_gettable(m_state, -2);
-    lua_rotate(m_state, -2, -1);
-    lua_settop(m_state, -2);
+    fetchFieldRaw(-1, name, false);
+    lua_remove(m_state, -2);
 }
 
+// The non-raw forms honour metamethods. Where those could raise outside any protected call they run in one
+// of their own: a read that fails gives nil and a write that fails changes nothing (both are logged).
 void LuaVirtualMachineBase::setFieldRaw(std::int32_t tableIndex, std::string_view name, bool raw) {
     const int table = lua_absindex(m_state, tableIndex);
-    checkStack(m_state, 1);
-    lua_pushlstring(m_state, name.data(), name.size());
-    lua_rotate(m_state, -2, 1); // key, value
-    if (raw)
+    checkStack(m_state, 3);
+    if (raw || isPlainTable(m_state, table)) {
+        if (lua_type(m_state, table) != LUA_TTABLE) {
+            lua_settop(m_state, -2);
+            return;
+        }
+        lua_pushlstring(m_state, name.data(), name.size());
+        lua_rotate(m_state, -2, 1); // key, value
         lua_rawset(m_state, table);
-    else
+        return;
+    }
+    if (Internal::canRaiseHere(m_state)) {
+        lua_pushlstring(m_state, name.data(), name.size());
+        lua_rotate(m_state, -2, 1);
         lua_settable(m_state, table);
+        return;
+    }
+    lua_pushvalue(m_state, table);
+    lua_pushlstring(m_state, name.data(), name.size());
+    lua_rotate(m_state, -3, -1); // table, key, value
+    runScriptCode(m_state, setTable, 3, 0, "a field assignment");
 }
 
 void LuaVirtualMachineBase::fetchFieldRaw(std::int32_t tableIndex, std::string_view name, bool raw) {
     const int table = lua_absindex(m_state, tableIndex);
-    checkStack(m_state, 1);
-    lua_pushlstring(m_state, name.data(), name.size());
-    if (raw)
+    checkStack(m_state, 3);
+    if (raw || isPlainTable(m_state, table)) {
+        if (lua_type(m_state, table) != LUA_TTABLE) {
+            lua_pushnil(m_state);
+            return;
+        }
+        lua_pushlstring(m_state, name.data(), name.size());
         lua_rawget(m_state, table);
-    else
+        return;
+    }
+    if (Internal::canRaiseHere(m_state)) {
+        lua_pushlstring(m_state, name.data(), name.size());
         lua_gettable(m_state, table);
+        return;
+    }
+    lua_pushvalue(m_state, table);
+    lua_pushlstring(m_state, name.data(), name.size());
+    if (!runScriptCode(m_state, getTable, 2, 1, "a field read"))
+        lua_pushnil(m_state);
 }
 
 void LuaVirtualMachineBase::setElementRaw(std::int32_t tableIndex, std::int64_t key, bool raw) {
-    if (raw)
-        lua_rawseti(m_state, tableIndex, key);
-    else
-        lua_seti(m_state, tableIndex, key);
+    const int table = lua_absindex(m_state, tableIndex);
+    checkStack(m_state, 3);
+    if (raw || isPlainTable(m_state, table)) {
+        if (lua_type(m_state, table) != LUA_TTABLE)
+            lua_settop(m_state, -2);
+        else
+            lua_rawseti(m_state, table, key);
+        return;
+    }
+    if (Internal::canRaiseHere(m_state)) {
+        lua_seti(m_state, table, key);
+        return;
+    }
+    lua_pushvalue(m_state, table);
+    lua_pushinteger(m_state, key);
+    lua_rotate(m_state, -3, -1);
+    runScriptCode(m_state, setTable, 3, 0, "an element assignment");
 }
 
 void LuaVirtualMachineBase::fetchElementRaw(std::int32_t tableIndex, std::int64_t key, bool raw) {
-    checkStack(m_state, 1);
-    if (raw)
-        lua_rawgeti(m_state, tableIndex, key);
-    else
-        lua_geti(m_state, tableIndex, key);
+    const int table = lua_absindex(m_state, tableIndex);
+    checkStack(m_state, 3);
+    if (raw || isPlainTable(m_state, table)) {
+        if (lua_type(m_state, table) != LUA_TTABLE)
+            lua_pushnil(m_state);
+        else
+            lua_rawgeti(m_state, table, key);
+        return;
+    }
+    if (Internal::canRaiseHere(m_state)) {
+        lua_geti(m_state, table, key);
+        return;
+    }
+    lua_pushvalue(m_state, table);
+    lua_pushinteger(m_state, key);
+    if (!runScriptCode(m_state, getTable, 2, 1, "an element read"))
+        lua_pushnil(m_state);
 }
 
 void LuaVirtualMachineBase::raiseErrorValue(const AnyLuaValue& value) {
@@ -395,17 +552,21 @@ void LuaVirtualMachineBase::raiseErrorValue(const AnyLuaValue& value) {
 
 void LuaVirtualMachineBase::traceback(std::int32_t level) {
     checkStack(m_state, 4);
-    if (lua_getglobal(m_state, "debug") != LUA_TTABLE) {
+    fetchGlobal("debug");
+    if (lua_type(m_state, -1) != LUA_TTABLE) {
         lua_settop(m_state, -2);
         return;
     }
-    if (lua_getfield(m_state, -1, "traceback") != LUA_TFUNCTION) {
+    fetchFieldRaw(-1, "traceback", false);
+    if (lua_type(m_state, -1) != LUA_TFUNCTION) {
         lua_settop(m_state, -3);
         return;
     }
     lua_pushvalue(m_state, -3);
     lua_pushinteger(m_state, level);
-    lua_callk(m_state, 2, 1, 0, nullptr);
+    // A replaced traceback that fails outside a protected call leaves the message as it was.
+    if (!runScriptCode(m_state, callFunction, 3, 1, "debug.traceback"))
+        lua_pushvalue(m_state, -2);
 }
 
 std::unique_ptr<LuaVirtualMachine> LuaVirtualMachineBase::newThread() {
@@ -437,8 +598,28 @@ ResumeResult LuaVirtualMachineBase::resume(LuaVirtualMachine* from, std::int32_t
         return CallSuccess{results};
     if (status == LUA_YIELD)
         return ResumeYield{};
-    // The error value gets a traceback of the coroutine, as traceback() does at level 1.
-    traceback(1);
+    // The error value gets a traceback of the coroutine. It is built in C, on a thread of its own: the
+    // coroutine is dead, and no script function (a replaced debug.traceback) runs outside a protected call.
+    if (hasDebugTraceback(m_state)) {
+        checkStack(m_state, 4);
+        lua_rawgeti(m_state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+        lua_pushliteral(m_state, "debug");
+        lua_rawget(m_state, -2);
+        lua_remove(m_state, -2); // error, debug
+        lua_State* thread = lua_newthread(m_state);
+        lua_pushcfunction(thread, coroutineTraceback);
+        lua_pushvalue(m_state, -3);
+        lua_xmove(m_state, thread, 1);
+        lua_pushthread(m_state);
+        lua_xmove(m_state, thread, 1);
+        if (lua_pcall(thread, 2, 1, 0) != LUA_OK) {
+            lua_pop(thread, 1);
+            lua_pushvalue(m_state, -3);
+        } else {
+            lua_xmove(thread, m_state, 1);
+        }
+        lua_remove(m_state, -2); // error, debug, traceback
+    }
     return CallError{errorCode(status)};
 }
 

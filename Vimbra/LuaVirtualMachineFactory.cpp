@@ -1,7 +1,9 @@
 #include "Vimbra/LuaVirtualMachineFactory.h"
 
 #include "Platform/Log/Log.h"
+#include "Vimbra/Internal/Proxies.h"
 #include "Vimbra/Internal/StateLife.h"
+#include "Vimbra/Internal/TextLoaders.h"
 #include "Vimbra/LuaVirtualMachineBase.h"
 
 #include <cstdlib>
@@ -15,7 +17,10 @@ namespace {
 class LuaVirtualMachineImpl final : public LuaVirtualMachineBase {
 public:
     explicit LuaVirtualMachineImpl(lua_State* state)
-        : LuaVirtualMachineBase(state), m_life(Internal::StateLife::registerState(state)) {}
+        : LuaVirtualMachineBase(state), m_life(Internal::StateLife::registerState(state)),
+          m_data(std::make_unique<Internal::StateData>()) {
+        Internal::attachStateData(state, m_data.get());
+    }
 
     ~LuaVirtualMachineImpl() override {
         // Marked first: views retained by host objects that the finalisers below release must not touch
@@ -23,6 +28,9 @@ public:
         m_life->open = false;
         Internal::StateLife::unregisterState(m_state);
         lua_close(m_state);
+        // Proxies whose finaliser a script took away (debug.setmetatable, a cleared __gc) were not released
+        // by the close.
+        Internal::releaseRemainingCells(*m_data);
     }
 
     LuaVirtualMachineImpl(const LuaVirtualMachineImpl&) = delete;
@@ -32,6 +40,7 @@ public:
 
 private:
     std::shared_ptr<Internal::StateLife> m_life;
+    std::unique_ptr<Internal::StateData> m_data;
 };
 
 } // namespace
@@ -42,8 +51,10 @@ std::shared_ptr<ostrel::LuaVirtualMachine> makeLuaVirtualMachine(bool registerSt
         platform::logError("Cannot create a Lua state");
         std::abort();
     }
-    if (registerStdlib)
+    if (registerStdlib) {
         luaL_openlibs(state);
+        Internal::installTextOnlyLoaders(state);
+    }
     return std::make_shared<LuaVirtualMachineImpl>(state);
 }
 

@@ -42,6 +42,31 @@ void killBlock(ProxyBlock* block) {
     block->seal = 0;
 }
 
+void link(StateData* data, ProxyCell* cell) {
+    if (!data)
+        return;
+    CellLinks& head = data->live;
+    cell->previous = &head;
+    cell->next = head.next;
+    head.next->previous = cell;
+    head.next = cell;
+}
+
+// Unlinks and deletes the cell, and with it the reference to its object.
+void destroyCell(ProxyCell* cell) {
+    cell->previous->next = cell->next;
+    cell->next->previous = cell->previous;
+    delete cell;
+}
+
+// Releases a cell whose userdata has been killed: at once, or by the last running call.
+void releaseCell(ProxyCell* cell) {
+    if (cell->busy > 0)
+        cell->released = true;
+    else
+        destroyCell(cell);
+}
+
 std::shared_ptr<LuaBox> boxOf(const ProxyCell* cell) {
     return std::static_pointer_cast<LuaBox>(cell->object);
 }
@@ -70,10 +95,7 @@ int releaseProxy(lua_State* L) {
     if (!cell)
         return 0;
     killBlock(blockOf(L, 1));
-    if (cell->busy > 0)
-        cell->released = true;
-    else
-        delete cell;
+    releaseCell(cell);
     return 0;
 }
 
@@ -233,7 +255,7 @@ public:
     explicit BusyCell(ProxyCell* cell) : m_cell(cell) { ++m_cell->busy; }
     ~BusyCell() {
         if (--m_cell->busy == 0 && m_cell->released)
-            delete m_cell;
+            destroyCell(m_cell);
     }
     BusyCell(const BusyCell&) = delete;
     BusyCell& operator=(const BusyCell&) = delete;
@@ -258,11 +280,15 @@ int closureTrampoline(lua_State* L) {
 int continuation(lua_State* L, int, lua_KContext context) {
     return guarded(L, [&] {
         const int slot = static_cast<int>(context);
-        ProxyCell* cell = requireCell(L, slot, ProxyKind::Closure);
+        // The slot must still hold the proxy pushed for this very yield: a script can put another proxy
+        // there (debug.setlocal) or release it before it resumes the coroutine.
+        ProxyCell* cell = slot <= lua_gettop(L) ? genuineCell(L, slot) : nullptr;
+        if (!cell || cell->kind != ProxyKind::Continuation || cell->thread != L || cell->slot != slot)
+            raiseInvalidProxy(L);
         const auto proxy = std::static_pointer_cast<ClosureProxy>(cell->object);
         // Release the proxy now: its userdata is garbage from here on.
         killBlock(blockOf(L, slot));
-        delete cell;
+        releaseCell(cell);
         lua_remove(L, slot);
         LightLuaVirtualMachine vm(L);
         const std::int32_t results = proxy->invoke(vm);
@@ -277,47 +303,108 @@ void setFunctionField(lua_State* L, const char* name, lua_CFunction fn) {
     lua_setfield(L, -2, name);
 }
 
-// Pushes the metatable of the kind, made the first time in this state.
-void pushMetatable(lua_State* L, ProxyKind kind) {
-    if (kind == ProxyKind::Closure) {
-        if (luaL_newmetatable(L, kClosureProxyName)) {
-            setFunctionField(L, "__gc", releaseProxy);
-            setFunctionField(L, "__newindex", closureGuard);
-        }
+// Fills the new metatable on top of the stack. "__metatable" keeps it from scripts: getmetatable gives the
+// name and setmetatable is refused.
+void fillMetatable(lua_State* L, ProxyKind kind) {
+    const char* name = kind == ProxyKind::Wrapper ? kWrapperProxyName : kClosureProxyName;
+    setFunctionField(L, "__gc", releaseProxy);
+    if (kind != ProxyKind::Wrapper) {
+        setFunctionField(L, "__newindex", closureGuard);
+    } else {
+        setFunctionField(L, "__add", binaryTrampoline<0>);
+        setFunctionField(L, "__sub", binaryTrampoline<1>);
+        setFunctionField(L, "__mul", binaryTrampoline<2>);
+        setFunctionField(L, "__div", binaryTrampoline<3>);
+        setFunctionField(L, "__mod", binaryTrampoline<4>);
+        setFunctionField(L, "__pow", binaryTrampoline<5>);
+        setFunctionField(L, "__unm", unmTrampoline);
+        setFunctionField(L, "__idiv", binaryTrampoline<6>);
+        setFunctionField(L, "__band", binaryTrampoline<7>);
+        setFunctionField(L, "__bor", binaryTrampoline<8>);
+        setFunctionField(L, "__bxor", binaryTrampoline<9>);
+        setFunctionField(L, "__bnot", bnotTrampoline);
+        setFunctionField(L, "__shl", binaryTrampoline<10>);
+        setFunctionField(L, "__shr", binaryTrampoline<11>);
+        setFunctionField(L, "__concat", binaryTrampoline<12>);
+        setFunctionField(L, "__len", lenTrampoline);
+        setFunctionField(L, "__eq", binaryTrampoline<13>);
+        setFunctionField(L, "__lt", binaryTrampoline<14>);
+        setFunctionField(L, "__le", binaryTrampoline<15>);
+        setFunctionField(L, "__index", indexTrampoline);
+        setFunctionField(L, "__newindex", newIndexTrampoline);
+        setFunctionField(L, "__tostring", toStringTrampoline);
+    }
+    lua_pushstring(L, name);
+    lua_setfield(L, -2, "__metatable");
+}
+
+// Pushes the table at the registry reference, made anew (by `make`, which pushes it) when the reference is
+// unset or a script has put something else there.
+template <class Make> void pushRegistryTable(lua_State* L, int& reference, Make make) {
+    if (reference > 0 && lua_rawgeti(L, LUA_REGISTRYINDEX, reference) == LUA_TTABLE)
+        return;
+    if (reference > 0) {
+        lua_pop(L, 1);
+        make();
+        lua_pushvalue(L, -1);
+        lua_rawseti(L, LUA_REGISTRYINDEX, reference);
         return;
     }
-    if (!luaL_newmetatable(L, kWrapperProxyName))
+    make();
+    lua_pushvalue(L, -1);
+    reference = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+// Pushes the metatable of the kind. States of the factory keep it under a registry reference, read raw;
+// the name entry that luaL_newmetatable makes is only for the library's messages.
+void pushMetatable(lua_State* L, ProxyKind kind) {
+    StateData* data = stateData(L);
+    const bool wrapper = kind == ProxyKind::Wrapper;
+    if (!data) {
+        if (luaL_newmetatable(L, wrapper ? kWrapperProxyName : kClosureProxyName))
+            fillMetatable(L, kind);
         return;
-    setFunctionField(L, "__gc", releaseProxy);
-    setFunctionField(L, "__add", binaryTrampoline<0>);
-    setFunctionField(L, "__sub", binaryTrampoline<1>);
-    setFunctionField(L, "__mul", binaryTrampoline<2>);
-    setFunctionField(L, "__div", binaryTrampoline<3>);
-    setFunctionField(L, "__mod", binaryTrampoline<4>);
-    setFunctionField(L, "__pow", binaryTrampoline<5>);
-    setFunctionField(L, "__unm", unmTrampoline);
-    setFunctionField(L, "__idiv", binaryTrampoline<6>);
-    setFunctionField(L, "__band", binaryTrampoline<7>);
-    setFunctionField(L, "__bor", binaryTrampoline<8>);
-    setFunctionField(L, "__bxor", binaryTrampoline<9>);
-    setFunctionField(L, "__bnot", bnotTrampoline);
-    setFunctionField(L, "__shl", binaryTrampoline<10>);
-    setFunctionField(L, "__shr", binaryTrampoline<11>);
-    setFunctionField(L, "__concat", binaryTrampoline<12>);
-    setFunctionField(L, "__len", lenTrampoline);
-    setFunctionField(L, "__eq", binaryTrampoline<13>);
-    setFunctionField(L, "__lt", binaryTrampoline<14>);
-    setFunctionField(L, "__le", binaryTrampoline<15>);
-    setFunctionField(L, "__index", indexTrampoline);
-    setFunctionField(L, "__newindex", newIndexTrampoline);
-    setFunctionField(L, "__tostring", toStringTrampoline);
+    }
+    pushRegistryTable(L, wrapper ? data->wrapperMetatable : data->closureMetatable, [&] {
+        lua_createtable(L, 0, wrapper ? 25 : 4);
+        lua_pushstring(L, wrapper ? kWrapperProxyName : kClosureProxyName);
+        lua_setfield(L, -2, "__name");
+        fillMetatable(L, kind);
+    });
 }
 
 } // namespace
 
-void pushProxy(lua_State* L, ProxyKind kind, std::shared_ptr<ostrel::LuaProxy> object) {
+void attachStateData(lua_State* L, StateData* data) {
+    // Threads copy the main thread's extra space when they are made, so every thread finds the data.
+    *static_cast<StateData**>(lua_getextraspace(L)) = data;
+    luaL_checkstack(L, 2, nullptr);
+    for (const ProxyKind kind : {ProxyKind::Wrapper, ProxyKind::Closure}) {
+        const bool wrapper = kind == ProxyKind::Wrapper;
+        // Under its name too, as luaL_newmetatable records it.
+        luaL_newmetatable(L, wrapper ? kWrapperProxyName : kClosureProxyName);
+        fillMetatable(L, kind);
+        (wrapper ? data->wrapperMetatable : data->closureMetatable) = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+}
+
+void releaseRemainingCells(StateData& data) {
+    while (data.live.next != &data.live) {
+        auto* cell = static_cast<ProxyCell*>(data.live.next);
+        cell->busy = 0;
+        destroyCell(cell);
+    }
+}
+
+StateData* stateData(lua_State* L) {
+    return *static_cast<StateData**>(lua_getextraspace(L));
+}
+
+ProxyCell* pushProxy(lua_State* L, ProxyKind kind, std::shared_ptr<ostrel::LuaProxy> object) {
     luaL_checkstack(L, 3, nullptr);
-    auto cell = std::make_unique<ProxyCell>(ProxyCell{kind, std::move(object)});
+    auto cell = std::make_unique<ProxyCell>();
+    cell->kind = kind;
+    cell->object = std::move(object);
     auto* block = static_cast<ProxyBlock*>(lua_newuserdatauv(L, sizeof(ProxyBlock), 1));
     killBlock(block);
     // Everything that can fail (allocate) comes before the cell is handed over, so a memory error leaves
@@ -326,6 +413,8 @@ void pushProxy(lua_State* L, ProxyKind kind, std::shared_ptr<ostrel::LuaProxy> o
     lua_setmetatable(L, -2);
     block->seal = sealOf(cell.get());
     block->cell = cell.release();
+    link(stateData(L), block->cell);
+    return block->cell;
 }
 
 ProxyCell* genuineCell(lua_State* L, int index) {
@@ -341,14 +430,7 @@ ProxyCell* genuineCell(lua_State* L, int index) {
 
 ProxyCell* wrapperCell(lua_State* L, int index) {
     ProxyCell* cell = genuineCell(L, index);
-    if (cell && cell->kind == ProxyKind::Wrapper)
-        return cell;
-    if (lua_type(L, index) != LUA_TUSERDATA)
-        return nullptr;
-    luaL_checkstack(L, 2, nullptr);
-    if (luaL_testudata(L, index, kWrapperProxyName))
-        raiseInvalidProxy(L);
-    return nullptr;
+    return cell && cell->kind == ProxyKind::Wrapper ? cell : nullptr;
 }
 
 ProxyCell* requireCell(lua_State* L, int index, ProxyKind kind) {
@@ -356,6 +438,11 @@ ProxyCell* requireCell(lua_State* L, int index, ProxyKind kind) {
     if (!cell || cell->kind != kind)
         raiseInvalidProxy(L);
     return cell;
+}
+
+bool canRaiseHere(lua_State* L) {
+    lua_Debug frame;
+    return lua_status(L) == LUA_OK && lua_getstack(L, 0, &frame) != 0;
 }
 
 void raiseInvalidProxy(lua_State* L) {
@@ -377,8 +464,10 @@ void pushClosureFunction(lua_State* L, std::shared_ptr<ClosureProxy> proxy) {
 void yieldWithContinuation(lua_State* L, std::shared_ptr<ClosureProxy> proxy) {
     // The proxy rides on the coroutine's own stack while it is suspended: a coroutine that is never resumed
     // is collected with its stack, and the proxy with it.
-    pushProxy(L, ProxyKind::Closure, std::move(proxy));
+    ProxyCell* cell = pushProxy(L, ProxyKind::Continuation, std::move(proxy));
     const int slot = lua_gettop(L);
+    cell->thread = L;
+    cell->slot = slot;
     lua_yieldk(L, 0, static_cast<lua_KContext>(slot), continuation);
     std::abort(); // a yield from a C function does not return
 }

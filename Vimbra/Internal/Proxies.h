@@ -15,41 +15,70 @@ namespace vimbra::Internal {
 inline constexpr const char* kWrapperProxyName = "Vimbra.WrapperProxy";
 inline constexpr const char* kClosureProxyName = "Vimbra.ClosureProxy";
 
-enum class ProxyKind : std::uint8_t { Wrapper, Closure };
+// Closures are the functions pushed by the host; a continuation is the closure that finishes a yielded
+// host call, kept on the suspended coroutine's stack.
+enum class ProxyKind : std::uint8_t { Wrapper, Closure, Continuation };
+
+// Links of the per-state list of live cells.
+struct CellLinks {
+    CellLinks* previous = this;
+    CellLinks* next = this;
+};
 
 // The proxy cell, outside the Lua heap: one strong reference to the proxied object. `busy` counts the
 // calls of a closure that are running: a script that releases the proxy meanwhile only marks it, and the
-// last running call deletes it.
-struct ProxyCell {
+// last running call deletes it. Every live cell is on its state's list, so that closing the state releases
+// the cells whose finaliser a script took away.
+struct ProxyCell : CellLinks {
     ProxyKind kind;
     std::shared_ptr<ostrel::LuaProxy> object;
     std::uint32_t busy = 0;
     bool released = false;
+    // Continuations only: the coroutine and the stack slot the proxy was pushed to.
+    lua_State* thread = nullptr;
+    int slot = 0;
 };
+
+// What Vimbra keeps per interpreter state, outside the reach of scripts (its address is in the extra space
+// of every thread of the state). The Lua values it names live in the registry under integer references
+// and are read raw, so that a script that rewrites the registry never makes host code run script code.
+struct StateData {
+    CellLinks live;
+    int wrapperMetatable = -1;
+    int closureMetatable = -1;
+    int methodCache = -1;
+};
+
+// Sets up the state's data (metatables and caches) in a new state made by the factory.
+void attachStateData(lua_State* L, StateData* data);
+// Releases every cell that is still alive once the state has been closed, exactly once each.
+void releaseRemainingCells(StateData& data);
+// The data of the state that L belongs to; null for a state not made by the factory.
+StateData* stateData(lua_State* L);
 
 // The block of a proxy userdata: the cell's address and a seal, the address mixed with a secret drawn at
 // start-up. Scripts cannot write userdata memory, so a userdata that was only given a proxy metatable (a
 // file handle, a host block) never carries a matching seal, and its memory is never taken for a cell.
-// Release clears both, so a proxy released twice (a script can call the metatable's __gc itself) is
-// simply dead.
+// Release clears both, so a proxy released twice (a script can call the metatable's __gc itself through
+// the debug library) is simply dead.
 struct ProxyBlock {
     ProxyCell* cell;
     std::uintptr_t seal;
 };
 
 // Pushes a new proxy userdata for the object, with the metatable of its kind (made on first use).
-void pushProxy(lua_State* L, ProxyKind kind, std::shared_ptr<ostrel::LuaProxy> object);
+ProxyCell* pushProxy(lua_State* L, ProxyKind kind, std::shared_ptr<ostrel::LuaProxy> object);
 
-// The live cell of a genuine proxy (of either kind) at the index, or null. Never reads memory that is not
-// a proxy's: the block is read only when its size is a proxy's, and trusted only when the seal matches.
+// The live cell of a genuine proxy (of any kind) at the index, or null. Never reads memory that is not a
+// proxy's: the block is read only when its size is a proxy's, and trusted only when the seal matches.
 ProxyCell* genuineCell(lua_State* L, int index);
 
-// The live wrapper cell at the index; null for a slot that is no proxy of a host object; the error "Invalid
-// proxy object" for a userdata that carries the wrapper metatable without being a live wrapper proxy (a
-// released proxy, a forged one, a closure proxy given the metatable).
+// The live wrapper cell at the index, or null for every other slot: a released or forged proxy included.
+// Host reads use it; they never raise.
 ProxyCell* wrapperCell(lua_State* L, int index);
 
-// As genuineCell, for the given kind; raises "Invalid proxy object" otherwise.
+// As genuineCell, for the given kind; raises "Invalid proxy object" otherwise. For trampolines only: they
+// run inside a Lua call, where raising is safe.
 ProxyCell* requireCell(lua_State* L, int index, ProxyKind kind);
 
 [[noreturn]] void raiseInvalidProxy(lua_State* L);
@@ -66,6 +95,11 @@ int messageHandler(lua_State* L);
 
 // Raises the failure into Lua as a LuaErrorImpl proxy.
 [[noreturn]] void raiseHostFailure(lua_State* L, std::exception_ptr failure);
+
+// Whether a Lua error raised on L now is caught by a protected call or a resume: L runs a function (a
+// suspended or dead coroutine does not, nor the main thread outside any call). Host code that may meet
+// script code outside a protected call runs it through a protected call of its own.
+bool canRaiseHere(lua_State* L);
 
 // Runs host code called from Lua so that no C++ exception escapes into Lua: Lua's own error and yield
 // unwinding (a thrown lua_longjmp pointer, caught here as void*) passes through; every other exception is

@@ -1,8 +1,8 @@
-// Mend of "proxies that scripts can free or forge": the proxy metatables are reachable with
-// getmetatable, so scripts can call __gc themselves or give the metatable to a userdata that is not a
-// proxy. Release is idempotent and every use checks for a live proxy of the right kind: the script gets
-// the error "Invalid proxy object", never a crash. Without the mend each of these tests reads freed or
-// foreign memory (and fails under the sanitizers, or crashes).
+// Mend of "proxies that scripts can free or forge": the proxy metatables are reachable through the debug
+// library, so scripts can call __gc themselves or give the metatable to a userdata that is not a proxy.
+// Release is idempotent and every use checks for a live proxy of the right kind: a metamethod raises
+// "Invalid proxy object" and a host read gives no value, never a crash. Without the mend each of these
+// tests reads freed or foreign memory (and fails under the sanitizers, or crashes).
 #include "Vimbra/tests/LuaTestSupport.h"
 
 #include <cstring>
@@ -24,9 +24,9 @@ TEST_F(ProxyFaultTest, ReleasedByTheScriptThenUsed) {
     vm->push(counter);
     vm->setGlobal("c");
     counter.reset();
-    EXPECT_EQ(errorOf("getmetatable(c).__gc(c)"), "no error");
-    EXPECT_TRUE(watch.expired());                              // the host object went with the released cell
-    EXPECT_EQ(errorOf("getmetatable(c).__gc(c)"), "no error"); // idempotent
+    EXPECT_EQ(errorOf("debug.getmetatable(c).__gc(c)"), "no error");
+    EXPECT_TRUE(watch.expired()); // the host object went with the released cell
+    EXPECT_EQ(errorOf("debug.getmetatable(c).__gc(c)"), "no error"); // idempotent
     EXPECT_EQ(errorOf("return c.value"), "Invalid proxy object");
     EXPECT_EQ(errorOf("c.value = 1"), "Invalid proxy object");
     EXPECT_EQ(errorOf("return c:add(1)"), "Invalid proxy object");
@@ -35,25 +35,12 @@ TEST_F(ProxyFaultTest, ReleasedByTheScriptThenUsed) {
     EXPECT_EQ(errorOf("return c == c"), "no error"); // primitive equality: no metamethod runs
     EXPECT_EQ(errorOf("return #c"), "Invalid proxy object");
     EXPECT_EQ(errorOf("return tostring(c)"), "Invalid proxy object");
-    // Reading it from the host raises the same error.
-    const auto error = runProtected(*vm, [](LuaVirtualMachine& inner) {
-        inner.fetchGlobal("c");
-        inner.getUserValue(-1);
-    });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(firstLine(*error), "Invalid proxy object");
-    const auto checkError = runProtected(*vm, [](LuaVirtualMachine& inner) {
-        inner.fetchGlobal("c");
-        inner.isUserValue(-1);
-    });
-    ASSERT_TRUE(checkError);
-    EXPECT_EQ(firstLine(*checkError), "Invalid proxy object");
-    const auto valueError = runProtected(*vm, [](LuaVirtualMachine& inner) {
-        inner.fetchGlobal("c");
-        inner.getValue(-1);
-    });
-    ASSERT_TRUE(valueError);
-    EXPECT_EQ(firstLine(*valueError), "Invalid proxy object");
+    // Reading it from the host never fails: the dead proxy is no host object, just a userdata.
+    vm->fetchGlobal("c");
+    EXPECT_EQ(vm->getUserValue(-1), nullptr);
+    EXPECT_FALSE(vm->isUserValue(-1));
+    EXPECT_TRUE(vm->getValue(-1).as<LuaUserData>());
+    vm->pop();
     // The collector's own release later is harmless.
     EXPECT_EQ(errorOf("c = nil; collectgarbage(); collectgarbage()"), "no error");
 }
@@ -66,7 +53,7 @@ TEST_F(ProxyFaultTest, MethodReadBeforeTheReleaseKeepsItsObject) {
     // The function holds its own reference to the object: releasing the proxy does not free it. (The
     // receiver slot only needs a live proxy; the released one would be refused there.)
     const auto result =
-        runChunk(*vm, "local add = c.add; getmetatable(c).__gc(c); collectgarbage(); return add(p, 1)");
+        runChunk(*vm, "local add = c.add; debug.getmetatable(c).__gc(c); collectgarbage(); return add(p, 1)");
     ASSERT_FALSE(result.error) << *result.error;
     EXPECT_EQ(result.values.at(0).as<std::int64_t>(), 6);
     EXPECT_EQ(errorOf("return c.add"), "Invalid proxy object");
@@ -82,15 +69,15 @@ TEST_F(ProxyFaultTest, ForeignUserdataWithTheProxyMetatable) {
         std::memset(block, 0xAB, size);
         vm->setGlobal(name);
     }
-    EXPECT_EQ(errorOf("debug.setmetatable(small, getmetatable(c)); return small.value"),
+    EXPECT_EQ(errorOf("debug.setmetatable(small, debug.getmetatable(c)); return small.value"),
               "Invalid proxy object");
-    EXPECT_EQ(errorOf("debug.setmetatable(junk, getmetatable(c)); return junk.value"),
+    EXPECT_EQ(errorOf("debug.setmetatable(junk, debug.getmetatable(c)); return junk.value"),
               "Invalid proxy object");
     EXPECT_EQ(errorOf("return junk + 1"), "Invalid proxy object");
     EXPECT_EQ(errorOf("return tostring(junk)"), "Invalid proxy object");
-    EXPECT_EQ(errorOf("getmetatable(junk).__gc(junk)"), "no error"); // nothing to release
+    EXPECT_EQ(errorOf("debug.getmetatable(junk).__gc(junk)"), "no error"); // nothing to release
     // A file handle of the io library.
-    EXPECT_EQ(errorOf("local f = io.tmpfile(); debug.setmetatable(f, getmetatable(c)); return f.value"),
+    EXPECT_EQ(errorOf("local f = io.tmpfile(); debug.setmetatable(f, debug.getmetatable(c)); return f.value"),
               "Invalid proxy object");
     // Both die with the collector, which must not free what they hold.
     EXPECT_EQ(errorOf("junk = nil; small = nil; collectgarbage(); collectgarbage()"), "no error");
@@ -105,17 +92,12 @@ TEST_F(ProxyFaultTest, ProxiesOfTheOtherKind) {
     });
     vm->setGlobal("f");
     // A closure proxy given the wrapper metatable.
-    EXPECT_EQ(
-        errorOf(
-            "local _, u = debug.getupvalue(f, 1); debug.setmetatable(u, getmetatable(c)); return u.value"),
-        "Invalid proxy object");
-    const auto asValue = runProtected(*vm, [](LuaVirtualMachine& inner) {
-        inner.load("local _, u = debug.getupvalue(f, 1); return u");
-        inner.call(0, 1);
-        inner.getUserValue(-1);
-    });
-    ASSERT_TRUE(asValue);
-    EXPECT_EQ(firstLine(*asValue), "Invalid proxy object");
+    EXPECT_EQ(errorOf("local _, u = debug.getupvalue(f, 1); debug.setmetatable(u, debug.getmetatable(c)); "
+                      "return u.value"),
+              "Invalid proxy object");
+    const auto forged = runChunk(*vm, "local _, u = debug.getupvalue(f, 1); return u");
+    ASSERT_FALSE(forged.error) << *forged.error;
+    EXPECT_TRUE(forged.values.at(0).as<LuaUserData>());
 
     // A wrapper proxy put in place of a closure's proxy.
     vm->pushClosure([](LuaVirtualMachine& inner) {
@@ -133,9 +115,9 @@ TEST_F(ProxyFaultTest, ClosureProxyReleasedByTheScript) {
         return 1;
     });
     vm->setGlobal("f");
-    EXPECT_EQ(
-        errorOf("local _, u = debug.getupvalue(f, 1); getmetatable(u).__gc(u); getmetatable(u).__gc(u)"),
-        "no error");
+    EXPECT_EQ(errorOf("local _, u = debug.getupvalue(f, 1); debug.getmetatable(u).__gc(u); "
+                      "debug.getmetatable(u).__gc(u)"),
+              "no error");
     EXPECT_EQ(errorOf("return f()"), "Invalid proxy object");
 }
 
@@ -153,7 +135,7 @@ TEST_F(ProxyFaultTest, ClosureReleasedDuringItsOwnCall) {
     const auto result = runChunk(*vm, R"(
         return f(function()
             local _, u = debug.getupvalue(f, 1)
-            getmetatable(u).__gc(u)
+            debug.getmetatable(u).__gc(u)
             collectgarbage()
         end)
     )");
@@ -164,13 +146,14 @@ TEST_F(ProxyFaultTest, ClosureReleasedDuringItsOwnCall) {
 TEST_F(ProxyFaultTest, MetamethodsCalledWithoutAProxy) {
     vm->push(Counter(5));
     vm->setGlobal("c");
-    EXPECT_EQ(errorOf("return getmetatable(c).__index({}, 'value')"), "Invalid proxy object");
-    EXPECT_EQ(errorOf("return getmetatable(c).__index()"), "Invalid proxy object");
-    EXPECT_EQ(errorOf("return getmetatable(c).__newindex(1, 'value', 2)"), "Invalid proxy object");
-    EXPECT_EQ(errorOf("return getmetatable(c).__add(1, 2)"), "Invalid proxy object");
-    EXPECT_EQ(errorOf("return getmetatable(c).__len('x')"), "Invalid proxy object");
-    EXPECT_EQ(errorOf("return getmetatable(c).__tostring(io.stdout)"), "Invalid proxy object");
-    EXPECT_EQ(errorOf("getmetatable(c).__gc({}); getmetatable(c).__gc(); getmetatable(c).__gc(io.stdout)"),
+    EXPECT_EQ(errorOf("return debug.getmetatable(c).__index({}, 'value')"), "Invalid proxy object");
+    EXPECT_EQ(errorOf("return debug.getmetatable(c).__index()"), "Invalid proxy object");
+    EXPECT_EQ(errorOf("return debug.getmetatable(c).__newindex(1, 'value', 2)"), "Invalid proxy object");
+    EXPECT_EQ(errorOf("return debug.getmetatable(c).__add(1, 2)"), "Invalid proxy object");
+    EXPECT_EQ(errorOf("return debug.getmetatable(c).__len('x')"), "Invalid proxy object");
+    EXPECT_EQ(errorOf("return debug.getmetatable(c).__tostring(io.stdout)"), "Invalid proxy object");
+    EXPECT_EQ(errorOf("debug.getmetatable(c).__gc({}); debug.getmetatable(c).__gc(); "
+                      "debug.getmetatable(c).__gc(io.stdout)"),
               "no error");
     EXPECT_EQ(errorOf("return c.value"), "no error");
 }

@@ -42,7 +42,9 @@ TEST_F(ProxyTest, PropertiesAndMethods) {
     EXPECT_EQ(errorOf("c.value = 'text'"),
               "Unexpected argument type for 'value(<*>)': expected Int64, got Optional(\"text\")");
     EXPECT_EQ(counter->value, 20);
-    EXPECT_EQ(valueOf("return getmetatable(c).__name").as<std::string>(), "Vimbra.WrapperProxy");
+    EXPECT_EQ(valueOf("return debug.getmetatable(c).__name").as<std::string>(), "Vimbra.WrapperProxy");
+    // Scripts see the metatable's name in its place.
+    EXPECT_EQ(valueOf("return getmetatable(c)").as<std::string>(), "Vimbra.WrapperProxy");
 }
 
 TEST_F(ProxyTest, NonStringKeysGoToTheIndexMembers) {
@@ -165,8 +167,9 @@ TEST_F(ProxyTest, ClosuresLiveAsLongAsTheirFunction) {
     counter.reset();
     vm->setGlobal("f");
     EXPECT_EQ(valueOf("return f()").as<std::int64_t>(), 1);
-    EXPECT_EQ(valueOf("return getmetatable(select(2, debug.getupvalue(f, 1))).__name").as<std::string>(),
-              "Vimbra.ClosureProxy");
+    EXPECT_EQ(
+        valueOf("return debug.getmetatable(select(2, debug.getupvalue(f, 1))).__name").as<std::string>(),
+        "Vimbra.ClosureProxy");
     EXPECT_EQ(errorOf("local _, u = debug.getupvalue(f, 1); u.x = 1"), "Attempt to modify a proxy metatable");
     EXPECT_TRUE(valueOf("local _, u = debug.getupvalue(f, 1); return u").is<LuaUserData>());
     ASSERT_FALSE(runChunk(*vm, "f = nil; collectgarbage()").error);

@@ -1,0 +1,121 @@
+#include "Vimbra/Internal/TextLoaders.h"
+
+#include <cstring>
+#include <lua.hpp>
+
+namespace vimbra::Internal {
+
+namespace {
+
+// The library's own forms, with the chunk mode fixed to text. They keep nothing in upvalues: a script must
+// not find a loader that accepts binary chunks.
+
+constexpr const char* kTextOnly = "t";
+constexpr int kReaderSlot = 5;
+
+const char* readPiece(lua_State* L, void*, size_t* size) {
+    luaL_checkstack(L, 2, "too many nested functions");
+    lua_pushvalue(L, 1);
+    lua_call(L, 0, 1);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        *size = 0;
+        return nullptr;
+    }
+    if (!lua_isstring(L, -1))
+        luaL_error(L, "reader function must return a string");
+    lua_replace(L, kReaderSlot);
+    return lua_tolstring(L, kReaderSlot, size);
+}
+
+int loaded(lua_State* L, int status, int environment) {
+    if (status == LUA_OK) {
+        if (environment != 0) {
+            lua_pushvalue(L, environment);
+            if (!lua_setupvalue(L, -2, 1))
+                lua_pop(L, 1);
+        }
+        return 1;
+    }
+    luaL_pushfail(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+// load(chunk [, chunkname [, mode [, env]]]): the mode is always text.
+int load(lua_State* L) {
+    size_t length = 0;
+    const char* text = lua_tolstring(L, 1, &length);
+    luaL_optstring(L, 3, kTextOnly);
+    const int environment = lua_isnone(L, 4) ? 0 : 4;
+    int status = LUA_OK;
+    if (text) {
+        const char* chunkName = luaL_optstring(L, 2, text);
+        status = luaL_loadbufferx(L, text, length, chunkName, kTextOnly);
+    } else {
+        const char* chunkName = luaL_optstring(L, 2, "=(load)");
+        luaL_checktype(L, 1, LUA_TFUNCTION);
+        lua_settop(L, kReaderSlot);
+        status = lua_load(L, readPiece, nullptr, chunkName, kTextOnly);
+    }
+    return loaded(L, status, environment);
+}
+
+// loadfile([filename [, mode [, env]]]).
+int loadFile(lua_State* L) {
+    const char* file = luaL_optstring(L, 1, nullptr);
+    luaL_optstring(L, 2, kTextOnly);
+    const int environment = lua_isnone(L, 3) ? 0 : 3;
+    return loaded(L, luaL_loadfilex(L, file, kTextOnly), environment);
+}
+
+int doFileResults(lua_State* L, int, lua_KContext) {
+    return lua_gettop(L) - 1;
+}
+
+// dofile([filename]).
+int doFile(lua_State* L) {
+    const char* file = luaL_optstring(L, 1, nullptr);
+    lua_settop(L, 1);
+    if (luaL_loadfilex(L, file, kTextOnly) != LUA_OK)
+        return lua_error(L);
+    lua_callk(L, 0, LUA_MULTRET, 0, doFileResults);
+    return doFileResults(L, 0, 0);
+}
+
+// require's searcher of Lua files, over the text-only loadfile: the module's file found on package.path,
+// loaded as text.
+constexpr const char* kLuaSearcher = R"(
+local searchers, searchpath, loadfile, error = package.searchers, package.searchpath, loadfile, error
+local package = package
+searchers[2] = function(name)
+    local file, message = searchpath(name, package.path)
+    if not file then
+        return message
+    end
+    local chunk, failure = loadfile(file)
+    if not chunk then
+        error(("error loading module '%s' from file '%s':\n\t%s"):format(name, file, failure), 2)
+    end
+    return chunk, file
+end
+)";
+
+} // namespace
+
+void installTextOnlyLoaders(lua_State* L) {
+    luaL_checkstack(L, 2, nullptr);
+    lua_pushcfunction(L, load);
+    lua_setglobal(L, "load");
+    lua_pushcfunction(L, loadFile);
+    lua_setglobal(L, "loadfile");
+    lua_pushcfunction(L, doFile);
+    lua_setglobal(L, "dofile");
+    const int top = lua_gettop(L);
+    if (lua_getglobal(L, "package") == LUA_TTABLE &&
+        luaL_loadbufferx(L, kLuaSearcher, std::strlen(kLuaSearcher), "=searcher", kTextOnly) == LUA_OK)
+        lua_pcall(L, 0, 0, 0);
+    lua_settop(L, top);
+}
+
+} // namespace vimbra::Internal
