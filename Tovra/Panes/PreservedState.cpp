@@ -8,6 +8,14 @@ namespace tovra {
 
 namespace {
 
+// Files by value through their addresses.
+struct FileAddressHash {
+    std::size_t operator()(const File* file) const { return std::hash<File>()(*file); }
+};
+struct FileAddressEqual {
+    bool operator()(const File* a, const File* b) const { return *a == *b; }
+};
+
 // The position kept from before, clamped to the new list; -1 for an empty list.
 std::int64_t clampedPosition(const PreservableListState& state, std::int64_t position) {
     const auto count = static_cast<std::int64_t>(state.displayRawIndices().size());
@@ -84,11 +92,12 @@ FullPreservedState FullPreservedState::capture(const ListModel& model, const Pre
 void FullPreservedState::restore(PreservableListState& state) const {
     if (!state.hasLoadedFolder() || (!current && !selection))
         return;
-    // One hash lookup per row, never a comparison with every kept file.
-    std::unordered_set<File> selectedFiles;
+    // One hash lookup per row, never a comparison with every kept file. The set points into selection.
+    std::unordered_set<const File*, FileAddressHash, FileAddressEqual> selectedFiles;
     if (selection) {
         selectedFiles.reserve(selection->size());
-        selectedFiles.insert(selection->begin(), selection->end());
+        for (const File& file : *selection)
+            selectedFiles.insert(&file);
     }
 
     std::optional<std::int64_t> cursorPosition;
@@ -108,7 +117,7 @@ void FullPreservedState::restore(PreservableListState& state) const {
             else if (next && *next == file)
                 nextPosition = p;
         }
-        if (!selectedFiles.empty() && selectedFiles.contains(file))
+        if (!selectedFiles.empty() && selectedFiles.contains(&file))
             newSelection.insert(raw);
     }
 
