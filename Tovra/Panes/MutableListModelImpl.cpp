@@ -4,6 +4,7 @@
 #include "Platform/Text/Text.h"
 #include "Tovra/FileSystems/EmptyFileSystem.h"
 #include "Tovra/Panes/ListCalculation.h"
+#include "Tovra/Panes/StandardPreservedStateCapture.h"
 #include "TovraApi/FileModel/NameFileComparator.h"
 #include "TovraApi/FileModel/ResolvedFilePointer.h"
 
@@ -48,7 +49,8 @@ MutableListModelImpl::MutableListModelImpl(std::shared_ptr<PaneModelHandler> han
     : m_handler(std::move(handler)),
       m_quickSelect(std::make_unique<QuickSelectProxy>(*this, std::move(options.quickSelect))),
       m_ordering(NameFileComparator::instance(), true, true),
-      m_preservedStates(std::move(options.preservedStates)),
+      m_preservedStates(options.preservedStates ? std::move(options.preservedStates)
+                                                : std::make_shared<StandardPreservedStateCapture>()),
       m_provisionalThreshold(options.provisionalThreshold), m_provisionalRows(options.provisionalRows),
       m_self(std::make_shared<MutableListModelImpl*>(this)),
       m_watcher([weak = std::weak_ptr<MutableListModelImpl*>(m_self)] {
@@ -254,14 +256,10 @@ void MutableListModelImpl::setOrdering(const ListOrdering& ordering) {
 }
 
 std::shared_ptr<const PreservedState> MutableListModelImpl::captureLight() const {
-    if (!m_preservedStates)
-        return std::make_shared<EmptyPreservedState>();
     return m_preservedStates->light(m_state, true, true);
 }
 
 std::shared_ptr<const PreservedState> MutableListModelImpl::captureFull() const {
-    if (!m_preservedStates)
-        return std::make_shared<EmptyPreservedState>();
     return m_preservedStates->full(*this, m_state, true, true);
 }
 

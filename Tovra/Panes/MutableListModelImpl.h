@@ -38,7 +38,7 @@ namespace tovra {
 class MutableListModelImpl final : public MutableListModel {
 public:
     struct Options {
-        // Captures cursor and selection across recalculations; none: nothing is kept.
+        // Captures cursor and selection across recalculations; none: the standard preserved states.
         std::shared_ptr<const PreservedStateCapture> preservedStates;
         // The quick-select value (query and matcher); none: queries match everything.
         std::unique_ptr<MutableQuickSelectState> quickSelect;

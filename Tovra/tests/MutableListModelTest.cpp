@@ -423,3 +423,36 @@ TEST(ListModelProvisional, ALargeFolderShowsItsFirstRowsBeforeTheWholeList) {
 
 } // namespace
 } // namespace tovra
+
+namespace tovra {
+namespace {
+
+// Without a capture of its own the model keeps cursor and selection through the preserved states.
+TEST(ListModelPreservedStates, CursorAndSelectionSurviveRecalculatingAndReloading) {
+    test::ModelFixture f;
+    for (const auto* name : {"a", "b", "c", ".h"})
+        f.fs->addFile(std::string("/d/") + name);
+    MutableListModelImpl model(f.handler);
+    const auto settle = [&] {
+        return platform::MainQueue::shared().runUntil([&] { return !model.isBusy(); },
+                                                      std::chrono::seconds(20));
+    };
+    model.load(f.fs->file("/d"));
+    ASSERT_TRUE(settle());
+    model.setCurrentIndex(2);             // b
+    model.select(ostrel::IntRange{3, 4}); // c
+    model.setShowHiddenFiles(true);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(model.currentFileInfo()->path().name(), "b");
+    EXPECT_EQ(model.selectedFileInfos().at(0).path().name(), "c");
+    f.fs->addFile("/d/0");
+    model.refresh(false);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(model.count(), 6);
+    EXPECT_EQ(model.currentFileInfo()->path().name(), "b");
+    ASSERT_EQ(model.selectedCount(), 1);
+    EXPECT_EQ(model.selectedFileInfos().at(0).path().name(), "c");
+}
+
+} // namespace
+} // namespace tovra
