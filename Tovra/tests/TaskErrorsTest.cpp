@@ -1,8 +1,13 @@
 #include "Tovra/Tasks/TaskErrors.h"
 
+#include "Tovra/Tasks/TaskErrorAlerts.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/File.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <string>
@@ -275,6 +280,168 @@ TEST(TaskErrorsWithoutPresenterTest, EveryQuestionIsAnsweredWithAbort) {
     FileExistsTaskError<NoteTask> file(infoAt("/a"), infoAt("/b"), onAbort, onRetry,
                                        [](FileExistsResolution, bool) { return std::string("apply"); });
     EXPECT_EQ(describe(file.fix()), "abort aborted");
+}
+
+} // namespace
+} // namespace tovra
+
+namespace tovra {
+namespace {
+
+// This executable has no application object of its own: the alert tests make one for their duration.
+class AlertApplication {
+public:
+    AlertApplication() {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        m_app = std::make_unique<QApplication>(m_argc, m_argv);
+    }
+
+private:
+    int m_argc = 1;
+    char m_name[11] = "TovraTests";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QApplication> m_app;
+};
+
+// What the runner saw of an alert.
+struct ShownAlert {
+    QString message;
+    QString informativeText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    QStringList shortcuts;
+    bool escapeIsFirst = false;
+    bool anyDefault = false;
+    std::optional<QString> checkBox;
+};
+
+class AlertRunnerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        setTaskErrorAlertPresenter(std::make_shared<AlertTaskErrorPresenter>([this](QMessageBox& box) {
+            ShownAlert shown{box.text(), box.informativeText(), box.icon()};
+            for (auto* button : box.buttons()) {
+                shown.buttons << button->text();
+                shown.shortcuts << button->shortcut().toString();
+                const auto* push = qobject_cast<QPushButton*>(button);
+                shown.anyDefault = shown.anyDefault || push->isDefault() || push->autoDefault();
+            }
+            shown.escapeIsFirst = !box.buttons().isEmpty() && box.escapeButton() == box.buttons().front();
+            shown.anyDefault = shown.anyDefault || box.defaultButton();
+            if (box.checkBox())
+                shown.checkBox = box.checkBox()->text();
+            this->shown.push_back(shown);
+            answer(box);
+        }));
+    }
+    void TearDown() override { setTaskErrorAlertPresenter(nullptr); }
+
+    // Clicks the button of that title, after ticking the checkbox when asked to.
+    void answerWith(const QString& title, bool tick) {
+        answer = [title, tick](QMessageBox& box) {
+            if (tick && box.checkBox())
+                box.checkBox()->setChecked(true);
+            for (auto* button : box.buttons()) {
+                if (button->text() == title)
+                    button->click();
+            }
+        };
+    }
+
+    AlertApplication app;
+    std::function<void(QMessageBox&)> answer = [](QMessageBox&) {};
+    std::vector<ShownAlert> shown;
+};
+
+TEST_F(AlertRunnerTest, TheAlertsAsShown) {
+    const auto error = std::make_exception_ptr(TovraError::posix(EACCES));
+    answerWith("Abort", false);
+    AbortRetryTaskError<NoteTask>("Can't copy \"a\"", std::nullopt, std::nullopt, nullptr, onAbort, onRetry)
+        .fix();
+    AbortRetrySkipTaskError<NoteTask>("Can't read \"a\"", "While copying", Path::get("/src/a"), error, true,
+                                      onAbort, onRetry, onSkip)
+        .fix();
+    AbortSkipTaskError<NoteTask>("Can't list", std::nullopt, Path::get("/src"), nullptr, false, onAbort,
+                                 onSkip)
+        .fix();
+    TrashUnsupportedTaskError<NoteTask>("a", false, onAbort, onDelete, onSkip).fix();
+
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].message, "Can't copy \"a\"");
+    EXPECT_EQ(shown[0].informativeText, "");
+    EXPECT_EQ(shown[0].buttons, (QStringList{"Abort", "Retry"}));
+    EXPECT_EQ(shown[0].shortcuts, (QStringList{"", "R"}));
+    EXPECT_EQ(shown[0].checkBox, std::nullopt);
+    EXPECT_EQ(shown[1].informativeText, "While copying\nPermission denied.\n\nFull path: /src/a");
+    EXPECT_EQ(shown[1].buttons, (QStringList{"Abort", "Retry", "Skip"}));
+    EXPECT_EQ(shown[1].shortcuts, (QStringList{"", "R", "S"}));
+    EXPECT_EQ(shown[1].checkBox, QString("Apply to all"));
+    EXPECT_EQ(shown[2].informativeText, "Full path: /src");
+    EXPECT_EQ(shown[2].buttons, (QStringList{"Abort", "Skip"}));
+    EXPECT_EQ(shown[2].checkBox, std::nullopt);
+    EXPECT_EQ(shown[3].message, "Can't move \"a\" to the Trash");
+    EXPECT_EQ(shown[3].informativeText,
+              "Trash is not supported on this volume.\nYou can delete \"a\" permanently instead.");
+    EXPECT_EQ(shown[3].buttons, (QStringList{"Abort", "Delete permanently", "Skip"}));
+    EXPECT_EQ(shown[3].shortcuts, (QStringList{"", "D", "S"}));
+    for (const auto& alert : shown) {
+        EXPECT_TRUE(alert.escapeIsFirst) << alert.message.toStdString();
+        EXPECT_FALSE(alert.anyDefault) << alert.message.toStdString();
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(shown[i].icon, QMessageBox::Warning);
+}
+
+TEST_F(AlertRunnerTest, AnswersThroughTheAlert) {
+    const auto retrySkip = [](bool show) {
+        return std::make_shared<AbortRetrySkipTaskError<NoteTask>>("m", std::nullopt, std::nullopt, nullptr,
+                                                                   show, onAbort, onRetry, onSkip);
+    };
+    const auto trash = [](bool show) {
+        return std::make_shared<TrashUnsupportedTaskError<NoteTask>>("f", show, onAbort, onDelete, onSkip);
+    };
+    struct Case {
+        std::shared_ptr<AsyncTaskError> error;
+        const char* button;
+        bool tick;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {retrySkip(true), "Abort", true, "abort aborted"},
+        {retrySkip(true), "Retry", true, "pause retry"},
+        {retrySkip(true), "Skip", true, "pause skip true"},
+        {retrySkip(true), "Skip", false, "pause skip false"},
+        {retrySkip(false), "Skip", true, "pause skip false"},
+        {trash(true), "Delete permanently", true, "pause delete true"},
+        {trash(false), "Delete permanently", true, "pause delete false"},
+        {trash(true), "Skip", false, "pause skip false"},
+        {trash(true), "Abort", false, "abort aborted"},
+    };
+    for (const auto& c : cases) {
+        answerWith(c.button, c.tick);
+        EXPECT_EQ(describe(c.error->fix()), c.expected) << c.button << " " << c.tick;
+    }
+}
+
+// Escape answers Abort, Return nothing; an alert closed from outside answers Abort too.
+TEST_F(AlertRunnerTest, KeysAndClosing) {
+    AbortRetryTaskError<NoteTask> error("m", std::nullopt, std::nullopt, nullptr, onAbort, onRetry);
+    std::vector<bool> clickedAfter;
+    answer = [&](QMessageBox& box) {
+        box.show();
+        QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(&box, &returnKey);
+        clickedAfter.push_back(box.clickedButton() != nullptr);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&box, &escape);
+        clickedAfter.push_back(box.clickedButton() == box.buttons().front());
+    };
+    EXPECT_EQ(describe(error.fix()), "abort aborted");
+    EXPECT_EQ(clickedAfter, (std::vector<bool>{false, true}));
+
+    answer = [](QMessageBox& box) { box.done(0); };
+    EXPECT_EQ(describe(error.fix()), "abort aborted");
 }
 
 } // namespace

@@ -16,6 +16,8 @@ public:
         return AlertButtonSet({QStringLiteral("Ok"), QStringLiteral("Cancel")});
     }
     static AlertButtonSet close() { return AlertButtonSet({QStringLiteral("Close")}); }
+    // Any number of buttons, in order.
+    static AlertButtonSet custom(QStringList buttons) { return AlertButtonSet(std::move(buttons)); }
 
     const QStringList& buttons() const { return m_buttons; }
 

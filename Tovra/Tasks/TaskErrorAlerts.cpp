@@ -1,0 +1,66 @@
+#include "Tovra/Tasks/TaskErrorAlerts.h"
+
+#include "TovraApi/UI/Alerts.h"
+
+#include <QCheckBox>
+#include <QIcon>
+#include <QPushButton>
+
+namespace tovra {
+
+AlertTaskErrorPresenter::AlertTaskErrorPresenter(Runner runner) : m_runner(std::move(runner)) {
+    if (!m_runner)
+        m_runner = [](QMessageBox& alert) { alert.exec(); };
+}
+
+std::unique_ptr<QMessageBox> AlertTaskErrorPresenter::makeMessageBox(const TaskErrorAlert& alert) {
+    QStringList titles;
+    for (const auto& button : alert.buttons)
+        titles << QString::fromStdString(button.title);
+    const auto informative = alert.informativeText.empty()
+                                 ? std::nullopt
+                                 : std::optional(QString::fromStdString(alert.informativeText));
+    auto box = Alerts::make(QMessageBox::Warning, QString::fromStdString(alert.message), informative,
+                            AlertButtonSet::custom(titles));
+    if (alert.icon == TaskErrorAlert::Icon::fullTrash) {
+        const QIcon trash = QIcon::fromTheme(QStringLiteral("user-trash-full"));
+        if (!trash.isNull())
+            box->setIconPixmap(trash.pixmap(64));
+    }
+
+    // One role for all keeps the order on screen; re-adding also drops the default button.
+    const auto buttons = box->buttons();
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        auto* button = qobject_cast<QPushButton*>(buttons[i]);
+        box->removeButton(button);
+        box->addButton(button, QMessageBox::ActionRole);
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        const auto& key = alert.buttons[static_cast<std::size_t>(i)].key;
+        if (!key.empty())
+            button->setShortcut(QKeySequence(QString::fromStdString(key)));
+    }
+    if (!buttons.isEmpty())
+        box->setEscapeButton(buttons.front());
+    if (alert.showApplyToAll)
+        box->setCheckBox(new QCheckBox(QStringLiteral("Apply to all")));
+    return box;
+}
+
+TaskErrorAlertAnswer AlertTaskErrorPresenter::present(const TaskErrorAlert& alert) {
+    auto box = makeMessageBox(alert);
+    // In the order added, before the runner can change anything.
+    QList<QAbstractButton*> buttons;
+    for (auto* button : box->buttons())
+        buttons << button;
+    m_runner(*box);
+
+    TaskErrorAlertAnswer answer;
+    const auto index = buttons.indexOf(box->clickedButton());
+    if (index >= 0 && static_cast<std::size_t>(index) < alert.buttons.size())
+        answer.choice = alert.buttons[static_cast<std::size_t>(index)].choice;
+    answer.applyToAll = box->checkBox() && box->checkBox()->isChecked();
+    return answer;
+}
+
+} // namespace tovra

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Tovra/Tasks/TaskErrorPresenter.h"
+
+#include <QMessageBox>
+#include <functional>
+#include <memory>
+
+namespace tovra {
+
+// Shows task-error alerts as message boxes: warning style, the buttons in order, Escape and the
+// window's close button answer Abort, no button answers Return, each other button has its letter.
+class AlertTaskErrorPresenter final : public TaskErrorAlertPresenter {
+public:
+    // Shows a built alert modally and returns once it is closed; exec() unless replaced (tests answer
+    // alerts through it).
+    using Runner = std::function<void(QMessageBox& alert)>;
+
+    explicit AlertTaskErrorPresenter(Runner runner = {});
+
+    // An alert closed without any of its buttons answers Abort.
+    TaskErrorAlertAnswer present(const TaskErrorAlert& alert) override;
+
+    static std::unique_ptr<QMessageBox> makeMessageBox(const TaskErrorAlert& alert);
+
+private:
+    Runner m_runner;
+};
+
+} // namespace tovra
