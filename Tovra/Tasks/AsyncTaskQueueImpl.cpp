@@ -13,6 +13,18 @@
 
 namespace tovra {
 
+namespace {
+
+// Set for its scope, cleared however the scope ends, so that a fix() that throws never holds later
+// errors back for good.
+struct ScopedFlag {
+    bool& flag;
+    explicit ScopedFlag(bool& flag) : flag(flag) { flag = true; }
+    ~ScopedFlag() { flag = false; }
+};
+
+} // namespace
+
 std::shared_ptr<AsyncTaskQueueImpl> AsyncTaskQueueImpl::make(std::int64_t maxRunningTasks,
                                                              Services services) {
     return std::shared_ptr<AsyncTaskQueueImpl>(new AsyncTaskQueueImpl(maxRunningTasks, std::move(services)));
@@ -167,22 +179,22 @@ void AsyncTaskQueueImpl::handleResult(const TaskPtr& task, QueueTaskResult resul
 }
 
 void AsyncTaskQueueImpl::answer(const TaskPtr& task, const std::function<QueueTaskResult()>& fix) {
-    m_answering = true;
-    auto next = fix();
-    m_answering = false;
+    QueueTaskResult next = [&] {
+        const ScopedFlag answering(m_answering);
+        return fix();
+    }();
     handleResult(task, std::move(next));
 }
 
 void AsyncTaskQueueImpl::answerWaitingErrors() {
     if (m_answeringWaitingErrors)
         return;
-    m_answeringWaitingErrors = true;
+    const ScopedFlag answeringWaitingErrors(m_answeringWaitingErrors);
     while (!m_answering && !m_waitingErrors.empty()) {
         auto waiting = std::move(m_waitingErrors.front());
         m_waitingErrors.pop_front();
         answer(waiting.task, waiting.fix);
     }
-    m_answeringWaitingErrors = false;
 }
 
 void AsyncTaskQueueImpl::pause(const std::shared_ptr<QueueTask>& queueTask) {

@@ -320,7 +320,10 @@ class AlertRunnerTest : public testing::Test {
 protected:
     void SetUp() override {
         setTaskErrorAlertPresenter(std::make_shared<AlertTaskErrorPresenter>([this](QMessageBox& box) {
-            ShownAlert shown{box.text(), box.informativeText(), box.icon()};
+            ShownAlert shown;
+            shown.message = box.text();
+            shown.informativeText = box.informativeText();
+            shown.icon = box.icon();
             for (auto* button : box.buttons()) {
                 shown.buttons << button->text();
                 shown.shortcuts << button->shortcut().toString();
