@@ -1,6 +1,8 @@
+#include "Platform/Log/Log.h"
 #include "Tovra/tests/TaskQueueFixture.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace tovra {
 namespace {
@@ -240,6 +242,22 @@ TEST_F(AsyncTaskQueueTest, OneAnswerDialogAtATime) {
     EXPECT_EQ(fixes, (Strings{"a fix begin", "a fix end", "b fix begin", "b fix end"}));
     EXPECT_EQ(Strings(lines.begin() + 8, lines.end()),
               (Strings{"a run 2", "a complete a", "b finish 4 background", "b complete -"}));
+}
+
+// A fix() that throws is a fault of its error; it must not keep the queue from asking about later errors.
+TEST_F(AsyncTaskQueueTest, AFixThatThrowsHoldsNoLaterErrorBack) {
+    platform::ScopedLogCapture log;
+    const auto broken = std::make_shared<ScriptedError>(
+        "a", journal, []() -> Result { throw std::runtime_error("broken dialog"); });
+    const auto fine = std::make_shared<ScriptedError>("b", journal, [] { return Result::abort(); });
+    submit("a", {[broken](AsyncTaskContext&, int&) { return Result::error(broken); }});
+    submit("b", {[fine](AsyncTaskContext&, int&) { return Result::error(fine); }},
+           {AsyncTaskRunOption::runImmediately()});
+    steps.runNext();
+    steps.runNext();
+    EXPECT_EQ(journal->take(), (Strings{"a prepare", "b prepare", "a run 1", "a fix begin", "b run 1",
+                                        "b fix begin", "b fix end", "b complete -"}));
+    EXPECT_TRUE(log.sink().contains("broken dialog"));
 }
 
 TEST_F(AsyncTaskQueueTest, ATaskAbortedWhileItsErrorIsAnsweredEndsAsAnAbort) {
