@@ -233,6 +233,30 @@ std::optional<TovraError> writeInPlace(const File& temporary, const File& target
 
 } // namespace
 
+std::optional<TovraError> copyFolderAttributes(const File& source, const FileInfo& sourceInfo,
+                                               const File& target, std::uint16_t mode) {
+    auto failure = writeDatesAndOwner(target, sourceInfo, mode);
+    auto attributesFailure = copyAttributesThroughFileSystems(source, target);
+    return attributesFailure ? attributesFailure : failure;
+}
+
+void restoreFolderDate(const File& source, const File& target) {
+    if (source.fileSystem()->isLocal() && target.fileSystem()->isLocal()) {
+        struct stat record {};
+        if (::lstat(source.path().fileSystemRepresentation().data(), &record) == 0) {
+            const timespec times[2] = {{0, UTIME_OMIT}, record.st_mtim};
+            if (::utimensat(AT_FDCWD, target.path().fileSystemRepresentation().data(), times,
+                            AT_SYMLINK_NOFOLLOW) == 0)
+                return;
+        }
+    }
+    attempt([&] {
+        const auto info = source.readInfo(FileInfoFields::dateModified);
+        if (info.contains(FileInfoFields::dateModified))
+            target.writeAttributes({FileAttribute::dateModified(info.dateModified)});
+    });
+}
+
 const std::shared_ptr<const FileCopierSystemCalls>& FileCopierSystemCalls::standard() {
     static const auto calls = std::make_shared<const FileCopierSystemCalls>(FileCopierSystemCalls{
         [](int target, int source) { return ::ioctl(target, FICLONE, source); },
@@ -322,7 +346,7 @@ FileCopierResult FileCopier::start() const {
                 else
                     temporary.renameWithoutReplacing(target.path());
             });
-            if (!failure && target.fileSystem()->isLocal())
+            if (!failure && durableName && target.fileSystem()->isLocal())
                 failure = syncFolder(target, *calls);
             else if (failure)
                 capture([&] { temporary.delete_(); });
@@ -526,7 +550,7 @@ FileCopierResult FileCopierState::complete() {
     auto failure = native ? finishNative() : finishThroughFileSystem();
     if (!failure)
         failure = place();
-    if (!failure && native)
+    if (!failure && native && m_copier.durableName)
         failure = syncFolder(m_target, *m_copier.calls);
     if (failure)
         return fail(*failure);

@@ -87,6 +87,8 @@ struct FileCopier {
     std::shared_ptr<const FileCopierStrategy> strategy;
     std::function<FileCopierProgressFeedback(std::int64_t copied, std::int64_t size)> progress;
     std::shared_ptr<const FileCopierSystemCalls> calls = FileCopierSystemCalls::standard();
+    // Also make the new name itself durable (the target folder synced): a move deletes its source next.
+    bool durableName = true;
 
     static constexpr std::int64_t bufferSize = 32768;
     static constexpr std::size_t kernelChunkSize = 1 << 20;
@@ -135,6 +137,14 @@ private:
     bool m_temporaryExists = true;
     bool m_ended = false;
 };
+
+// Onto a folder made for source: the permission bits mode, the dates, owner and group where permitted,
+// and the "user." extended attributes. The attribute failure outranks the others.
+std::optional<TovraError> copyFolderAttributes(const File& source, const FileInfo& sourceInfo,
+                                               const File& target, std::uint16_t mode);
+// The source folder's modification time again, once its contents are written: to the nanosecond between
+// local folders.
+void restoreFolderDate(const File& source, const File& target);
 
 // The hidden sibling a copy to target is written to first, with random hex digits; at most 255 bytes.
 std::string temporaryCopyName(const std::string& targetName);

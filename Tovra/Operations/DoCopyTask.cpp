@@ -1,0 +1,811 @@
+#include "Tovra/Operations/DoCopyTask.h"
+
+#include "Tovra/Operations/CopyNames.h"
+#include "Tovra/Operations/FileExistsStrategy.h"
+#include "Tovra/Tasks/TaskErrors.h"
+#include "TovraApi/Errors/GenericErrors.h"
+#include "TovraApi/Errors/POSIXErrors.h"
+#include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/Tasks/AsyncTaskErrorWrapper.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tovra {
+
+namespace {
+
+using Result = AsyncTaskResult<DoCopyTask>;
+using State = DoCopyTask::DoCopyState;
+using Pending = DoCopyTask::PendingOperation;
+using Entry = RecursiveFileIteratorEntry;
+
+std::shared_ptr<FileSystem> baseOf(std::shared_ptr<FileSystem> fileSystem) {
+    while (auto underlying = fileSystem->underlyingFileSystem())
+        fileSystem = std::move(underlying);
+    return fileSystem;
+}
+
+bool isError(const TovraError& error, int code) {
+    return error == TovraError::posix(code);
+}
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The file where a walked item f of entry goes.
+File targetFor(const CopyEntry& entry, const File& f) {
+    if (f == entry.source)
+        return entry.target;
+    return entry.target.resolve(f.path().relativeString(entry.source.path()));
+}
+
+// The file reached through links, for a file that may not exist yet: its folder followed, then its name.
+File realLocation(const File& file) {
+    const auto folder = file.parent();
+    if (!folder)
+        return file.tryCanonicalize();
+    const auto real = folder->tryCanonicalize();
+    return real.fileSystem()->get(real.path().appendingComponent(file.path().name()));
+}
+
+// target lies inside source (or is it), by path or through links.
+bool targetInsideSource(const CopyEntry& entry) {
+    if (entry.target.hasPrefix(entry.source))
+        return true;
+    if (baseOf(entry.source.fileSystem()) != baseOf(entry.target.fileSystem()))
+        return false;
+    const auto source = entry.source.tryCanonicalize();
+    const auto target = realLocation(entry.target);
+    return source.fileSystem() == target.fileSystem() && target.path().hasPrefix(source.path());
+}
+
+// Replacing target would delete source: the same file, or a folder that holds it.
+bool replacingDeletesSource(const File& source, const File& target) {
+    if (source.hasPrefix(target))
+        return true;
+    if (baseOf(source.fileSystem()) != baseOf(target.fileSystem()))
+        return false;
+    bool same = false;
+    attempt([&] {
+        const auto a = source.readInfo(FileInfoFields::node);
+        const auto b = target.readInfo(FileInfoFields::node);
+        same = a.contains(FileInfoFields::node) && b.contains(FileInfoFields::node) && a.inodeId != 0 &&
+               a.deviceId == b.deviceId && a.inodeId == b.inodeId;
+    });
+    if (same)
+        return true;
+    const auto realSource = source.tryCanonicalize();
+    const auto realTarget = target.tryCanonicalize();
+    return realSource.fileSystem() == realTarget.fileSystem() &&
+           realSource.path().hasPrefix(realTarget.path());
+}
+
+class Step {
+public:
+    Step(const DoCopyTask& task, AsyncTaskContext& context, State& state)
+        : task(task), context(context), state(state) {}
+
+    Result run();
+
+private:
+    const DoCopyTask& task;
+    AsyncTaskContext& context;
+    State& state;
+
+    bool isMove() const { return task.mode == CopyMode::move; }
+    std::string verb() const { return isMove() ? "move" : "copy"; }
+
+    std::uint64_t scanCount(std::size_t index) const {
+        return index < task.scanResult.files.size() ? task.scanResult.files[index].second : 0;
+    }
+    void reportProgress() {
+        context.setProgress(task.scanResult.total == 0
+                                ? AsyncTaskProgress::determinate(0)
+                                : AsyncTaskProgress::item(state.count, task.scanResult.total));
+    }
+    void countItem() {
+        ++state.count;
+        reportProgress();
+    }
+    void finishEntry(bool counted) {
+        if (counted)
+            state.count += scanCount(state.index);
+        reportProgress();
+        ++state.index;
+        state.mergingEntry = false;
+        state.skippedFolder.reset();
+        state.keptSources = false;
+    }
+
+    std::optional<Result> runPending(Pending::CreateDirectory& pending);
+    std::optional<Result> runPending(Pending::CopyFile& pending);
+    std::optional<Result> runPending(Pending::CopyFileSuspended& pending);
+    std::optional<Result> runPending(Pending::DeleteFile& pending);
+    std::optional<Result> runPending(Pending::DeleteEmptyDirectory& pending);
+    std::optional<Result> runPending(Pending::DeleteDirectory& pending);
+    std::optional<Result> runPending(Pending::MergeCurrentEntry&) { return std::nullopt; }
+    std::optional<Result> runPending(Pending::MoveEntry&) { return std::nullopt; }
+
+    std::optional<Result> fileOperation(const CopyEntry& entry, FileExistsResolution resolution);
+    std::optional<Result> copierResult(const CopyEntry& entry, FileExistsResolution resolution,
+                                       const FileCopierResult& result);
+    std::optional<Result> folderOperation(const CopyEntry& entry, FolderExistsResolution resolution);
+    std::optional<Result> createFolder(const CopyEntry& entry, FolderExistsResolution resolution);
+    std::optional<Result> deleteSource(const File& file, bool folder);
+    std::optional<Result> nestedDeletion(DeleteTask deleteTask, DeleteTask::DeleteState deleteState,
+                                         std::optional<CopyEntry> folder);
+    std::optional<Result> walk(FolderExistsResolution folderResolution);
+
+    enum class MoveOutcome { done, unsupported, merge };
+    std::variant<Result, MoveOutcome> efficientMove(const CopyEntry& entry,
+                                                    const Pending::MoveEntry& overrides);
+
+    // Errors; each answer starts from the state as it is now.
+    Result intoItselfError(const File& source, bool wholeEntry);
+    Result copyError(const CopyEntry& entry, FileExistsResolution resolution, std::exception_ptr error,
+                     std::optional<std::string> description = std::nullopt);
+    Result creationError(const CopyEntry& entry, FolderExistsResolution resolution, const TovraError& error);
+    Result deleteError(const File& file, bool folder, const TovraError& error);
+    Result renameError(const File& source, std::exception_ptr error);
+};
+
+Result Step::intoItselfError(const File& source, bool wholeEntry) {
+    const auto name = source.path().name();
+    const auto captured = state;
+    const auto count = wholeEntry ? scanCount(state.index) : 1;
+    return Result::error(std::make_shared<AbortSkipTaskError<DoCopyTask>>(
+        "Can't " + verb() + " \"" + name + "\"", "Can't " + verb() + " \"" + name + "\" to itself.",
+        source.path(), nullptr, true, [captured] { return std::optional<State>(captured); },
+        [captured, count, wholeEntry](bool applyToAll) {
+            auto next = captured;
+            next.pending.reset();
+            next.count += count;
+            if (wholeEntry) {
+                if (next.iterator) {
+                    next.iterator->dispose();
+                    next.iterator.reset();
+                }
+                ++next.index;
+                next.mergingEntry = false;
+                next.skippedFolder.reset();
+                next.keptSources = false;
+            } else {
+                next.keptSources = true;
+            }
+            if (applyToAll)
+                next.ignored |= DoCopyTask::intoItself;
+            return next;
+        }));
+}
+
+Result Step::copyError(const CopyEntry& entry, FileExistsResolution resolution, std::exception_ptr error,
+                       std::optional<std::string> description) {
+    const auto captured = state;
+    return Result::error(std::make_shared<AbortRetrySkipTaskError<DoCopyTask>>(
+        "Can't " + verb() + " \"" + entry.source.path().name() + "\"", std::move(description),
+        entry.source.path(), error, true, [captured] { return std::optional<State>(captured); },
+        [captured, entry, resolution] {
+            auto next = captured;
+            next.pending = Pending{Pending::CopyFile{entry, resolution}};
+            return next;
+        },
+        [captured](bool applyToAll) {
+            auto next = captured;
+            next.pending.reset();
+            next.keptSources = true;
+            if (applyToAll)
+                next.ignored |= DoCopyTask::copy;
+            return next;
+        }));
+}
+
+Result Step::creationError(const CopyEntry& entry, FolderExistsResolution resolution,
+                           const TovraError& error) {
+    const auto captured = state;
+    return Result::error(std::make_shared<AbortRetrySkipTaskError<DoCopyTask>>(
+        "Can't create directory \"" + entry.source.path().name() + "\"", std::nullopt, entry.source.path(),
+        std::make_exception_ptr(error), true, [captured] { return std::optional<State>(captured); },
+        [captured, entry, resolution] {
+            auto next = captured;
+            next.pending = Pending{Pending::CreateDirectory{entry, resolution}};
+            return next;
+        },
+        [captured](bool applyToAll) {
+            auto next = captured;
+            next.pending.reset();
+            next.keptSources = true;
+            if (applyToAll)
+                next.ignored |= DoCopyTask::copy;
+            return next;
+        }));
+}
+
+Result Step::deleteError(const File& file, bool folder, const TovraError& error) {
+    const auto captured = state;
+    return Result::error(std::make_shared<AbortRetrySkipTaskError<DoCopyTask>>(
+        "Can't delete \"" + file.path().name() + "\"", std::nullopt, file.path(),
+        std::make_exception_ptr(error), true, [captured] { return std::optional<State>(captured); },
+        [captured, file, folder] {
+            auto next = captured;
+            next.pending =
+                folder ? Pending{Pending::DeleteEmptyDirectory{file}} : Pending{Pending::DeleteFile{file}};
+            return next;
+        },
+        [captured](bool applyToAll) {
+            auto next = captured;
+            next.pending.reset();
+            next.keptSources = true;
+            if (applyToAll)
+                next.ignored |= DoCopyTask::delete_;
+            return next;
+        }));
+}
+
+Result Step::renameError(const File& source, std::exception_ptr error) {
+    const auto captured = state;
+    return Result::error(std::make_shared<AbortRetrySkipTaskError<DoCopyTask>>(
+        "Can't move \"" + source.path().name() + "\"", std::nullopt, source.path(), error, true,
+        [captured] { return std::optional<State>(captured); }, [captured] { return captured; },
+        [captured](bool applyToAll) {
+            auto next = captured;
+            next.pending.reset();
+            ++next.index;
+            if (applyToAll)
+                next.ignored |= DoCopyTask::rename;
+            return next;
+        }));
+}
+
+std::optional<Result> Step::deleteSource(const File& file, bool folder) {
+    if (!isMove())
+        return std::nullopt;
+    auto failure = attempt([&] { file.delete_(); });
+    if (!failure || isError(*failure, ENOENT))
+        return std::nullopt;
+    // A folder still holding a source that was deliberately kept.
+    if (folder && state.keptSources && (isError(*failure, ENOTEMPTY) || isError(*failure, EEXIST)))
+        return std::nullopt;
+    if (state.ignored & DoCopyTask::delete_) {
+        state.keptSources = true;
+        return std::nullopt;
+    }
+    return deleteError(file, folder, *failure);
+}
+
+std::optional<Result> Step::fileOperation(const CopyEntry& entry, FileExistsResolution resolution) {
+    const bool single = task.isSingleFile;
+    auto* progressContext = &context;
+    FileCopier copier{entry.source, entry.target, fileCopierStrategy(resolution),
+                      [progressContext, single](std::int64_t copied, std::int64_t size) {
+                          if (size > 0) {
+                              const auto fraction = std::min(1.0, static_cast<double>(copied) / size);
+                              if (single)
+                                  progressContext->setProgress(AsyncTaskProgress::determinate(fraction));
+                              else
+                                  progressContext->setItemProgress(AsyncTaskProgress::determinate(fraction));
+                          }
+                          switch (progressContext->phase()) {
+                          case AsyncTaskPhase::paused:
+                              return FileCopierProgressFeedback::suspend;
+                          case AsyncTaskPhase::aborted:
+                              return FileCopierProgressFeedback::abort;
+                          default:
+                              return FileCopierProgressFeedback::resume;
+                          }
+                      }};
+    copier.durableName = isMove();
+    return copierResult(entry, resolution, copier.start());
+}
+
+std::optional<Result> Step::copierResult(const CopyEntry& entry, FileExistsResolution resolution,
+                                         const FileCopierResult& result) {
+    if (const auto* suspended = result.as<FileCopierResult::Suspended>()) {
+        state.pending = Pending{Pending::CopyFileSuspended{entry, resolution, suspended->state}};
+        return Result::pause(state);
+    }
+    if (const auto* failed = result.as<FileCopierResult::Failed>()) {
+        if (state.ignored & DoCopyTask::copy) {
+            state.keptSources = true;
+            return std::nullopt;
+        }
+        return copyError(entry, resolution, std::make_exception_ptr(failed->error));
+    }
+    if (const auto* exists = result.as<FileCopierResult::TargetExists>()) {
+        const auto captured = state;
+        return Result::error(std::make_shared<FileExistsTaskError<DoCopyTask>>(
+            exists->source, exists->target, [captured] { return std::optional<State>(captured); },
+            [captured, entry, resolution] {
+                auto next = captured;
+                next.pending = Pending{Pending::CopyFile{entry, resolution}};
+                return next;
+            },
+            [captured, entry](FileExistsResolution chosen, bool applyToAll) {
+                auto next = captured;
+                if (applyToAll)
+                    next.fileExists = chosen;
+                next.pending = Pending{Pending::CopyFile{entry, chosen}};
+                return next;
+            }));
+    }
+    if (result.as<FileCopierResult::SameFile>()) {
+        if (state.ignored & DoCopyTask::intoItself) {
+            state.keptSources = true;
+            return std::nullopt;
+        }
+        return intoItselfError(entry.source, false);
+    }
+    if (result.as<FileCopierResult::Cancelled>()) {
+        // Skipped, or stopped by an abort: the source stays.
+        state.keptSources = true;
+        return std::nullopt;
+    }
+    const auto& finished = *result.as<FileCopierResult::Finished>();
+    if (!isMove())
+        return std::nullopt;
+    // Only a whole copy lets the source go: the bytes copied must be its size at the start and now.
+    if (!finished.sourceInfo.isSymbolicLink() && finished.sourceInfo.contains(FileInfoFields::size)) {
+        std::optional<std::int64_t> sizeNow;
+        attempt([&] {
+            const auto info = entry.source.readInfo(FileInfoFields::size);
+            if (info.contains(FileInfoFields::size))
+                sizeNow = info.size;
+        });
+        if (finished.copied != finished.sourceInfo.size ||
+            (sizeNow && *sizeNow != finished.sourceInfo.size)) {
+            if (state.ignored & DoCopyTask::copy) {
+                state.keptSources = true;
+                return std::nullopt;
+            }
+            return copyError(entry, resolution, nullptr,
+                             "\"" + entry.source.path().name() + "\" changed while it was being moved.");
+        }
+    }
+    if (!context.shouldContinue()) {
+        // Paused (or aborted) right after the copy: the deletion waits for the next step; an abort keeps
+        // the source.
+        countItem();
+        state.pending = Pending{Pending::DeleteFile{entry.source}};
+        return Result::pause(state);
+    }
+    return deleteSource(entry.source, false);
+}
+
+std::optional<Result> Step::nestedDeletion(DeleteTask deleteTask, DeleteTask::DeleteState deleteState,
+                                           std::optional<CopyEntry> folder) {
+    auto outcome = deleteTask.run(context, deleteState);
+    using Inner = AsyncTaskResult<DeleteTask>;
+    if (auto* pause = std::get_if<Inner::Pause>(&outcome.value())) {
+        state.pending = Pending{Pending::DeleteDirectory{deleteTask, std::move(pause->state), folder}};
+        return Result::pause(state);
+    }
+    if (auto* error = std::get_if<Inner::Error>(&outcome.value())) {
+        const auto captured = state;
+        return Result::error(std::make_shared<AsyncTaskErrorWrapper<DeleteTask, DoCopyTask>>(
+            error->error, [captured, deleteTask, folder](AsyncTaskFixedResult<DeleteTask> fixed) -> Result {
+                using Fixed = AsyncTaskFixedResult<DeleteTask>;
+                auto next = captured;
+                if (const auto* pause = fixed.as<Fixed::Pause>()) {
+                    next.pending = Pending{Pending::DeleteDirectory{deleteTask, pause->state, folder}};
+                    return Result::pause(next);
+                }
+                if (const auto* abort = fixed.as<Fixed::Abort>()) {
+                    if (abort->state)
+                        next.pending = Pending{Pending::DeleteDirectory{deleteTask, *abort->state, folder}};
+                    else
+                        next.pending.reset();
+                    return Result::abort(next);
+                }
+                // The old target is gone: create the folder (or move the entry again) and go on.
+                if (folder)
+                    next.pending = Pending{Pending::CreateDirectory{*folder, FolderExistsResolution::ask}};
+                else
+                    next.pending.reset();
+                return Result::pause(next);
+            }));
+    }
+    if (auto* abort = std::get_if<Inner::Abort>(&outcome.value())) {
+        if (abort->state)
+            deleteTask.finish(*abort->state);
+        return Result::abort(state);
+    }
+    return std::nullopt;
+}
+
+std::optional<Result> Step::createFolder(const CopyEntry& entry, FolderExistsResolution resolution) {
+    FileInfo sourceInfo(entry.source);
+    if (auto failure = attempt([&] { sourceInfo = entry.source.readInfo(FileInfoFields::stat); })) {
+        if (state.ignored & DoCopyTask::copy)
+            return std::nullopt;
+        return creationError(entry, resolution, *failure);
+    }
+    const std::uint16_t mode =
+        sourceInfo.contains(FileInfoFields::mode) ? static_cast<std::uint16_t>(sourceInfo.mode & 0777) : 0755;
+    std::optional<TovraError> failure = attempt([&] { entry.target.makeFolder(mode); });
+    if (!failure)
+        failure = copyFolderAttributes(entry.source, sourceInfo, entry.target, mode);
+    if (failure && !(state.ignored & DoCopyTask::copy))
+        return creationError(entry, resolution, *failure);
+    return std::nullopt;
+}
+
+std::optional<Result> Step::folderOperation(const CopyEntry& entry, FolderExistsResolution resolution) {
+    bool exists = false;
+    attempt([&] { exists = entry.target.exists(); });
+    if (!exists)
+        return createFolder(entry, resolution);
+
+    FileInfo sourceInfo(entry.source), targetInfo(entry.target);
+    if (auto failure = attempt([&] {
+            sourceInfo = entry.source.readInfo(FileInfoFields::stat);
+            targetInfo = entry.target.readInfo(FileInfoFields::stat);
+        })) {
+        if (state.ignored & DoCopyTask::copy)
+            return std::nullopt;
+        return creationError(entry, resolution, *failure);
+    }
+    switch (resolution) {
+    case FolderExistsResolution::ask: {
+        const auto captured = state;
+        return Result::error(std::make_shared<FolderExistsTaskError<DoCopyTask>>(
+            sourceInfo, targetInfo, [captured] { return std::optional<State>(captured); },
+            [captured, entry, resolution] {
+                auto next = captured;
+                next.pending = Pending{Pending::CreateDirectory{entry, resolution}};
+                return next;
+            },
+            [captured, entry](FolderExistsResolution chosen, bool applyToAll) {
+                auto next = captured;
+                if (applyToAll)
+                    next.folderExists = chosen;
+                next.pending = Pending{Pending::CreateDirectory{entry, chosen}};
+                return next;
+            }));
+    }
+    case FolderExistsResolution::skip:
+        // Its contents stay out too; in a move their sources stay.
+        state.skippedFolder = entry.source;
+        state.keptSources = true;
+        return std::nullopt;
+    case FolderExistsResolution::merge:
+        return std::nullopt;
+    case FolderExistsResolution::replace:
+        break;
+    }
+    if (replacingDeletesSource(entry.source, entry.target)) {
+        if (state.ignored & DoCopyTask::intoItself) {
+            state.skippedFolder = entry.source;
+            state.keptSources = true;
+            return std::nullopt;
+        }
+        return intoItselfError(entry.source, entry.source == state.files[state.index].source);
+    }
+    DeleteTask deleteTask{{entry.target}, "Delete", false};
+    if (auto result = nestedDeletion(deleteTask, deleteTask.initialState(), entry))
+        return result;
+    return createFolder(entry, resolution);
+}
+
+std::optional<Result> Step::runPending(Pending::CreateDirectory& pending) {
+    if (auto result = folderOperation(pending.entry, pending.folderExists))
+        return result;
+    countItem();
+    return std::nullopt;
+}
+
+std::optional<Result> Step::runPending(Pending::CopyFile& pending) {
+    if (auto result = fileOperation(pending.entry, pending.fileExists))
+        return result;
+    countItem();
+    return std::nullopt;
+}
+
+std::optional<Result> Step::runPending(Pending::CopyFileSuspended& pending) {
+    auto copierState = pending.copierState;
+    if (auto result = copierResult(pending.entry, pending.fileExists, copierState->resume()))
+        return result;
+    countItem();
+    return std::nullopt;
+}
+
+std::optional<Result> Step::runPending(Pending::DeleteFile& pending) {
+    return deleteSource(pending.file, false);
+}
+
+std::optional<Result> Step::runPending(Pending::DeleteEmptyDirectory& pending) {
+    return deleteSource(pending.file, true);
+}
+
+std::optional<Result> Step::runPending(Pending::DeleteDirectory& pending) {
+    if (auto result = nestedDeletion(pending.task, pending.state, pending.folder))
+        return result;
+    if (!pending.folder)
+        return std::nullopt; // the entry at index is moved again
+    if (auto result = folderOperation(*pending.folder, FolderExistsResolution::ask))
+        return result;
+    countItem();
+    return std::nullopt;
+}
+
+std::variant<Result, Step::MoveOutcome> Step::efficientMove(const CopyEntry& original,
+                                                            const Pending::MoveEntry& overrides) {
+    CopyEntry entry = original;
+    for (int attempts = 0;; ++attempts) {
+        const auto& source = entry.source;
+        const auto& target = entry.target;
+        if (baseOf(source.fileSystem()) != baseOf(target.fileSystem()))
+            return MoveOutcome::unsupported;
+
+        // A name that differs only in letter case names the same file only when it is the same inode.
+        bool caseOnly = false;
+        const auto sourceName = source.path().name();
+        const auto targetName = target.path().name();
+        if (sourceName != targetName && lowered(sourceName) == lowered(targetName) &&
+            source.parent() == target.parent())
+            caseOnly = replacingDeletesSource(source, target);
+
+        std::optional<std::pair<FileInfo, FileInfo>> conflict;
+        auto readConflict = [&] {
+            conflict.emplace(source.readInfo(FileInfoFields::stat), target.readInfo(FileInfoFields::stat));
+        };
+        std::optional<TovraError> failure = attempt([&] {
+            if (!caseOnly && target.exists()) {
+                readConflict();
+                return;
+            }
+            if (caseOnly)
+                source.rename(target.path());
+            else
+                source.renameWithoutReplacing(target.path());
+        });
+        if (failure && isError(*failure, EEXIST) && !conflict)
+            failure = attempt(readConflict);
+        if (failure) {
+            if (*failure == GenericErrors::unsupported() || isError(*failure, EXDEV))
+                return MoveOutcome::unsupported;
+            if (state.ignored & DoCopyTask::rename)
+                return MoveOutcome::done;
+            return renameError(source, std::make_exception_ptr(*failure));
+        }
+        if (!conflict)
+            return MoveOutcome::done;
+
+        const auto& [sourceInfo, targetInfo] = *conflict;
+        const auto captured = state;
+        bool replace = false;
+        if (sourceInfo.isFolder()) {
+            switch (overrides.folderExists.value_or(state.folderExists)) {
+            case FolderExistsResolution::ask:
+                return Result::error(std::make_shared<FolderExistsTaskError<DoCopyTask>>(
+                    sourceInfo, targetInfo, [captured] { return std::optional<State>(captured); },
+                    [captured] { return captured; },
+                    [captured](FolderExistsResolution chosen, bool applyToAll) {
+                        auto next = captured;
+                        if (applyToAll)
+                            next.folderExists = chosen;
+                        if (chosen == FolderExistsResolution::skip)
+                            ++next.index;
+                        else if (chosen == FolderExistsResolution::merge)
+                            next.pending = Pending{Pending::MergeCurrentEntry{}};
+                        else
+                            next.pending = Pending{Pending::MoveEntry{chosen, std::nullopt}};
+                        return next;
+                    }));
+            case FolderExistsResolution::skip:
+                return MoveOutcome::done;
+            case FolderExistsResolution::merge:
+                return MoveOutcome::merge;
+            case FolderExistsResolution::replace:
+                replace = true;
+                break;
+            }
+        } else {
+            const auto resolution = overrides.fileExists.value_or(state.fileExists);
+            switch (decide(resolution, sourceInfo, targetInfo)) {
+            case FileCopierDecision::ask:
+                return Result::error(std::make_shared<FileExistsTaskError<DoCopyTask>>(
+                    sourceInfo, targetInfo, [captured] { return std::optional<State>(captured); },
+                    [captured] { return captured; },
+                    [captured, sourceInfo, targetInfo](FileExistsResolution chosen, bool applyToAll) {
+                        auto next = captured;
+                        if (applyToAll)
+                            next.fileExists = chosen;
+                        if (decide(chosen, sourceInfo, targetInfo) == FileCopierDecision::skip)
+                            ++next.index;
+                        else
+                            next.pending = Pending{Pending::MoveEntry{std::nullopt, chosen}};
+                        return next;
+                    }));
+            case FileCopierDecision::skip:
+                return MoveOutcome::done;
+            case FileCopierDecision::addSuffix: {
+                std::optional<File> invented;
+                attempt([&] { invented = inventCopyName(target, true, true); });
+                if (!invented || *invented == target || attempts > 0)
+                    return renameError(source, std::make_exception_ptr(POSIXErrors::of<EEXIST>()));
+                entry.target = *invented;
+                continue;
+            }
+            case FileCopierDecision::replace:
+                replace = true;
+                break;
+            }
+        }
+        if (!replace || attempts > 2)
+            return renameError(source, std::make_exception_ptr(POSIXErrors::of<EEXIST>()));
+        if (replacingDeletesSource(source, target)) {
+            if (state.ignored & DoCopyTask::intoItself)
+                return MoveOutcome::done;
+            return intoItselfError(source, true);
+        }
+        if (!sourceInfo.isFolder() && !targetInfo.isFolder()) {
+            // File over file: one rename, and the old file stays until the new one is in place.
+            if (auto renameFailure = attempt([&] { source.rename(target.path()); })) {
+                if (*renameFailure == GenericErrors::unsupported() || isError(*renameFailure, EXDEV))
+                    return MoveOutcome::unsupported;
+                return renameError(source, std::make_exception_ptr(*renameFailure));
+            }
+            return MoveOutcome::done;
+        }
+        DeleteTask deleteTask{{target}, "Delete", false};
+        if (auto result = nestedDeletion(deleteTask, deleteTask.initialState(), std::nullopt))
+            return *result;
+    }
+}
+
+std::optional<Result> Step::walk(FolderExistsResolution folderResolution) {
+    const auto entry = state.files[state.index];
+    if (!state.iterator)
+        state.iterator = entry.source.walk();
+    while (auto item = state.iterator->next()) {
+        const auto kind = item->kind();
+        const auto& f = item->file();
+        const bool skipped = f && state.skippedFolder && f->hasPrefix(*state.skippedFolder);
+        if (skipped) {
+            if (kind == Entry::Kind::file || kind == Entry::Kind::folder)
+                countItem();
+            if (kind == Entry::Kind::folderPostOrder && *f == *state.skippedFolder)
+                state.skippedFolder.reset();
+        } else if (kind == Entry::Kind::file) {
+            if (auto result = fileOperation({*f, targetFor(entry, *f)}, state.fileExists))
+                return result;
+            countItem();
+        } else if (kind == Entry::Kind::folder) {
+            if (auto result = folderOperation({*f, targetFor(entry, *f)}, folderResolution))
+                return result;
+            countItem();
+        } else if (kind == Entry::Kind::folderPostOrder) {
+            restoreFolderDate(*f, targetFor(entry, *f));
+            if (auto result = deleteSource(*f, true))
+                return result;
+        } else if (kind == Entry::Kind::folderError) {
+            state.keptSources = true;
+            if (!(state.ignored & DoCopyTask::access)) {
+                const auto captured = state;
+                return Result::error(std::make_shared<AbortSkipTaskError<DoCopyTask>>(
+                    "Can't access \"" + f->path().name() + "\"", std::nullopt, f->path(),
+                    std::make_exception_ptr(*item->error()), true,
+                    [captured] { return std::optional<State>(captured); },
+                    [captured](bool applyToAll) {
+                        auto next = captured;
+                        next.pending.reset();
+                        if (applyToAll)
+                            next.ignored |= DoCopyTask::access;
+                        return next;
+                    }));
+            }
+        } else {
+            state.iterator->dispose();
+            state.iterator.reset();
+            if (state.ignored & DoCopyTask::access)
+                return std::nullopt;
+            const auto captured = state;
+            return Result::error(std::make_shared<AbortSkipTaskError<DoCopyTask>>(
+                "Can't process \"" + entry.source.path().name() + "\"", std::nullopt, entry.source.path(),
+                std::make_exception_ptr(*item->error()), true,
+                [captured] { return std::optional<State>(captured); },
+                [captured](bool applyToAll) {
+                    auto next = captured;
+                    next.pending.reset();
+                    ++next.index;
+                    next.mergingEntry = false;
+                    next.skippedFolder.reset();
+                    next.keptSources = false;
+                    if (applyToAll)
+                        next.ignored |= DoCopyTask::access;
+                    return next;
+                }));
+        }
+        if (!context.shouldContinue())
+            return Result::pause(state);
+    }
+    if (state.iterator) {
+        state.iterator->dispose();
+        state.iterator.reset();
+    }
+    return std::nullopt;
+}
+
+Result Step::run() {
+    std::optional<Pending::MoveEntry> moveOverrides;
+    if (state.pending) {
+        auto pending = std::move(*state.pending);
+        state.pending.reset();
+        if (std::holds_alternative<Pending::MergeCurrentEntry>(pending.value))
+            state.mergingEntry = true;
+        if (auto* move = std::get_if<Pending::MoveEntry>(&pending.value))
+            moveOverrides = *move;
+        auto result = std::visit([this](auto& operation) { return runPending(operation); }, pending.value);
+        if (result)
+            return *result;
+    }
+    while (state.index < state.files.size()) {
+        const auto entry = state.files[state.index];
+        context.setSubtitle(entry.source.path().name());
+        if (!state.iterator) {
+            if (!context.shouldContinue()) {
+                if (moveOverrides)
+                    state.pending = Pending{*moveOverrides};
+                return Result::pause(state);
+            }
+            if (isMove() && entry.source == entry.target) {
+                finishEntry(true);
+                continue;
+            }
+            if (targetInsideSource(entry)) {
+                if (state.ignored & DoCopyTask::intoItself) {
+                    finishEntry(false);
+                    continue;
+                }
+                return intoItselfError(entry.source, true);
+            }
+            if (isMove() && !state.mergingEntry) {
+                auto outcome = efficientMove(entry, moveOverrides.value_or(Pending::MoveEntry{}));
+                moveOverrides.reset();
+                if (auto* result = std::get_if<Result>(&outcome))
+                    return *result;
+                const auto moved = std::get<MoveOutcome>(outcome);
+                if (moved == MoveOutcome::done) {
+                    finishEntry(true);
+                    continue;
+                }
+                if (moved == MoveOutcome::merge)
+                    state.mergingEntry = true;
+            }
+        }
+        if (auto result = walk(state.mergingEntry ? FolderExistsResolution::merge : state.folderExists))
+            return *result;
+        finishEntry(false);
+    }
+    return Result::success();
+}
+
+} // namespace
+
+void DoCopyTask::prepare(AsyncTaskContext& context) {
+    context.setTitle(title);
+    context.setSubtitle(subtitle);
+    context.setProgress(AsyncTaskProgress::determinate(0));
+}
+
+AsyncTaskResult<DoCopyTask> DoCopyTask::run(AsyncTaskContext& context, DoCopyState& state) {
+    return Step(*this, context, state).run();
+}
+
+void DoCopyTask::finish(DoCopyState& state) {
+    if (state.iterator) {
+        state.iterator->dispose();
+        state.iterator.reset();
+    }
+    if (state.pending) {
+        if (auto* suspended = std::get_if<PendingOperation::CopyFileSuspended>(&state.pending->value))
+            suspended->copierState->dispose();
+        else if (auto* deletion = std::get_if<PendingOperation::DeleteDirectory>(&state.pending->value))
+            deletion->task.finish(deletion->state);
+        state.pending.reset();
+    }
+}
+
+} // namespace tovra

@@ -1,0 +1,57 @@
+#include "Tovra/Operations/FlushTask.h"
+
+#include "Tovra/Tasks/TaskErrors.h"
+
+#include <algorithm>
+
+namespace tovra {
+
+FlushTask::FlushState FlushTask::initialState(const std::vector<File>& files) {
+    FlushState state;
+    for (const auto& file : files) {
+        if (std::find(state.fileSystems.begin(), state.fileSystems.end(), file.fileSystem()) ==
+            state.fileSystems.end())
+            state.fileSystems.push_back(file.fileSystem());
+    }
+    return state;
+}
+
+void FlushTask::prepare(AsyncTaskContext& context) {
+    context.setTitle("Flush");
+    context.setProgress(AsyncTaskProgress::determinate(0));
+}
+
+AsyncTaskResult<FlushTask> FlushTask::run(AsyncTaskContext& context, FlushState& state) {
+    using Result = AsyncTaskResult<FlushTask>;
+    const FlushState given = state;
+    if (given.pendingForced)
+        attempt([&] { given.pendingForced->flush(true); });
+    for (std::size_t i = 0; i < given.fileSystems.size(); ++i) {
+        if (!context.shouldContinue())
+            return Result::pause(given);
+        const auto& fileSystem = given.fileSystems[i];
+        try {
+            fileSystem->flush(false);
+        } catch (...) {
+            const auto error = std::current_exception();
+            if (given.skipErrors) {
+                attempt([&] { fileSystem->flush(true); });
+                continue;
+            }
+            return Result::error(std::make_shared<AbortRetrySkipTaskError<FlushTask>>(
+                "Can't flush file system \"" + fileSystem->name() + "\"", std::nullopt, std::nullopt, error,
+                true, [] { return std::optional<FlushState>(); }, [given] { return given; },
+                [given, i](bool applyToAll) {
+                    FlushState next;
+                    next.fileSystems.assign(given.fileSystems.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                            given.fileSystems.end());
+                    next.pendingForced = given.fileSystems[i];
+                    next.skipErrors = applyToAll;
+                    return next;
+                }));
+        }
+    }
+    return Result::success();
+}
+
+} // namespace tovra

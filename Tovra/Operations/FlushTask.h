@@ -1,0 +1,35 @@
+#pragma once
+
+#include "TovraApi/FileModel/File.h"
+#include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/Tasks/AsyncTaskContext.h"
+#include "TovraApi/Tasks/AsyncTaskResult.h"
+
+#include <memory>
+#include <variant>
+#include <vector>
+
+namespace tovra {
+
+// Flushes each file system that a copy, move or deletion touched, once. A failed flush asks; a skipped
+// one gets one more, forced, attempt at the start of the next step.
+struct FlushTask {
+    struct FlushState {
+        // Still to flush, from the first.
+        std::vector<std::shared_ptr<FileSystem>> fileSystems;
+        std::shared_ptr<FileSystem> pendingForced;
+        // A failed flush is followed by a forced one and otherwise passed over without asking.
+        bool skipErrors = false;
+    };
+    using State = FlushState;
+    using Result = std::monostate;
+
+    // Every distinct file system of the files (by identity), each once.
+    static FlushState initialState(const std::vector<File>& files);
+
+    void prepare(AsyncTaskContext& context);
+    AsyncTaskResult<FlushTask> run(AsyncTaskContext& context, FlushState& state);
+    void finish(FlushState&) {}
+};
+
+} // namespace tovra

@@ -1,0 +1,136 @@
+#include "Tovra/FileSystems/LocalFileSystemImpl.h"
+#include "Tovra/Operations/CopyTask.h"
+#include "Tovra/tests/LocalFileSystemForTests.h"
+#include "Tovra/tests/ScriptedAnswers.h"
+#include "Tovra/tests/TaskRunner.h"
+#include "Tovra/tests/TempFolder.h"
+#include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/Util/Threads.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
+
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tovra {
+namespace {
+
+std::string bytes(std::size_t size, char seed) {
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>(seed + i % 29);
+    return text;
+}
+
+class CopyTaskLocalTest : public testing::Test {
+protected:
+    CopyTaskLocalTest() { test::installLocalFileSystem(); }
+    ~CopyTaskLocalTest() override { test::ScriptedAnswers::uninstall(); }
+
+    test::TempFolder tmp;
+    std::shared_ptr<LocalFileSystemImpl> fs =
+        std::make_shared<LocalFileSystemImpl>(Path::get(tmp / "caches"), LocalFileSystemImpl::Options{});
+    std::shared_ptr<test::ScriptedAnswers> answers = test::ScriptedAnswers::install();
+    Internal::FileAccessScope access;
+
+    File file(const std::string& path) { return fs->get(Path::get(path)); }
+
+    bool run(std::vector<CopyEntry> entries, CopyMode mode, unsigned flags = 0) {
+        auto [task, state] = CopyTask::make(std::move(entries), mode, flags);
+        test::TaskRunner runner;
+        return runner.run(task, state).has_value();
+    }
+};
+
+TEST_F(CopyTaskLocalTest, MovesAndCopiesRealTrees) {
+    tmp.write("src/tree/a", "a");
+    tmp.write("src/tree/sub/b", bytes(70000, 'b'));
+    ASSERT_EQ(::symlink("a", (tmp / "src/tree/link").c_str()), 0);
+    ASSERT_EQ(::chmod((tmp / "src/tree/sub").c_str(), 0750), 0);
+    std::filesystem::create_directories(tmp / "dst");
+    const auto previous = ::umask(077);
+    const bool copied = run({{file(tmp / "src/tree"), file(tmp / "dst/copy")}}, CopyMode::copy);
+    ::umask(previous);
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(test::readFile(tmp / "dst/copy/sub/b"), bytes(70000, 'b'));
+    EXPECT_EQ(std::filesystem::read_symlink(tmp / "dst/copy/link"), "a");
+    struct stat folder {};
+    ASSERT_EQ(::stat((tmp / "dst/copy/sub").c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0750u);
+
+    ASSERT_TRUE(run({{file(tmp / "src/tree"), file(tmp / "dst/moved")}}, CopyMode::move));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "src/tree"));
+    EXPECT_EQ(test::readFile(tmp / "dst/moved/sub/b"), bytes(70000, 'b'));
+}
+
+// A child copies and moves while the test kills it at random moments: a replaced file is always old or
+// new and whole, and a moved file is always whole at its target or still at its source.
+TEST_F(CopyTaskLocalTest, KilledAtRandomMomentsLosesNothing) {
+    const std::string shm = "/dev/shm";
+    struct stat tmpRecord {
+    }, shmRecord{};
+    const bool otherDevice = ::stat(tmp.path().c_str(), &tmpRecord) == 0 &&
+                             ::stat(shm.c_str(), &shmRecord) == 0 && tmpRecord.st_dev != shmRecord.st_dev &&
+                             ::access(shm.c_str(), W_OK) == 0;
+    test::TempFolder elsewhere;
+    std::string moveTarget = elsewhere.path();
+    std::string shmFolder;
+    if (otherDevice) {
+        shmFolder = shm + "/tovra-test-XXXXXX";
+        if (::mkdtemp(shmFolder.data()))
+            moveTarget = shmFolder;
+    }
+
+    const auto oldContent = bytes(8 << 20, 'o');
+    const auto newContent = bytes(64 << 20, 'n');
+    const std::vector<std::string> moved = {"m1", "m2", "m3"};
+    std::mt19937 random(12345);
+    tmp.write("new/big", newContent);
+    for (int round = 0; round < 30; ++round) {
+        std::filesystem::remove_all(tmp / "r");
+        std::filesystem::remove_all(moveTarget + "/r");
+        tmp.write("r/dst/big", oldContent);
+        for (const auto& name : moved)
+            tmp.write("r/move/" + name, bytes(3 << 20, name[1]));
+        std::filesystem::create_directories(moveTarget + "/r");
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::vector<CopyEntry> entries;
+            for (const auto& name : moved)
+                entries.push_back({file(tmp / "r/move/" + name), file(moveTarget + "/r/" + name)});
+            const bool ok = run({{file(tmp / "new/big"), file(tmp / "r/dst/big")}}, CopyMode::copy,
+                                CopyTask::replaceExisting) &&
+                            run(entries, CopyMode::move);
+            ::_exit(ok ? 0 : 1);
+        }
+        ::usleep(static_cast<useconds_t>(random() % 400000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+
+        const auto big = test::readFile(tmp / "r/dst/big");
+        EXPECT_TRUE(big == oldContent || big == newContent)
+            << "round " << round << ": " << big.size() << " bytes";
+        for (const auto& name : moved) {
+            const bool atSource = std::filesystem::exists(tmp / "r/move/" + name);
+            const auto target = test::readFile(moveTarget + "/r/" + name);
+            if (!atSource)
+                EXPECT_EQ(target, bytes(3 << 20, name[1]))
+                    << "round " << round << ": " << name << " was lost";
+            else
+                EXPECT_EQ(test::readFile(tmp / "r/move/" + name), bytes(3 << 20, name[1]));
+        }
+    }
+    std::filesystem::remove_all(moveTarget + "/r");
+    if (!shmFolder.empty())
+        std::filesystem::remove_all(shmFolder);
+}
+
+} // namespace
+} // namespace tovra
