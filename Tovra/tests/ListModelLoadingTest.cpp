@@ -291,6 +291,8 @@ TEST_F(WatchedFolder, DeletingTheFolderListsItsParent) {
     ASSERT_TRUE(platform::MainQueue::shared().runUntil(
         [&] { return !m.model->isBusy() && m.model->folder()->path() == Path::get(m.tmp.path()); }, 20s));
     EXPECT_TRUE(m.errors().empty());
+    // The parent's watcher starts on the global queue with this test's file events: let it finish.
+    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return m.model->isWatching(); }, 20s));
 }
 
 TEST_F(WatchedFolder, ARefreshWithoutForceDoesNothing) {
