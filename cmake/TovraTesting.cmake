@@ -8,6 +8,9 @@
 # Run a single test while developing with the executable itself, e.g. build/Tovra/TovraTests
 # --gtest_filter='PaneHistory*'.
 function(tovra_add_test target)
+    # The tests' own code needs no -O2 (the libraries under test keep it): GoogleTest's macros make -O2
+    # the most expensive part of a test file's compilation.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
     add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
     # A hang guard for the whole executable (the sanitizer build runs several times slower).
     set_tests_properties(${target} PROPERTIES TIMEOUT 900)
