@@ -1,4 +1,5 @@
 #include "Nodra/Nodra.h"
+#include "Platform/tests/ParamName.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -110,6 +111,10 @@ struct AddRow {
     const char* after;
 };
 
+std::ostream& operator<<(std::ostream& os, const AddRow& row) {
+    return os << '"' << row.before << '"';
+}
+
 class AddKey : public testing::TestWithParam<AddRow> {};
 
 TEST_P(AddKey, NewKeyGoesAtTheEndWithTheObjectsIndentation) {
@@ -153,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
         AddRow{"a: { x: 1, y: 2 }", {"a"}, "a: { x: 1, y: 2, z: 3 }"},
         AddRow{"a: { x: 1, }", {"a"}, "a: { x: 1, z: 3, }"},
         AddRow{"a: {x: 1 /* c */}", {"a"}, "a: {x: 1, z: 3 /* c */}"},
-        AddRow{"list: [{}]", {}, "list: [{}]\nz: 3\n"}));
+        AddRow{"list: [{}]", {}, "list: [{}]\nz: 3\n"}),
+    platform::test::PrintedParamName());
 
 TEST(Lossless, AddToObjectInsideArray) {
     auto document = config("list: [{}, {\n  a: 1\n}]\n");
@@ -209,6 +215,13 @@ struct RemoveRow {
     const char* after;
 };
 
+std::ostream& operator<<(std::ostream& os, const RemoveRow& row) {
+    os << '"' << row.before << "\" removing";
+    for (const auto& key : row.keys)
+        os << ' ' << key;
+    return os;
+}
+
 class RemoveKey : public testing::TestWithParam<RemoveRow> {};
 
 TEST_P(RemoveKey, RemovesThePairAndKeepsTheRest) {
@@ -237,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RemoveRow{"x: { a: 1, b: 2, c: 3 }", {"a", "b", "c"}, "x: {  }"},
                     RemoveRow{
                         "x {\n    a: {\n        deep: 1\n    }\n    b: 2\n}\n", {"a"}, "x {\n    b: 2\n}\n"},
-                    RemoveRow{"x {\n    a: 1 }", {"a"}, "x {\n     }"}));
+                    RemoveRow{"x {\n    a: 1 }", {"a"}, "x {\n     }"}),
+    platform::test::PrintedParamName());
 
 TEST(Lossless, RemoveThenAdd) {
     auto document = config("a: 1\nb: 2\n");

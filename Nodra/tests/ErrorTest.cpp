@@ -1,4 +1,5 @@
 #include "Nodra/Nodra.h"
+#include "Platform/tests/ParamName.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -141,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Expected ',', a line break or '}' after the value of 's', found the number 1", 61, 62, 1,
                  62},
         ErrorRow{"[\"a very long string that goes on and on and on and on\" x]", V,
-                 "Expected ',', a line break or ']' after an array element, found 'x'", 56, 57, 1, 57}));
+                 "Expected ',', a line break or ']' after an array element, found 'x'", 56, 57, 1, 57}),
+    platform::test::PrintedParamName());
 
 // Mistakes people make writing a configuration by hand, with what they are told and where.
 INSTANTIATE_TEST_SUITE_P(
@@ -211,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Duplicate key 'theme' (first defined on line 1, column 1)", 14, 19, 2, 1},
         ErrorRow{"selection: #33669", C,
                  "Invalid colour '#33669': expected 6 or 8 hexadecimal digits (#RRGGBB or #AARRGGBB)", 11, 17,
-                 1, 12}));
+                 1, 12}),
+    platform::test::PrintedParamName());
 
 TEST(Errors, ValuesOnTheLineAfterTheirKeyStayLegal) {
     auto document = parse("theme:\n    \"Dark\"\nsize:\n  12", Options::config);

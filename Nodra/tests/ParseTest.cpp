@@ -1,4 +1,5 @@
 #include "Nodra/Nodra.h"
+#include "Platform/tests/ParamName.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -24,6 +25,10 @@ struct ValueRow {
     Kind kind;
     const char* clean;
 };
+
+std::ostream& operator<<(std::ostream& os, const ValueRow& row) {
+    return os << '"' << row.text << '"';
+}
 
 class ValueKinds : public testing::TestWithParam<ValueRow> {};
 
@@ -56,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ValueRow{"True", Kind::Identifier, "True"}, ValueRow{"[]", Kind::Array, "[]"},
                     ValueRow{"[1, 2, 3]", Kind::Array, "[1, 2, 3]"}, ValueRow{"{}", Kind::Object, "{}"},
                     ValueRow{"{ a: 1 }", Kind::Object, "{\n    a: 1\n}"},
-                    ValueRow{"  // lead\n 7 /* trail */ ", Kind::Int, "7"}));
+                    ValueRow{"  // lead\n 7 /* trail */ ", Kind::Int, "7"}),
+    platform::test::PrintedParamName());
 
 TEST(Parse, StringEscapes) {
     EXPECT_EQ(parseValue(R"("a\"b\\c\/d")")->asString(), "a\"b\\c/d");

@@ -1,4 +1,5 @@
 #include "Nodra/Nodra.h"
+#include "Platform/tests/ParamName.h"
 
 #include <atomic>
 #include <cmath>
@@ -135,6 +136,10 @@ struct EqualityRow {
     bool equal;
 };
 
+std::ostream& operator<<(std::ostream& os, const EqualityRow& row) {
+    return os << '"' << row.a << "\" " << (row.equal ? "==" : "!=") << " \"" << row.b << '"';
+}
+
 class Equality : public testing::TestWithParam<EqualityRow> {};
 
 TEST_P(Equality, Rule) {
@@ -159,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EqualityRow{"[1]", "[1, 1]", false}, EqualityRow{"{a: 1, b: 2}", "{b: 2, a: 1}", true},
                     EqualityRow{"{a: 1}", "{a: 1, b: 2}", false}, EqualityRow{"{a: 1}", "{a: 2}", false},
                     EqualityRow{"{a: {b: [1, {c: null}]}}", "{a: {b: [1, {c: null}]}}", true},
-                    EqualityRow{"{}", "[]", false}, EqualityRow{"{}", "{ /* nothing */ }", true}));
+                    EqualityRow{"{}", "[]", false}, EqualityRow{"{}", "{ /* nothing */ }", true}),
+    platform::test::PrintedParamName());
 
 TEST(Equality, DocumentsCompareTheirRootsAndErrorValuesEqualNothing) {
     EXPECT_EQ(*parse("a: 1", Options::config), *parse("{a: 1} // braces", Options::config));
