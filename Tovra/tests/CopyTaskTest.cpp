@@ -592,5 +592,22 @@ TEST_F(CopyTaskTest, DataSafetyUnderFaultsPausesAndAborts) {
     }
 }
 
+TEST_F(CopyTaskTest, AFailedWalkSkipsItsEntryAndSkipForAllAsksOnce) {
+    fs->addFile("/src/d/f1", "1");
+    fs->addFile("/src/d/f2", "2");
+    other->addFolder("/dst");
+    answers->alerts = {ScriptedAnswers::skip(), ScriptedAnswers::skip(true)};
+    other->failOn(TestOperation::write, std::nullopt, POSIXErrors::of<ENOSPC>(), {0, -1});
+    ASSERT_TRUE(copy({CopyEntry::intoFolder(fs->file("/src/missing"), other->file("/dst")),
+                      CopyEntry::intoFolder(fs->file("/src/d"), other->file("/dst"))},
+                     CopyMode::move));
+    EXPECT_EQ(answers->asked, (std::vector<std::string>{"Can't process \"missing\"", "Can't move \"f1\""}));
+    // Both failed copies keep their sources, and the folder that holds them stays without a question.
+    EXPECT_EQ(fs->content("/src/d/f1"), "1");
+    EXPECT_EQ(fs->content("/src/d/f2"), "2");
+    EXPECT_FALSE(other->has("/dst/d/f1"));
+    expectReleased();
+}
+
 } // namespace
 } // namespace tovra
