@@ -8,27 +8,33 @@
 #include <vector>
 
 // Runs the registered benchmarks and then prints, per pair (ours, baseline), how many times slower ours
-// was than the baseline in the same run (below 1 means faster).
+// was than the baseline in the same run (below 1 means faster), in real time and in CPU time.
 namespace bench {
 
 class RatioReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
                 m_nanosPerIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
+                m_cpuNanosPerIteration[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            }
         ConsoleReporter::ReportRuns(runs);
     }
-    double time(const std::string& name) const {
+    double time(const std::string& name) const { return find(m_nanosPerIteration, name); }
+    double cpuTime(const std::string& name) const { return find(m_cpuNanosPerIteration, name); }
+
+private:
+    static double find(const std::map<std::string, double>& times, const std::string& name) {
         // Names carry suffixes such as "/iterations:3/real_time".
-        for (const auto& [full, nanos] : m_nanosPerIteration)
+        for (const auto& [full, nanos] : times)
             if (full == name || full.rfind(name + "/", 0) == 0)
                 return nanos;
         return 0;
     }
 
-private:
     std::map<std::string, double> m_nanosPerIteration;
+    std::map<std::string, double> m_cpuNanosPerIteration;
 };
 
 inline int runWithRatios(int argc, char** argv,
@@ -38,9 +44,13 @@ inline int runWithRatios(int argc, char** argv,
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const auto& [ours, baseline] : oursAgainstBaseline) {
         const double a = reporter.time(ours), b = reporter.time(baseline);
+        const double cpuA = reporter.cpuTime(ours), cpuB = reporter.cpuTime(baseline);
         if (a > 0 && b > 0)
             std::printf("ratio %s / %s = %.2f (time, lower is better)\n", ours.c_str(), baseline.c_str(),
                         a / b);
+        if (cpuA > 0 && cpuB > 0)
+            std::printf("ratio %s / %s = %.2f (CPU time, lower is better)\n", ours.c_str(), baseline.c_str(),
+                        cpuA / cpuB);
     }
     benchmark::Shutdown();
     return 0;

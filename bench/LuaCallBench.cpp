@@ -1,10 +1,9 @@
-// A host function member called from Lua 1,000,000 times, beside the same work as a bare lua_CFunction.
+// The forms in which scripts use host objects, 1,000,000 times each, beside two baselines measured in the
+// same run: a bare lua_CFunction, and a conventional binding (a userdata whose metatable's __index is a
+// method table, each method checking its receiver with luaL_checkudata).
 //
-// The member is a two-argument method added with LuaMembersBuilder; each call takes the whole member
-// invocation: argument count, receiver slot, each argument converted, the host call, the result pushed.
-// Variants: the function read once and called with the object as its first argument (the figure the
-// target is about), a bare host closure through the machine interface, and obj:add(...) with the member
-// looked up on every call (a new Lua function per lookup).
+// Forms: o:add(s, 1) (a method call as scripts write it), o.level (a property read) and o.level = i (a
+// property write) on an object whose type is built with LuaMembersBuilder.
 #include "Ostrel/values/LuaValues.h"
 #include "Vimbra/LuaVirtualMachineBase.h"
 #include "Vimbra/LuaVirtualMachineFactory.h"
@@ -20,7 +19,7 @@ using namespace ostrel;
 
 constexpr int kCalls = 1'000'000;
 
-// --- The member ----------------------------------------------------------------------------------------
+// --- The host object ------------------------------------------------------------------------------------
 
 class Adder final : public LuaUserValue {
 public:
@@ -30,15 +29,20 @@ public:
         static const LuaMembers members = [] {
             LuaMembersBuilder<Adder> builder;
             builder.addFunction("add", false, std::nullopt, &Adder::add);
+            builder.addMutableProperty(
+                "level", [](const Adder& self) { return self.level; },
+                [](Adder& self, std::int64_t value) { self.level = value; }, std::nullopt);
             return builder.build();
         }();
         return members;
     }
 
     std::int64_t add(std::int64_t a, std::int64_t b) const { return a + b; }
+
+    std::int64_t level = 1;
 };
 
-// --- The baseline --------------------------------------------------------------------------------------
+// --- The baselines --------------------------------------------------------------------------------------
 
 int bareAdd(lua_State* L) {
     const lua_Integer a = luaL_checkinteger(L, 1);
@@ -47,7 +51,33 @@ int bareAdd(lua_State* L) {
     return 1;
 }
 
-// --- Running ------------------------------------------------------------------------------------------
+constexpr const char* kConventionalName = "Bench.Conventional";
+
+struct Conventional {
+    lua_Integer level;
+};
+
+int conventionalAdd(lua_State* L) {
+    luaL_checkudata(L, 1, kConventionalName);
+    const lua_Integer a = luaL_checkinteger(L, 2);
+    const lua_Integer b = luaL_checkinteger(L, 3);
+    lua_pushinteger(L, a + b);
+    return 1;
+}
+
+void pushConventional(lua_State* L) {
+    auto* object = static_cast<Conventional*>(lua_newuserdatauv(L, sizeof(Conventional), 0));
+    object->level = 1;
+    if (luaL_newmetatable(L, kConventionalName)) {
+        lua_newtable(L);
+        lua_pushcfunction(L, conventionalAdd);
+        lua_setfield(L, -2, "add");
+        lua_setfield(L, -2, "__index");
+    }
+    lua_setmetatable(L, -2);
+}
+
+// --- Running --------------------------------------------------------------------------------------------
 
 void runLoop(LuaVirtualMachine& vm, const std::string& loop, benchmark::State& state) {
     const std::string code = "local N = ... local s = 0 " + loop + " return s";
@@ -65,52 +95,52 @@ void runLoop(LuaVirtualMachine& vm, const std::string& loop, benchmark::State& s
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
 
-std::shared_ptr<LuaVirtualMachine> machineWithFunctions() {
+std::shared_ptr<LuaVirtualMachine> machine() {
     auto vm = vimbra::makeLuaVirtualMachine(true);
     lua_State* L = dynamic_cast<vimbra::LuaVirtualMachineBase&>(*vm).state();
     lua_pushcfunction(L, bareAdd);
     lua_setglobal(L, "bareAdd");
+    pushConventional(L);
+    lua_setglobal(L, "conventional");
     vm->push(Adder());
     vm->setGlobal("adder");
-    vm->pushClosure([](LuaVirtualMachine& call) {
-        call.pushInt(*call.getInt(1) + *call.getInt(2));
-        return 1;
-    });
-    vm->setGlobal("closureAdd");
     return vm;
 }
 
 void BareCFunction(benchmark::State& state) {
-    auto vm = machineWithFunctions();
-    runLoop(*vm, "local f = bareAdd for i = 1, N do s = f(s, 1) end", state);
+    runLoop(*machine(), "local f = bareAdd for i = 1, N do s = f(s, 1) end", state);
 }
 
-void HostFunctionMember(benchmark::State& state) {
-    auto vm = machineWithFunctions();
-    runLoop(*vm, "local o = adder local f = o.add for i = 1, N do s = f(o, s, 1) end", state);
+void ConventionalMethodCall(benchmark::State& state) {
+    runLoop(*machine(), "local o = conventional for i = 1, N do s = o:add(s, 1) end", state);
 }
 
-void HostMethodLookupEachCall(benchmark::State& state) {
-    auto vm = machineWithFunctions();
-    runLoop(*vm, "local o = adder for i = 1, N do s = o:add(s, 1) end", state);
+void MethodCall(benchmark::State& state) {
+    runLoop(*machine(), "local o = adder for i = 1, N do s = o:add(s, 1) end", state);
 }
 
-void HostClosure(benchmark::State& state) {
-    auto vm = machineWithFunctions();
-    runLoop(*vm, "local f = closureAdd for i = 1, N do s = f(s, 1) end", state);
+void PropertyRead(benchmark::State& state) {
+    runLoop(*machine(), "local o = adder for i = 1, N do s = s + o.level end", state);
+}
+
+void PropertyWrite(benchmark::State& state) {
+    runLoop(*machine(), "local o = adder for i = 1, N do o.level = i; s = s + 1 end", state);
 }
 
 } // namespace
 
-BENCHMARK(BareCFunction)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(HostFunctionMember)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(HostClosure)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(HostMethodLookupEachCall)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BareCFunction)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ConventionalMethodCall)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(MethodCall)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PropertyRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PropertyWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
-    // Target: HostFunctionMember under 3 times the bare lua_CFunction.
+    // Target: MethodCall at most 1.5 times ConventionalMethodCall (CPU time).
     return bench::runWithRatios(argc, argv,
-                                {{"HostFunctionMember", "BareCFunction"},
-                                 {"HostClosure", "BareCFunction"},
-                                 {"HostMethodLookupEachCall", "BareCFunction"}});
+                                {{"MethodCall", "ConventionalMethodCall"},
+                                 {"MethodCall", "BareCFunction"},
+                                 {"ConventionalMethodCall", "BareCFunction"},
+                                 {"PropertyRead", "ConventionalMethodCall"},
+                                 {"PropertyWrite", "ConventionalMethodCall"}});
 }

@@ -1,25 +1,41 @@
 #include "Ostrel/members/LuaMembers.h"
 
+#include "Ostrel/members/SharedMethod.h"
 #include "Ostrel/values/LuaVirtualMachine.h"
+
+#include <atomic>
 
 namespace ostrel {
 
 namespace {
-const std::shared_ptr<const LuaMembers::Map>& emptyMap() {
-    static const auto map = std::make_shared<const LuaMembers::Map>();
-    return map;
+std::uint64_t nextIdentity() {
+    static std::atomic<std::uint64_t> counter{0};
+    return ++counter;
 }
 } // namespace
 
-LuaMembers::LuaMembers() : m_members(emptyMap()) {}
+LuaMembers::LuaMembers() {
+    static const auto empty = std::make_shared<const Tables>(Tables{{}, {}, nextIdentity()});
+    m_tables = empty;
+}
 
-LuaMembers::LuaMembers(Map members) : m_members(std::make_shared<const Map>(std::move(members))) {}
+LuaMembers::LuaMembers(Map members, Methods methods)
+    : m_tables(
+          std::make_shared<const Tables>(Tables{std::move(members), std::move(methods), nextIdentity()})) {}
+
+const SharedMethod* LuaMembers::method(std::string_view name) const {
+    if (m_tables->methods.empty())
+        return nullptr;
+    const auto it = m_tables->methods.find(name);
+    return it == m_tables->methods.end() ? nullptr : it->second.get();
+}
 
 const MemberProducer* LuaMembers::find(std::string_view name) const {
-    if (m_members->empty())
+    const Map& members = m_tables->members;
+    if (members.empty())
         return nullptr;
-    const auto it = m_members->find(name);
-    return it == m_members->end() ? nullptr : &it->second;
+    const auto it = members.find(name);
+    return it == members.end() ? nullptr : &it->second;
 }
 
 bool LuaMembers::has(std::string_view name) const {
@@ -51,7 +67,7 @@ bool LuaMembers::set(std::string_view name, const std::shared_ptr<LuaUserValue>&
 }
 
 void LuaMembers::initMetaTable(const std::shared_ptr<LuaUserValue>& receiver, LuaVirtualMachine& vm) const {
-    for (const auto& [name, producer] : *m_members) {
+    for (const auto& [name, producer] : m_tables->members) {
         if (!name.starts_with("__") || name == "__index" || name == "__newindex")
             continue;
         const auto member = producer(receiver, vm);

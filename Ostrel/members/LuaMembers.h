@@ -2,6 +2,7 @@
 
 #include "Ostrel/members/Member.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@ namespace ostrel {
 
 class LuaVirtualMachine;
 class LuaUserValue;
+class SharedMethod;
 
 // Builds the member for one receiver, or gives null; a producer that rejects the receiver raises its own
 // Lua error instead.
@@ -32,11 +34,20 @@ struct MemberNameHash {
 class LuaMembers {
 public:
     using Map = std::unordered_map<std::string, MemberProducer, Internal::MemberNameHash, std::equal_to<>>;
+    // The function members that are shared by every receiver (see SharedMethod.h), by name; each also has
+    // its producer in the member map.
+    using Methods = std::unordered_map<std::string, std::shared_ptr<const SharedMethod>,
+                                       Internal::MemberNameHash, std::equal_to<>>;
 
     LuaMembers();
-    explicit LuaMembers(Map members);
+    explicit LuaMembers(Map members, Methods methods = {});
 
-    const Map& members() const { return *m_members; }
+    const Map& members() const { return m_tables->members; }
+    const Methods& methods() const { return m_tables->methods; }
+    // The shared method of that name, or null.
+    const SharedMethod* method(std::string_view name) const;
+    // Tells tables apart for as long as the process runs (never reused, unlike an address); copies share it.
+    std::uint64_t identity() const { return m_tables->identity; }
 
     bool has(std::string_view name) const;
     // Pushes the member's value for the receiver (one value), or nil for a name the table lacks. A
@@ -52,8 +63,14 @@ public:
     void initMetaTable(const std::shared_ptr<LuaUserValue>& receiver, LuaVirtualMachine& vm) const;
 
 private:
+    struct Tables {
+        Map members;
+        Methods methods;
+        std::uint64_t identity = 0;
+    };
+
     const MemberProducer* find(std::string_view name) const;
-    std::shared_ptr<const Map> m_members;
+    std::shared_ptr<const Tables> m_tables;
 };
 
 } // namespace ostrel

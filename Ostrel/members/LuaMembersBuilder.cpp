@@ -26,17 +26,33 @@ std::string snakeCaseAlias(std::string_view name) {
 }
 
 void LuaMembersBuilderBase::add(const std::string& name, MemberProducer producer) {
+    addMethod(name, std::move(producer), nullptr);
+}
+
+void LuaMembersBuilderBase::addMethod(const std::string& name, MemberProducer producer,
+                                      std::shared_ptr<const SharedMethod> method) {
+    auto file = [&](std::string key) {
+        if (method)
+            m_methods.insert_or_assign(key, method);
+        else
+            m_methods.erase(key);
+        m_members.insert_or_assign(std::move(key), producer);
+    };
     if (!name.starts_with("__")) {
         std::string alias = snakeCaseAlias(name);
         if (alias != name)
-            m_members.insert_or_assign(std::move(alias), producer);
+            file(std::move(alias));
     }
-    m_members.insert_or_assign(name, std::move(producer));
+    file(name);
 }
 
 void LuaMembersBuilderBase::addAll(const LuaMembers& members) {
-    for (const auto& [name, producer] : members.members())
+    for (const auto& [name, producer] : members.members()) {
         m_members.insert_or_assign(name, producer);
+        m_methods.erase(name);
+    }
+    for (const auto& [name, method] : members.methods())
+        m_methods.insert_or_assign(name, method);
 }
 
 } // namespace ostrel::Internal

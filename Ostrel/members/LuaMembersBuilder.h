@@ -11,6 +11,7 @@
 #include "Ostrel/members/RawFunction.h"
 #include "Ostrel/members/RawProperty.h"
 #include "Ostrel/members/ReadOnlyProperty.h"
+#include "Ostrel/members/SharedMethod.h"
 #include "Ostrel/values/AnyLuaValue.h"
 #include "Ostrel/values/LuaUserValue.h"
 #include "Ostrel/values/LuaVirtualMachine.h"
@@ -60,16 +61,20 @@ public:
     // their own receiver check, so members of a more general type work in the table of a more specific one.
     void addAll(const LuaMembers& members);
     // The table as it is now; later additions do not change it.
-    LuaMembers build() const { return LuaMembers(m_members); }
+    LuaMembers build() const { return LuaMembers(m_members, m_methods); }
     const LuaMembers::Map& members() const { return m_members; }
 
 protected:
     // Files the producer under the name and, unless it is a metamethod ("__…"), under its snake-case
-    // alias; either replaces an earlier entry of that name.
+    // alias; either replaces an earlier entry of that name (and its shared method).
     void add(const std::string& name, MemberProducer producer);
+    // As add, for a function member that is also a shared method.
+    void addMethod(const std::string& name, MemberProducer producer,
+                   std::shared_ptr<const SharedMethod> method);
 
 private:
     LuaMembers::Map m_members;
+    LuaMembers::Methods m_methods;
 };
 
 } // namespace Internal
@@ -195,12 +200,17 @@ private:
         static_assert(sizeof...(P) <= 5, "a host function takes at most five arguments");
         auto info = std::make_shared<const Internal::FunctionInfo>(
             Internal::FunctionInfo{name, isAsync, LuaArgMapper{std::move(argMappings)}});
-        add(name,
+        auto method = std::make_shared<
+            const Internal::SharedHostMethod<T, mayFail, HostResult, Fn, std::remove_cvref_t<P>...>>(info,
+                                                                                                     fn);
+        addMethod(
+            name,
             [info = std::move(info), fn = std::move(fn)](const std::shared_ptr<LuaUserValue>& receiver,
                                                          LuaVirtualMachine& vm) -> std::shared_ptr<Member> {
                 auto self = Internal::receiverAs<T>(receiver, vm);
                 return makeMember<mayFail, HostResult, std::remove_cvref_t<P>...>(info, std::move(self), fn);
-            });
+            },
+            std::move(method));
     }
 
     template <bool mayFail, class HostResult, class... A, class Fn>

@@ -1,6 +1,7 @@
 #include "Vimbra/Internal/Proxies.h"
 
 #include "Ostrel/members/Member.h"
+#include "Ostrel/members/SharedMethod.h"
 #include "Vimbra/LightLuaVirtualMachine.h"
 
 #include <array>
@@ -168,19 +169,72 @@ int lenTrampoline(lua_State* L) {
     return unaryOperator(L, "__len");
 }
 
+// Calls a shared method: its function is cached per state, so it is made once.
+class MethodProxy final : public ClosureProxy {
+public:
+    explicit MethodProxy(std::shared_ptr<const ostrel::SharedMethod> method) : m_method(std::move(method)) {}
+    std::int32_t invoke(ostrel::LuaVirtualMachine& vm) override { return m_method->call(vm); }
+
+private:
+    std::shared_ptr<const ostrel::SharedMethod> m_method;
+};
+
+void pushRootTable(lua_State* L, int& reference);
+
+// Pushes the function of the shared method named by the string at index 2, from the state's cache (made and
+// cached on the first read); false, with the stack as it was, when the name is no shared method.
+bool pushSharedMethod(lua_State* L, const LuaMembers& members) {
+    if (members.methods().empty())
+        return false;
+    StateData* data = stateData(L);
+    if (!data)
+        return false;
+    luaL_checkstack(L, 4, nullptr);
+    pushRootTable(L, data->methodCache);
+    // The methods of one member table, by name.
+    const auto type = reinterpret_cast<void*>(static_cast<std::uintptr_t>(members.identity()));
+    if (lua_rawgetp(L, -1, type) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_rawsetp(L, -3, type);
+    }
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, -2) != LUA_TFUNCTION) {
+        lua_pop(L, 1);
+        std::size_t length = 0;
+        const char* key = lua_tolstring(L, 2, &length);
+        const auto found = members.methods().find(std::string_view(key, length));
+        if (found == members.methods().end()) {
+            lua_pop(L, 2);
+            return false;
+        }
+        pushClosureFunction(L, std::make_shared<MethodProxy>(found->second));
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_copy(L, -1, -3);
+    lua_pop(L, 2);
+    return true;
+}
+
 int indexTrampoline(lua_State* L) {
     return guarded(L, [&] {
         lua_settop(L, 2);
-        const auto box = receiverBox(L, 1);
-        const LuaMembers members = box->members();
+        const LuaBox& box = *static_cast<const LuaBox*>(requireCell(L, 1, ProxyKind::Wrapper)->object.get());
+        const LuaMembers members = box.members();
+        if (lua_type(L, 2) == LUA_TSTRING && pushSharedMethod(L, members))
+            return 1;
+        const auto boxRef = receiverBox(L, 1);
         LightLuaVirtualMachine vm(L);
         if (lua_type(L, 2) == LUA_TSTRING) {
             std::size_t length = 0;
             const char* key = lua_tolstring(L, 2, &length);
-            pushMember(L, vm, *box, members, std::string_view(key, length));
+            pushMember(L, vm, *boxRef, members, std::string_view(key, length));
             return 1;
         }
-        pushMember(L, vm, *box, members, "__index");
+        pushMember(L, vm, *boxRef, members, "__index");
         luaL_checkstack(L, 2, nullptr);
         lua_pushvalue(L, 1);
         lua_pushvalue(L, 2);
@@ -371,6 +425,10 @@ void pushMetatable(lua_State* L, ProxyKind kind) {
         lua_setfield(L, -2, "__name");
         fillMetatable(L, kind);
     });
+}
+
+void pushRootTable(lua_State* L, int& reference) {
+    pushRegistryTable(L, reference, [&] { lua_newtable(L); });
 }
 
 } // namespace

@@ -187,13 +187,32 @@ TEST_F(MemberTest, ArgumentCountAndReceiver) {
               "3, \"1,2,3\", 15");
 }
 
-TEST_F(MemberTest, MethodRunsOnTheObjectItWasReadFrom) {
+TEST_F(MemberTest, MethodRunsOnTheObjectPassedFirst) {
     gadget->level = 5;
     other->level = 7;
+    // One function per method and state, shared by every object of the type.
+    EXPECT_EQ(outcome("return g.reset == h.reset, g.reset == g.reset, g.twice == g.reset"),
+              "true, true, false");
     EXPECT_EQ(outcome("local reset = g.reset; reset(h)"), "");
-    EXPECT_EQ(gadget->level, 0);
-    EXPECT_EQ(other->level, 7);
-    EXPECT_EQ(outcome("return g.twice(p, 4)"), "8"); // any host object passes the receiver check
+    EXPECT_EQ(gadget->level, 5);
+    EXPECT_EQ(other->level, 0);
+    EXPECT_EQ(outcome("return g.twice(p, 4)"), "error: Unexpected receiver type: expected Gadget, got Plain");
+    EXPECT_EQ(outcome("return g:twice(4), g:slow_add(1, 2), h:parse('abc')"), "8, 3, LuaNull(), 3");
+}
+
+TEST_F(MemberTest, MethodCallsAllocateNothing) {
+    const auto result = runChunk(*vm, R"(
+        local g = g
+        for i = 1, 100 do g:add(i, 1) end
+        collectgarbage()
+        collectgarbage('stop')
+        local before = collectgarbage('count')
+        for i = 1, 100000 do g:add(i, 1) end
+        local after = collectgarbage('count')
+        collectgarbage('restart')
+        return after - before)");
+    ASSERT_FALSE(result.error) << *result.error;
+    EXPECT_EQ(result.values.at(0).as<double>(), 0.0);
 }
 
 TEST_F(MemberTest, ArgumentConversions) {

@@ -45,17 +45,18 @@ TEST_F(ProxyFaultTest, ReleasedByTheScriptThenUsed) {
     EXPECT_EQ(errorOf("c = nil; collectgarbage(); collectgarbage()"), "no error");
 }
 
-TEST_F(ProxyFaultTest, MethodReadBeforeTheReleaseKeepsItsObject) {
+TEST_F(ProxyFaultTest, MethodReadBeforeTheReleaseWorksOnLiveObjects) {
     vm->push(Counter(5));
     vm->setGlobal("c");
-    vm->push(Plain());
-    vm->setGlobal("p");
-    // The function holds its own reference to the object: releasing the proxy does not free it. (The
-    // receiver slot only needs a live proxy; the released one would be refused there.)
+    vm->push(Counter(7));
+    vm->setGlobal("d");
+    // A method is one function for every object of its type: it outlives the released proxy, works on a
+    // live one and refuses the released one, which is no host object any more.
     const auto result =
-        runChunk(*vm, "local add = c.add; debug.getmetatable(c).__gc(c); collectgarbage(); return add(p, 1)");
+        runChunk(*vm, "local add = c.add; debug.getmetatable(c).__gc(c); collectgarbage(); return add(d, 1)");
     ASSERT_FALSE(result.error) << *result.error;
-    EXPECT_EQ(result.values.at(0).as<std::int64_t>(), 6);
+    EXPECT_EQ(result.values.at(0).as<std::int64_t>(), 8);
+    EXPECT_EQ(errorOf("local add = d.add; return add(c, 1)"), "Receiver is not passed for 'add()'");
     EXPECT_EQ(errorOf("return c.add"), "Invalid proxy object");
 }
 

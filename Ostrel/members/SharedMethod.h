@@ -1,0 +1,171 @@
+#pragma once
+
+#include "Ostrel/members/CallableResult.h"
+#include "Ostrel/members/CallableSignature.h"
+#include "Ostrel/members/HostFunctionMember.h"
+#include "Ostrel/members/LuaBox.h"
+#include "Ostrel/members/MemberInvocation.h"
+#include "Ostrel/values/LuaVirtualMachine.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace ostrel {
+
+// A function member as one Lua function for every receiver of its type: the machine pushes it once per
+// state, caches it, and each call finds its receiver in the first slot (obj:name(…) passes it there). So a
+// method call is a table lookup and one host call, with nothing allocated.
+class SharedMethod {
+public:
+    virtual ~SharedMethod() = default;
+    virtual const std::string& name() const = 0;
+    // Runs one call: the receiver in slot 1, the arguments after it. Gives the number of results pushed.
+    virtual std::int32_t call(LuaVirtualMachine& vm) const = 0;
+};
+
+namespace Internal {
+
+// The receiver of a shared method's call as a T: a host object in the slot below the arguments (else
+// "Receiver is not passed for 'name()'"), of type T (else "Unexpected receiver type: …").
+template <class T>
+std::shared_ptr<T> sharedReceiver(LuaVirtualMachine& vm, const std::string& name, std::int32_t index) {
+    const std::shared_ptr<LuaBox> box = vm.getUserValue(index);
+    if (!box) [[unlikely]]
+        raiseMissingReceiver(vm, name);
+    const std::shared_ptr<LuaUserValue>& value = box->value();
+    if constexpr (std::same_as<T, LuaUserValue>) {
+        if (value)
+            return value;
+    } else if (auto* self = dynamic_cast<T*>(value.get())) {
+        return std::shared_ptr<T>(value, self);
+    }
+    raiseUnexpectedReceiver(vm, T::luaStaticTypeName, value.get());
+}
+
+template <bool mayFail, class Got> struct SharedResult {
+    using Type = std::optional<typename OptionalResult<Got>::Value>;
+};
+template <> struct SharedResult<false, void> { using Type = void; };
+template <class Got> struct SharedResult<true, Got> { using Type = std::optional<CallableResult>; };
+template <> struct SharedResult<true, void> { using Type = std::optional<std::exception_ptr>; };
+
+// A host callable (curried on the receiver: fn(self, args…)) of one of the four kinds of addFunction.
+template <class T, bool mayFail, class HostResult, class Fn, class... A>
+class SharedHostMethod final : public SharedMethod {
+    using Got = std::remove_cvref_t<HostResult>;
+    static constexpr bool kProcedure = !mayFail && std::is_void_v<Got>;
+    static constexpr std::int32_t kArity = static_cast<std::int32_t>(sizeof...(A));
+
+public:
+    // What one call gives before it is pushed: nothing (procedures), an optional result, a CallableResult
+    // (functions that may fail) or the failure (procedures that may fail).
+    using Result = typename SharedResult<mayFail, Got>::Type;
+
+    SharedHostMethod(std::shared_ptr<const FunctionInfo> info, Fn fn)
+        : m_info(std::move(info)), m_fn(std::move(fn)) {}
+
+    const std::string& name() const override { return m_info->name; }
+
+    std::int32_t call(LuaVirtualMachine& vm) const override {
+        const FunctionInfo& info = *m_info;
+        const std::int32_t top = checkArgumentCount(vm, info.name, true, kArity);
+        std::shared_ptr<T> self = sharedReceiver<T>(vm, info.name, top - kArity);
+        return callWith(vm, std::move(self), top, std::index_sequence_for<A...>{});
+    }
+
+    static Result invoke(const Fn& fn, const std::shared_ptr<T>& self, A... args) {
+        if constexpr (kProcedure) {
+            callOn(fn, self, std::move(args)...);
+        } else if constexpr (!mayFail) {
+            return OptionalResult<Got>::make(Got(callOn(fn, self, std::move(args)...)));
+        } else if constexpr (std::is_void_v<Got>) {
+            std::exception_ptr failure = failureOf([&] { callOn(fn, self, std::move(args)...); });
+            if (failure)
+                return failure;
+            return std::nullopt;
+        } else {
+            using R = typename OptionalResult<Got>::Value;
+            static_assert(LuaValueType<R>, "a result of a host function must be a Lua value type");
+            std::optional<R> result;
+            std::exception_ptr failure = failureOf(
+                [&] { result = OptionalResult<Got>::make(Got(callOn(fn, self, std::move(args)...))); });
+            if (failure)
+                return CallableResult::error(std::move(failure));
+            if (!result)
+                return CallableResult::value(std::nullopt);
+            return CallableResult::value(AnyLuaValue(std::move(*result)));
+        }
+    }
+
+private:
+    class PendingCall;
+
+    template <std::size_t... I>
+    std::int32_t callWith(LuaVirtualMachine& vm, std::shared_ptr<T> self, [[maybe_unused]] std::int32_t top,
+                          std::index_sequence<I...>) const {
+        const FunctionInfo& info = *m_info;
+        std::tuple<A...> args{
+            mapArgument<A>(vm, info.name, kArity, static_cast<std::int32_t>(I) + 1, info.mapper, top)...};
+        if (info.isAsync && canSuspendHere(vm))
+            return suspendForHostCall(
+                vm, std::make_shared<PendingCall>(m_info, m_fn, std::move(self), std::move(args)));
+        if constexpr (kProcedure) {
+            invoke(m_fn, self, std::get<I>(std::move(args))...);
+            return 0;
+        } else {
+            const Result result = invoke(m_fn, self, std::get<I>(std::move(args))...);
+            return pushResult(vm, info.name, result);
+        }
+    }
+
+    std::shared_ptr<const FunctionInfo> m_info;
+    Fn m_fn;
+};
+
+template <class T, bool mayFail, class HostResult, class Fn, class... A>
+class SharedHostMethod<T, mayFail, HostResult, Fn, A...>::PendingCall final : public PendingHostCall {
+public:
+    PendingCall(std::shared_ptr<const FunctionInfo> info, Fn fn, std::shared_ptr<T> self,
+                std::tuple<A...> args)
+        : m_info(std::move(info)), m_fn(std::move(fn)), m_self(std::move(self)), m_args(std::move(args)) {}
+
+    const std::string& name() const override { return m_info->name; }
+
+    void run() override {
+        m_failure = failureOf([this] {
+            auto call = [this](A... args) { return invoke(m_fn, m_self, std::move(args)...); };
+            if constexpr (kProcedure)
+                std::apply(call, std::move(m_args));
+            else
+                m_result = std::apply(call, std::move(m_args));
+        });
+    }
+
+    std::int32_t deliver(LuaVirtualMachine& vm) override {
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        if constexpr (kProcedure)
+            return 0;
+        else
+            return pushResult(vm, name(), m_result);
+    }
+
+private:
+    std::shared_ptr<const FunctionInfo> m_info;
+    Fn m_fn;
+    std::shared_ptr<T> m_self;
+    std::tuple<A...> m_args;
+    std::conditional_t<kProcedure, std::monostate, Result> m_result{};
+    std::exception_ptr m_failure;
+};
+
+} // namespace Internal
+
+} // namespace ostrel
