@@ -296,7 +296,7 @@ std::optional<Result> Step::fileOperation(const CopyEntry& entry, FileExistsReso
                               return FileCopierProgressFeedback::resume;
                           }
                       }};
-    copier.durableName = isMove();
+    copier.durable = isMove();
     return copierResult(entry, resolution, copier.start());
 }
 

@@ -346,7 +346,7 @@ FileCopierResult FileCopier::start() const {
                 else
                     temporary.renameWithoutReplacing(target.path());
             });
-            if (!failure && durableName && target.fileSystem()->isLocal())
+            if (!failure && durable && target.fileSystem()->isLocal())
                 failure = syncFolder(target, *calls);
             else if (failure)
                 capture([&] { temporary.delete_(); });
@@ -507,7 +507,8 @@ std::optional<TovraError> FileCopierState::finishNative() {
     else if (m_sourceInfo.contains(FileInfoFields::dateModified))
         times[1] = {static_cast<time_t>(m_sourceInfo.dateModified), 0};
     check(::futimens(out, times) == 0);
-    check(m_copier.calls->fsync(out) == 0);
+    if (m_replacing || m_copier.durable)
+        check(m_copier.calls->fsync(out) == 0);
     if (auto closing = capture([&] { m_output->close(); }); closing && !failure)
         failure = closing;
     m_output.reset();
@@ -550,7 +551,7 @@ FileCopierResult FileCopierState::complete() {
     auto failure = native ? finishNative() : finishThroughFileSystem();
     if (!failure)
         failure = place();
-    if (!failure && native && m_copier.durableName)
+    if (!failure && native && m_copier.durable)
         failure = syncFolder(m_target, *m_copier.calls);
     if (failure)
         return fail(*failure);

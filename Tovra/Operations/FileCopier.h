@@ -45,8 +45,8 @@ struct FileCopierResult {
     };
     // Replacing the target would replace the source: the same file, or a folder holding it.
     struct SameFile {};
-    // The target holds the whole content and the attributes under its final name, durably where the
-    // file system can tell. copied: the bytes copied (0 for a link).
+    // The target holds the whole content and the attributes under its final name; durably where the
+    // file system can tell, for a durable copy. copied: the bytes copied (0 for a link).
     struct Finished {
         File target;
         std::int64_t copied = 0;
@@ -74,8 +74,8 @@ struct FileCopierSystemCalls {
 // Copies one file or symbolic link to target, on any two file systems, without ever leaving a partial
 // file under the target's name: the content goes to a hidden sibling ".<name>.<8 hex>.tovra-part", which
 // gets the source's permission bits (mode & 0777), dates, owner where permitted and "user." extended
-// attributes, is made durable and then renamed into place: over an existing target only after all of
-// that (so the old file stays whole until the new one is), and otherwise without replacing anything that
+// attributes, and is then renamed into place: over an existing target only after its content is synced
+// (so the old file stays whole until the new one is), and otherwise without replacing anything that
 // appeared meanwhile. Any failure, a cancel and dispose() remove the hidden file.
 //
 // Between two local files the kernel copies (a clone where the file system shares extents, else
@@ -87,8 +87,11 @@ struct FileCopier {
     std::shared_ptr<const FileCopierStrategy> strategy;
     std::function<FileCopierProgressFeedback(std::int64_t copied, std::int64_t size)> progress;
     std::shared_ptr<const FileCopierSystemCalls> calls = FileCopierSystemCalls::standard();
-    // Also make the new name itself durable (the target folder synced): a move deletes its source next.
-    bool durableName = true;
+    // The copy is half of a move and its source is deleted next: the content is synced before the rename
+    // and the target folder after it. Otherwise only a replacement syncs its content, so that a crash
+    // leaves the old file rather than an empty new one; a new name needs nothing, as the hidden sibling
+    // already keeps partial content from ever sitting under it.
+    bool durable = false;
 
     static constexpr std::int64_t bufferSize = 32768;
     static constexpr std::size_t kernelChunkSize = 1 << 20;

@@ -425,6 +425,59 @@ TEST_F(LocalFileCopierTest, AFailingFsyncFailsTheCopyAndKeepsTheOldTarget) {
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
+// Syncs only where a crash could cost data: the content before it replaces an old file, and content and
+// folder before a move deletes its source. A new name, also one invented beside an existing file, syncs
+// nothing.
+TEST_F(LocalFileCopierTest, SyncsOnlyReplacementsAndMoves) {
+    struct Case {
+        const char* name;
+        bool existing;
+        FileCopierDecision decision;
+        bool durable;
+        int fileSyncs;
+        int folderSyncs;
+    };
+    const Case cases[] = {
+        {"new", false, FileCopierDecision::ask, false, 0, 0},
+        {"suffix", true, FileCopierDecision::addSuffix, false, 0, 0},
+        {"replace", true, FileCopierDecision::replace, false, 1, 0},
+        {"move-new", false, FileCopierDecision::ask, true, 1, 1},
+        {"move-replace", true, FileCopierDecision::replace, true, 1, 1},
+    };
+    tmp.write("src/f", "new");
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::string target = std::string("dst/") + item.name;
+        if (item.existing)
+            tmp.write(target, "old");
+        else
+            std::filesystem::create_directories(tmp / "dst");
+        int fileSyncs = 0;
+        int folderSyncs = 0;
+        auto calls = std::make_shared<FileCopierSystemCalls>(*FileCopierSystemCalls::standard());
+        calls->fsync = [&](int fd) {
+            struct stat record {};
+            ::fstat(fd, &record);
+            ++(S_ISDIR(record.st_mode) ? folderSyncs : fileSyncs);
+            return ::fsync(fd);
+        };
+        auto copy = copier("src/f", target, item.decision);
+        copy.calls = calls;
+        copy.durable = item.durable;
+        const auto result = copy.start();
+        ASSERT_NE(result.as<FileCopierResult::Finished>(), nullptr);
+        const auto& placed = result.as<FileCopierResult::Finished>()->target;
+        EXPECT_EQ(test::readFile(placed.path().fileSystemRepresentation().data()), "new");
+        if (item.decision == FileCopierDecision::addSuffix) {
+            EXPECT_NE(placed, file(target));
+            EXPECT_EQ(test::readFile(tmp / target), "old");
+        }
+        EXPECT_EQ(fileSyncs, item.fileSyncs);
+        EXPECT_EQ(folderSyncs, item.folderSyncs);
+    }
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
 // A child whose files may not grow beyond 64 KiB replaces a file with a larger one: EFBIG, and the old
 // file stays byte for byte.
 TEST_F(LocalFileCopierTest, FileSizeLimitFailsWithEfbigAndKeepsTheOldFile) {
