@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace tovra {
@@ -152,8 +153,13 @@ std::vector<FileInfo> readChildInfos(FileSystem& fileSystem, const std::vector<F
             ? 0
             : std::min<std::size_t>(std::max(2u, std::thread::hardware_concurrency()), 8) - 1;
     std::vector<std::thread> helpers;
-    for (std::size_t i = 0; i < threads; ++i)
-        helpers.emplace_back(work);
+    for (std::size_t i = 0; i < threads; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // No thread to spare: the helpers started so far and this one do the work.
+        }
+    }
     work();
     for (auto& helper : helpers)
         helper.join();
