@@ -228,19 +228,22 @@ public:
     }
 };
 
-// A folder being copied whose target already exists.
-template <AsyncTask Task> class FolderExistsTaskError final : public AsyncTaskError {
+// An item being copied whose target already exists: a folder (FolderExistsResolution) or a file
+// (FileExistsResolution), asked through present.
+template <AsyncTask Task, class Resolution,
+          ConflictAnswer<Resolution> (*present)(const FileInfo& source, const FileInfo& target)>
+class ExistsTaskError final : public AsyncTaskError {
 public:
     using State = typename Task::State;
     using OnAbort = std::function<std::optional<State>()>;
     using OnRetry = std::function<State()>;
-    using OnApply = std::function<State(FolderExistsResolution resolution, bool applyToAll)>;
+    using OnApply = std::function<State(Resolution resolution, bool applyToAll)>;
 
-    FolderExistsTaskError(FileInfo source, FileInfo target, OnAbort onAbort, OnRetry onRetry, OnApply onApply)
+    ExistsTaskError(FileInfo source, FileInfo target, OnAbort onAbort, OnRetry onRetry, OnApply onApply)
         : source(std::move(source)), target(std::move(target)), onAbort(std::move(onAbort)),
           onRetry(std::move(onRetry)), onApply(std::move(onApply)) {}
 
-    // The folder being copied and the item that exists at the destination.
+    // The item being copied and the item that exists at the destination.
     FileInfo source;
     FileInfo target;
     OnAbort onAbort;
@@ -248,44 +251,23 @@ public:
     OnApply onApply;
 
     // No resolution is Abort and ask is Retry; both ignore applyToAll.
-    AsyncTaskResult<Task> result(const ConflictAnswer<FolderExistsResolution>& answer) const {
+    AsyncTaskResult<Task> result(const ConflictAnswer<Resolution>& answer) const {
         if (!answer.resolution)
             return taskErrors::abortWith<Task>(onAbort);
-        if (*answer.resolution == FolderExistsResolution::ask)
+        if (*answer.resolution == Resolution::ask)
             return AsyncTaskResult<Task>::pause(onRetry());
         return AsyncTaskResult<Task>::pause(onApply(*answer.resolution, answer.applyToAll));
     }
 
-    std::any fix() override { return result(presentFolderExists(source, target)); }
+    std::any fix() override { return result(present(source, target)); }
 };
+
+// A folder being copied whose target already exists.
+template <AsyncTask Task>
+using FolderExistsTaskError = ExistsTaskError<Task, FolderExistsResolution, presentFolderExists>;
 
 // A file being copied whose target already exists.
-template <AsyncTask Task> class FileExistsTaskError final : public AsyncTaskError {
-public:
-    using State = typename Task::State;
-    using OnAbort = std::function<std::optional<State>()>;
-    using OnRetry = std::function<State()>;
-    using OnApply = std::function<State(FileExistsResolution resolution, bool applyToAll)>;
-
-    FileExistsTaskError(FileInfo source, FileInfo target, OnAbort onAbort, OnRetry onRetry, OnApply onApply)
-        : source(std::move(source)), target(std::move(target)), onAbort(std::move(onAbort)),
-          onRetry(std::move(onRetry)), onApply(std::move(onApply)) {}
-
-    FileInfo source;
-    FileInfo target;
-    OnAbort onAbort;
-    OnRetry onRetry;
-    OnApply onApply;
-
-    AsyncTaskResult<Task> result(const ConflictAnswer<FileExistsResolution>& answer) const {
-        if (!answer.resolution)
-            return taskErrors::abortWith<Task>(onAbort);
-        if (*answer.resolution == FileExistsResolution::ask)
-            return AsyncTaskResult<Task>::pause(onRetry());
-        return AsyncTaskResult<Task>::pause(onApply(*answer.resolution, answer.applyToAll));
-    }
-
-    std::any fix() override { return result(presentFileExists(source, target)); }
-};
+template <AsyncTask Task>
+using FileExistsTaskError = ExistsTaskError<Task, FileExistsResolution, presentFileExists>;
 
 } // namespace tovra
