@@ -1,0 +1,14 @@
+#include "Platform/Dispatch/MainQueue.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+// The list view's tests need one widget application for the whole run; they draw offscreen.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::MainQueue::recordMainThread();
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
