@@ -8,6 +8,7 @@ class QWidget;
 
 namespace tovra {
 
+class File;
 class PaneTerminalDelegate;
 
 // A pane's embedded terminal, contributed by a plug-in through a PaneTerminalProvider.
@@ -20,6 +21,9 @@ public:
     virtual QWidget* view() const = 0;
     // A pane whose terminal runs a process asks before its tab closes.
     virtual bool hasRunningProcess() const = 0;
+    // The pane now shows folder: the terminal may follow it. A terminal that cannot follow folders ignores
+    // it, which is what this default does.
+    virtual void changeFolder(const File& folder) { (void)folder; }
     virtual void clearBuffer() = 0;
     virtual void clearScrollBuffer() = 0;
 };
