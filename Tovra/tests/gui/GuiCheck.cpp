@@ -1,0 +1,92 @@
+#include "GuiCheck.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace tovra::gui {
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void settle(int ms) {
+    waitFor([] { return false; }, ms);
+}
+
+bool xdotool(const QStringList& arguments) {
+    QProcess process;
+    process.start("xdotool", arguments);
+    if (!process.waitForStarted(5000)) {
+        ADD_FAILURE() << "xdotool did not start";
+        return false;
+    }
+    // The application answers while xdotool works: a drag needs its motion events handled as they come.
+    if (!waitFor([&] { return process.state() == QProcess::NotRunning; }, 20000)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "xdotool hung: " << arguments.join(' ').toStdString();
+        return false;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << "xdotool " << arguments.join(' ').toStdString()
+                      << " failed: " << process.readAllStandardError().toStdString();
+        return false;
+    }
+    settle(50);
+    return true;
+}
+
+bool pressKeys(const QStringList& keys) {
+    for (const auto& key : keys)
+        if (!xdotool({"key", "--clearmodifiers", key}))
+            return false;
+    return true;
+}
+
+bool moveTo(QWidget& widget, QPoint point) {
+    const QPoint global = widget.mapToGlobal(point);
+    return xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
+}
+
+bool clickAt(QWidget& widget, QPoint point, int button, int count) {
+    if (!moveTo(widget, point))
+        return false;
+    return xdotool({"click", "--repeat", QString::number(count), "--delay", "60", QString::number(button)});
+}
+
+bool showAndActivate(QWidget& window) {
+    window.show();
+    window.raise();
+    window.activateWindow();
+    const bool exposed = waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); });
+    const bool active = waitFor([&] { return window.isActiveWindow(); });
+    settle(100);
+    EXPECT_TRUE(exposed) << "the window was never exposed";
+    EXPECT_TRUE(active) << "the window never became active";
+    return exposed && active;
+}
+
+QString saveScreenshot(const QString& name) {
+    QDir().mkpath(TOVRA_SCREENSHOT_FOLDER);
+    const QString path = QDir(TOVRA_SCREENSHOT_FOLDER).filePath(name);
+    settle(50);
+    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+    EXPECT_TRUE(screen.save(path)) << "could not save " << path.toStdString();
+    return path;
+}
+
+} // namespace tovra::gui

@@ -1,0 +1,37 @@
+#pragma once
+
+// Checks that drive real widgets on an X server as a person would: keys and the pointer come from xdotool,
+// the X server is Xvfb (cmake/run-under-xvfb starts one per run), and screenshots of the whole screen go to
+// <build>/screenshots/.
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace tovra::gui {
+
+// Processes events until done() holds; false after timeoutMs.
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
+// Lets the event loop run for ms milliseconds.
+void settle(int ms = 100);
+
+// Runs xdotool with arguments while the event loop keeps running; false (and a test failure) when it fails.
+bool xdotool(const QStringList& arguments);
+// Types keys ("Down", "ctrl+a", "Return") one after another.
+bool pressKeys(const QStringList& keys);
+// Moves the pointer to a point of widget (its coordinates) and clicks button (1 left, 2 middle, 3 right)
+// count times.
+bool clickAt(QWidget& widget, QPoint point, int button = 1, int count = 1);
+// Moves the pointer to a point of widget without clicking.
+bool moveTo(QWidget& widget, QPoint point);
+
+// Shows the window, makes it active and waits until it is exposed and has the keyboard focus.
+bool showAndActivate(QWidget& window);
+
+// Saves the whole screen as <build>/screenshots/name; returns the file's path.
+QString saveScreenshot(const QString& name);
+
+} // namespace tovra::gui
