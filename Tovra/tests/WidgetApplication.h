@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QApplication>
+#include <memory>
+
+namespace tovra::testing {
+
+// TovraTests has no application object of its own: a test that draws makes one for its duration.
+class WidgetApplication {
+public:
+    WidgetApplication() {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        m_app = std::make_unique<QApplication>(m_argc, m_argv);
+    }
+
+private:
+    int m_argc = 1;
+    char m_name[11] = "TovraTests";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QApplication> m_app;
+};
+
+} // namespace tovra::testing
