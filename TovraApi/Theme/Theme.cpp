@@ -1,5 +1,6 @@
 #include "TovraApi/Theme/Theme.h"
 
+#include "TovraApi/Theme/ColorLevels.h"
 #include "TovraApi/Theme/ThemeConfiguration.h"
 
 namespace tovra {
@@ -8,22 +9,14 @@ namespace {
 
 constexpr const char* popoverMaterial = "popover";
 
-QColor blended(const QColor& from, const QColor& to, float fraction) {
-    const QColor a = from.toRgb();
-    const QColor b = to.toRgb();
-    const auto mix = [fraction](float x, float y) { return x * (1 - fraction) + y * fraction; };
-    return QColor::fromRgbF(mix(a.redF(), b.redF()), mix(a.greenF(), b.greenF()), mix(a.blueF(), b.blueF()),
-                            mix(a.alphaF(), b.alphaF()));
-}
-
 // Towards black, as a shadow of the colour.
 QColor shadow(const QColor& color, float level) {
-    return blended(color, QColor(0, 0, 0), level);
+    return shadowWithLevel(color, level);
 }
 
 // Towards white, as a highlight of the colour.
 QColor highlight(const QColor& color, float level) {
-    return blended(color, QColor(255, 255, 255), level);
+    return highlightWithLevel(color, level);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "TovraApi/Theme/Theme.h"
 
+#include "TovraApi/Theme/ColorLevels.h"
+
 #include <QPalette>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -209,6 +211,28 @@ TEST(ThemeTest, AppearanceOfWidgets) {
     palette.setColor(QPalette::Window, QColor(240, 240, 240));
     plain.setPalette(palette);
     EXPECT_FALSE(ThemeAppearances::hasDarkAppearance(plain));
+}
+
+TEST(ThemeTest, LevelsBlendTowardsWhiteOrBlackAlphaIncluded) {
+    const QColor halfRed(200, 40, 0, 100);
+    struct Case {
+        const char* what;
+        QColor actual, expected;
+    } cases[] = {
+        {"level 0 keeps", highlightWithLevel(halfRed, 0.0), halfRed},
+        {"level 1 is white", highlightWithLevel(halfRed, 1.0), white},
+        {"level 1 is black", shadowWithLevel(halfRed, 1.0), black},
+        {"half way up", highlightWithLevel(QColor(100, 0, 0, 0), 0.5), QColor(178, 128, 128, 128)},
+        {"half way down", shadowWithLevel(QColor(100, 200, 50, 255), 0.5), QColor(50, 100, 25, 255)},
+        {"above 1 clamps", shadowWithLevel(white, 4.0), black},
+        {"below 0 clamps", highlightWithLevel(black, -1.0), black},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(c.actual.red(), c.expected.red(), 1) << c.what;
+        EXPECT_NEAR(c.actual.green(), c.expected.green(), 1) << c.what;
+        EXPECT_NEAR(c.actual.blue(), c.expected.blue(), 1) << c.what;
+        EXPECT_NEAR(c.actual.alpha(), c.expected.alpha(), 1) << c.what;
+    }
 }
 
 } // namespace
