@@ -1,0 +1,177 @@
+#include "Tovra/Panes/StatusBar.h"
+
+#include "Tovra/tests/ChromeTestSupport.h"
+
+#include <QLabel>
+#include <variant>
+
+namespace tovra {
+namespace {
+
+using test::ChromeTest;
+using Position = StatusText::Position;
+using Duration = NotificationMessage::Duration;
+
+// One step of a scenario against a status bar and its label.
+struct Text {
+    std::string id, text;
+    Position position;
+};
+struct Remove {
+    std::string id;
+};
+struct Note {
+    std::string id, text;
+    Duration duration = Duration::short_;
+};
+struct Wait {
+    int milliseconds;
+};
+struct SetLabel {
+    std::string text;
+};
+struct Field {
+    std::string expected;
+};
+struct Queue {
+    std::vector<std::string> ids;
+};
+using Step = std::variant<Text, Remove, Note, Wait, SetLabel, Field, Queue>;
+
+struct Scenario {
+    const char* what;
+    std::vector<Step> steps;
+};
+
+Note note(const std::string& id, Duration duration = Duration::short_) {
+    return Note{id, id, duration};
+}
+
+const Scenario scenarios[] = {
+    {"a text at the beginning comes before one at the ending",
+     {Field{""}, Text{"a", "A", Position::ending}, Text{"b", "B", Position::beginning}, Field{"B  |  A"}}},
+    {"one position is ordered by id",
+     {Text{"x.2", "two", Position::middle}, Text{"x.1", "one", Position::middle}, Field{"one  |  two"}}},
+    {"exclusive texts alone, in arrival order, replaced in place",
+     {Text{"z", "Z", Position::beginning}, Text{"e2", "E2", Position::exclusive},
+      Text{"e1", "E1", Position::exclusive}, Field{"E2  |  E1"}, Text{"e2", "E2b", Position::exclusive},
+      Field{"E2b  |  E1"}, Remove{"e2"}, Remove{"e1"}, Field{"Z"}, Remove{"z"}, Field{""}}},
+    {"an unknown id leaves the field alone",
+     {Text{"a", "A", Position::middle}, SetLabel{"other"}, Remove{"nope"}, Field{"other"}, Remove{"a"},
+      Field{""}}},
+    {"eight notifications: one shown, six wait, one dropped, then the line",
+     {Text{"s", "S", Position::middle},
+      note("n1"),
+      note("n2", Duration::long_),
+      note("n3"),
+      note("n4"),
+      note("n5"),
+      note("n6"),
+      note("n7"),
+      note("n8"),
+      Field{"n1"},
+      Queue{{"n2", "n3", "n4", "n5", "n6", "n7"}},
+      Wait{999},
+      Field{"n1"},
+      Wait{1},
+      Field{"n2"},
+      Wait{2999},
+      Field{"n2"},
+      Wait{1},
+      Field{"n3"},
+      Wait{1000},
+      Field{"n4"},
+      Wait{1000},
+      Field{"n5"},
+      Wait{1000},
+      Field{"n6"},
+      Wait{1000},
+      Field{"n7"},
+      Queue{{}},
+      Wait{1000},
+      Field{"S"},
+      Wait{10000},
+      Field{"S"}}},
+    {"texts set during a notification appear after the queue",
+     {note("n1"), note("n2"), Text{"a", "A", Position::middle}, Remove{"a"}, Text{"b", "B", Position::middle},
+      Field{"n1"}, Wait{1000}, Field{"n2"}, Wait{1000}, Field{"B"}}},
+    {"the id on screen: replaced at once with a new duration, then shown again",
+     {Note{"a", "A1"}, Wait{500}, Note{"a", "A2", Duration::long_}, Field{"A2"}, Queue{{"a"}}, Wait{600},
+      Field{"A2"}, Queue{{"a"}}, Wait{2400}, Field{"A2"}, Queue{{}}, Wait{2999}, Field{"A2"}, Wait{1},
+      Field{""}}},
+    {"a waiting id moves to the end, also in a full queue",
+     {note("n0"),      note("a"),
+      note("b"),       note("c"),
+      note("d"),       note("e"),
+      note("f"),       Queue{{"a", "b", "c", "d", "e", "f"}},
+      Note{"c", "C2"}, Queue{{"a", "b", "d", "e", "f", "c"}},
+      note("g"),       Queue{{"a", "b", "d", "e", "f", "c"}},
+      Wait{1000},      Wait{1000},
+      Wait{1000},      Wait{1000},
+      Wait{1000},      Field{"f"},
+      Wait{1000},      Field{"C2"}}},
+};
+
+template <class... F> struct Overloaded : F... { using F::operator()...; };
+
+std::vector<std::string> queuedIds(const StatusBar& bar) {
+    std::vector<std::string> ids;
+    for (const auto& message : bar.notificationQueue())
+        ids.push_back(message.id);
+    return ids;
+}
+
+TEST_F(ChromeTest, StatusBarScenarios) {
+    for (const auto& scenario : scenarios) {
+        SCOPED_TRACE(scenario.what);
+        QLabel label("before");
+        StatusBar bar(&label);
+        std::size_t index = 0;
+        for (const Step& step : scenario.steps) {
+            SCOPED_TRACE("step " + std::to_string(index++));
+            std::visit(Overloaded{
+                           [&](const Text& t) {
+                               bar.setStatusText(std::make_shared<StatusText>(t.id, t.text, t.position));
+                           },
+                           [&](const Remove& r) { bar.removeStatusText(r.id); },
+                           [&](const Note& n) {
+                               bar.showNotification(NotificationMessage(n.id, n.text, n.duration));
+                           },
+                           [&](const Wait& w) { advance(std::chrono::milliseconds(w.milliseconds)); },
+                           [&](const SetLabel& l) { label.setText(QString::fromStdString(l.text)); },
+                           [&](const Field& f) { EXPECT_EQ(label.text().toStdString(), f.expected); },
+                           [&](const Queue& q) { EXPECT_EQ(queuedIds(bar), q.ids); },
+                       },
+                       step);
+        }
+    }
+}
+
+TEST_F(ChromeTest, StatusBarShowsMarkupAsTextAndCarriesOnWithoutItsLabel) {
+    auto label = std::make_unique<QLabel>();
+    StatusBar bar(label.get());
+    bar.setStatusText(std::make_shared<StatusText>("a", "<b>bold</b>", Position::middle));
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+
+    label.reset();
+    bar.showNotification(NotificationMessage("n", "N", Duration::short_));
+    bar.setStatusText(std::make_shared<StatusText>("b", "B", Position::middle));
+    EXPECT_EQ(bar.currentNotification()->id, "n");
+    advance(std::chrono::seconds(1));
+    EXPECT_FALSE(bar.currentNotification());
+    EXPECT_EQ(bar.composeStatusLine(), "<b>bold</b>  |  B");
+}
+
+TEST_F(ChromeTest, StatusBarDestroyedDuringANotificationLeavesNoTimer) {
+    QLabel label;
+    {
+        StatusBar bar(&label);
+        bar.showNotification(NotificationMessage("n", "N", Duration::long_));
+    }
+    label.setText("kept");
+    advance(std::chrono::seconds(5));
+    EXPECT_EQ(label.text(), "kept");
+}
+
+} // namespace
+} // namespace tovra
