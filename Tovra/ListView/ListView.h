@@ -1,0 +1,135 @@
+#pragma once
+
+#include "Tovra/ListView/DisplayMode.h"
+#include "Tovra/ListView/InputEvent.h"
+#include "Tovra/ListView/ListDragDrop.h"
+#include "TovraApi/Configuration/ConfigurationListener.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QMimeData;
+
+namespace tovra {
+
+class ListViewDataSource;
+class ListViewDelegate;
+
+// The file list of a pane. It holds no rows: it reads them from its data source, lets its display mode lay
+// them out and draw them, and offers every input event to its delegate before handling it itself.
+//
+// It is the viewport of a ListScrollView and never taller than it: list coordinates are the widget's plus
+// (0, scrollOffset()), converted by toList() and toViewport() only. Every point it hands on (to the
+// delegate, the display mode, the drag-and-drop rules) is in list coordinates. Main thread only.
+class ListView : public QWidget, public ConfigurationListener {
+public:
+    // Distance a left-button drag must move, in pixels, before files are dragged.
+    static constexpr double dragThreshold = 3.0;
+
+    explicit ListView(QWidget* parent = nullptr);
+    ~ListView() override;
+
+    ListViewDataSource* dataSource() const { return m_dataSource.lock().get(); }
+    void setDataSource(std::weak_ptr<ListViewDataSource> dataSource);
+    std::shared_ptr<ListViewDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<ListViewDelegate> delegate);
+    DisplayMode* displayMode() const { return m_displayMode.get(); }
+    // Replaces the display mode and its content height.
+    void setDisplayMode(std::unique_ptr<DisplayMode> displayMode);
+    // What display modes read of this view; answers "nothing" once the view is gone.
+    std::shared_ptr<DisplayModeListViewDataProvider> dataProvider() const { return m_dataProvider; }
+
+    // The view has the keyboard focus; focus that leaves for a popup or another window does not count.
+    bool isFocused() const { return m_isFocused; }
+    bool isWindowKey() const;
+    std::int64_t dragDropTargetIndex() const { return m_dragDropTargetIndex; }
+    bool allowDragDrop() const { return m_allowDragDrop; }
+    bool drawsAlternateRows() const { return m_drawAlternateRows; }
+    // Set while a context menu for this list is up.
+    std::optional<ListViewPopupMenuKind> popupMenuKind() const { return m_popupMenuKind; }
+    void setPopupMenuKind(std::optional<ListViewPopupMenuKind> kind) { m_popupMenuKind = kind; }
+    // Where the current left-button gesture started, in list coordinates.
+    std::optional<QPointF> mouseDownLocation() const { return m_mouseDownLocation; }
+    bool isDraggingActive() const { return m_isDraggingActive; }
+
+    // The display mode's content height, 0 without one.
+    double contentHeight() const;
+    // To be called when what the content height depends on changes.
+    void invalidateIntrinsicContentSize();
+    void setContentHeightChangedHandler(std::function<void()> handler) {
+        m_onContentHeightChanged = std::move(handler);
+    }
+    int scrollOffset() const { return m_scrollOffset; }
+    // Set by the scroll view; repaints nothing by itself.
+    void setScrollOffset(int offset) { m_scrollOffset = offset; }
+    QPointF toList(QPointF viewportPoint) const { return viewportPoint + QPointF(0, m_scrollOffset); }
+    QRectF toViewport(const QRectF& listRect) const { return listRect.translated(0, -m_scrollOffset); }
+
+    // Repaints the row and its two neighbours.
+    void invalidateItem(std::int64_t index);
+    // "behavior.files.dragDrop" and "behavior.table.useAlternateColor".
+    void reloadConfiguration() override;
+
+    // Drag and drop, also reached from the scroll view: without a point the drop goes into the folder the
+    // list shows and highlights no row.
+    std::vector<std::string> dragPaths(QPointF listPoint) const;
+    Qt::DropAction draggingEntered(const QMimeData& data, Qt::DropActions mask) const;
+    Qt::DropAction updateDropTarget(Qt::DropActions mask, std::optional<QPointF> listPoint);
+    void draggingExited();
+    bool canAcceptDrop() const;
+    // True when a drop was started: copied at once when the mask cannot move, else decided by a task.
+    bool performDrop(const QMimeData& data, Qt::DropActions mask, std::optional<QPointF> listPoint);
+    // Replaces the way a drag is started (tests, checks): gets the paths and the start point.
+    using DragStarter = std::function<void(const std::vector<std::string>& paths, QPointF listPoint)>;
+    void setDragStarter(DragStarter starter) { m_dragStarter = std::move(starter); }
+
+    // Export to other programs (the clipboard, a preview).
+    std::vector<std::string> servicePaths() const;
+    bool writeSelection(QMimeData& data, const QStringList& types) const;
+
+    // Paints the row backgrounds of rect (list coordinates) before the rows.
+    void paintBackground(QPainter& painter, const QRectF& rect) const;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // Bookkeeping and the offer to the delegate; true when the widget's own handling is to be skipped.
+    bool handleInput(InputEvent event);
+    bool offer(const InputEvent& event);
+    void startDrag(QPointF listPoint);
+    void setDragDropTargetIndex(std::int64_t index);
+
+    std::weak_ptr<ListViewDataSource> m_dataSource;
+    std::weak_ptr<ListViewDelegate> m_delegate;
+    std::unique_ptr<DisplayMode> m_displayMode;
+    std::shared_ptr<DisplayModeListViewDataProvider> m_dataProvider;
+    InputEventAdapter m_inputEvents;
+    bool m_isFocused = false;
+    std::optional<QPointF> m_mouseDownLocation;
+    bool m_isDraggingActive = false;
+    bool m_allowDragDrop = true;
+    bool m_drawAlternateRows = true;
+    std::int64_t m_dragDropTargetIndex = -1;
+    std::optional<ListViewPopupMenuKind> m_popupMenuKind;
+    int m_scrollOffset = 0;
+    // A key the delegate took as a shortcut override: its key press that follows is not offered again.
+    std::optional<std::pair<int, Qt::KeyboardModifiers>> m_swallowedKey;
+    std::function<void()> m_onContentHeightChanged;
+    DragStarter m_dragStarter;
+};
+
+} // namespace tovra

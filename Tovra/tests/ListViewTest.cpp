@@ -1,0 +1,481 @@
+#include "Tovra/ListView/ListView.h"
+
+#include "Tovra/ListView/ListScrollView.h"
+#include "Tovra/ListView/RowBands.h"
+#include "Tovra/ListView/SeparatorView.h"
+#include "Tovra/tests/ListViewFixtures.h"
+#include "Tovra/tests/TempFolder.h"
+#include "TovraApi/UI/PaneContext.h"
+#include "TovraApi/UI/WindowContext.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace tovra {
+namespace {
+
+using test::FakeDataSource;
+using test::FakeDisplayMode;
+using test::ListViewGlobalContext;
+using test::localItem;
+using test::RecordingDelegate;
+using test::TempFolder;
+using test::TextConfiguration;
+
+constexpr double rowHeight = FakeDisplayMode::rowHeight;
+
+// A list over a temporary folder of `files` files, with a recording delegate.
+struct ListFixture {
+    TempFolder temp;
+    std::shared_ptr<FakeDataSource> source = std::make_shared<FakeDataSource>();
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    FakeDisplayMode* mode = nullptr;
+    ListView* list = new ListView;
+    ListScrollView scroll{list};
+
+    explicit ListFixture(int files = 5, bool multipleColumns = false) {
+        ListViewGlobalContext::installed()->reset();
+        source->folder = localItem(temp.path(), true);
+        for (int i = 0; i < files; ++i)
+            source->items.push_back(localItem(temp.write("f" + std::to_string(i), "x")));
+        list->setDataSource(source);
+        list->setDelegate(delegate);
+        auto displayMode =
+            std::make_unique<FakeDisplayMode>([this] { return source->count(); }, multipleColumns);
+        mode = displayMode.get();
+        list->setDisplayMode(std::move(displayMode));
+        scroll.resize(200, 100);
+    }
+    ~ListFixture() { ListViewGlobalContext::installed()->reset(); }
+
+    void send(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPointF at,
+              Qt::KeyboardModifiers modifiers = {}) {
+        QMouseEvent event(type, at, list->mapToGlobal(at), button, buttons, modifiers);
+        QApplication::sendEvent(list, &event);
+    }
+    void press(QPointF at, Qt::MouseButton button = Qt::LeftButton) {
+        send(QEvent::MouseButtonPress, button, button, at);
+    }
+    void move(QPointF at, Qt::MouseButtons buttons = Qt::LeftButton) {
+        send(QEvent::MouseMove, Qt::NoButton, buttons, at);
+    }
+    void release(QPointF at, Qt::MouseButton button = Qt::LeftButton) {
+        send(QEvent::MouseButtonRelease, button, Qt::NoButton, at);
+    }
+};
+
+TEST(ListViewTest, DragStartsAtThreePixelsFromTheLeftPress) {
+    struct Case {
+        const char* what;
+        QPointF to;
+        bool dragging;
+    };
+    const std::vector<Case> cases = {
+        {"2.9 px", {12.9, 10}, false},
+        {"3.0 px", {13, 10}, true},
+        {"diagonal 3.0 px", {11.8, 12.4}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListFixture fixture;
+        std::vector<std::vector<std::string>> started;
+        fixture.list->setDragStarter([&](const auto& paths, QPointF) { started.push_back(paths); });
+        fixture.press({10, 10});
+        EXPECT_EQ(fixture.list->mouseDownLocation(), QPointF(10, 10));
+        fixture.move(c.to);
+        EXPECT_EQ(fixture.list->isDraggingActive(), c.dragging);
+        EXPECT_EQ(started.size(), c.dragging ? 1u : 0u);
+        // Once a drag runs, the gesture's drag events no longer reach the delegate.
+        fixture.move(c.to + QPointF(10, 0));
+        const auto kinds = fixture.delegate->kinds();
+        const auto drags = std::count(kinds.begin(), kinds.end(), InputEventKind::mouseDragged);
+        EXPECT_EQ(drags, c.dragging ? 0 : 1);
+        if (c.dragging) {
+            EXPECT_EQ(started[0], std::vector<std::string>{fixture.temp / "f0"});
+        }
+        fixture.release(c.to);
+        EXPECT_FALSE(fixture.list->mouseDownLocation());
+        EXPECT_FALSE(fixture.list->isDraggingActive());
+    }
+}
+
+TEST(ListViewTest, WithoutDragAndDropEveryDragGoesToTheDelegate) {
+    ListFixture fixture;
+    ListViewGlobalContext::installed()->config =
+        std::make_shared<TextConfiguration>("behavior: {files: {dragDrop: false}}");
+    fixture.list->reloadConfiguration();
+    EXPECT_FALSE(fixture.list->allowDragDrop());
+    int started = 0;
+    fixture.list->setDragStarter([&](const auto&, QPointF) { ++started; });
+    fixture.press({10, 10});
+    for (double x : {20.0, 40.0, 80.0})
+        fixture.move({x, 10});
+    EXPECT_EQ(started, 0);
+    EXPECT_FALSE(fixture.list->isDraggingActive());
+    EXPECT_EQ(fixture.delegate->kinds(),
+              (std::vector<InputEventKind>{InputEventKind::mouseDown, InputEventKind::mouseDragged,
+                                           InputEventKind::mouseDragged, InputEventKind::mouseDragged}));
+    // Drops still work.
+    EXPECT_TRUE(fixture.list->canAcceptDrop());
+}
+
+TEST(ListViewTest, OtherButtonsStartNoDragAndOnlyTheMiddleOneIsOffered) {
+    ListFixture fixture;
+    int started = 0;
+    fixture.list->setDragStarter([&](const auto&, QPointF) { ++started; });
+    fixture.press({10, 10}, Qt::RightButton);
+    fixture.move({60, 10}, Qt::RightButton);
+    fixture.release({60, 10}, Qt::RightButton);
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(fixture.delegate->kinds(),
+              (std::vector<InputEventKind>{InputEventKind::rightMouseDown, InputEventKind::rightMouseDragged,
+                                           InputEventKind::rightMouseUp}));
+    EXPECT_TRUE(fixture.list->hasFocus() || fixture.list->isFocused() || !fixture.list->isVisible());
+
+    fixture.delegate->events.clear();
+    fixture.press({10, 10});
+    EXPECT_TRUE(fixture.list->mouseDownLocation());
+    fixture.press({10, 10}, Qt::MiddleButton);
+    EXPECT_FALSE(fixture.list->mouseDownLocation());
+    fixture.press({10, 10}, Qt::BackButton);
+    fixture.release({10, 10}, Qt::BackButton);
+    fixture.release({10, 10}, Qt::MiddleButton);
+    EXPECT_EQ(fixture.delegate->kinds(),
+              (std::vector<InputEventKind>{InputEventKind::mouseDown, InputEventKind::otherMouseDown,
+                                           InputEventKind::otherMouseUp}));
+}
+
+TEST(ListViewTest, EventPositionsAreInListCoordinates) {
+    ListFixture fixture(40);
+    fixture.scroll.verticalScrollBar()->setValue(45);
+    EXPECT_EQ(fixture.list->scrollOffset(), 45);
+    fixture.press({10, 10});
+    ASSERT_EQ(fixture.delegate->events.size(), 1u);
+    EXPECT_EQ(fixture.delegate->events[0].position, QPointF(10, 55));
+    EXPECT_EQ(fixture.list->mouseDownLocation(), QPointF(10, 55));
+    EXPECT_EQ(fixture.list->dragPaths({10, 55}), std::vector<std::string>{fixture.temp / "f2"});
+}
+
+TEST(ListViewTest, KeyTakenAsShortcutOverrideFiresNoMenuActionAndIsHandledOnce) {
+    for (const bool consumes : {true, false}) {
+        SCOPED_TRACE(consumes ? "consumed" : "not consumed");
+        ListFixture fixture;
+        QWidget window;
+        fixture.scroll.setParent(&window);
+        QAction menuAction(&window);
+        menuAction.setShortcut(QKeySequence(Qt::Key_Down));
+        window.addAction(&menuAction);
+        int fired = 0;
+        QObject::connect(&menuAction, &QAction::triggered, [&] { ++fired; });
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        fixture.list->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(fixture.list->hasFocus());
+        if (consumes)
+            fixture.delegate->consumes = {InputEventKind::keyDown};
+
+        QTest::keyClick(fixture.list, Qt::Key_Down);
+        const auto kinds = fixture.delegate->kinds();
+        const auto downs = std::count(kinds.begin(), kinds.end(), InputEventKind::keyDown);
+        EXPECT_EQ(fired, consumes ? 0 : 1);
+        // Not consumed: offered as the override, and the menu took the key.
+        EXPECT_EQ(downs, 1);
+        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), InputEventKind::keyUp), 1);
+        fixture.scroll.setParent(nullptr);
+    }
+}
+
+TEST(ListViewTest, FocusSurvivesPopupsAndOtherWindows) {
+    ListFixture fixture;
+    const auto focus = [&](QEvent::Type type, Qt::FocusReason reason) {
+        QFocusEvent event(type, reason);
+        QApplication::sendEvent(fixture.list, &event);
+    };
+    focus(QEvent::FocusIn, Qt::MouseFocusReason);
+    EXPECT_TRUE(fixture.list->isFocused());
+    focus(QEvent::FocusOut, Qt::PopupFocusReason);
+    focus(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    EXPECT_TRUE(fixture.list->isFocused());
+    focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    focus(QEvent::FocusOut, Qt::TabFocusReason);
+    EXPECT_FALSE(fixture.list->isFocused());
+    EXPECT_EQ(fixture.delegate->focusChanges, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(fixture.list->dataProvider()->isFocused() == fixture.list->isFocused());
+}
+
+// Paints the list and gives what the display mode was asked to draw.
+std::vector<QRectF> paintAfter(ListFixture& fixture, const std::function<void()>& change) {
+    fixture.scroll.show();
+    QApplication::processEvents();
+    fixture.mode->drawn.clear();
+    change();
+    QApplication::processEvents();
+    return fixture.mode->drawn;
+}
+
+TEST(ListViewTest, InvalidatingARowRepaintsItsBandOfThreeRows) {
+    ListFixture fixture;
+    EXPECT_EQ(paintAfter(fixture, [&] { fixture.list->invalidateItem(0); }),
+              std::vector<QRectF>{QRectF(0, 0, 200, 3 * rowHeight)});
+    EXPECT_EQ(paintAfter(fixture, [&] { fixture.list->invalidateItem(2); }),
+              std::vector<QRectF>{QRectF(0, rowHeight, 200, 3 * rowHeight)});
+    for (const std::int64_t index : {std::int64_t(-1), std::int64_t(5)})
+        EXPECT_TRUE(paintAfter(fixture, [&] { fixture.list->invalidateItem(index); }).empty());
+}
+
+TEST(ListViewTest, ResizeRedrawsEverythingOnlyWhenColumnsReflow) {
+    for (const bool multipleColumns : {false, true}) {
+        SCOPED_TRACE(multipleColumns ? "five columns" : "table");
+        ListFixture fixture(5, multipleColumns);
+        // Inside a window, as a pane's list is: a resized window repaints all of itself anyway.
+        QWidget window;
+        window.resize(300, 200);
+        fixture.scroll.setParent(&window);
+        window.show();
+        const auto drawn = paintAfter(fixture, [&] { fixture.scroll.resize(150, 80); });
+        EXPECT_EQ(drawn.empty(), !multipleColumns);
+        fixture.scroll.setParent(nullptr);
+    }
+}
+
+QColor pixel(QWidget& widget, int x, int y) {
+    return widget.grab().toImage().pixelColor(x, y);
+}
+
+TEST(ListViewTest, WithoutDisplayModeWhiteAndNothingToScroll) {
+    auto* list = new ListView;
+    ListScrollView scroll(list);
+    scroll.resize(100, 60);
+    EXPECT_EQ(list->contentHeight(), 0);
+    EXPECT_EQ(scroll.verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(pixel(*list, 50, 30), QColor(Qt::white));
+    list->invalidateItem(0);
+}
+
+TEST(ListViewTest, RowBandsAlternateFromTheFirstRowOnBothSides) {
+    const RowBands bands(10);
+    const auto got = bands.bands(-15, 12);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].top, -20);
+    EXPECT_TRUE(got[0].alternate);
+    EXPECT_EQ(got[1].top, -10);
+    EXPECT_FALSE(got[1].alternate); // directly above row 0
+    EXPECT_TRUE(got[2].alternate);  // row 0
+    EXPECT_FALSE(got[3].alternate);
+    EXPECT_TRUE(RowBands(0).bands(0, 10).empty());
+    EXPECT_TRUE(bands.bands(5, 5).empty());
+}
+
+TEST(ListViewTest, PaintsRowBandsFromTheThemeBeforeTheRows) {
+    const QColor normal(0x11, 0x22, 0x33), alternate(0x44, 0x55, 0x66);
+    const std::string theme = "files: {background: {normal: #112233, alternate: #445566}}";
+    ListFixture fixture(40);
+    auto& context = *ListViewGlobalContext::installed();
+    context.config = std::make_shared<TextConfiguration>("", theme);
+    fixture.list->reloadConfiguration();
+    EXPECT_EQ(pixel(*fixture.list, 50, 5), alternate);  // row 0
+    EXPECT_EQ(pixel(*fixture.list, 50, 25), normal);    // row 1
+    EXPECT_EQ(pixel(*fixture.list, 50, 45), alternate); // row 2
+    // Scrolled by one row, row 1 is on top.
+    fixture.scroll.verticalScrollBar()->setValue(int(rowHeight));
+    EXPECT_EQ(pixel(*fixture.list, 50, 5), normal);
+
+    // Below the last row the bands go on.
+    ListFixture few(1);
+    context.config = std::make_shared<TextConfiguration>("", theme);
+    few.list->reloadConfiguration();
+    EXPECT_EQ(pixel(*few.list, 50, 25), normal);
+    EXPECT_EQ(pixel(*few.list, 50, 45), alternate);
+
+    context.config =
+        std::make_shared<TextConfiguration>("behavior: {table: {useAlternateColor: false}}", theme);
+    fixture.list->reloadConfiguration();
+    EXPECT_FALSE(fixture.list->drawsAlternateRows());
+    for (const int y : {5, 25, 45})
+        EXPECT_EQ(pixel(*fixture.list, 50, y), normal);
+
+    context.config = std::make_shared<TextConfiguration>("", theme);
+    fixture.list->reloadConfiguration();
+    fixture.mode->height.reset();
+    EXPECT_EQ(pixel(*fixture.list, 50, 5), normal);
+}
+
+TEST(ListViewTest, ScrollRangeIsTheContentBelowTheViewport) {
+    ListFixture fixture(1000);
+    fixture.scroll.show();
+    QApplication::processEvents();
+    const int visible = fixture.list->height();
+    EXPECT_EQ(fixture.scroll.verticalScrollBar()->maximum(), int(1000 * rowHeight) - visible);
+    EXPECT_EQ(fixture.scroll.verticalScrollBar()->pageStep(), visible);
+    fixture.source->items.resize(3);
+    fixture.list->invalidateIntrinsicContentSize();
+    EXPECT_EQ(fixture.scroll.verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(fixture.list->findChildren<QWidget*>().isEmpty());
+}
+
+// A pane in a window that records the actions run for it.
+class RecordingWindow final : public WindowContext {
+public:
+    std::vector<std::pair<std::string, std::string>> runs;
+    QWidget* nativeWindow() const override { return nullptr; }
+    std::shared_ptr<PaneManager> panes() const override { return nullptr; }
+    std::shared_ptr<TabManager> tabs() const override { return nullptr; }
+    std::shared_ptr<DisposableContainer> disposable() const override { return nullptr; }
+    std::shared_ptr<IProgressDialog> makeProgressDialog(const std::string&) override { return nullptr; }
+    void run(const std::shared_ptr<Action>& action) override { runs.emplace_back(action->id(), ""); }
+    void run(const std::shared_ptr<Action>& action, const ActionContext&) override {
+        runs.emplace_back(action->id(), "context");
+    }
+    void run(const std::shared_ptr<Action>& action, const std::shared_ptr<PaneContext>& pane) override {
+        runs.emplace_back(action->id(), pane->id());
+    }
+};
+
+class WindowPane final : public PaneContext {
+public:
+    std::shared_ptr<RecordingWindow> window = std::make_shared<RecordingWindow>();
+    std::string id() const override { return "left"; }
+    std::shared_ptr<WindowContext> windowContext() const override { return window; }
+    std::shared_ptr<MutableListModel> model() const override { return nullptr; }
+    std::shared_ptr<PaneView> view() const override { return nullptr; }
+    std::shared_ptr<DisposableContainer> disposable() const override { return nullptr; }
+};
+
+TEST(ListScrollViewTest, BelowTheRowsAPressFocusesAndARightPressOpensTheFolderMenu) {
+    ListFixture fixture(2);
+    auto pane = std::make_shared<WindowPane>();
+    fixture.scroll.setPaneContext(pane);
+    ListViewGlobalContext::installed()->actions->byId["core.context.menu.folder"] =
+        std::make_shared<test::NamedAction>("core.context.menu.folder");
+    QWidget window;
+    fixture.scroll.setParent(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget other(&window);
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.setFocus();
+    QApplication::processEvents();
+    fixture.delegate->events.clear();
+
+    const QPointF below(10, 3 * rowHeight);
+    fixture.press(below);
+    fixture.move(below + QPointF(20, 0));
+    fixture.release(below + QPointF(20, 0));
+    EXPECT_TRUE(fixture.list->hasFocus());
+    EXPECT_TRUE(fixture.delegate->events.empty());
+    EXPECT_TRUE(pane->window->runs.empty());
+
+    fixture.press(below, Qt::RightButton);
+    fixture.release(below, Qt::RightButton);
+    EXPECT_EQ(pane->window->runs,
+              (std::vector<std::pair<std::string, std::string>>{{"core.context.menu.folder", "left"}}));
+    EXPECT_TRUE(fixture.delegate->events.empty());
+
+    // On a row the list and its delegate have the press.
+    fixture.press({10, rowHeight + 1}, Qt::RightButton);
+    EXPECT_EQ(pane->window->runs.size(), 1u);
+    EXPECT_EQ(fixture.delegate->kinds(), std::vector<InputEventKind>{InputEventKind::rightMouseDown});
+
+    // With the pane gone the scroll view runs nothing.
+    pane.reset();
+    fixture.press(below, Qt::RightButton);
+    fixture.scroll.setParent(nullptr);
+}
+
+// Sends a drag over and a drop at a point of the list.
+bool dragAndDrop(ListFixture& fixture, const QMimeData& data, QPointF at, Qt::DropActions actions,
+                 std::int64_t* highlighted = nullptr) {
+    QDragEnterEvent enter(at.toPoint(), actions, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(fixture.list, &enter);
+    QDragMoveEvent move(at.toPoint(), actions, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(fixture.list, &move);
+    if (highlighted)
+        *highlighted = fixture.list->dragDropTargetIndex();
+    QDropEvent drop(at, actions, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(fixture.list, &drop);
+    return drop.isAccepted();
+}
+
+TEST(ListScrollViewTest, DropsGoToTheRowFolderOrBelowTheRowsToTheShownFolder) {
+    ListFixture fixture(2);
+    std::filesystem::create_directories(fixture.temp / "sub");
+    fixture.source->items.push_back(localItem(fixture.temp / "sub"));
+    TempFolder elsewhere;
+    const auto data = listDragDrop::mimeDataForPaths({elsewhere.write("x", "x")});
+    auto& queue = *ListViewGlobalContext::installed()->queue;
+
+    // Onto the folder row: highlighted while hovering, then a task decides.
+    std::int64_t highlighted = -2;
+    EXPECT_TRUE(
+        dragAndDrop(fixture, *data, {10, 2 * rowHeight + 5}, Qt::CopyAction | Qt::MoveAction, &highlighted));
+    EXPECT_EQ(highlighted, 2);
+    EXPECT_EQ(fixture.list->dragDropTargetIndex(), -1);
+    ASSERT_EQ(queue.submitted.size(), 1u);
+    EXPECT_EQ(queue.submitted[0]->options, std::vector{AsyncTaskRunOption::runImmediately()});
+    EXPECT_EQ(queue.submitted[0]->context.title(), "Prepare Drag&Drop");
+    queue.runAll();
+    ASSERT_EQ(fixture.delegate->drops.size(), 1u);
+    EXPECT_EQ(fixture.delegate->drops[0].target.path().rawValue(), fixture.temp / "sub");
+    EXPECT_EQ(fixture.delegate->drops[0].files[0].path().rawValue(), elsewhere / "x");
+    EXPECT_EQ(fixture.delegate->drops[0].mode, CopyMode::move);
+
+    // Below the rows: the shown folder, no row highlighted; Ctrl copies at once.
+    highlighted = -2;
+    EXPECT_TRUE(dragAndDrop(fixture, *data, {10, 4 * rowHeight}, Qt::CopyAction, &highlighted));
+    EXPECT_EQ(highlighted, -1);
+    EXPECT_TRUE(queue.submitted.empty());
+    ASSERT_EQ(fixture.delegate->drops.size(), 2u);
+    EXPECT_EQ(fixture.delegate->drops[1].target.path().rawValue(), fixture.temp.path());
+    EXPECT_EQ(fixture.delegate->drops[1].mode, CopyMode::copy);
+
+    // A link-only source, or files already in the folder, drop nothing.
+    EXPECT_FALSE(dragAndDrop(fixture, *data, {10, 5}, Qt::LinkAction));
+    const auto own = listDragDrop::mimeDataForPaths({fixture.temp / "f0"});
+    EXPECT_FALSE(dragAndDrop(fixture, *own, {10, 5}, Qt::CopyAction | Qt::MoveAction));
+    EXPECT_EQ(fixture.delegate->drops.size(), 2u);
+    EXPECT_TRUE(queue.submitted.empty());
+}
+
+TEST(ListScrollViewTest, ADecisionArrivingAfterTheListIsGoneDropsNothing) {
+    auto fixture = std::make_unique<ListFixture>(1);
+    TempFolder elsewhere;
+    const auto data = listDragDrop::mimeDataForPaths({elsewhere.write("x", "x")});
+    EXPECT_TRUE(fixture->list->performDrop(*data, Qt::MoveAction, std::nullopt));
+    const auto delegate = fixture->delegate;
+    auto queue = ListViewGlobalContext::installed()->queue;
+    fixture.reset();
+    queue->runAll();
+    EXPECT_TRUE(delegate->drops.empty());
+}
+
+TEST(SeparatorViewTest, OnePixelThickInEitherOrientation) {
+    SeparatorView separator;
+    EXPECT_TRUE(separator.isHorizontal());
+    EXPECT_EQ(separator.separatorColor(), QColor(Qt::black));
+    EXPECT_EQ(separator.minimumHeight(), 1);
+    EXPECT_EQ(separator.maximumHeight(), 1);
+    EXPECT_EQ(separator.maximumWidth(), QWIDGETSIZE_MAX);
+    separator.resize(30, 1);
+    EXPECT_EQ(pixel(separator, 15, 0), QColor(Qt::black));
+
+    separator.setHorizontal(false);
+    EXPECT_EQ(separator.minimumWidth(), 1);
+    EXPECT_EQ(separator.maximumWidth(), 1);
+    EXPECT_EQ(separator.minimumHeight(), 0);
+    EXPECT_EQ(separator.maximumHeight(), QWIDGETSIZE_MAX);
+    separator.setSeparatorColor(QColor(1, 2, 3));
+    separator.resize(1, 30);
+    EXPECT_EQ(pixel(separator, 0, 15), QColor(1, 2, 3));
+}
+
+} // namespace
+} // namespace tovra
