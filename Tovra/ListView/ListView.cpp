@@ -5,6 +5,7 @@
 #include "Tovra/ListView/ListViewDataSource.h"
 #include "Tovra/ListView/ListViewDelegate.h"
 #include "Tovra/ListView/PrepareDragDropTask.h"
+#include "Tovra/ListView/PreviewPanel.h"
 #include "Tovra/ListView/RowBands.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
@@ -12,6 +13,7 @@
 #include "TovraApi/Tasks/AsyncTaskQueue.h"
 #include "TovraApi/Theme/Theme.h"
 
+#include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
 #include <QFileIconProvider>
@@ -402,6 +404,43 @@ std::vector<std::string> ListView::servicePaths() const {
 
 bool ListView::writeSelection(QMimeData& data, const QStringList& types) const {
     return listDragDrop::writeSelection(data, types, servicePaths());
+}
+
+// --- Preview
+
+void ListView::beginPreviewPanelControl(PreviewPanel& panel) {
+    const auto source = m_dataSource.lock();
+    if (!source) {
+        panel.setCurrentIndex(-1);
+        return;
+    }
+    const std::int64_t current = source->currentIndex();
+    if (current >= 0 && current != panel.currentIndex())
+        panel.setCurrentIndex(current);
+}
+
+void ListView::endPreviewPanelControl(PreviewPanel&) {}
+
+std::int64_t ListView::numberOfPreviewItems() const {
+    const auto source = m_dataSource.lock();
+    return source ? source->count() : 0;
+}
+
+std::optional<PreviewItemForPath> ListView::previewItem(std::int64_t index) const {
+    const auto source = m_dataSource.lock();
+    if (!source || index < 0 || index >= source->count())
+        return std::nullopt;
+    return PreviewItemForPath{source->item(index).localPath()};
+}
+
+bool ListView::handlePreviewKey(const QKeyEvent& event) {
+    if (event.type() != QEvent::KeyPress && event.type() != QEvent::KeyRelease)
+        return false;
+    QKeyEvent copy(event.type(), event.key(), event.modifiers(), event.nativeScanCode(),
+                   event.nativeVirtualKey(), event.nativeModifiers(), event.text(), event.isAutoRepeat(),
+                   event.count());
+    QApplication::sendEvent(this, &copy);
+    return true;
 }
 
 } // namespace tovra

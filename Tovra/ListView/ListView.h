@@ -18,6 +18,8 @@ namespace tovra {
 
 class ListViewDataSource;
 class ListViewDelegate;
+class PreviewPanel;
+struct PreviewItemForPath;
 
 // The file list of a pane. It holds no rows: it reads them from its data source, lets its display mode lay
 // them out and draw them, and offers every input event to its delegate before handling it itself.
@@ -90,6 +92,14 @@ public:
     // Export to other programs (the clipboard, a preview).
     std::vector<std::string> servicePaths() const;
     bool writeSelection(QMimeData& data, const QStringList& types) const;
+
+    // Control of the shared preview panel: it lists every row; rows of other file systems have no path.
+    void beginPreviewPanelControl(PreviewPanel& panel);
+    void endPreviewPanelControl(PreviewPanel& panel);
+    std::int64_t numberOfPreviewItems() const;
+    std::optional<PreviewItemForPath> previewItem(std::int64_t index) const;
+    // A key typed into the panel, handled as if typed into the list; false for other events.
+    bool handlePreviewKey(const QKeyEvent& event);
 
     // Paints the row backgrounds of rect (list coordinates) before the rows.
     void paintBackground(QPainter& painter, const QRectF& rect) const;

@@ -1,12 +1,14 @@
 #include "Tovra/ListView/ListView.h"
 
 #include "Tovra/ListView/ListScrollView.h"
+#include "Tovra/ListView/PreviewPanel.h"
 #include "Tovra/ListView/RowBands.h"
 #include "Tovra/ListView/SeparatorView.h"
 #include "Tovra/tests/ListViewFixtures.h"
 #include "Tovra/tests/TempFolder.h"
 #include "TovraApi/UI/PaneContext.h"
 #include "TovraApi/UI/WindowContext.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
 
 #include <QAction>
 #include <QApplication>
@@ -475,6 +477,61 @@ TEST(SeparatorViewTest, OnePixelThickInEitherOrientation) {
     separator.setSeparatorColor(QColor(1, 2, 3));
     separator.resize(1, 30);
     EXPECT_EQ(pixel(separator, 0, 15), QColor(1, 2, 3));
+}
+
+} // namespace
+} // namespace tovra
+
+namespace tovra {
+namespace {
+
+TEST(PreviewPanelTest, ShowsTheControllingListsRowsAndSendsItsKeysThere) {
+    ListFixture fixture(2);
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString(fixture.temp / "picture.png")));
+    fixture.source->items.push_back(localItem(fixture.temp / "picture.png"));
+    const auto archive = test::TestFileSystem::make();
+    archive->addFile("/x.txt", "x");
+    fixture.source->items.push_back(test::itemAt(archive->file("/x.txt")));
+    fixture.source->current = 2;
+
+    PreviewPanel& panel = PreviewPanel::shared();
+    EXPECT_TRUE(PreviewPanel::exists());
+    EXPECT_EQ(&panel, &PreviewPanel::shared());
+    panel.setController(fixture.list);
+    EXPECT_EQ(panel.controller(), fixture.list);
+    EXPECT_EQ(panel.currentIndex(), 2);
+    EXPECT_EQ(panel.numberOfItems(), 4);
+    EXPECT_EQ(panel.shownName(), "picture.png");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel.shownImage().isNull(); }, 10000));
+    EXPECT_EQ(panel.shownImage().size(), QSize(6, 4));
+
+    panel.setCurrentIndex(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.shownText() == "x"; }, 10000));
+    EXPECT_TRUE(panel.shownImage().isNull());
+    EXPECT_EQ(panel.shownName(), "f0");
+
+    // The archive's row has no file to show; rows outside the list give no item.
+    EXPECT_EQ(fixture.list->previewItem(3), PreviewItemForPath{});
+    EXPECT_EQ(fixture.list->previewItem(1), PreviewItemForPath{fixture.temp / "f1"});
+    EXPECT_FALSE(fixture.list->previewItem(4));
+    EXPECT_FALSE(fixture.list->previewItem(-1));
+    panel.setCurrentIndex(3);
+    EXPECT_TRUE(panel.shownName().isEmpty());
+
+    QTest::keyClick(&panel, Qt::Key_Down);
+    EXPECT_EQ(fixture.delegate->kinds(),
+              (std::vector<InputEventKind>{InputEventKind::keyDown, InputEventKind::keyUp}));
+    EXPECT_EQ(fixture.delegate->events[0].key.key, Qt::Key_Down);
+
+    // A list without rows takes the panel to no row.
+    ListView empty;
+    panel.setController(&empty);
+    EXPECT_EQ(panel.currentIndex(), -1);
+    EXPECT_EQ(panel.numberOfItems(), 0);
+    panel.setController(nullptr);
+    EXPECT_EQ(panel.controller(), nullptr);
 }
 
 } // namespace

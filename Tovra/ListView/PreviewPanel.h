@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tovra {
+
+class ListView;
+
+// One row offered for preview: the path of a local file, none for rows of other file systems.
+struct PreviewItemForPath {
+    std::optional<std::string> path;
+
+    bool operator==(const PreviewItemForPath&) const = default;
+};
+
+// The one small preview window of the application. The list view that controls it supplies the rows; the
+// window shows the current row's name and its picture, or the start of its text. Files are read on a
+// worker thread; a result that arrives after the row changed is dropped. Keys typed into the window go to
+// the controlling list, so the cursor can move while the window is in front. Main thread only.
+class PreviewPanel : public QWidget {
+public:
+    // The most bytes of a text file shown.
+    static constexpr std::int64_t textLimit = 64 * 1024;
+
+    static bool exists();
+    // Made on first use.
+    static PreviewPanel& shared();
+
+    ListView* controller() const { return m_controller; }
+    // The list takes control (and the panel shows its rows) or, with null, gives it up.
+    void setController(ListView* list);
+    // -1: nothing shown.
+    std::int64_t currentIndex() const { return m_currentIndex; }
+    void setCurrentIndex(std::int64_t index);
+    // Reads the controller's rows again.
+    void reload();
+    std::int64_t numberOfItems() const;
+
+    // What is shown, for checks: the file name, the picture or the text.
+    const QString& shownName() const { return m_name; }
+    const QImage& shownImage() const { return m_image; }
+    const QString& shownText() const { return m_text; }
+    // Increases with every finished read.
+    std::uint64_t loadedGeneration() const { return m_loaded; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    PreviewPanel();
+    void load();
+
+    QPointer<ListView> m_controller;
+    std::int64_t m_currentIndex = -1;
+    std::uint64_t m_generation = 0;
+    std::uint64_t m_loaded = 0;
+    QString m_name;
+    QImage m_image;
+    QString m_text;
+};
+
+} // namespace tovra
