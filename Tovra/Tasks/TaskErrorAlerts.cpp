@@ -1,9 +1,12 @@
 #include "Tovra/Tasks/TaskErrorAlerts.h"
 
+#include "Tovra/Tasks/DialogKeys.h"
+#include "Tovra/Tasks/TaskDialogHost.h"
 #include "TovraApi/UI/Alerts.h"
 
 #include <QCheckBox>
 #include <QIcon>
+#include <QPointer>
 #include <QPushButton>
 
 namespace tovra {
@@ -29,6 +32,7 @@ std::unique_ptr<QMessageBox> AlertTaskErrorPresenter::makeMessageBox(const TaskE
     }
 
     // One role for all keeps the order on screen; re-adding also drops the default button.
+    auto* keys = new DialogKeys(*box);
     const auto buttons = box->buttons();
     for (qsizetype i = 0; i < buttons.size(); ++i) {
         auto* button = qobject_cast<QPushButton*>(buttons[i]);
@@ -36,14 +40,19 @@ std::unique_ptr<QMessageBox> AlertTaskErrorPresenter::makeMessageBox(const TaskE
         box->addButton(button, QMessageBox::ActionRole);
         button->setAutoDefault(false);
         button->setDefault(false);
-        const auto& key = alert.buttons[static_cast<std::size_t>(i)].key;
-        if (!key.empty())
-            button->setShortcut(QKeySequence(QString::fromStdString(key)));
+        const auto key = QString::fromStdString(alert.buttons[static_cast<std::size_t>(i)].key);
+        if (!key.isEmpty())
+            keys->bind(button, key.front());
     }
-    if (!buttons.isEmpty())
+    if (!buttons.isEmpty()) {
         box->setEscapeButton(buttons.front());
-    if (alert.showApplyToAll)
-        box->setCheckBox(new QCheckBox(QStringLiteral("Apply to all")));
+        keys->bindEscape(buttons.front());
+    }
+    if (alert.showApplyToAll) {
+        auto* applyToAll = new QCheckBox(QStringLiteral("Apply to all"));
+        keys->bind(applyToAll, u'A');
+        box->setCheckBox(applyToAll);
+    }
     return box;
 }
 
@@ -53,7 +62,16 @@ TaskErrorAlertAnswer AlertTaskErrorPresenter::present(const TaskErrorAlert& aler
     QList<QAbstractButton*> buttons;
     for (auto* button : box->buttons())
         buttons << button;
-    m_runner(*box);
+    const QPointer<QMessageBox> alive(box.get());
+    const bool shown = TaskDialogHost::run(
+        *box, [this](QDialog& dialog) { m_runner(static_cast<QMessageBox&>(dialog)); }, "alert");
+    if (!alive) {
+        // Its window took it along while it ran.
+        (void)box.release();
+        return {};
+    }
+    if (!shown)
+        return {};
 
     TaskErrorAlertAnswer answer;
     const auto index = buttons.indexOf(box->clickedButton());

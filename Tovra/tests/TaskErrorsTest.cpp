@@ -325,7 +325,8 @@ protected:
             shown.informativeText = box.informativeText();
             shown.icon = box.icon();
             for (auto* button : box.buttons()) {
-                shown.buttons << button->text();
+                // Without the mark of the button's key.
+                shown.buttons << button->text().remove(QLatin1Char('&'));
                 shown.shortcuts << button->shortcut().toString();
                 const auto* push = qobject_cast<QPushButton*>(button);
                 shown.anyDefault = shown.anyDefault || push->isDefault() || push->autoDefault();
@@ -333,7 +334,7 @@ protected:
             shown.escapeIsFirst = !box.buttons().isEmpty() && box.escapeButton() == box.buttons().front();
             shown.anyDefault = shown.anyDefault || box.defaultButton();
             if (box.checkBox())
-                shown.checkBox = box.checkBox()->text();
+                shown.checkBox = box.checkBox()->text().remove(QLatin1Char('&'));
             this->shown.push_back(shown);
             answer(box);
         }));
@@ -346,7 +347,7 @@ protected:
             if (tick && box.checkBox())
                 box.checkBox()->setChecked(true);
             for (auto* button : box.buttons()) {
-                if (button->text() == title)
+                if (button->text().remove(QLatin1Char('&')) == title)
                     button->click();
             }
         };

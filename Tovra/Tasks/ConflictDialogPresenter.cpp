@@ -1,0 +1,58 @@
+#include "Tovra/Tasks/ConflictDialogPresenter.h"
+
+#include "Tovra/Shell/KeyOverlayService.h"
+#include "Tovra/Tasks/OnFileExistsDialog.h"
+#include "Tovra/Tasks/OnFolderExistsDialog.h"
+#include "Tovra/Tasks/TaskErrorAlerts.h"
+#include "TovraApi/Plugins/FrameworkGlobals.h"
+#include "TovraApi/Plugins/GlobalContext.h"
+#include "TovraApi/Plugins/Metrics.h"
+
+#include <QPointer>
+#include <typeindex>
+
+namespace tovra {
+
+namespace {
+
+// Runs a dialog created here; a dialog that its window destroyed while it ran is not deleted twice.
+template <class Dialog, class... Args> auto runDialog(const TaskDialogHost::Runner& runner, Args&&... args) {
+    auto dialog = std::make_unique<Dialog>(std::forward<Args>(args)...);
+    const QPointer<Dialog> alive(dialog.get());
+    auto answer = dialog->runModal(runner);
+    if (!alive)
+        (void)dialog.release();
+    return answer;
+}
+
+} // namespace
+
+ConflictDialogPresenter::ConflictDialogPresenter(Services services) : m_services(std::move(services)) {
+    if (!m_services.metrics)
+        m_services.metrics = [] { return globalContext()->metrics(); };
+    if (!m_services.overlay) {
+        m_services.overlay = [] {
+            return std::dynamic_pointer_cast<KeyOverlayService>(
+                globalContext()->getService(std::type_index(typeid(KeyOverlayService))));
+        };
+    }
+}
+
+ConflictAnswer<FolderExistsResolution> ConflictDialogPresenter::folderExists(const FileInfo& source,
+                                                                             const FileInfo& target) {
+    const auto metrics = m_services.metrics();
+    return runDialog<OnFolderExistsDialog>(m_services.runner, source, target, *metrics);
+}
+
+ConflictAnswer<FileExistsResolution> ConflictDialogPresenter::fileExists(const FileInfo& source,
+                                                                         const FileInfo& target) {
+    const auto metrics = m_services.metrics();
+    return runDialog<OnFileExistsDialog>(m_services.runner, source, target, *metrics, m_services.overlay);
+}
+
+void installTaskDialogPresenters() {
+    setTaskErrorAlertPresenter(std::make_shared<AlertTaskErrorPresenter>());
+    setConflictPresenter(std::make_shared<ConflictDialogPresenter>());
+}
+
+} // namespace tovra
