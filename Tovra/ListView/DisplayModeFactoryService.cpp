@@ -1,17 +1,20 @@
 #include "Tovra/ListView/DisplayModeFactoryService.h"
 
-#include "TovraApi/Util/Fatal.h"
+#include "Tovra/ListView/MultiColumnDisplayMode.h"
+#include "Tovra/ListView/TableDisplayMode.h"
 
 namespace tovra {
 
-std::unique_ptr<DisplayMode> TableDisplayModeFactory::make(PaneState&,
-                                                           std::shared_ptr<DisplayModeListViewDataProvider>) {
-    fatalError("The table display mode is not part of this build yet.");
+std::unique_ptr<DisplayMode>
+TableDisplayModeFactory::make(PaneState& pane, std::shared_ptr<DisplayModeListViewDataProvider> provider) {
+    return std::make_unique<TableDisplayMode>(pane, std::move(provider), DisplayModeEnvironment::standard());
 }
 
 std::unique_ptr<DisplayMode>
-MultiColumnDisplayModeFactory::make(PaneState&, std::shared_ptr<DisplayModeListViewDataProvider>) {
-    fatalError("The multi-column display mode is not part of this build yet.");
+MultiColumnDisplayModeFactory::make(PaneState& pane,
+                                    std::shared_ptr<DisplayModeListViewDataProvider> provider) {
+    return std::make_unique<MultiColumnDisplayMode>(pane, std::move(provider), m_columnCount,
+                                                    DisplayModeEnvironment::standard());
 }
 
 const std::shared_ptr<TableDisplayModeFactory>& DisplayModeFactoryService::tableFactory() {
