@@ -19,6 +19,8 @@ ListScrollView::ListScrollView(ListView* list, QWidget* parent) : QAbstractScrol
     setViewport(list);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The viewport proxies its focus to the scroll area by default; here the list itself takes the keys.
+    list->setFocusProxy(nullptr);
     setFocusProxy(list);
     list->setContentHeightChangedHandler([this] { updateScrollRange(); });
     updateScrollRange();

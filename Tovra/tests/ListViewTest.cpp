@@ -179,12 +179,13 @@ TEST(ListViewTest, KeyTakenAsShortcutOverrideFiresNoMenuActionAndIsHandledOnce) 
         window.show();
         QApplication::setActiveWindow(&window);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        fixture.list->setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(fixture.list->hasFocus());
+        fixture.scroll.setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), fixture.list);
         if (consumes)
             fixture.delegate->consumes = {InputEventKind::keyDown};
 
-        QTest::keyClick(fixture.list, Qt::Key_Down);
+        // To the focus widget, as typed.
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Down);
         const auto kinds = fixture.delegate->kinds();
         const auto downs = std::count(kinds.begin(), kinds.end(), InputEventKind::keyDown);
         EXPECT_EQ(fired, consumes ? 0 : 1);
@@ -372,7 +373,7 @@ TEST(ListScrollViewTest, BelowTheRowsAPressFocusesAndARightPressOpensTheFolderMe
     fixture.press(below);
     fixture.move(below + QPointF(20, 0));
     fixture.release(below + QPointF(20, 0));
-    EXPECT_TRUE(fixture.list->hasFocus());
+    EXPECT_EQ(QApplication::focusWidget(), fixture.list);
     EXPECT_TRUE(fixture.delegate->events.empty());
     EXPECT_TRUE(pane->window->runs.empty());
 
