@@ -1,0 +1,235 @@
+// Two file lists over two temporary folders, read by the real list model: the wheel scrolls the first to
+// its end, then a file row of it is dragged in small steps onto a folder row of the second.
+#include "GuiCheck.h"
+#include "Platform/Dispatch/MainQueue.h"
+#include "Tovra/FileSystems/LocalFileSystemImpl.h"
+#include "Tovra/ListView/ListScrollView.h"
+#include "Tovra/ListView/ListView.h"
+#include "Tovra/Tasks/AsyncTaskQueueImpl.h"
+#include "Tovra/tests/ListModelTestSupport.h"
+#include "Tovra/tests/ListViewFixtures.h"
+#include "Tovra/tests/TempFolder.h"
+#include "TovraApi/Plugins/FrameworkGlobals.h"
+#include "TovraApi/Plugins/TovraApiManager.h"
+#include "TovraApi/UI/PaneContext.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace tovra::gui {
+namespace {
+
+// Names of the rows, the cursor row filled and the drop-target row framed; remembers the framed row.
+class NamesDisplayMode final : public DisplayMode {
+public:
+    static constexpr double rowHeight = 22;
+
+    NamesDisplayMode(ListView& list) : m_list(list) {}
+
+    std::int64_t framed = -1;
+
+    double contentHeight() const override { return double(count()) * rowHeight; }
+    bool hasMultipleColumns() const override { return false; }
+    std::optional<double> itemHeight() const override { return rowHeight; }
+    void draw(QPainter& painter, const QRectF& rect) override {
+        const auto* source = m_list.dataSource();
+        const auto provider = m_list.dataProvider();
+        const auto first = std::max<std::int64_t>(0, std::int64_t(rect.top() / rowHeight));
+        for (std::int64_t row = first; row < count() && double(row) * rowHeight < rect.bottom(); ++row) {
+            const QRectF line = itemRect(row);
+            if (row == source->currentIndex())
+                painter.fillRect(line, QColor(0xc8, 0xdc, 0xf0));
+            const auto info = source->item(row).fileInfo();
+            const QString name =
+                row == 0 && source->item(row).isLocalFolder() && !source->item(row).isLocalFile()
+                    ? QStringLiteral("..")
+                    : QString::fromStdString(info ? info->name() : "");
+            painter.setPen(Qt::black);
+            painter.drawText(line.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, name);
+            if (row == provider->dragDropTargetIndex()) {
+                framed = row;
+                painter.setPen(QPen(Qt::blue, 2));
+                painter.drawRect(line.adjusted(1, 1, -1, -1));
+            }
+        }
+    }
+    std::int64_t indexAt(QPointF point) const override {
+        const auto row = std::int64_t(point.y() / rowHeight);
+        return point.y() >= 0 && row < count() ? row : -1;
+    }
+    QRectF itemRect(std::int64_t index) const override {
+        return {0, double(index) * rowHeight, m_list.dataProvider()->viewportSize().width(), rowHeight};
+    }
+    std::function<std::int64_t(std::int64_t)> indexMover(MoveDirection) const override {
+        return [](std::int64_t index) { return index; };
+    }
+
+private:
+    std::int64_t count() const { return m_list.dataSource() ? m_list.dataSource()->count() : 0; }
+    ListView& m_list;
+};
+
+class ModelPane final : public PaneContext {
+public:
+    explicit ModelPane(std::shared_ptr<MutableListModel> model) : m_model(std::move(model)) {}
+    std::string id() const override { return "pane"; }
+    std::shared_ptr<WindowContext> windowContext() const override { return nullptr; }
+    std::shared_ptr<MutableListModel> model() const override { return m_model; }
+    std::shared_ptr<PaneView> view() const override { return nullptr; }
+    std::shared_ptr<DisposableContainer> disposable() const override { return nullptr; }
+
+private:
+    std::shared_ptr<MutableListModel> m_model;
+};
+
+// What the lists read of the application: a configuration with a theme, and the real task queue.
+class CheckContext final : public GlobalContext {
+public:
+    std::shared_ptr<Configuration> config = std::make_shared<test::TextConfiguration>(
+        "", "files: {background: {normal: #ffffff, alternate: #eef3f8}}");
+    std::shared_ptr<AsyncTaskQueue> queue = AsyncTaskQueueImpl::make(1);
+
+    using GlobalContext::getService;
+    std::shared_ptr<Configuration> configuration() const override { return config; }
+    std::shared_ptr<ActionRepository> actionRepository() const override { return nullptr; }
+    std::shared_ptr<AsyncTaskQueue> taskQueue() const override { return queue; }
+    std::shared_ptr<Metrics> metrics() const override { return nullptr; }
+    std::shared_ptr<Service> getService(std::type_index) const override { return nullptr; }
+};
+
+void installFramework() {
+    if (Internal::isGlobalContextSet())
+        return;
+    TovraApiManager::initialize(
+        std::make_shared<LocalFileSystemImpl>(Path::get(std::filesystem::temp_directory_path().string()),
+                                              LocalFileSystemImpl::Options{}),
+        std::make_shared<CheckContext>());
+}
+
+// One pane's list: the real model over a folder, its data source, list view and scroll view.
+struct Pane {
+    std::shared_ptr<test::RecordingHandler> handler = std::make_shared<test::RecordingHandler>();
+    std::shared_ptr<MutableListModelImpl> model = std::make_shared<MutableListModelImpl>(handler);
+    std::shared_ptr<ModelPane> pane = std::make_shared<ModelPane>(model);
+    std::shared_ptr<PaneListViewDataSource> source = std::make_shared<PaneListViewDataSource>(pane);
+    std::shared_ptr<test::RecordingDelegate> delegate = std::make_shared<test::RecordingDelegate>();
+    ListView* list = new ListView;
+    ListScrollView* scroll = new ListScrollView(list);
+    NamesDisplayMode* mode = nullptr;
+
+    explicit Pane(const std::string& folder) {
+        list->setDataSource(source);
+        list->setDelegate(delegate);
+        auto displayMode = std::make_unique<NamesDisplayMode>(*list);
+        mode = displayMode.get();
+        list->setDisplayMode(std::move(displayMode));
+        scroll->setPaneContext(pane);
+        list->reloadConfiguration();
+        handler->onModelChanged = [this] {
+            list->invalidateIntrinsicContentSize();
+            list->update();
+        };
+        model->load(localFileSystem()->get(Path::get(folder)));
+    }
+    std::int64_t rowNamed(const std::string& name) const {
+        for (std::int64_t row = 0; row < model->count(); ++row)
+            if (model->item(row).isFile() && model->item(row).info().name() == name)
+                return row;
+        return -1;
+    }
+    // The centre of a row, in global coordinates.
+    QPoint globalCentre(std::int64_t row) const {
+        const QRectF rect = list->toViewport(mode->itemRect(row));
+        return list->mapToGlobal(rect.center().toPoint());
+    }
+};
+
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    return waitFor(
+        [&] {
+            platform::MainQueue::shared().drain();
+            return done();
+        },
+        timeoutMs);
+}
+
+TEST(ListViewCheck, WheelToTheEndThenDragAFileOntoAFolderOfTheOtherList) {
+    installFramework();
+    test::TempFolder first, second;
+    for (int i = 0; i < 40; ++i)
+        first.write("file" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".txt", "x");
+    second.write("notes.txt", "n");
+    std::filesystem::create_directories(second / "target");
+
+    QWidget window;
+    window.setWindowTitle("Lists");
+    auto* layout = new QHBoxLayout(&window);
+    Pane left(first.path()), right(second.path());
+    layout->addWidget(left.scroll);
+    layout->addWidget(right.scroll);
+    window.setGeometry(60, 60, 640, 320);
+    ASSERT_TRUE(pumpUntil([&] { return !left.model->isBusy() && !right.model->isBusy(); }));
+    ASSERT_TRUE(showAndActivate(window));
+    const std::int64_t last = left.rowNamed("file39.txt");
+    const std::int64_t folderRow = right.rowNamed("target");
+    ASSERT_GE(last, 0);
+    ASSERT_GE(folderRow, 0);
+    left.model->setCurrentIndex(last);
+    left.list->update();
+
+    // The wheel over the first list takes it to its end.
+    QScrollBar* bar = left.scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_TRUE(moveTo(*left.list, QPoint(100, 100)));
+    ASSERT_TRUE(xdotool({"click", "--repeat", "40", "--delay", "15", "5"}));
+    EXPECT_TRUE(pumpUntil([&] { return bar->value() == bar->maximum(); })) << bar->value();
+    saveScreenshot("list-scrolled.png");
+
+    // One xdotool run holds the button through the whole drag, which runs in its own event loop.
+    bool shotMidDrag = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!shotMidDrag && right.list->dragDropTargetIndex() == folderRow) {
+            shotMidDrag = true;
+            saveScreenshot("list-drag.png");
+        }
+    });
+    watch.start(20);
+    const QPoint from = left.globalCentre(last), to = right.globalCentre(folderRow);
+    QStringList steps = {"mousemove", "--sync", QString::number(from.x()), QString::number(from.y()),
+                         "mousedown", "1"};
+    constexpr int stepCount = 24;
+    for (int i = 1; i <= stepCount; ++i) {
+        const QPoint at = from + (to - from) * i / stepCount;
+        steps << "sleep"
+              << "0.03"
+              << "mousemove" << QString::number(at.x()) << QString::number(at.y());
+    }
+    steps << "sleep"
+          << "0.6"
+          << "mousemove" << QString::number(to.x() + 1) << QString::number(to.y()) << "sleep"
+          << "0.6"
+          << "mouseup"
+          << "1";
+    ASSERT_TRUE(xdotool(steps));
+    EXPECT_TRUE(pumpUntil([&] { return !right.delegate->drops.empty(); }));
+    watch.stop();
+
+    EXPECT_TRUE(shotMidDrag) << "the folder row was never the drop target";
+    EXPECT_EQ(right.mode->framed, folderRow);
+    EXPECT_EQ(right.list->dragDropTargetIndex(), -1);
+    ASSERT_EQ(right.delegate->drops.size(), 1u);
+    const auto& drop = right.delegate->drops[0];
+    ASSERT_EQ(drop.files.size(), 1u);
+    EXPECT_EQ(drop.files[0].path().rawValue(), first / "file39.txt");
+    EXPECT_EQ(drop.target.path().rawValue(), second / "target");
+    EXPECT_EQ(drop.mode, CopyMode::move);
+    EXPECT_TRUE(left.delegate->drops.empty());
+}
+
+} // namespace
+} // namespace tovra::gui
