@@ -21,10 +21,10 @@ icu::UnicodeString alias(std::u16string_view text) {
 
 } // namespace
 
-std::optional<Regex> Regex::compile(std::u16string_view pattern, Syntax syntax) {
+std::optional<Regex> Regex::compile(std::u16string_view pattern, Syntax syntax, Case letterCase) {
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError;
-    uint32_t flags = UREGEX_CASE_INSENSITIVE;
+    uint32_t flags = letterCase == Case::insensitive ? UREGEX_CASE_INSENSITIVE : 0;
     if (syntax == Syntax::Literal)
         flags |= UREGEX_LITERAL;
     const icu::UnicodeString source(reinterpret_cast<const UChar*>(pattern.data()),
@@ -36,8 +36,8 @@ std::optional<Regex> Regex::compile(std::u16string_view pattern, Syntax syntax) 
     return Regex(std::make_shared<const Pattern>(Pattern{std::move(compiled)}));
 }
 
-std::optional<Regex> Regex::compile(std::string_view utf8Pattern, Syntax syntax) {
-    return compile(std::u16string_view(toUtf16(utf8Pattern)), syntax);
+std::optional<Regex> Regex::compile(std::string_view utf8Pattern, Syntax syntax, Case letterCase) {
+    return compile(std::u16string_view(toUtf16(utf8Pattern)), syntax, letterCase);
 }
 
 std::u16string Regex::escaped(std::u16string_view text) {

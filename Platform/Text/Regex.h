@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-// ICU regular expressions, always case-insensitive, over UTF-16 text.
+// ICU regular expressions over UTF-16 text, case-insensitive unless asked otherwise.
 //
 // A compiled Regex is immutable and cheap to copy (copies share the pattern); it may be used from several
 // threads at once, because each match call makes its own matcher. Ranges are in UTF-16 units of the text
@@ -18,6 +18,7 @@ public:
         Pattern, // ICU regular-expression syntax
         Literal, // the text itself, no character is special
     };
+    enum class Case { insensitive, sensitive };
     struct Range {
         std::size_t location;
         std::size_t length;
@@ -25,8 +26,10 @@ public:
     };
 
     // Nothing when the pattern does not compile.
-    static std::optional<Regex> compile(std::u16string_view pattern, Syntax syntax = Syntax::Pattern);
-    static std::optional<Regex> compile(std::string_view utf8Pattern, Syntax syntax = Syntax::Pattern);
+    static std::optional<Regex> compile(std::u16string_view pattern, Syntax syntax = Syntax::Pattern,
+                                        Case letterCase = Case::insensitive);
+    static std::optional<Regex> compile(std::string_view utf8Pattern, Syntax syntax = Syntax::Pattern,
+                                        Case letterCase = Case::insensitive);
 
     // The pattern that matches the text literally (every ASCII character other than a letter, a digit or
     // a space is escaped), for building a larger pattern around typed text.

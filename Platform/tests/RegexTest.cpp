@@ -41,6 +41,17 @@ TEST(RegexTest, MatchesCaseInsensitivelyInUtf16Units) {
     }
 }
 
+TEST(RegexTest, CaseSensitivePatternsTellLettersApart) {
+    const auto sensitive =
+        Regex::compile(std::string_view("^[a-z]+$"), Regex::Syntax::Pattern, Regex::Case::sensitive);
+    ASSERT_TRUE(sensitive);
+    EXPECT_TRUE(sensitive->firstMatch(toUtf16("abc")));
+    EXPECT_FALSE(sensitive->firstMatch(toUtf16("aBc")));
+    const auto insensitive = Regex::compile(std::string_view("^[a-z]+$"));
+    ASSERT_TRUE(insensitive);
+    EXPECT_TRUE(insensitive->firstMatch(toUtf16("aBc")));
+}
+
 TEST(RegexTest, InvalidPatternsDoNotCompile) {
     for (const char* pattern : {"[", "(", "a{2", "*"})
         EXPECT_FALSE(Regex::compile(std::string_view(pattern))) << pattern;
