@@ -1,0 +1,84 @@
+#include "Tovra/Panes/PaneViewImpl.h"
+
+#include "Platform/Dispatch/MainQueue.h"
+#include "Tovra/Panes/PaneViewController.h"
+#include "TovraApi/UI/ListModel.h"
+
+#include <QAbstractScrollArea>
+#include <QMenu>
+#include <QWidget>
+
+namespace tovra {
+
+PaneViewImpl::PaneViewImpl(std::weak_ptr<PaneViewController> viewController,
+                           std::weak_ptr<const ListModel> model)
+    : m_viewController(std::move(viewController)), m_model(std::move(model)) {}
+
+QWidget* PaneViewImpl::containerView() const {
+    const auto controller = m_viewController.lock();
+    return controller ? controller->containerView() : nullptr;
+}
+
+QWidget* PaneViewImpl::listView() const {
+    const auto controller = m_viewController.lock();
+    return controller ? controller->listView() : nullptr;
+}
+
+void PaneViewImpl::ensureCurrentItemVisible() {
+    const auto controller = m_viewController.lock();
+    const auto model = m_model.lock();
+    if (controller && model)
+        controller->scrollToItem(model->currentIndex());
+}
+
+std::optional<ostrel::Rect> PaneViewImpl::currentItemRect() const {
+    const auto controller = m_viewController.lock();
+    const auto model = m_model.lock();
+    if (!controller || !model || !model->isValidIndex(model->currentIndex()))
+        return std::nullopt;
+    const auto rect = controller->itemRect(model->currentIndex());
+    if (!rect)
+        return std::nullopt;
+    return ostrel::Rect{{rect->x(), rect->y()}, {rect->width(), rect->height()}};
+}
+
+void PaneViewImpl::popUpMenu(QMenu* menu) {
+    const auto controller = m_viewController.lock();
+    QWidget* list = controller ? controller->listView() : nullptr;
+    if (!menu || !list)
+        return;
+    // Near the top left corner of the list's scroll area, inside it.
+    QWidget* anchor = list;
+    for (QWidget* parent = list->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (qobject_cast<QAbstractScrollArea*>(parent)) {
+            anchor = parent;
+            break;
+        }
+    }
+    menu->popup(anchor->mapToGlobal(QPoint(10, 10)));
+}
+
+void PaneViewImpl::withStatusBar(std::function<void(StatusTextManager&)> change) {
+    auto run = [controller = m_viewController, change = std::move(change)] {
+        if (const auto locked = controller.lock())
+            change(locked->statusBar());
+    };
+    if (platform::MainQueue::isMainThread())
+        run();
+    else
+        platform::mainQueue().async(std::move(run));
+}
+
+void PaneViewImpl::showNotification(const NotificationMessage& message) {
+    withStatusBar([message](StatusTextManager& bar) { bar.showNotification(message); });
+}
+
+void PaneViewImpl::addStatusText(const std::shared_ptr<StatusText>& text) {
+    withStatusBar([text](StatusTextManager& bar) { bar.addStatusText(text); });
+}
+
+void PaneViewImpl::removeStatusText(const std::string& id) {
+    withStatusBar([id](StatusTextManager& bar) { bar.removeStatusText(id); });
+}
+
+} // namespace tovra
