@@ -15,10 +15,10 @@
 namespace tovra {
 namespace {
 
-using test::FakeTerminal;
-using test::FakeTerminalProvider;
-using test::FakeViewController;
-using test::FakeWindow;
+using test::panes::FakeTerminal;
+using test::panes::FakeTerminalProvider;
+using test::panes::FakeViewController;
+using test::panes::FakeWindow;
 
 // The configuration of a test, logging the paths it is asked for in order (a repeated ask counts once).
 class RecordingConfiguration final : public Configuration {
@@ -59,7 +59,8 @@ struct PaneFixture {
     std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>();
     std::shared_ptr<FakeViewController> viewController = std::make_shared<FakeViewController>();
     std::shared_ptr<ExtensionList> extensions = std::make_shared<ExtensionList>();
-    std::shared_ptr<test::FakeActionRepository> actions = std::make_shared<test::FakeActionRepository>();
+    std::shared_ptr<test::panes::FakeActionRepository> actions =
+        std::make_shared<test::panes::FakeActionRepository>();
     std::shared_ptr<RecordingConfiguration> configuration;
     std::shared_ptr<PaneControllerImpl> pane;
 
@@ -283,8 +284,9 @@ TEST(PaneControllerTest, InsideTheTerminalOnlyTerminalActionsRun) {
     PaneFixture fixture;
     std::vector<std::string> log;
     fixture.actions->bindings = {
-        {*Hotkey::parse("ctrl+k"), std::make_shared<test::LoggingAction<TerminalAction>>("clear", log)},
-        {*Hotkey::parse("ctrl+d"), std::make_shared<test::LoggingAction<Action>>("list", log)},
+        {*Hotkey::parse("ctrl+k"),
+         std::make_shared<test::panes::LoggingAction<TerminalAction>>("clear", log)},
+        {*Hotkey::parse("ctrl+d"), std::make_shared<test::panes::LoggingAction<Action>>("list", log)},
     };
     const auto press = [&](Qt::Key key, const char* text) {
         const QKeyEvent event(QEvent::KeyPress, key, Qt::ControlModifier, QString::fromLatin1(text));

@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-namespace tovra::test {
+namespace tovra::test::panes {
 
 // A status line that keeps what it shows; every call is also logged as text.
 class RecordingStatusBar final : public StatusTextManager {
@@ -207,4 +207,4 @@ public:
     std::vector<Hotkey> getHotkeys(BaseAction) const override { return {}; }
 };
 
-} // namespace tovra::test
+} // namespace tovra::test::panes

@@ -1,5 +1,6 @@
 #include "ListModelTestSupport.h"
 #include "PaneFakes.h"
+#include "TestQueues.h"
 #include "Tovra/Panes/FileInformationListModelHandler.h"
 #include "Tovra/Panes/FreeSpaceListModelHandler.h"
 #include "Tovra/Panes/PaneViewImpl.h"
@@ -25,12 +26,12 @@ public:
     explicit StatusPane(bool isLocal)
         : fs(test::TestFileSystem::make({.isLocal = isLocal})),
           list(std::make_shared<MutableListModelImpl>(std::make_shared<test::RecordingHandler>())),
-          viewController(std::make_shared<test::FakeViewController>()),
+          viewController(std::make_shared<test::panes::FakeViewController>()),
           m_view(std::make_shared<PaneViewImpl>(viewController, list)) {}
 
     std::shared_ptr<test::TestFileSystem> fs;
     std::shared_ptr<MutableListModelImpl> list;
-    std::shared_ptr<test::FakeViewController> viewController;
+    std::shared_ptr<test::panes::FakeViewController> viewController;
 
     std::string id() const override { return "pane"; }
     std::shared_ptr<WindowContext> windowContext() const override { return nullptr; }
@@ -119,26 +120,8 @@ TEST(FileInformationHandlerTest, CountsFilesAndFoldersWithTheFilesTotalSize) {
     }
 }
 
-// Runs each item on a thread of its own and waits for it: background work, but finished on return.
-class JoinedThreadQueue final : public platform::DispatchQueue {
-public:
-    void async(platform::WorkItem item) override {
-        std::thread([&] { platform::runWorkItem(item); }).join();
-    }
-    std::string label() const override { return "joined"; }
-};
-
-// Keeps items until the test runs them (on the main thread).
-class HeldQueue final : public platform::DispatchQueue {
-public:
-    std::vector<platform::WorkItem> items;
-    void async(platform::WorkItem item) override { items.push_back(std::move(item)); }
-    std::string label() const override { return "held"; }
-    void runAll() {
-        for (auto& item : std::exchange(items, {}))
-            item();
-    }
-};
+using test::panes::HeldQueue;
+using test::panes::JoinedThreadQueue;
 
 // A local pane and a free-space handler over a volume the test describes; counts the volume reads made
 // on the main thread (there must be none).
