@@ -99,6 +99,9 @@ TEST(KeyboardLayoutTest, TranslatesRussianKeys) {
         {"э", "'"},
         {"БбЮю", "<,>."},
         {"ХъЖ", "{]:"},
+        // The whole layout, row by row.
+        {"йцукенгшщзхъфывапролджэячсмитьбю", "qwertyuiop[]asdfghjkl;'zxcvbnm,."},
+        {"ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮ", "QWERTYUIOP{}ASDFGHJKL:|ZXCVBNM<>"},
         // Latin letters, digits, spaces and ё stay.
         {"ab 12 ёЁ", "ab 12 ёЁ"},
         // A letter with a combining mark is another character.
