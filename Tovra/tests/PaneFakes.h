@@ -6,9 +6,11 @@
 #include "Tovra/Panes/PaneViewController.h"
 #include "Tovra/Panes/TerminalManager.h"
 #include "Tovra/Shell/WindowController.h"
+#include "TovraApi/FileModel/FilePointer.h"
 #include "TovraApi/UI/Action.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/ActionRepository.h"
+#include "TovraApi/UI/MutableListModel.h"
 #include "TovraApi/UI/PaneContext.h"
 #include "TovraApi/UI/PaneTerminal.h"
 #include "TovraApi/UI/PaneTerminalDelegate.h"
@@ -205,6 +207,36 @@ public:
     }
     std::vector<Hotkey> getHotkeys(const Action&) const override { return {}; }
     std::vector<Hotkey> getHotkeys(BaseAction) const override { return {}; }
+};
+
+// A pane that is a list model and a view, for code that only reads those.
+class FakePane final : public PaneContext {
+public:
+    FakePane(std::shared_ptr<MutableListModel> model, std::shared_ptr<PaneView> view)
+        : m_model(std::move(model)), m_view(std::move(view)) {}
+
+    std::string id() const override { return "pane"; }
+    std::shared_ptr<WindowContext> windowContext() const override { return nullptr; }
+    std::shared_ptr<MutableListModel> model() const override { return m_model; }
+    std::shared_ptr<PaneView> view() const override { return m_view; }
+    std::shared_ptr<DisposableContainer> disposable() const override { return nullptr; }
+
+private:
+    std::shared_ptr<MutableListModel> m_model;
+    std::shared_ptr<PaneView> m_view;
+};
+
+// A list model that shows a folder and nothing else; loads are only logged.
+class FolderModel final : public MutableListModel {
+public:
+    std::optional<FileInfo> shown;
+    std::vector<std::string> loads;
+
+    std::optional<FileInfo> folderInfo() const override { return shown; }
+    void load(const std::shared_ptr<FilePointer>& ptr, const std::optional<std::string>&) override {
+        loads.push_back(ptr->path().rawValue());
+    }
+    using MutableListModel::load;
 };
 
 } // namespace tovra::test::panes

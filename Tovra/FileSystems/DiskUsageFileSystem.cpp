@@ -1,0 +1,242 @@
+#include "Tovra/FileSystems/DiskUsageFileSystem.h"
+
+#include "TovraApi/Errors/GenericErrors.h"
+#include "TovraApi/FileModel/ErrorFileIterator.h"
+
+#include <algorithm>
+
+namespace tovra {
+
+namespace {
+
+// A listing of the underlying file system whose files are the view's.
+class DiskUsageFileIterator final : public FileIterator {
+public:
+    DiskUsageFileIterator(std::shared_ptr<FileSystem> fileSystem, std::shared_ptr<FileIterator> delegate)
+        : m_fileSystem(std::move(fileSystem)), m_delegate(std::move(delegate)) {}
+
+    std::optional<File> next() override {
+        const auto file = m_delegate->next();
+        if (!file)
+            return std::nullopt;
+        return File(m_fileSystem, file->path(), nullptr);
+    }
+    void dispose() override { m_delegate->dispose(); }
+
+private:
+    std::shared_ptr<FileSystem> m_fileSystem;
+    std::shared_ptr<FileIterator> m_delegate;
+};
+
+// A walk of the underlying file system whose files are the view's; errors and the end pass through.
+class DiskUsageRecursiveFileIterator final : public RecursiveFileIterator {
+public:
+    DiskUsageRecursiveFileIterator(std::shared_ptr<FileSystem> fileSystem,
+                                   std::shared_ptr<RecursiveFileIterator> delegate)
+        : m_fileSystem(std::move(fileSystem)), m_delegate(std::move(delegate)) {}
+
+    std::optional<RecursiveFileIteratorEntry> next() override {
+        auto entry = m_delegate->next();
+        if (!entry || !entry->file())
+            return entry;
+        File file(m_fileSystem, entry->file()->path(), nullptr);
+        using Kind = RecursiveFileIteratorEntry::Kind;
+        switch (entry->kind()) {
+        case Kind::file:
+            return RecursiveFileIteratorEntry::file(std::move(file));
+        case Kind::folder:
+            return RecursiveFileIteratorEntry::folder(std::move(file));
+        case Kind::folderPostOrder:
+            return RecursiveFileIteratorEntry::folderPostOrder(std::move(file));
+        case Kind::folderError:
+            return RecursiveFileIteratorEntry::folderError(std::move(file), *entry->error());
+        case Kind::error:
+            break;
+        }
+        return entry;
+    }
+    void dispose() override { m_delegate->dispose(); }
+
+private:
+    std::shared_ptr<FileSystem> m_fileSystem;
+    std::shared_ptr<RecursiveFileIterator> m_delegate;
+};
+
+// The deepest folder both paths lie in (a path counts as lying in itself).
+Path commonFolder(const Path& a, const Path& b) {
+    Path candidate = a;
+    while (!b.hasPrefix(candidate))
+        candidate = candidate.parent();
+    return candidate;
+}
+
+} // namespace
+
+DiskUsageFileSystem::DiskUsageFileSystem(File underlyingRoot, DiskUsageNode tree)
+    : m_underlyingRoot(std::move(underlyingRoot)), m_tree(std::move(tree)) {}
+
+bool DiskUsageFileSystem::isInside(const Path& path) const {
+    return m_underlyingRoot.path().isRoot() || path.hasPrefix(m_underlyingRoot.path());
+}
+
+std::optional<std::int64_t> DiskUsageFileSystem::treeSize(const Path& path) const {
+    const std::lock_guard lock(m_mutex);
+    const DiskUsageNode* node = m_tree.find(path);
+    if (!node || node->size < 0)
+        return std::nullopt;
+    return node->size;
+}
+
+File DiskUsageFileSystem::get(const Path& path) {
+    return File(shared_from_this(), path, nullptr);
+}
+
+std::shared_ptr<FileIterator> DiskUsageFileSystem::getChildren(const Path& path, const FileData&) {
+    if (!isInside(path))
+        return std::make_shared<ErrorFileIterator>(GenericErrors::unsupported());
+    return std::make_shared<DiskUsageFileIterator>(shared_from_this(),
+                                                   underlying().getChildren(path, nullptr));
+}
+
+std::shared_ptr<RecursiveFileIterator> DiskUsageFileSystem::walk(const Path& path, const FileData&) {
+    return std::make_shared<DiskUsageRecursiveFileIterator>(shared_from_this(),
+                                                            underlying().walk(path, nullptr));
+}
+
+bool DiskUsageFileSystem::exists(const Path& path, const FileData&) {
+    return underlying().exists(path, nullptr);
+}
+
+std::optional<std::string> DiskUsageFileSystem::readSymbolicLink(const Path& path, const FileData&) {
+    return underlying().readSymbolicLink(path, nullptr);
+}
+
+void DiskUsageFileSystem::makeFolder(const Path& path, const FileData&, std::uint16_t mode) {
+    underlying().makeFolder(path, nullptr, mode);
+}
+
+void DiskUsageFileSystem::makeSymbolicLink(const Path& path, const FileData&, std::string_view target,
+                                           std::uint16_t mode) {
+    underlying().makeSymbolicLink(path, nullptr, target, mode);
+}
+
+void DiskUsageFileSystem::moveToTrash(const Path& path, const FileData&) {
+    const std::int64_t size = sizeOf(path);
+    underlying().moveToTrash(path, nullptr);
+    subtract(size, path, std::nullopt);
+}
+
+void DiskUsageFileSystem::delete_(const Path& path, const FileData&) {
+    const std::int64_t size = sizeOf(path);
+    underlying().delete_(path, nullptr);
+    subtract(size, path, std::nullopt);
+}
+
+void DiskUsageFileSystem::rename(const Path& path, const FileData&, const Path& target) {
+    const std::int64_t size = sizeOf(path);
+    underlying().rename(path, nullptr, target);
+    renamed(path, target, size);
+}
+
+void DiskUsageFileSystem::renameWithoutReplacing(const Path& path, const FileData&, const Path& target) {
+    const std::int64_t size = sizeOf(path);
+    underlying().renameWithoutReplacing(path, nullptr, target);
+    renamed(path, target, size);
+}
+
+std::unique_ptr<FileInputStream> DiskUsageFileSystem::openInputStream(const Path& path, const FileData&) {
+    return underlying().openInputStream(path, nullptr);
+}
+
+std::unique_ptr<FileOutputStream> DiskUsageFileSystem::openOutputStream(const Path& path, const FileData&,
+                                                                        FileOutputStreamFlags flags,
+                                                                        std::uint16_t mode) {
+    return underlying().openOutputStream(path, nullptr, flags, mode);
+}
+
+FileInfo DiskUsageFileSystem::readInfo(const Path& path, const FileData&, FileInfoFields fields) {
+    FileInfo info = underlying().readInfo(path, nullptr, fields);
+    info.file = get(path);
+    // A folder's own size (none on the local disk, a block count elsewhere) gives way to the analysed one.
+    if (info.isFolder() && fields.contains(FileInfoFields::size)) {
+        if (const auto size = treeSize(path)) {
+            info.fields.insert(FileInfoFields::size);
+            info.size = *size;
+        }
+    }
+    return info;
+}
+
+void DiskUsageFileSystem::writeAttributes(const Path& path, const FileData&,
+                                          const std::vector<FileAttribute>& attributes) {
+    underlying().writeAttributes(path, nullptr, attributes);
+}
+
+std::shared_ptr<FileWatcher> DiskUsageFileSystem::watch(const Path& path, FileWatchMode mode,
+                                                        FileWatchHandler handler) {
+    return underlying().watch(path, mode, std::move(handler));
+}
+
+std::int64_t DiskUsageFileSystem::sizeOf(const Path& path) {
+    if (const auto size = treeSize(path))
+        return *size;
+    try {
+        const FileInfo info = readInfo(path, nullptr, FileInfoFields::size);
+        if (info.contains(FileInfoFields::size))
+            return info.size;
+    } catch (const TovraError&) {
+        // Unknown: the operation itself reports what is wrong with the path.
+    }
+    return -1;
+}
+
+void DiskUsageFileSystem::subtract(std::int64_t size, const Path& path, const std::optional<Path>& stop) {
+    if (size < 0 || path.isRoot())
+        return;
+    const std::lock_guard lock(m_mutex);
+    for (Path folder = path.parent();; folder = folder.parent()) {
+        if (stop && folder == *stop)
+            break;
+        m_tree.modify(folder, [size](DiskUsageNode& node) {
+            if (node.size >= 0) // an unknown size stays unknown
+                node.size = std::max<std::int64_t>(0, node.size - size);
+        });
+        if (folder.isRoot())
+            break;
+    }
+}
+
+void DiskUsageFileSystem::add(std::int64_t size, const Path& path, const Path& stop) {
+    if (size < 0 || path.isRoot())
+        return;
+    const std::lock_guard lock(m_mutex);
+    for (Path folder = path.parent(); folder != stop; folder = folder.parent()) {
+        m_tree.modify(folder, [size](DiskUsageNode& node) {
+            if (node.size >= 0)
+                node.size += size;
+        });
+        if (folder.isRoot())
+            break;
+    }
+}
+
+void DiskUsageFileSystem::renamed(const Path& path, const Path& target, std::int64_t size) {
+    const std::lock_guard lock(m_mutex);
+    if (!isInside(path) || path.isRoot())
+        return;
+    if (isInside(target) && !target.isRoot()) {
+        if (const DiskUsageNode* node = m_tree.find(path)) {
+            DiskUsageNode moved = *node;
+            m_tree.remove(path);
+            m_tree.insert(target, std::move(moved));
+        }
+        const Path common = commonFolder(path.parent(), target.parent());
+        subtract(size, path, common);
+        add(size, target, common);
+        return;
+    }
+    m_tree.remove(path);
+    subtract(size, path, std::nullopt);
+}
+
+} // namespace tovra

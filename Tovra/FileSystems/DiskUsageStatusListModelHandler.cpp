@@ -1,0 +1,30 @@
+#include "Tovra/FileSystems/DiskUsageStatusListModelHandler.h"
+
+#include "Tovra/FileSystems/DiskUsageFileSystem.h"
+#include "TovraApi/Plugins/Metrics.h"
+#include "TovraApi/UI/ActionContext.h"
+#include "TovraApi/UI/MutableListModel.h"
+#include "TovraApi/UI/PaneContext.h"
+#include "TovraApi/UI/PaneView.h"
+
+namespace tovra {
+
+void DiskUsageStatusListModelHandler::locationChanged(const ActionContext& context) {
+    const auto& pane = context.activePane;
+    const auto view = pane ? pane->view() : nullptr;
+    if (!view)
+        return;
+    constexpr const char* id = "core.disk.usage.size";
+    const auto folder = pane->model()->folder();
+    const auto diskUsage =
+        folder ? std::dynamic_pointer_cast<DiskUsageFileSystem>(folder->fileSystem()) : nullptr;
+    const auto size = diskUsage ? diskUsage->treeSize(folder->path()) : std::nullopt;
+    if (!size) {
+        view->removeStatusText(id);
+        return;
+    }
+    view->addStatusText(
+        std::make_shared<StatusText>(id, m_metrics->formatSize(*size), StatusText::Position::middle));
+}
+
+} // namespace tovra

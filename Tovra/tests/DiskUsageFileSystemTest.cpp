@@ -1,0 +1,228 @@
+#include "Tovra/FileSystems/DiskUsageFileSystem.h"
+
+#include "PaneFakes.h"
+#include "Tovra/FileSystems/DiskUsageContextMenuItemProvider.h"
+#include "Tovra/FileSystems/DiskUsageStatusListModelHandler.h"
+#include "Tovra/Panes/PaneViewImpl.h"
+#include "TovraApi/Errors/GenericErrors.h"
+#include "TovraApi/Plugins/Metrics.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
+
+#include <gtest/gtest.h>
+#include <map>
+
+namespace tovra {
+namespace {
+
+constexpr std::int64_t MB = 1000 * 1000;
+
+// /home/u/data analysed: a (20 MB) holding b (10 MB, with "big", 10 MB) and c (10 MB); x (10 MB) holding y
+// (10 MB). Every folder above data has data's 40 MB.
+struct DiskUsageFixture {
+    std::shared_ptr<test::TestFileSystem> disk = test::TestFileSystem::make({.isLocal = true});
+    std::shared_ptr<DiskUsageFileSystem> view;
+
+    DiskUsageFixture() {
+        disk->addFile("/home/u/data/a/b/big", "0123456789");
+        disk->addFile("/home/u/data/a/c", "c");
+        disk->addFile("/home/u/data/x/y", "y");
+        disk->addFile("/home/u/data/small", "12345"); // not in the tree
+        disk->addFolder("/home/u/other");
+        disk->addFolder("/home/u/data/unknown");
+
+        DiskUsageNode data(40 * MB);
+        data.insert(Path::get("/a"), DiskUsageNode(20 * MB));
+        data.insert(Path::get("/a/b"), DiskUsageNode(10 * MB));
+        data.insert(Path::get("/a/b/big"), DiskUsageNode(10 * MB));
+        data.insert(Path::get("/a/c"), DiskUsageNode(10 * MB));
+        data.insert(Path::get("/x"), DiskUsageNode(10 * MB));
+        data.insert(Path::get("/x/y"), DiskUsageNode(10 * MB));
+        view = std::make_shared<DiskUsageFileSystem>(disk->file("/home/u/data"),
+                                                     DiskUsageNode::tree(Path::get("/home/u/data"), data));
+    }
+
+    // The sizes of the folders along the tree, in MB (-1: no node).
+    std::map<std::string, double> sizes() const {
+        std::map<std::string, double> result;
+        for (const char* path : {"/", "/home", "/home/u", "/home/u/data", "/home/u/data/a",
+                                 "/home/u/data/a/b", "/home/u/data/x"}) {
+            const auto size = view->treeSize(Path::get(path));
+            result[path] = size ? double(*size) / MB : -1;
+        }
+        return result;
+    }
+    static std::map<std::string, double> expect(double root, double data, double a, double b, double x) {
+        return {{"/", root},           {"/home", root},         {"/home/u", root},    {"/home/u/data", data},
+                {"/home/u/data/a", a}, {"/home/u/data/a/b", b}, {"/home/u/data/x", x}};
+    }
+    File file(const std::string& path) { return view->get(Path::get(path)); }
+};
+
+TEST(DiskUsageFileSystemTest, DeletingLowersEveryFolderAboveDownToZero) {
+    {
+        DiskUsageFixture fixture;
+        fixture.file("/home/u/data/a/b/big").delete_();
+        EXPECT_EQ(fixture.sizes(), DiskUsageFixture::expect(30, 30, 10, 0, 10));
+        EXPECT_FALSE(fixture.disk->has("/home/u/data/a/b/big"));
+    }
+    {
+        DiskUsageFixture fixture;
+        fixture.file("/home/u/data/a/c").moveToTrash();
+        EXPECT_EQ(fixture.sizes(), DiskUsageFixture::expect(30, 30, 10, 10, 10));
+    }
+    {
+        // A file the analysis did not see: its own size (5 bytes) comes off.
+        DiskUsageFixture fixture;
+        fixture.file("/home/u/data/small").delete_();
+        EXPECT_EQ(*fixture.view->treeSize(Path::get("/home/u/data")), 40 * MB - 5);
+    }
+    {
+        // No node and no size: nothing changes.
+        DiskUsageFixture fixture;
+        fixture.disk->failOn(test::TestOperation::readInfo, "/home/u/data/unknown",
+                             TovraError::posixRaw(EIO));
+        fixture.file("/home/u/data/unknown").delete_();
+        EXPECT_FALSE(fixture.disk->has("/home/u/data/unknown"));
+        EXPECT_EQ(fixture.sizes(), DiskUsageFixture::expect(40, 40, 20, 10, 10));
+    }
+    {
+        // A node larger than the folders above it takes them down to zero, not below.
+        DiskUsageFixture fixture;
+        DiskUsageNode data(4 * MB);
+        data.insert(Path::get("/x"), DiskUsageNode(2 * MB));
+        data.insert(Path::get("/x/y"), DiskUsageNode(10 * MB));
+        auto view = std::make_shared<DiskUsageFileSystem>(
+            fixture.disk->file("/home/u/data"), DiskUsageNode::tree(Path::get("/home/u/data"), data));
+        view->get(Path::get("/home/u/data/x/y")).delete_();
+        for (const char* path : {"/home/u/data/x", "/home/u/data", "/home", "/"})
+            EXPECT_EQ(view->treeSize(Path::get(path)), 0) << path;
+    }
+}
+
+TEST(DiskUsageFileSystemTest, AFailedDeleteChangesNoSize) {
+    DiskUsageFixture fixture;
+    fixture.disk->failOn(test::TestOperation::delete_, "/home/u/data/a/c", TovraError::posixRaw(EACCES));
+    EXPECT_THROW(fixture.file("/home/u/data/a/c").delete_(), TovraError);
+    EXPECT_EQ(fixture.sizes(), DiskUsageFixture::expect(40, 40, 20, 10, 10));
+}
+
+TEST(DiskUsageFileSystemTest, RenamesMoveNodesAndTheirSizes) {
+    struct Case {
+        const char* what;
+        const char* from;
+        const char* to;
+        std::map<std::string, double> sizes;
+        const char* node; // where the moved node is afterwards, if anywhere
+    };
+    const std::vector<Case> cases = {
+        {"within its folder", "/home/u/data/a/b/big", "/home/u/data/a/b/huge",
+         DiskUsageFixture::expect(40, 40, 20, 10, 10), "/home/u/data/a/b/huge"},
+        {"between sibling folders: the common folder keeps its size", "/home/u/data/a/b/big",
+         "/home/u/data/x/big", DiskUsageFixture::expect(40, 40, 10, 0, 20), "/home/u/data/x/big"},
+        {"up into the analysed folder", "/home/u/data/a/b/big", "/home/u/data/big",
+         DiskUsageFixture::expect(40, 40, 10, 0, 10), "/home/u/data/big"},
+        {"out of the analysed folder", "/home/u/data/a/b/big", "/home/u/other/big",
+         DiskUsageFixture::expect(30, 30, 10, 0, 10), nullptr},
+    };
+    for (const auto& c : cases) {
+        DiskUsageFixture fixture;
+        fixture.view->rename(Path::get(c.from), nullptr, Path::get(c.to));
+        EXPECT_TRUE(fixture.disk->has(c.to)) << c.what;
+        EXPECT_EQ(fixture.sizes(), c.sizes) << c.what;
+        EXPECT_FALSE(fixture.view->treeSize(Path::get(c.from))) << c.what;
+        if (c.node)
+            EXPECT_EQ(fixture.view->treeSize(Path::get(c.node)), 10 * MB) << c.what;
+    }
+    DiskUsageFixture fixture;
+    fixture.disk->failOn(test::TestOperation::rename, "/home/u/data/a/c", TovraError::posixRaw(EXDEV));
+    EXPECT_THROW(fixture.view->rename(Path::get("/home/u/data/a/c"), nullptr, Path::get("/home/u/data/x/c")),
+                 TovraError);
+    EXPECT_EQ(fixture.sizes(), DiskUsageFixture::expect(40, 40, 20, 10, 10)) << "a failed rename";
+    EXPECT_TRUE(fixture.view->treeSize(Path::get("/home/u/data/a/c")));
+}
+
+TEST(DiskUsageFileSystemTest, ListsOnlyTheAnalysedFolderAndBelowAsItsOwnFiles) {
+    DiskUsageFixture fixture;
+    for (const char* outside : {"/", "/home", "/home/u/other"}) {
+        const auto listing = fixture.view->getChildren(Path::get(outside), nullptr);
+        try {
+            listing->next();
+            ADD_FAILURE() << outside << " listed";
+        } catch (const TovraError& error) {
+            EXPECT_EQ(error, GenericErrors::unsupported()) << outside;
+        }
+    }
+    std::vector<std::string> names;
+    const auto listing = fixture.file("/home/u/data/a").getChildren();
+    while (const auto file = listing->next()) {
+        EXPECT_EQ(file->fileSystem(), fixture.view);
+        names.push_back(file->path().name());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(fixture.view->root().path(), Path::get("/home/u/data"));
+
+    const auto walk = fixture.view->walk(Path::get("/home/u/data/x"), nullptr)->toArray();
+    ASSERT_FALSE(walk.empty());
+    for (const auto& entry : walk)
+        EXPECT_EQ(entry.file()->fileSystem(), fixture.view);
+}
+
+TEST(DiskUsageFileSystemTest, FoldersReadTheirAnalysedSize) {
+    DiskUsageFixture fixture;
+    const auto withSize = fixture.file("/home/u/data/a").readInfo(FileInfoFields::stat);
+    EXPECT_TRUE(withSize.contains(FileInfoFields::size));
+    EXPECT_EQ(withSize.size, 20 * MB);
+    EXPECT_EQ(withSize.file.fileSystem(), fixture.view);
+
+    const auto without = fixture.file("/home/u/data/a").readInfo(FileInfoFields::mode);
+    EXPECT_EQ(without.fields, fixture.disk->file("/home/u/data/a").readInfo(FileInfoFields::mode).fields);
+    EXPECT_EQ(without.file.fileSystem(), fixture.view);
+
+    EXPECT_EQ(fixture.file("/home/u/data/small").readInfo(FileInfoFields::stat).size, 5)
+        << "files: their own";
+}
+
+class PlainMetrics final : public Metrics {
+public:
+    std::string formatDate(std::int64_t seconds) const override { return std::to_string(seconds); }
+    std::string formatSize(std::int64_t bytes) const override { return std::to_string(bytes / MB) + " MB"; }
+};
+
+TEST(DiskUsageFileSystemTest, TheStatusTextFollowsThePanesFolder) {
+    DiskUsageFixture fixture;
+    auto model = std::make_shared<test::panes::FolderModel>();
+    auto viewController = std::make_shared<test::panes::FakeViewController>();
+    auto pane =
+        std::make_shared<test::panes::FakePane>(model, std::make_shared<PaneViewImpl>(viewController, model));
+    DiskUsageStatusListModelHandler handler(std::make_shared<PlainMetrics>());
+    const ActionContext context(nullptr, pane, nullptr);
+
+    model->shown = fixture.file("/home/u/data").readInfo(FileInfoFields::stat);
+    handler.locationChanged(context);
+    EXPECT_EQ(viewController->bar.text("core.disk.usage.size"), "40 MB");
+    EXPECT_EQ(viewController->bar.texts.at("core.disk.usage.size")->position(), StatusText::Position::middle);
+
+    model->shown = fixture.disk->file("/home/u/data").readInfo(FileInfoFields::stat);
+    handler.locationChanged(context);
+    EXPECT_EQ(viewController->bar.text("core.disk.usage.size"), "-");
+}
+
+TEST(DiskUsageFileSystemTest, FoldersOfferTheAnalysisInTheirContextMenu) {
+    auto actions = std::make_shared<test::panes::FakeActionRepository>();
+    const ActionContext context(nullptr, nullptr, nullptr);
+    DiskUsageContextMenuItemProvider provider(actions);
+    EXPECT_TRUE(provider.itemsForFolder(context).empty()) << "without the action";
+
+    std::vector<std::string> log;
+    actions->bindings = {
+        {*Hotkey::parse("f9"), std::make_shared<test::panes::LoggingAction<Action>>("core.disk.usage", log)}};
+    const auto items = provider.itemsForFolder(context);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].title, "core.disk.usage");
+    EXPECT_EQ(items[0].category, ContextMenuItem::Category::util);
+    EXPECT_TRUE(provider.itemsForFiles(context).empty());
+}
+
+} // namespace
+} // namespace tovra
