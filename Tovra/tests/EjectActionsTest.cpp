@@ -5,6 +5,7 @@
 #include "TestQueues.h"
 #include "Tovra/Actions/GioVolumeService.h"
 #include "Tovra/Panes/PaneViewImpl.h"
+#include "Tovra/tests/LocalFileSystemForTests.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
 
 #include <gio/gio.h>
@@ -154,7 +155,7 @@ TEST(EjectActionsTest, ReportsEveryOutcome) {
 }
 
 TEST(EjectActionsTest, ApplicableToLocalFoldersOrWithASource) {
-    test::TestFileSystem::sharedLocal()->reset(); // "src" texts resolve on the local file system
+    test::installLocalFileSystem(); // "src" texts resolve on the local file system
     EjectFixture fixture;
     fixture.volumes->volume = VolumeService::Volume{"USB", true, nullptr};
     const UnmountAction unmount(fixture.routine());
