@@ -1,0 +1,183 @@
+#include "ListModelTestSupport.h"
+#include "PaneFakes.h"
+#include "Tovra/Actions/ClearTerminalActions.h"
+#include "Tovra/Panes/PaneControllerImpl.h"
+#include "Tovra/Panes/PaneViewImpl.h"
+#include "Tovra/Panes/QuickSelectTextField.h"
+#include "Tovra/Panes/SplitViews.h"
+#include "Tovra/Shell/ExtensionList.h"
+#include "TovraApi/Theme/Theme.h"
+#include "TovraApi/tests/support/TwoLayerConfiguration.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QImage>
+#include <QLabel>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace tovra {
+namespace {
+
+// This executable has no application object of its own: widget tests make one for their duration.
+class WidgetApplication {
+public:
+    WidgetApplication() {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        m_app = std::make_unique<QApplication>(m_argc, m_argv);
+    }
+
+private:
+    int m_argc = 1;
+    char m_name[11] = "TovraTests";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QApplication> m_app;
+};
+
+// A configuration whose theme the test switches.
+class ThemedConfiguration final : public Configuration {
+public:
+    explicit ThemedConfiguration(const std::string& user = "") : m_layers(user, "") { setTheme(""); }
+
+    void setTheme(const std::string& text) {
+        m_theme =
+            std::make_unique<Theme>(Theme::fromNodra(*nodra::parse(text, nodra::Options::config)->root()));
+    }
+    std::int64_t counter() const override { return 0; }
+    void readValues(ConfigurationKind kind, const ConfigurationPath& path,
+                    const std::function<bool(const nodra::NodraValue&)>& use) const override {
+        m_layers.readValues(kind, path, use);
+    }
+    void write(ConfigurationKind, const ConfigurationPath&, nodra::ValuePtr) override {}
+    void remove(ConfigurationKind, const ConfigurationPath&) override {}
+    const Theme& theme() const override { return *m_theme; }
+
+private:
+    test::TwoLayerConfiguration m_layers;
+    std::unique_ptr<Theme> m_theme;
+};
+
+QColor pixel(QWidget& widget, QPoint point) {
+    return widget.grab().toImage().pixelColor(point);
+}
+
+TEST(QuickSelectTextFieldTest, TakesTheStatusBarColoursAndFont) {
+    const WidgetApplication app;
+    auto configuration = std::make_shared<ThemedConfiguration>("fonts: {statusBar: [\"Monospace\", 17]}");
+    configuration->setTheme("statusBar { background: #102030, text: #F0E0D0 }");
+    QuickSelectTextField field(configuration);
+    field.setText("que");
+    field.resize(80, 20);
+    EXPECT_TRUE(field.isReadOnly());
+    EXPECT_EQ(field.palette().color(QPalette::Base), QColor("#102030"));
+    EXPECT_EQ(field.palette().color(QPalette::Text), QColor("#F0E0D0"));
+    EXPECT_EQ(field.font().pointSizeF(), 17);
+    EXPECT_EQ(pixel(field, QPoint(75, 3)), QColor("#102030"));
+    EXPECT_NE(pixel(field, QPoint(0, 0)), QColor("#102030")) << "rounded corners";
+
+    configuration->setTheme("statusBar { background: #405060 }");
+    field.reloadConfiguration();
+    EXPECT_EQ(pixel(field, QPoint(75, 3)), QColor("#405060"));
+}
+
+TEST(SplitViewTest, DividersTakeTheSeparatorColourAndFollowAThemeSwitch) {
+    const WidgetApplication app;
+    auto configuration = std::make_shared<ThemedConfiguration>();
+    configuration->setTheme("base { separator: #FF0000 }");
+    CustomSplitView view(Qt::Horizontal, configuration);
+    view.addWidget(new QLabel("left"));
+    view.addWidget(new QLabel("right"));
+    view.resize(200, 50);
+    view.show();
+    QSplitterHandle* divider = view.handle(1);
+    ASSERT_GT(divider->width(), 0);
+    EXPECT_EQ(pixel(*divider, QPoint(0, 10)), QColor("#FF0000"));
+
+    configuration->setTheme("base { separator: #00FF00 }");
+    view.reloadConfiguration();
+    EXPECT_EQ(pixel(*divider, QPoint(0, 10)), QColor("#00FF00"));
+}
+
+TEST(SplitViewTest, ACollapsedTerminalShowsNoResizeCursor) {
+    const WidgetApplication app;
+    TerminalSplitView view(std::make_shared<ThemedConfiguration>());
+    view.addWidget(new QLabel("panes"));
+    view.addWidget(new QLabel("terminal"));
+    view.resize(200, 300);
+    view.show();
+    QSplitterHandle* divider = view.handle(1);
+    const auto hover = [&] {
+        QEnterEvent enter(QPointF(5, 0), QPointF(5, 0), QPointF(5, 0));
+        QCoreApplication::sendEvent(divider, &enter);
+        return divider->cursor().shape();
+    };
+    view.setSizes({300, 0});
+    EXPECT_TRUE(view.isTerminalCollapsed());
+    EXPECT_EQ(hover(), Qt::ArrowCursor);
+    view.setSizes({200, 100});
+    EXPECT_FALSE(view.isTerminalCollapsed());
+    EXPECT_EQ(hover(), Qt::SplitVCursor);
+}
+
+TEST(ClearTerminalActionsTest, ClearTheActivePanesTerminalOrNothing) {
+    test::ModelFixture list;
+    auto viewController = std::make_shared<test::panes::FakeViewController>();
+    auto pane = std::make_shared<PaneControllerImpl>(
+        "pane", std::weak_ptr<WindowController>(), viewController,
+        std::make_shared<PaneViewImpl>(viewController, list.model), std::make_unique<PaneHistoryImpl>(),
+        PaneControllerImpl::Environment{});
+    const ActionContext context(nullptr, pane, nullptr);
+    const ClearTerminalBufferAction buffer;
+    const ClearTerminalScrollBufferAction scroll;
+    EXPECT_EQ(buffer.deprecatedId(), "core.clear.terminal.buffer");
+    EXPECT_EQ(scroll.id(), "core.terminal.clear.scroll");
+    EXPECT_EQ(scroll.menuName(), "Clear Terminal Scroll buffer");
+
+    EXPECT_TRUE(buffer.isApplicable(context));
+    buffer.apply(context); // no terminal: nothing happens
+    scroll.apply(context);
+    EXPECT_TRUE(viewController->bar.log.empty()) << "nothing is reported";
+
+    auto terminal = std::make_shared<test::panes::FakeTerminal>();
+    pane->setPaneTerminal(terminal);
+    buffer.apply(context);
+    scroll.apply(context);
+    scroll.apply(context);
+    EXPECT_EQ(terminal->bufferClears, 1);
+    EXPECT_EQ(terminal->scrollBufferClears, 2);
+}
+
+TEST(PaneViewTest, StatusTextsReachTheMainThreadAndAClosedPaneIgnoresEverything) {
+    test::ModelFixture list;
+    auto viewController = std::make_shared<test::panes::FakeViewController>();
+    PaneViewImpl view(viewController, list.model);
+    EXPECT_EQ(view.currentItemRect(), std::nullopt) << "an empty list";
+
+    list.fs->addFile("/f/a");
+    list.loadAndSettle("/f");
+    list.model->setCurrentIndex(1);
+    EXPECT_EQ(view.currentItemRect(), (ostrel::Rect{{0, 20}, {100, 20}}));
+    list.model->setCurrentIndex(0);
+    view.ensureCurrentItemVisible();
+    EXPECT_EQ(viewController->scrolledTo, (std::vector<std::int64_t>{0}));
+
+    std::thread([&] {
+        view.addStatusText(std::make_shared<StatusText>("t", "text", StatusText::Position::ending));
+    }).join();
+    EXPECT_TRUE(viewController->bar.log.empty()) << "not before the main queue ran";
+    platform::MainQueue::shared().drain();
+    EXPECT_EQ(viewController->bar.log, (std::vector<std::string>{"add t text"}));
+    EXPECT_EQ(viewController->bar.threads.back(), std::this_thread::get_id());
+
+    viewController.reset();
+    view.removeStatusText("t");
+    view.showNotification(NotificationMessage("n", "gone", NotificationMessage::Duration::short_));
+    view.ensureCurrentItemVisible();
+    view.popUpMenu(nullptr);
+    EXPECT_EQ(view.currentItemRect(), std::nullopt);
+    EXPECT_EQ(view.listView(), nullptr);
+}
+
+} // namespace
+} // namespace tovra
