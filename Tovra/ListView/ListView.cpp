@@ -231,7 +231,9 @@ bool ListView::handleInput(InputEvent event) {
             const QPointF moved = event.position - *m_mouseDownLocation;
             if (std::hypot(moved.x(), moved.y()) >= dragThreshold) {
                 m_isDraggingActive = true;
-                startDrag(event.position);
+                // The rows under the press are dragged: by the time the pointer has moved far enough it may
+                // be over the next row.
+                startDrag(*m_mouseDownLocation);
             }
         }
         if (m_isDraggingActive)

@@ -108,6 +108,16 @@ TEST(ListViewTest, DragStartsAtThreePixelsFromTheLeftPress) {
     }
 }
 
+TEST(ListViewTest, DragTakesTheRowThatWasPressedNotTheOneReachedAtTheThreshold) {
+    ListFixture fixture;
+    std::vector<std::string> started;
+    fixture.list->setDragStarter([&](const auto& paths, QPointF) { started = paths; });
+    // Near the bottom edge of row 1; three pixels on the pointer is over row 2.
+    fixture.press({10, 2 * rowHeight - 1});
+    fixture.move({10, 2 * rowHeight + 2});
+    EXPECT_EQ(started, std::vector<std::string>{fixture.temp / "f1"});
+}
+
 TEST(ListViewTest, WithoutDragAndDropEveryDragGoesToTheDelegate) {
     ListFixture fixture;
     ListViewGlobalContext::installed()->config =
