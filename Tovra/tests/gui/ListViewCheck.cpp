@@ -1,10 +1,13 @@
-// Two file lists over two temporary folders, read by the real list model: the wheel scrolls the first to
-// its end, then a file row of it is dragged in small steps onto a folder row of the second.
+// Two file lists in the table display mode over two temporary folders, read by the real list model: the wheel
+// scrolls the first to its end, then a file row of it is dragged in small steps onto a folder row of the
+// second.
 #include "GuiCheck.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/ListView/ListScrollView.h"
 #include "Tovra/ListView/ListView.h"
+#include "Tovra/ListView/TableDisplayMode.h"
+#include "Tovra/Panes/PaneState.h"
 #include "Tovra/Tasks/AsyncTaskQueueImpl.h"
 #include "Tovra/tests/ListModelTestSupport.h"
 #include "Tovra/tests/ListViewFixtures.h"
@@ -14,7 +17,6 @@
 #include "TovraApi/UI/PaneContext.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 #include <filesystem>
@@ -22,56 +24,6 @@
 
 namespace tovra::gui {
 namespace {
-
-// Names of the rows, the cursor row filled and the drop-target row framed; remembers the framed row.
-class NamesDisplayMode final : public DisplayMode {
-public:
-    static constexpr double rowHeight = 22;
-
-    NamesDisplayMode(ListView& list) : m_list(list) {}
-
-    std::int64_t framed = -1;
-
-    double contentHeight() const override { return double(count()) * rowHeight; }
-    bool hasMultipleColumns() const override { return false; }
-    std::optional<double> itemHeight() const override { return rowHeight; }
-    void draw(QPainter& painter, const QRectF& rect) override {
-        const auto* source = m_list.dataSource();
-        const auto provider = m_list.dataProvider();
-        const auto first = std::max<std::int64_t>(0, std::int64_t(rect.top() / rowHeight));
-        for (std::int64_t row = first; row < count() && double(row) * rowHeight < rect.bottom(); ++row) {
-            const QRectF line = itemRect(row);
-            if (row == source->currentIndex())
-                painter.fillRect(line, QColor(0xc8, 0xdc, 0xf0));
-            const auto info = source->item(row).fileInfo();
-            const QString name =
-                row == 0 && source->item(row).isLocalFolder() && !source->item(row).isLocalFile()
-                    ? QStringLiteral("..")
-                    : QString::fromStdString(info ? info->name() : "");
-            painter.setPen(Qt::black);
-            painter.drawText(line.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, name);
-            if (row == provider->dragDropTargetIndex()) {
-                framed = row;
-                painter.setPen(QPen(Qt::blue, 2));
-                painter.drawRect(line.adjusted(1, 1, -1, -1));
-            }
-        }
-    }
-    std::int64_t indexAt(QPointF point) const override {
-        const auto row = std::int64_t(point.y() / rowHeight);
-        return point.y() >= 0 && row < count() ? row : -1;
-    }
-    QRectF itemRect(std::int64_t index) const override {
-        return {0, double(index) * rowHeight, m_list.dataProvider()->viewportSize().width(), rowHeight};
-    }
-    std::function<std::int64_t(std::int64_t)> indexMover(MoveDirection) const override {
-        return [](std::int64_t index) { return index; };
-    }
-
-private:
-    std::int64_t count() const { return m_list.dataSource() ? m_list.dataSource()->count() : 0; }
-    ListView& m_list;
-};
 
 class ModelPane final : public PaneContext {
 public:
@@ -90,7 +42,8 @@ private:
 class CheckContext final : public GlobalContext {
 public:
     std::shared_ptr<Configuration> config = std::make_shared<test::TextConfiguration>(
-        "", "files: {background: {normal: #ffffff, alternate: #eef3f8}}");
+        "", "files: {background: {normal: #ffffff, alternate: #eef3f8}, dragDropSelection: {color: #0000ff, "
+            "width: 2}}");
     std::shared_ptr<AsyncTaskQueue> queue = AsyncTaskQueueImpl::make(1);
 
     using GlobalContext::getService;
@@ -110,26 +63,28 @@ void installFramework() {
         std::make_shared<CheckContext>());
 }
 
-// One pane's list: the real model over a folder, its data source, list view and scroll view.
+// One pane's list: the real model over a folder, the table display mode, the data source, list view and
+// scroll view.
 struct Pane {
     std::shared_ptr<test::RecordingHandler> handler = std::make_shared<test::RecordingHandler>();
     std::shared_ptr<MutableListModelImpl> model = std::make_shared<MutableListModelImpl>(handler);
+    PaneStateImpl state{model, nullptr, LazyPaneStateManagerImpl::Environment{}};
     std::shared_ptr<ModelPane> pane = std::make_shared<ModelPane>(model);
     std::shared_ptr<PaneListViewDataSource> source = std::make_shared<PaneListViewDataSource>(pane);
     std::shared_ptr<test::RecordingDelegate> delegate = std::make_shared<test::RecordingDelegate>();
     ListView* list = new ListView;
     ListScrollView* scroll = new ListScrollView(list);
-    NamesDisplayMode* mode = nullptr;
 
     explicit Pane(const std::string& folder) {
         list->setDataSource(source);
         list->setDelegate(delegate);
-        auto displayMode = std::make_unique<NamesDisplayMode>(*list);
-        mode = displayMode.get();
-        list->setDisplayMode(std::move(displayMode));
+        list->setDisplayMode(std::make_unique<TableDisplayMode>(state, list->dataProvider(),
+                                                                DisplayModeEnvironment::standard()));
         scroll->setPaneContext(pane);
         list->reloadConfiguration();
+        state.lazyState().setResultApplied([this] { list->update(); });
         handler->onModelChanged = [this] {
+            state.lazyState().resetState(std::size_t(model->count()));
             list->invalidateIntrinsicContentSize();
             list->update();
         };
@@ -143,7 +98,7 @@ struct Pane {
     }
     // The centre of a row, in global coordinates.
     QPoint globalCentre(std::int64_t row) const {
-        const QRectF rect = list->toViewport(mode->itemRect(row));
+        const QRectF rect = list->toViewport(list->displayMode()->itemRect(row));
         return list->mapToGlobal(rect.center().toPoint());
     }
 };
@@ -191,10 +146,13 @@ TEST(ListViewCheck, WheelToTheEndThenDragAFileOntoAFolderOfTheOtherList) {
 
     // One xdotool run holds the button through the whole drag, which runs in its own event loop.
     bool shotMidDrag = false;
+    QColor frame;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!shotMidDrag && right.list->dragDropTargetIndex() == folderRow) {
             shotMidDrag = true;
+            const QRectF row = right.list->toViewport(right.list->displayMode()->itemRect(folderRow));
+            frame = right.list->grab().toImage().pixelColor(QPoint(0, int(row.center().y())));
             saveScreenshot("list-drag.png");
         }
     });
@@ -220,7 +178,7 @@ TEST(ListViewCheck, WheelToTheEndThenDragAFileOntoAFolderOfTheOtherList) {
     watch.stop();
 
     EXPECT_TRUE(shotMidDrag) << "the folder row was never the drop target";
-    EXPECT_EQ(right.mode->framed, folderRow);
+    EXPECT_EQ(frame, QColor(0, 0, 255)) << "the folder row was not framed";
     EXPECT_EQ(right.list->dragDropTargetIndex(), -1);
     ASSERT_EQ(right.delegate->drops.size(), 1u);
     const auto& drop = right.delegate->drops[0];
