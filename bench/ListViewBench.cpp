@@ -1,12 +1,17 @@
-// The file list widget at 100,000 rows:
+// The file list widget at 100,000 rows, drawn by the table display mode:
 //  - paging through the rows in the real ListScrollView, each page grabbed offscreen, beside a QTableView
-//    over a QStandardItemModel of the same rows paged and grabbed the same way;
+//    over a QStandardItemModel of the same names paged and grabbed the same way;
 //  - the heap growth of making and painting the view at 100,000 rows beside the same at 1,000 rows
 //    (mallinfo2), which shows that the view keeps nothing per row; and that it has no child widgets.
-#include "Tovra/ListView/DisplayMode.h"
+#include "Nodra/Nodra.h"
+#include "Tovra/FileSystems/EmptyFileSystem.h"
 #include "Tovra/ListView/ListScrollView.h"
 #include "Tovra/ListView/ListView.h"
 #include "Tovra/ListView/ListViewDataSource.h"
+#include "Tovra/ListView/TableDisplayMode.h"
+#include "Tovra/Panes/PaneState.h"
+#include "TovraApi/Theme/Theme.h"
+#include "TovraApi/UI/MutableListModel.h"
 #include "bench/BenchRatio.h"
 
 #include <QApplication>
@@ -29,9 +34,6 @@ constexpr QSize kViewport(640, 480);
 QString nameOf(std::int64_t row) {
     return QStringLiteral("file %1.txt").arg(row);
 }
-QString sizeOf(std::int64_t row) {
-    return QStringLiteral("%1 KB").arg(row % 977);
-}
 
 // Rows known only by number, as a list model's are.
 class CountingDataSource final : public tovra::ListViewDataSource {
@@ -47,48 +49,88 @@ private:
     std::int64_t m_rows;
 };
 
-// Two columns of text per row, drawn for the rows the rectangle meets: what a table does per row.
-class TextRowsDisplayMode final : public tovra::DisplayMode {
+// Rows in memory, as a loaded folder's.
+class RowsModel final : public tovra::MutableListModel {
 public:
-    static constexpr double rowHeight = 20;
-    explicit TextRowsDisplayMode(std::int64_t rows) : m_rows(rows) {}
-
-    double contentHeight() const override { return double(m_rows) * rowHeight; }
-    bool hasMultipleColumns() const override { return false; }
-    std::optional<double> itemHeight() const override { return rowHeight; }
-    void draw(QPainter& painter, const QRectF& rect) override {
-        const auto first = std::max<std::int64_t>(0, std::int64_t(rect.top() / rowHeight));
-        const auto last =
-            std::min<std::int64_t>(m_rows - 1, std::int64_t(std::ceil(rect.bottom() / rowHeight)));
-        for (std::int64_t row = first; row <= last; ++row) {
-            const QRectF line(4, double(row) * rowHeight, rect.width() - 8, rowHeight);
-            painter.drawText(line.adjusted(0, 0, -120, 0), Qt::AlignVCenter | Qt::AlignLeft, nameOf(row));
-            painter.drawText(line, Qt::AlignVCenter | Qt::AlignRight, sizeOf(row));
+    explicit RowsModel(std::int64_t rows) {
+        const auto& fileSystem = tovra::EmptyFileSystem::shared();
+        m_items.reserve(std::size_t(rows));
+        for (std::int64_t row = 0; row < rows; ++row) {
+            tovra::FileInfo info(
+                fileSystem->get(tovra::Path::get("/home/user/" + nameOf(row).toStdString())));
+            info.mode = 0100644;
+            info.size = row * 1000;
+            info.fields = tovra::FileInfoFields::stat;
+            m_items.push_back(tovra::ListModelItem::file(std::move(info)));
         }
     }
-    std::int64_t indexAt(QPointF point) const override {
-        const auto row = std::int64_t(point.y() / rowHeight);
-        return point.y() >= 0 && row < m_rows ? row : -1;
-    }
-    QRectF itemRect(std::int64_t index) const override {
-        return {0, double(index) * rowHeight, 640, rowHeight};
-    }
-    std::function<std::int64_t(std::int64_t)> indexMover(tovra::MoveDirection) const override {
-        return [](std::int64_t index) { return index; };
-    }
+    std::optional<tovra::FileInfo> folderInfo() const override { return std::nullopt; }
+    std::int64_t count() const override { return std::int64_t(m_items.size()); }
+    tovra::ListModelItem item(std::int64_t index) const override { return m_items.at(std::size_t(index)); }
+    std::int64_t currentIndex() const override { return 0; }
+    std::int64_t rawIndex(std::int64_t index) const override { return index; }
 
 private:
-    std::int64_t m_rows;
+    std::vector<tovra::ListModelItem> m_items;
 };
 
+// Lazy row data that stays empty: the bench measures drawing, not loading.
+class IdleLazyState final : public tovra::LazyPaneStateManager {
+public:
+    explicit IdleLazyState(std::size_t rows) : m_state(rows) {}
+    const tovra::LazyPaneStateImpl& mutableState() const override { return m_state; }
+    void resetState(std::size_t count) override { m_state = tovra::LazyPaneStateImpl(count); }
+    void requestItemState(std::vector<Row>, tovra::LazyPaneStateImpl) override {}
+
+private:
+    tovra::LazyPaneStateImpl m_state;
+};
+
+class BenchPaneState final : public tovra::PaneState {
+public:
+    explicit BenchPaneState(std::int64_t rows)
+        : m_model(std::make_shared<RowsModel>(rows)),
+          m_lazy(std::make_shared<IdleLazyState>(std::size_t(rows))) {}
+    tovra::MutableListModel& model() const override { return *m_model; }
+    const std::shared_ptr<tovra::DisplayModeFactory>& displayModeFactory() const override {
+        return m_factory;
+    }
+    void setDisplayModeFactory(std::shared_ptr<tovra::DisplayModeFactory> factory) override {
+        m_factory = std::move(factory);
+    }
+    const std::vector<std::shared_ptr<tovra::TableColumnState>>& columns() const override {
+        return m_columns;
+    }
+    void setColumns(std::vector<std::shared_ptr<tovra::TableColumnState>> columns) override {
+        m_columns = std::move(columns);
+    }
+    tovra::LazyPaneStateManager& lazyState() const override { return *m_lazy; }
+
+private:
+    std::shared_ptr<RowsModel> m_model;
+    std::shared_ptr<IdleLazyState> m_lazy;
+    std::shared_ptr<tovra::DisplayModeFactory> m_factory;
+    std::vector<std::shared_ptr<tovra::TableColumnState>> m_columns;
+};
+
+const tovra::Theme& theme() {
+    static const tovra::Theme value = tovra::Theme::fromNodra(*nodra::parse("", nodra::Options::config));
+    return value;
+}
+
+// The rows are made beforehand: they are the pane's, not the view's.
 struct OurList {
     std::shared_ptr<CountingDataSource> source;
     tovra::ListView* list = new tovra::ListView;
     tovra::ListScrollView scroll{list};
 
-    explicit OurList(std::int64_t rows) : source(std::make_shared<CountingDataSource>(rows)) {
+    explicit OurList(BenchPaneState& state)
+        : source(std::make_shared<CountingDataSource>(state.model().count())) {
         list->setDataSource(source);
-        list->setDisplayMode(std::make_unique<TextRowsDisplayMode>(rows));
+        tovra::DisplayModeEnvironment environment;
+        environment.theme = theme;
+        list->setDisplayMode(
+            std::make_unique<tovra::TableDisplayMode>(state, list->dataProvider(), std::move(environment)));
         scroll.resize(kViewport);
         scroll.show();
     }
@@ -118,20 +160,18 @@ void BM_ListScrollViewPages(benchmark::State& state) {
 BENCHMARK(BM_ListScrollViewPages)->Unit(benchmark::kMillisecond);
 
 void makeTable() {
-    model = new QStandardItemModel(kRows, 2);
-    for (int row = 0; row < kRows; ++row) {
+    model = new QStandardItemModel(kRows, 1);
+    for (int row = 0; row < kRows; ++row)
         model->setItem(row, 0, new QStandardItem(nameOf(row)));
-        model->setItem(row, 1, new QStandardItem(sizeOf(row)));
-    }
     table = new QTableView;
     table->setModel(model);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table->verticalHeader()->setDefaultSectionSize(int(TextRowsDisplayMode::rowHeight));
+    table->verticalHeader()->setDefaultSectionSize(
+        int(std::lround(*ours->list->displayMode()->itemHeight())));
     table->verticalHeader()->hide();
     table->horizontalHeader()->hide();
     table->setShowGrid(false);
-    table->setColumnWidth(0, 480);
-    table->setColumnWidth(1, 140);
+    table->horizontalHeader()->setStretchLastSection(true);
     table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table->resize(kViewport);
     table->show();
@@ -144,11 +184,12 @@ BENCHMARK(BM_QTableViewPages)->Unit(benchmark::kMillisecond);
 
 // Heap bytes in use after making, showing and painting a list of rows rows, less those before.
 std::size_t heapGrowth(std::int64_t rows) {
+    BenchPaneState state(rows);
     QApplication::processEvents();
     const std::size_t before = mallinfo2().uordblks;
     std::size_t after = 0;
     {
-        OurList list(rows);
+        OurList list(state);
         list.scroll.verticalScrollBar()->setValue(list.scroll.verticalScrollBar()->maximum() / 2);
         list.list->grab();
         QApplication::processEvents();
@@ -171,7 +212,8 @@ int main(int argc, char** argv) {
         "heap growth of the view: %zu bytes at %d rows, %zu bytes at 1,000 rows, difference %lld bytes"
         " (aim under 65,536)\n",
         large, kRows, small, static_cast<long long>(large) - static_cast<long long>(small));
-    ours = new OurList(kRows);
+    BenchPaneState state(kRows);
+    ours = new OurList(state);
     std::printf("child widgets of the list view: %lld\n",
                 static_cast<long long>(ours->list->findChildren<QWidget*>().size()));
     makeTable();
