@@ -173,18 +173,20 @@ void GoodProgressBar::mouseUp(int clickCount) {
 }
 
 void GoodProgressBar::mousePressEvent(QMouseEvent* event) {
-    m_clickCount = 1;
+    m_input.translate(*event);
     event->accept();
 }
 
 void GoodProgressBar::mouseDoubleClickEvent(QMouseEvent* event) {
-    m_clickCount = 2;
+    m_input.translate(*event);
     event->accept();
 }
 
 void GoodProgressBar::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
-    mouseUp(m_clickCount);
+    const auto input = m_input.translate(*event);
+    if (input && input->kind == InputEventKind::mouseUp)
+        mouseUp(input->clickCount);
 }
 
 void GoodProgressBar::paintEvent(QPaintEvent*) {

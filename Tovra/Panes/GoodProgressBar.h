@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Dispatch/MainTimers.h"
+#include "Tovra/ListView/InputEvent.h"
 #include "TovraApi/Configuration/ConfigurationListener.h"
 
 #include <QColor>
@@ -130,7 +131,7 @@ private:
     double m_progress = 0.0;
     double m_itemProgress = -1.0;
     bool m_isIndeterminate = false;
-    int m_clickCount = 0;
+    InputEventAdapter m_input;
 };
 
 } // namespace tovra
