@@ -265,10 +265,12 @@ TEST_F(CopyTaskTest, FileConflictsAreAnsweredByResolution) {
             EXPECT_EQ(answers->asked.size(), c.asked) << c.what;
             EXPECT_EQ(answers->asked.front(), "file exists: a");
             // A move keeps the source of what it did not move.
-            if (mode == CopyMode::move && c.what.starts_with("replace"))
+            if (mode == CopyMode::move && c.what.starts_with("replace")) {
                 EXPECT_TRUE(fs->childNames("/src").empty()) << c.what;
-            if (mode == CopyMode::move && !c.answer.resolution)
+            }
+            if (mode == CopyMode::move && !c.answer.resolution) {
                 EXPECT_EQ(fs->content("/src/a"), "new a");
+            }
             expectReleased();
         }
     }
@@ -303,8 +305,9 @@ TEST_F(CopyTaskTest, FolderConflicts) {
                 << c.what;
             EXPECT_EQ(tree(*other, "/dst"), c.expected) << c.what;
             EXPECT_EQ(answers->asked, std::vector<std::string>{"folder exists: d"}) << c.what;
-            if (mode == CopyMode::move)
+            if (mode == CopyMode::move) {
                 EXPECT_EQ(fs->has("/src/d/sub/x"), c.what == "skip") << c.what;
+            }
             expectReleased();
         }
     }
@@ -571,19 +574,22 @@ TEST_F(CopyTaskTest, DataSafetyUnderFaultsPausesAndAborts) {
                     const auto target = targets.find(path);
                     const bool atSource = source != sources.end() && source->second == content;
                     const bool atTarget = target != targets.end() && target->second == content;
-                    if (mode == CopyMode::copy && fault != Fault::sourceRemoved)
+                    if (mode == CopyMode::copy && fault != Fault::sourceRemoved) {
                         EXPECT_TRUE(atSource) << path;
-                    else if (fault != Fault::sourceRemoved)
+                    } else if (fault != Fault::sourceRemoved) {
                         EXPECT_TRUE(atSource || atTarget) << path;
+                    }
                 }
                 for (const auto& [path, content] : targets) {
                     const bool old = path == "over" && content == "old over";
                     EXPECT_TRUE(content == original.at(path) || old) << path << " is partial";
                 }
-                if (fault == Fault::pause)
+                if (fault == Fault::pause) {
                     EXPECT_EQ(targets, clean[mode]);
-                if (fault == Fault::pause && mode == CopyMode::move)
+                }
+                if (fault == Fault::pause && mode == CopyMode::move) {
                     EXPECT_FALSE(fs->has("/src/tree"));
+                }
                 expectReleased();
                 fs->clearFailures();
                 other->clearFailures();
