@@ -1,12 +1,14 @@
 // The copy engine beside cp on one file system: a large file (1 GiB, or --size-mib N) against `cp`, and
 // 10,000 files of 1-16 KiB in 100 folders against `cp -r` and `cp -a` (which also keeps the attributes,
-// as we do). Prints throughput ratios, ours over cp's (above 1 means faster). Works in $TMPDIR or --dir.
+// as we do), best of three rounds. Prints throughput ratios, ours over cp's (above 1 means faster). Works in
+// $TMPDIR or --dir.
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/Operations/CopyTask.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/Tasks/AnyAsyncTask.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -153,12 +155,21 @@ int main(int argc, char** argv) {
             }
         }
     }
-    syncAll();
-    const double cpR = runProgram({"cp", "-r", folder + "/many", folder + "/many-r"});
-    syncAll();
-    const double cpA = runProgram({"cp", "-a", folder + "/many", folder + "/many-a"});
-    syncAll();
-    const double oursMany = runCopy(fs, folder + "/many", folder + "/many-ours");
+    // Best of three rounds, taken in turn, so that a busy moment of the machine does not decide.
+    double cpR = 1e9;
+    double cpA = 1e9;
+    double oursMany = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        const auto suffix = std::to_string(round);
+        syncAll();
+        cpR = std::min(cpR, runProgram({"cp", "-r", folder + "/many", folder + "/many-r" + suffix}));
+        syncAll();
+        cpA = std::min(cpA, runProgram({"cp", "-a", folder + "/many", folder + "/many-a" + suffix}));
+        syncAll();
+        oursMany = std::min(oursMany, runCopy(fs, folder + "/many", folder + "/many-ours" + suffix));
+        for (const char* copy : {"/many-r", "/many-a", "/many-ours"})
+            std::filesystem::remove_all(folder + copy + suffix);
+    }
     report("10,000 small files vs cp -r", total, oursMany, cpR);
     report("10,000 small files vs cp -a", total, oursMany, cpA);
     std::filesystem::remove_all(folder);

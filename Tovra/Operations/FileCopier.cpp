@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace tovra {
@@ -33,6 +34,48 @@ std::string randomHex() {
         value >>= 4;
     }
     return text;
+}
+
+// A file written through a descriptor of its own, here an unnamed one made with O_TMPFILE.
+class DescriptorOutputStream final : public FileOutputStream {
+public:
+    explicit DescriptorOutputStream(int fd) : m_fd(fd) {}
+    ~DescriptorOutputStream() override {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    DescriptorOutputStream(const DescriptorOutputStream&) = delete;
+    DescriptorOutputStream& operator=(const DescriptorOutputStream&) = delete;
+
+    void write(std::span<const std::uint8_t> data) override {
+        while (!data.empty()) {
+            const ssize_t count = ::write(m_fd, data.data(), data.size());
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
+                throw TovraError::fromErrno();
+            data = data.subspan(static_cast<std::size_t>(count));
+        }
+    }
+    void close() override {
+        const int fd = std::exchange(m_fd, -1);
+        if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
+            throw TovraError::fromErrno();
+    }
+    int nativeHandle() const override { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// An unnamed file in folder, given a name only once it is whole (linkat through /proc): nothing can
+// ever be seen under a name before that, and a crash leaves nothing behind. -1 where the file system or
+// the system cannot do it.
+int openUnnamedFile(const File& folder) {
+    static const bool descriptorsHaveNames = ::access("/proc/self/fd", X_OK) == 0;
+    if (!descriptorsHaveNames)
+        return -1;
+    return ::open(folder.path().fileSystemRepresentation().data(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
 }
 
 std::shared_ptr<FileSystem> baseOf(std::shared_ptr<FileSystem> fileSystem) {
@@ -364,6 +407,16 @@ FileCopierResult FileCopier::start() const {
     // Owner-only while it is written; the exact bits come with the other attributes.
     std::unique_ptr<FileOutputStream> output;
     std::optional<File> temporary;
+    // A new local file from a local one is written unnamed and linked into place; otherwise (and where
+    // the file system cannot make unnamed files) through a hidden sibling.
+    bool unnamed = false;
+    if (!replacing && target.fileSystem()->isLocal() && input->nativeHandle() >= 0) {
+        if (const int fd = openUnnamedFile(*folder); fd >= 0) {
+            output = std::make_unique<DescriptorOutputStream>(fd);
+            temporary = target;
+            unnamed = true;
+        }
+    }
     for (int attempt = 0; !output; ++attempt) {
         temporary = temporaryFile();
         auto failure = capture([&] {
@@ -375,18 +428,19 @@ FileCopierResult FileCopier::start() const {
             return {Result::Failed{*failure}};
         }
     }
-    auto state = std::make_shared<FileCopierState>(*this, sourceInfo, target, *temporary, replacing,
+    auto state = std::make_shared<FileCopierState>(*this, sourceInfo, target, *temporary, replacing, unnamed,
                                                    std::move(input), std::move(output), mode);
     return state->resume();
 }
 
 FileCopierState::FileCopierState(FileCopier copier, FileInfo sourceInfo, File target, File temporary,
-                                 bool replacing, std::unique_ptr<FileInputStream> input,
+                                 bool replacing, bool unnamed, std::unique_ptr<FileInputStream> input,
                                  std::unique_ptr<FileOutputStream> output, std::uint16_t mode)
     : m_copier(std::move(copier)), m_sourceInfo(std::move(sourceInfo)), m_target(std::move(target)),
-      m_temporary(std::move(temporary)), m_replacing(replacing), m_input(std::move(input)),
-      m_output(std::move(output)), m_mode(mode),
-      m_size(m_sourceInfo.contains(FileInfoFields::size) ? m_sourceInfo.size : 0) {}
+      m_temporary(std::move(temporary)), m_replacing(replacing), m_unnamed(unnamed),
+      m_input(std::move(input)), m_output(std::move(output)), m_mode(mode),
+      m_size(m_sourceInfo.contains(FileInfoFields::size) ? m_sourceInfo.size : 0),
+      m_temporaryExists(!unnamed) {}
 
 FileCopierState::~FileCopierState() {
     dispose();
@@ -456,6 +510,14 @@ FileCopierResult FileCopierState::resume() {
                     return *result;
                 continue;
             }
+            if (count == 0 && m_size > 0 && m_copied >= m_size) {
+                m_contentDone = true;
+                break;
+            }
+            if (count == 0 && m_size > 0 && m_copied >= m_size) {
+                m_contentDone = true;
+                break;
+            }
             if (count < 0 && errno == EINTR)
                 continue;
             if (count < 0 && errno != EXDEV && errno != EINVAL && errno != EOPNOTSUPP && errno != ENOSYS)
@@ -509,9 +571,12 @@ std::optional<TovraError> FileCopierState::finishNative() {
     check(::futimens(out, times) == 0);
     if (m_replacing || m_copier.durable)
         check(m_copier.calls->fsync(out) == 0);
-    if (auto closing = capture([&] { m_output->close(); }); closing && !failure)
-        failure = closing;
-    m_output.reset();
+    // An unnamed file stays open until place() links it.
+    if (!m_unnamed) {
+        if (auto closing = capture([&] { m_output->close(); }); closing && !failure)
+            failure = closing;
+        m_output.reset();
+    }
     m_input->close();
     m_input.reset();
     return attributesFailure ? attributesFailure : failure;
@@ -531,6 +596,18 @@ std::optional<TovraError> FileCopierState::finishThroughFileSystem() {
 }
 
 std::optional<TovraError> FileCopierState::place() {
+    if (m_unnamed) {
+        const auto descriptor = "/proc/self/fd/" + std::to_string(m_output->nativeHandle());
+        const auto target = m_target.path().fileSystemRepresentation();
+        // linkat never replaces: a target that appeared meanwhile fails with EEXIST.
+        if (::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, target.data(), AT_SYMLINK_FOLLOW) != 0)
+            return TovraError::fromErrno();
+        auto closing = capture([&] { m_output->close(); });
+        m_output.reset();
+        if (closing)
+            ::unlink(target.data());
+        return closing;
+    }
     auto failure = capture([&] {
         if (m_replacing)
             m_temporary.rename(m_target.path());

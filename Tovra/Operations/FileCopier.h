@@ -76,7 +76,9 @@ struct FileCopierSystemCalls {
 // gets the source's permission bits (mode & 0777), dates, owner where permitted and "user." extended
 // attributes, and is then renamed into place: over an existing target only after its content is synced
 // (so the old file stays whole until the new one is), and otherwise without replacing anything that
-// appeared meanwhile. Any failure, a cancel and dispose() remove the hidden file.
+// appeared meanwhile. Any failure, a cancel and dispose() remove the hidden file. A new local file copied
+// from a local one is written as an unnamed file (O_TMPFILE) instead and linked under its name when whole:
+// no hidden name at all, one directory change instead of two, and nothing left by a crash.
 //
 // Between two local files the kernel copies (a clone where the file system shares extents, else
 // copy_file_range in 1 MiB pieces) and the modification time is kept to the nanosecond; other streams
@@ -103,9 +105,10 @@ struct FileCopier {
 // hidden file; doing so twice does nothing.
 class FileCopierState final : public Disposable, public std::enable_shared_from_this<FileCopierState> {
 public:
+    // unnamed: output is a file without a name (temporary is then target), linked into place at the end.
     FileCopierState(FileCopier copier, FileInfo sourceInfo, File target, File temporary, bool replacing,
-                    std::unique_ptr<FileInputStream> input, std::unique_ptr<FileOutputStream> output,
-                    std::uint16_t mode);
+                    bool unnamed, std::unique_ptr<FileInputStream> input,
+                    std::unique_ptr<FileOutputStream> output, std::uint16_t mode);
     ~FileCopierState() override;
     FileCopierState(const FileCopierState&) = delete;
     FileCopierState& operator=(const FileCopierState&) = delete;
@@ -129,6 +132,7 @@ private:
     File m_target;
     File m_temporary;
     bool m_replacing;
+    bool m_unnamed;
     std::unique_ptr<FileInputStream> m_input;
     std::unique_ptr<FileOutputStream> m_output;
     std::uint16_t m_mode;
@@ -137,7 +141,7 @@ private:
     bool m_triedClone = false;
     bool m_kernelCopy = true;
     bool m_contentDone = false;
-    bool m_temporaryExists = true;
+    bool m_temporaryExists;
     bool m_ended = false;
 };
 

@@ -408,6 +408,49 @@ TEST_F(LocalFileCopierTest, KernelCopyInPiecesAndTheForcedFallbackGiveTheSameByt
     EXPECT_EQ(test::readFile(tmp / "dst/plain"), bytes(3 * 1024 * 1024 + 17));
 }
 
+// A new local file has no name at all while it is written: a suspended copy shows nothing in the
+// folder, a name taken meanwhile fails the copy with EEXIST and keeps that file, and a disposed copy
+// leaves nothing.
+TEST_F(LocalFileCopierTest, NewFileIsUnnamedUntilWhole) {
+    tmp.write("src/f", bytes(3 * 1024 * 1024));
+    std::filesystem::create_directories(tmp / "dst");
+    auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(tmp / "dst"))
+            found.push_back(entry.path().filename());
+        return found;
+    };
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "name taken meanwhile" : "disposed");
+        auto calls = std::make_shared<FileCopierSystemCalls>(*FileCopierSystemCalls::standard());
+        calls->clone = [](int, int) {
+            errno = EOPNOTSUPP;
+            return -1;
+        };
+        auto copy = copier("src/f", "dst/f");
+        copy.calls = calls;
+        int pieces = 0;
+        copy.progress = [&pieces](std::int64_t, std::int64_t) {
+            return ++pieces == 1 ? FileCopierProgressFeedback::suspend : FileCopierProgressFeedback::resume;
+        };
+        const auto started = copy.start();
+        ASSERT_NE(started.as<FileCopierResult::Suspended>(), nullptr);
+        const auto state = started.as<FileCopierResult::Suspended>()->state;
+        EXPECT_EQ(names(), std::vector<std::string>{});
+        if (taken) {
+            tmp.write("dst/f", "other");
+            const auto result = state->resume();
+            ASSERT_NE(result.as<FileCopierResult::Failed>(), nullptr);
+            EXPECT_EQ(result.as<FileCopierResult::Failed>()->error, POSIXErrors::of<EEXIST>());
+            EXPECT_EQ(test::readFile(tmp / "dst/f"), "other");
+            EXPECT_EQ(names(), std::vector<std::string>{"f"});
+        } else {
+            state->dispose();
+            EXPECT_EQ(names(), std::vector<std::string>{});
+        }
+    }
+}
+
 TEST_F(LocalFileCopierTest, AFailingFsyncFailsTheCopyAndKeepsTheOldTarget) {
     tmp.write("src/f", "new");
     tmp.write("dst/f", "old");
