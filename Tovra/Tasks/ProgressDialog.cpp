@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
-#include <utility>
 #include <cstdint>
+#include <utility>
 
 namespace tovra {
 

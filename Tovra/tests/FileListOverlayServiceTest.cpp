@@ -11,7 +11,8 @@ namespace {
 using test::ChromeTest;
 
 TEST_F(ChromeTest, OverlayFontsFollowTheFileListFont) {
-    const auto configuration = std::make_shared<test::ChromeConfiguration>("fonts: {files: [\"Default\", 13]}");
+    const auto configuration =
+        std::make_shared<test::ChromeConfiguration>("fonts: {files: [\"Default\", 13]}");
     FileListOverlayService service(configuration);
     const auto& fonts = service.fonts();
     EXPECT_EQ(fonts.title.pixelSize(), 15);
