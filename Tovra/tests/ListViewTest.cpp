@@ -253,8 +253,10 @@ TEST(ListViewTest, ResizeRedrawsEverythingOnlyWhenColumnsReflow) {
         window.resize(300, 200);
         fixture.scroll.setParent(&window);
         window.show();
+        const int frameChanges = fixture.delegate->frameChanges;
         const auto drawn = paintAfter(fixture, [&] { fixture.scroll.resize(150, 80); });
         EXPECT_EQ(drawn.empty(), !multipleColumns);
+        EXPECT_GT(fixture.delegate->frameChanges, frameChanges);
         fixture.scroll.setParent(nullptr);
     }
 }
@@ -456,6 +458,37 @@ TEST(ListScrollViewTest, DropsGoToTheRowFolderOrBelowTheRowsToTheShownFolder) {
     EXPECT_FALSE(dragAndDrop(fixture, *own, {10, 5}, Qt::CopyAction | Qt::MoveAction));
     EXPECT_EQ(fixture.delegate->drops.size(), 2u);
     EXPECT_TRUE(queue.submitted.empty());
+}
+
+TEST(ListScrollViewTest, AnArchivePaneAnswersTheDragButRefusesTheDrop) {
+    ListFixture fixture(0);
+    const auto archive = test::TestFileSystem::make();
+    archive->addFolder("/inner/sub");
+    fixture.source->folder = test::itemAt(archive->file("/inner"), true);
+    fixture.source->items = {test::itemAt(archive->file("/inner/sub"))};
+    TempFolder elsewhere;
+    const auto data = listDragDrop::mimeDataForPaths({elsewhere.write("x", "x")});
+    const QPoint onRow(10, 5);
+    QDragEnterEvent enter(onRow, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(fixture.list, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::MoveAction);
+    QDragMoveEvent move(onRow, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(fixture.list, &move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_EQ(fixture.list->dragDropTargetIndex(), -1);
+    QDropEvent drop(onRow, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(fixture.list, &drop);
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_TRUE(fixture.delegate->drops.empty());
+    EXPECT_TRUE(ListViewGlobalContext::installed()->queue->submitted.empty());
+
+    // Text alone is refused on entering.
+    QMimeData text;
+    text.setText("/tmp/x");
+    QDragEnterEvent plain(onRow, Qt::CopyAction, &text, Qt::LeftButton, {});
+    QApplication::sendEvent(fixture.list, &plain);
+    EXPECT_FALSE(plain.isAccepted());
 }
 
 TEST(ListScrollViewTest, ADecisionArrivingAfterTheListIsGoneDropsNothing) {
