@@ -105,8 +105,8 @@ public:
     std::string label() const override { return "immediate"; }
 };
 
-// Icons as plain squares: theme names "red", "green" and "blue" (16 × 16), image files named by their size
-// ("/32x32.png"), read at once.
+// Icons as plain squares: theme names of colours ("red", "green" …; the link emblem is black), 16 × 16;
+// image files named by their size ("/32x32.png"), read at once.
 inline IconPixmapCache::Environment squareIcons() {
     static ImmediateQueue queue;
     return {
@@ -119,7 +119,7 @@ inline IconPixmapCache::Environment squareIcons() {
             return image;
         },
         [](const QString& name) {
-            const QColor colour(name);
+            const QColor colour(name == "emblem-symbolic-link" ? QStringLiteral("black") : name);
             if (!colour.isValid())
                 return QIcon();
             QPixmap pixmap(64, 64);

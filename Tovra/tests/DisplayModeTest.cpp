@@ -272,6 +272,27 @@ TEST(DisplayModeDrawingTest, IconsOfRowsAndTheGoUpRow) {
     EXPECT_EQ(pixel(image, 10, 36 + 8), QColor(Qt::red));  // the row's own icon
 }
 
+TEST(DisplayModeDrawingTest, LinkBadgeOnlyForLinksOnOtherFileSystems) {
+    Fixture f;
+    test::EntryMaker local{test::TestFileSystem::make({.isLocal = true})};
+    const auto link = [](FileInfo info) {
+        info.mode = S_IFLNK | 0777;
+        return ListModelItem::file(std::move(info));
+    };
+    f.pane.rows->items = {link(f.entries.file("remote")), link(local.file("local")),
+                          ListModelItem::file(f.entries.file("plain"))};
+    f.pane.lazy->resetState(3);
+    LazyItemStateImpl own;
+    own.icon = Icon::themeName("red");
+    for (std::int64_t raw = 0; raw < 3; ++raw)
+        f.pane.lazy->state.setItemState(raw, own);
+    auto mode = f.table();
+    const QImage image = f.paint(*mode);
+    EXPECT_EQ(pixel(image, 10, 8), QColor(Qt::black)); // the badge over the icon
+    EXPECT_EQ(pixel(image, 10, 18 + 8), QColor(Qt::red));
+    EXPECT_EQ(pixel(image, 10, 36 + 8), QColor(Qt::red));
+}
+
 TEST(DisplayModeDrawingTest, DropTargetFrame) {
     Fixture f;
     f.fill(3);
