@@ -181,7 +181,9 @@ bool ListView::event(QEvent* event) {
         // A key the delegate takes here fires no menu shortcut; its key press is then not offered again.
         auto& key = static_cast<QKeyEvent&>(*event);
         const auto delegate = m_delegate.lock();
-        if (hasFocus() && delegate && delegate->keyDown(InputEvent::fromKey(key))) {
+        const InputEvent input = InputEvent::fromKey(key);
+        // Modifier keys are flagsChanged and come with their key press.
+        if (hasFocus() && delegate && input.kind == InputEventKind::keyDown && delegate->keyDown(input)) {
             m_swallowedKey = std::pair(key.key(), key.modifiers());
             event->accept();
             return true;

@@ -202,6 +202,12 @@ TEST(ListViewTest, KeyTakenAsShortcutOverrideFiresNoMenuActionAndIsHandledOnce) 
         // Not consumed: offered as the override, and the menu took the key.
         EXPECT_EQ(downs, 1);
         EXPECT_EQ(std::count(kinds.begin(), kinds.end(), InputEventKind::keyUp), 1);
+
+        // A modifier key is never a key down, not even as a shortcut override.
+        fixture.delegate->events.clear();
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Shift);
+        EXPECT_EQ(fixture.delegate->kinds(),
+                  (std::vector<InputEventKind>{InputEventKind::flagsChanged, InputEventKind::flagsChanged}));
         fixture.scroll.setParent(nullptr);
     }
 }
