@@ -1,0 +1,128 @@
+#pragma once
+
+#include "Tovra/ListView/DisplayFont.h"
+#include "Tovra/ListView/InputEvent.h"
+#include "TovraApi/Configuration/ConfigurationListener.h"
+#include "TovraApi/FileModel/ListOrdering.h"
+#include "TovraApi/Util/CachedValue.h"
+
+#include <QFont>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tovra {
+
+class Configuration;
+class MutableListModel;
+class TableColumn;
+class TableColumnState;
+
+// What the header reads of its pane: the column states, shared with the table display mode.
+class TableHeaderPane {
+public:
+    virtual ~TableHeaderPane() = default;
+    // Null while the pane has no pane state.
+    virtual std::vector<std::shared_ptr<TableColumnState>>* columns() = 0;
+};
+
+// Told about clicks on cells and width changes.
+class TableHeaderViewDelegate {
+public:
+    virtual ~TableHeaderViewDelegate() = default;
+    virtual void columnWidthChanged() = 0;
+    virtual void columnClicked(const std::shared_ptr<const TableColumn>& column) = 0;
+};
+
+// The header above a table: a name cell at the left, the pane's columns packed against the right edge, a
+// sort arrow in the ordering column's cell. A click on a cell orders by that column; dragging a column's
+// left edge (within 4 px) resizes it. Without a pane (or its state) it draws nothing and ignores presses.
+class TableHeaderView : public QWidget, public ConfigurationListener {
+public:
+    static constexpr double resizeMargin = 4;
+    static constexpr double textPadding = 4;
+    static constexpr double sortArrowSize = 6;
+    static constexpr double minimumColumnWidth = 15;
+
+    struct Style {
+        QFont font;
+        FontMetricsValue metrics;
+    };
+
+    explicit TableHeaderView(std::shared_ptr<Configuration> configuration, QWidget* parent = nullptr);
+    ~TableHeaderView() override;
+
+    void setPane(std::weak_ptr<TableHeaderPane> pane);
+    void setDelegate(std::shared_ptr<TableHeaderViewDelegate> delegate) { m_delegate = std::move(delegate); }
+    const std::optional<ListOrdering>& ordering() const { return m_ordering; }
+    void setOrdering(std::optional<ListOrdering> ordering);
+    void setStyleOverride(std::optional<Style> style);
+    const Style& style() const;
+
+    // trunc(lineHeight) + 6; 0 while hidden.
+    int preferredHeight() const;
+
+    // The column of the cell at the point; none within 4 px of an edge, outside the height or without a pane.
+    std::shared_ptr<const TableColumn> columnAt(const QPointF& point) const;
+    // The column whose left edge lies within 4 px of x.
+    std::shared_ptr<TableColumnState> edgeAt(double x) const;
+    // Where the sort arrow is drawn: a 6-px box 14 px left of the ordering column's right edge.
+    std::optional<QRectF> sortArrowBox() const;
+
+    void mouseDown(const QPointF& point);
+    void mouseDragged(const QPointF& point);
+    void mouseUp(const QPointF& point);
+    void mouseMoved(const QPointF& point);
+
+    const std::shared_ptr<const TableColumn>& highlightedColumn() const { return m_highlightedColumn; }
+
+    void reloadConfiguration() override;
+    void setVisible(bool visible) override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<std::shared_ptr<TableColumnState>>* columns() const;
+    static void drawSortArrow(QPainter& painter, bool ascending, const QColor& color, const QPointF& corner);
+
+    std::shared_ptr<Configuration> m_configuration;
+    mutable CachedValue<Style> m_style;
+    std::optional<Style> m_styleOverride;
+    std::weak_ptr<TableHeaderPane> m_pane;
+    std::shared_ptr<TableHeaderViewDelegate> m_delegate;
+    std::optional<ListOrdering> m_ordering;
+    std::shared_ptr<TableColumnState> m_movedColumn;
+    double m_startMaxAllowedColumnWidth = 0;
+    double m_startWidth = 0;
+    double m_startX = 0;
+    std::shared_ptr<const TableColumn> m_highlightedColumn;
+    InputEventAdapter m_input;
+};
+
+// What the application's header delegate reaches of its pane: the list view to redraw, the model to order.
+class TableHeaderListAccess {
+public:
+    virtual ~TableHeaderListAccess() = default;
+    virtual void listNeedsDisplay() = 0;
+    // Null once the pane (or its state) is gone.
+    virtual std::shared_ptr<MutableListModel> model() = 0;
+};
+
+// Orders the pane's list by a clicked column: the same column flips the direction, another starts
+// ascending; folders on top stays as it is. Columns that cannot order change nothing.
+class TableHeaderViewDelegateImpl final : public TableHeaderViewDelegate {
+public:
+    explicit TableHeaderViewDelegateImpl(std::weak_ptr<TableHeaderListAccess> viewController)
+        : m_viewController(std::move(viewController)) {}
+
+    void columnWidthChanged() override;
+    void columnClicked(const std::shared_ptr<const TableColumn>& column) override;
+
+private:
+    std::weak_ptr<TableHeaderListAccess> m_viewController;
+};
+
+} // namespace tovra
