@@ -35,34 +35,22 @@ QString text(const std::string& utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-// The theme's symbolic eject icon, else a drawn one; a mask either way, so that it takes a tint.
-QIcon ejectIcon() {
-    static const QIcon icon = [] {
-        QIcon themed = QIcon::fromTheme("media-eject");
-        if (themed.isNull()) {
-            QPixmap pixmap(32, 32);
-            pixmap.fill(Qt::transparent);
-            QPainter painter(&pixmap);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(Qt::black);
-            painter.drawPolygon(QPolygonF({QPointF(16, 4), QPointF(28, 18), QPointF(4, 18)}));
-            painter.drawRect(QRectF(4, 22, 24, 5));
-            painter.end();
-            themed = QIcon(pixmap);
-        }
-        themed.setIsMask(true);
-        return themed;
-    }();
-    return icon;
-}
-
 QColor dimmed(QColor color) {
     color.setAlphaF(color.alphaF() * 0.65f);
     return color;
 }
 
 } // namespace
+
+QIcon BreadcrumbsView::ejectIcon() {
+    static const QIcon icon = [] {
+        QIcon themed = QIcon::fromTheme("media-eject", QIcon(":/tovra/breadcrumbs/eject.svg"));
+        // A mask either way, so that it takes the appearance's tint.
+        themed.setIsMask(true);
+        return themed;
+    }();
+    return icon;
+}
 
 BreadcrumbsView::BreadcrumbsView(std::shared_ptr<Configuration> configuration, QWidget* parent)
     : QWidget(parent), m_configuration(configuration), m_style({configuration}, [configuration] {

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -113,6 +114,9 @@ public:
     // "Open", "Open in New Tab" (enabled pieces), "Copy Path", "Add to Favorites" (local pieces).
     std::unique_ptr<QMenu> makeContextMenu(const Chunk& chunk);
     void openChunk(const BreadcrumbChunk& chunk, bool newTab);
+
+    // The icon theme's "media-eject", or the application's own; a mask, tinted when drawn.
+    static QIcon ejectIcon();
 
     // Marks size and drawing as stale; the style renews on its next read.
     void reloadConfiguration() override;

@@ -6,6 +6,7 @@
 #include "Tovra/tests/ChromeConfiguration.h"
 #include "Tovra/tests/ChromeTestSupport.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
+#include "TovraApi/UI/Images.h"
 #include "TovraApi/UI/PaneContext.h"
 #include "TovraApi/tests/support/HangGuard.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
@@ -274,6 +275,21 @@ TEST_F(BreadcrumbsTest, PaintsBoxesInTheThemeColours) {
     // "b.zip", the archive's root, is the second colour: its slot starts at 27 + 48 + 27.
     EXPECT_EQ(image.pixelColor(102 + 10 + 3, 4), QColor(0, 255, 0));
     EXPECT_EQ(image.pixelColor(102 + 1, 4).alpha(), 0) << "between the boxes";
+}
+
+TEST_F(BreadcrumbsTest, EjectIconIsATintableMaskWithAFallbackOfItsOwn) {
+    const QIcon fallback(":/tovra/breadcrumbs/eject.svg");
+    ASSERT_FALSE(fallback.pixmap(16, 16).isNull());
+    const QIcon icon = BreadcrumbsView::ejectIcon();
+    EXPECT_TRUE(icon.isMask());
+    // Tinted red, some pixel of the shape is red.
+    const QImage image = Images::tint(icon, Qt::red).pixmap(16, 16).toImage();
+    bool red = false;
+    for (int x = 0; x < image.width() && !red; ++x)
+        for (int y = 0; y < image.height() && !red; ++y)
+            red = image.pixelColor(x, y).alpha() == 255 && image.pixelColor(x, y).red() == 255 &&
+                  image.pixelColor(x, y).green() == 0;
+    EXPECT_TRUE(red);
 }
 
 } // namespace
