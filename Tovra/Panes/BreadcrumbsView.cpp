@@ -113,24 +113,23 @@ std::vector<BreadcrumbsView::Chunk> BreadcrumbsView::makeChunks(const File& file
         if (!first && !components.empty())
             components.pop_back();
         const bool isLocal = fileSystem->isLocal();
-        std::vector<Chunk> level_chunks;
-        std::string pathText;
+        std::vector<Chunk> levelChunks;
+        std::string pathText(1, '/');
         for (std::size_t k = 0; k < components.size(); ++k) {
             std::string name = components[k];
-            if (k == 0) {
-                pathText = "/";
-                if (name == "/")
-                    name = parent ? parent->path().name() : "/";
-            } else {
-                pathText += (k == 1 ? "" : "/") + components[k];
-            }
+            if (k == 0 && name == "/")
+                name = parent ? parent->path().name() : "/";
+            if (k > 1)
+                pathText += '/';
+            if (k > 0)
+                pathText += components[k];
             File pieceFile = fileSystem->get(Path::get(pathText));
             auto chunk = std::make_shared<BreadcrumbChunk>(BreadcrumbChunk{
                 pieceFile, std::move(name), ((depth - level) % 3 + 3) % 3, pieceFile.hasPrefix(root),
                 isLocal && mounts->isEjectableMountPoint(pathText)});
-            level_chunks.push_back(std::move(chunk));
+            levelChunks.push_back(std::move(chunk));
         }
-        result.insert(result.begin(), level_chunks.begin(), level_chunks.end());
+        result.insert(result.begin(), levelChunks.begin(), levelChunks.end());
         if (!parent)
             break;
         current = *parent;
