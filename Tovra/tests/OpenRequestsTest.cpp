@@ -1,7 +1,11 @@
 #include "Tovra/Shell/OpenRequests.h"
 
+#include "Platform/Dispatch/MainQueue.h"
+#include "Tovra/Shell/ExtensionList.h"
+#include "Tovra/Shell/OpenRequestRouter.h"
 #include "Tovra/Shell/PaneState.h"
 #include "Tovra/Shell/StateContext.h"
+#include "Tovra/tests/StandardStoreFixture.h"
 #include "Tovra/tests/TempFolder.h"
 #include "TovraApi/FileModel/FilePointer.h"
 #include "TovraApi/tests/ActionTestSupport.h"
@@ -159,6 +163,88 @@ TEST_F(OpenWindowTest, MoreLocationsNewWindowsAndNoWindow) {
     OpenRequests::openWindow(opener, paths({"/a"}), {}, context);
     EXPECT_EQ(opener.log, std::vector<std::string>{"new L:pane0=/a frame -1"});
     EXPECT_TRUE(window.window->tabManager->opened.empty());
+}
+
+// Requests of later starts, with the saved windows in a store of the test's own.
+class OpenRequestRouterTest : public test::StandardStoreFixture {
+protected:
+    void SetUp() override {
+        StandardStoreFixture::SetUp();
+        test::TestFileSystem::Options options;
+        options.isLocal = true;
+        m_previous = StateContext::setCurrent({std::make_shared<test::TwoLayerConfiguration>("", ""),
+                                               test::TestFileSystem::make(options),
+                                               std::make_shared<ExtensionList>()});
+    }
+    void TearDown() override {
+        StateContext::setCurrent(m_previous);
+        StandardStoreFixture::TearDown();
+    }
+    OpenRequestRouter router(bool hasWindows) {
+        return OpenRequestRouter(
+            {&opener, caches.path(), [this](bool openDefault) { initializations.push_back(openDefault); },
+             [hasWindows] { return hasWindows; }, [](std::function<void()> work) { work(); }});
+    }
+
+    test::TempFolder caches;
+    RecordingOpener opener;
+    std::vector<bool> initializations;
+
+private:
+    StateContext m_previous;
+};
+
+TEST_F(OpenRequestRouterTest, PathsJoinTheLaunchOptionsFile) {
+    test::TwoPaneWindow window;
+    opener.window = window.window;
+    caches.write("options.run", "new-window\n");
+    auto r = router(true);
+    InstanceRequest request;
+    request.paths = {"/a", "/b", "/c"};
+    request.existingTab = true;
+    r.handle(request);
+    EXPECT_EQ(initializations, std::vector<bool>{false});
+    EXPECT_TRUE(opener.log.empty()); // the file is read off the main thread
+    platform::MainQueue::shared().drain();
+    EXPECT_EQ(opener.log, std::vector<std::string>{"new L:pane0=/a R:pane1=/b frame -1"});
+    EXPECT_FALSE(std::filesystem::exists(caches / "options.run"));
+
+    // Without the file the request's own option holds.
+    opener.log.clear();
+    request.paths = {"/d"};
+    r.handle(request);
+    platform::MainQueue::shared().drain();
+    EXPECT_EQ(opener.log, std::vector<std::string>{"raise"});
+}
+
+TEST_F(OpenRequestRouterTest, ReopenAndNewWindow) {
+    const auto context = StateContext::current();
+    auto saved = OpenRequests::windowStateForPaths({"/saved1"}, context);
+    auto last = OpenRequests::windowStateForPaths({"/saved2"}, context);
+    last.width = 700;
+    TovraState::windowConfiguration().setValue({saved, last});
+
+    // No window open: the last saved state comes back (its frame tells it apart).
+    router(false).handle(InstanceRequest());
+    ASSERT_EQ(opener.log.size(), 1u);
+    EXPECT_TRUE(opener.log[0].starts_with("new L:pane0=")) << opener.log[0];
+    EXPECT_TRUE(opener.log[0].ends_with(" frame 700")) << opener.log[0];
+
+    // A window open: it comes forward.
+    test::TwoPaneWindow window;
+    opener.window = window.window;
+    opener.log.clear();
+    router(true).handle(InstanceRequest());
+    EXPECT_EQ(opener.log, std::vector<std::string>{"raise"});
+
+    // "--new-window" alone: a default window, even with one open.
+    opener.log.clear();
+    InstanceRequest newWindow;
+    newWindow.newWindow = true;
+    router(true).handle(newWindow);
+    ASSERT_EQ(opener.log.size(), 1u);
+    EXPECT_TRUE(opener.log[0].starts_with("new L:left=")) << opener.log[0];
+    EXPECT_TRUE(initializations.empty());
 }
 
 } // namespace
