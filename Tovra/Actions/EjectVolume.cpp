@@ -46,32 +46,35 @@ void EjectVolume::operator()(const Path& path, const std::shared_ptr<PaneContext
         const auto volume = environment.volumes->volumeAt(path);
         if (!volume)
             return;
+        auto* main = environment.main;
         if (!volume->isEjectable) {
-            environment.main->async([weakPane, text = "Volume" + quoted(volume->name) +
-                                                      " is not ejectable."] { report(weakPane, text); });
+            main->async([weakPane, text = "Volume" + quoted(volume->name) + " is not ejectable."] {
+                report(weakPane, text);
+            });
             return;
         }
-        environment.main->async([environment, weakPane, ejecting, volume = *volume] {
-            environment.volumes->unmount(
-                volume, ejecting,
-                [environment, weakPane, ejecting,
-                 name = volume.name](const std::optional<std::string>& error) {
-                    if (error) {
-                        report(weakPane, name ? "Can't unmount volume \"" + *name + "\": " + *error
-                                              : "Can't unmount volume: " + *error);
-                        return;
-                    }
-                    environment.main->async([environment, weakPane, ejecting, name] {
-                        if (const auto pane = weakPane.lock()) {
-                            if (const auto location = environment.defaultLocation
-                                                          ? environment.defaultLocation()
-                                                          : std::nullopt)
-                                pane->model()->load(*location);
-                        }
-                        report(weakPane,
-                               "Volume" + quoted(name) + " was " + (ejecting ? "eject" : "unmount") + ".");
-                    });
-                });
+        main->async([volumes = environment.volumes, defaultLocation = environment.defaultLocation, main,
+                     weakPane, ejecting, volume = *volume] {
+            // The completion holds no reference to the service, which may keep it until it is called.
+            volumes->unmount(volume, ejecting,
+                             [defaultLocation, main, weakPane, ejecting,
+                              name = volume.name](const std::optional<std::string>& error) {
+                                 if (error) {
+                                     report(weakPane,
+                                            name ? "Can't unmount volume \"" + *name + "\": " + *error
+                                                 : "Can't unmount volume: " + *error);
+                                     return;
+                                 }
+                                 main->async([defaultLocation, weakPane, ejecting, name] {
+                                     const auto pane = weakPane.lock();
+                                     if (pane && defaultLocation) {
+                                         if (const auto location = defaultLocation())
+                                             pane->model()->load(*location);
+                                     }
+                                     report(weakPane, "Volume" + quoted(name) + " was " +
+                                                          (ejecting ? "eject" : "unmount") + ".");
+                                 });
+                             });
         });
     });
 }

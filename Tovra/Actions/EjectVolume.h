@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Tovra/Panes/VolumeEjector.h"
 #include "TovraApi/FileModel/File.h"
 
 #include <functional>
@@ -19,8 +20,8 @@ class VolumeService;
 //   "Volume "NAME" was eject." (or "unmount") / "Volume was eject." (or "unmount")
 // After a successful unmount the pane goes to the configured default location. The volume is looked up on
 // the background queue; the request is made on the main queue. Nothing at all happens when nothing can be
-// learnt about the volume.
-class EjectVolume {
+// learnt about the volume. It is also the volume ejector the breadcrumbs call.
+class EjectVolume final : public VolumeEjector {
 public:
     struct Environment {
         std::shared_ptr<VolumeService> volumes;
@@ -35,8 +36,11 @@ public:
 
     explicit EjectVolume(Environment environment) : m_environment(std::move(environment)) {}
 
-    // Main thread; returns at once. The pane is held weakly: a pane closed meanwhile hears nothing.
+    // Any thread; returns at once. The pane is held weakly: a pane closed meanwhile hears nothing.
     void operator()(const Path& path, const std::shared_ptr<PaneContext>& pane, bool ejecting) const;
+    void ejectVolume(const Path& mountPoint, std::shared_ptr<PaneContext> pane, bool eject) override {
+        (*this)(mountPoint, pane, eject);
+    }
 
 private:
     Environment m_environment;

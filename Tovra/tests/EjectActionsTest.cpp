@@ -10,6 +10,7 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace tovra {
 namespace {
@@ -181,6 +182,17 @@ TEST(EjectActionsTest, ApplicableToLocalFoldersOrWithASource) {
     EXPECT_TRUE(eject.isApplicable(fixture.context(local)));
     eject.apply(fixture.context(local));
     EXPECT_EQ(fixture.volumes->lookUps, (std::vector<std::string>{"/media/usb"}));
+}
+
+TEST(EjectActionsTest, TheBreadcrumbsReachTheSameRoutine) {
+    EjectFixture fixture;
+    fixture.volumes->volume = VolumeService::Volume{"Data", false, nullptr};
+    const std::shared_ptr<VolumeEjector> ejector = std::make_shared<EjectVolume>(fixture.routine());
+    std::thread([&] { ejector->ejectVolume(Path::get("/media/data"), fixture.pane, false); }).join();
+    fixture.main.runAll();
+    EXPECT_EQ(fixture.volumes->lookUps, (std::vector<std::string>{"/media/data"}));
+    EXPECT_EQ(fixture.reports(),
+              (std::vector<std::string>{"core.unmount.message: Volume \"Data\" is not ejectable."}));
 }
 
 TEST(GioVolumeServiceTest, TheRootFolderIsNotEjectable) {
