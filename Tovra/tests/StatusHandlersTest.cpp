@@ -1,11 +1,14 @@
 #include "ListModelTestSupport.h"
 #include "PaneFakes.h"
 #include "TestQueues.h"
+#include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/Panes/FileInformationListModelHandler.h"
 #include "Tovra/Panes/FreeSpaceListModelHandler.h"
 #include "Tovra/Panes/PaneViewImpl.h"
 #include "Tovra/Panes/SelectedCountListModelHandler.h"
+#include "Tovra/tests/TempFolder.h"
 #include "TovraApi/Plugins/Metrics.h"
+#include "TovraApi/Util/Threads.h"
 #include "TovraApi/tests/support/TwoLayerConfiguration.h"
 
 #include <gtest/gtest.h>
@@ -257,6 +260,32 @@ TEST(FreeSpaceHandlerTest, AnUnreadableVolumeOrAFolderLeftBehindChangesNothing) 
         EXPECT_EQ(fixture.reads, 1);
         EXPECT_EQ(fixture.text(), "-");
     }
+}
+
+TEST(FreeSpaceHandlerTest, ReadsTheVolumeOfALocalFolderOffTheMainThread) {
+    const test::TempFolder folder;
+    const auto disk =
+        std::make_shared<LocalFileSystemImpl>(Path::get(folder.path()), LocalFileSystemImpl::Options{});
+    const File shown = disk->get(Path::get(folder.path()));
+    auto model = std::make_shared<test::panes::FolderModel>();
+    model->shown = allowFileAccessInMainThread([&] { return shown.readInfo(FileInfoFields::stat); });
+    auto viewController = std::make_shared<test::panes::FakeViewController>();
+    auto pane =
+        std::make_shared<test::panes::FakePane>(model, std::make_shared<PaneViewImpl>(viewController, model));
+
+    JoinedThreadQueue background;
+    HeldQueue main;
+    FreeSpaceListModelHandler::Environment environment;
+    environment.configuration = std::make_shared<test::TwoLayerConfiguration>(
+        withFormat("always", "${availablePercent} of ${totalSpace}"), "");
+    environment.metrics = std::make_shared<PlainMetrics>();
+    environment.background = &background;
+    environment.main = &main;
+    FreeSpaceListModelHandler(std::move(environment)).modelRefreshed(ActionContext(nullptr, pane, nullptr));
+    ASSERT_EQ(main.runAll(), 1u);
+    const std::string text = viewController->bar.text("core.free.space");
+    EXPECT_NE(text.find("% of "), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with(" B")) << text;
 }
 
 } // namespace
