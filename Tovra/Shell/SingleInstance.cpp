@@ -130,7 +130,11 @@ void InstanceServer::accept() {
             drop(connection, "the peer is another user");
             continue;
         }
-        connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
+        connect(connection, &QLocalSocket::disconnected, connection, [connection] {
+            if (!connection->property("tovra.done").toBool())
+                platform::logWarning("Dropping an instance request: closed before it was complete");
+            connection->deleteLater();
+        });
         auto* timer = new QTimer(connection);
         timer->setSingleShot(true);
         connect(timer, &QTimer::timeout, connection, [connection] { drop(connection, "too slow"); });

@@ -4,6 +4,7 @@
 #include "TovraApi/tests/support/HangGuard.h"
 
 #include <QCoreApplication>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <filesystem>
@@ -131,6 +132,7 @@ TEST_F(SingleInstanceTest, GarbageAndOversizedRequestsAreDroppedAndServingGoesOn
     const QByteArray log = instance.readAllStandardError();
     EXPECT_EQ(log.count("Dropping an instance request: not a request"), 3) << log.toStdString();
     EXPECT_EQ(log.count("Dropping an instance request: larger than 1 MiB"), 1) << log.toStdString();
+    EXPECT_EQ(log.count("Dropping an instance request"), 4) << log.toStdString();
 }
 
 TEST_F(SingleInstanceTest, AStaleSocketIsReplaced) {
@@ -146,6 +148,16 @@ TEST_F(SingleInstanceTest, AStaleSocketIsReplaced) {
     auto& instance = startInstance();
     EXPECT_EQ(exitCode(launch({"/y"})), 0);
     EXPECT_TRUE(waitForLine(instance, "openFiles [/y] 0"));
+}
+
+TEST_F(SingleInstanceTest, AnInstanceThatDoesNotAnswerFailsTheLaterStart) {
+    // Listening without ever reading: the kernel takes the connection, nobody answers.
+    ::mkdir(folder.c_str(), 0700);
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(QString::fromStdString(socket)));
+    auto& later = launch({"/z"});
+    EXPECT_EQ(exitCode(later), 1);
+    EXPECT_TRUE(later.readAllStandardError().contains("The running Tovra did not answer"));
 }
 
 TEST_F(SingleInstanceTest, TwoStartsAtOnceGiveOneInstance) {
