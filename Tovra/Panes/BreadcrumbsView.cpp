@@ -1,6 +1,5 @@
 #include "Tovra/Panes/BreadcrumbsView.h"
 
-#include "Platform/Dispatch/DispatchQueue.h"
 #include "Tovra/Config/FontConfiguration.h"
 #include "Tovra/Menus/FavoritesService.h"
 #include "Tovra/Panes/EjectableMounts.h"
@@ -231,14 +230,8 @@ void BreadcrumbsView::handleMouseEvent(const InputEvent& event) {
 void BreadcrumbsView::eject(const BreadcrumbChunk& chunk) {
     if (!m_delegate || !chunk.file.fileSystem()->isLocal())
         return;
-    auto pane = m_delegate->paneForEject();
-    auto ejector = VolumeEjector::installed();
-    if (!pane || !ejector)
-        return;
-    platform::globalQueue().async(
-        [ejector = std::move(ejector), path = chunk.file.path(), pane = std::move(pane)]() mutable {
-            ejector->ejectVolume(path, std::move(pane), false);
-        });
+    if (auto pane = m_delegate->paneForEject())
+        VolumeEjector::installed()->ejectVolume(chunk.file.path(), std::move(pane), false);
 }
 
 void BreadcrumbsView::openChunk(const BreadcrumbChunk& chunk, bool newTab) {

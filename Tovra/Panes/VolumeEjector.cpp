@@ -1,30 +1,37 @@
 #include "Tovra/Panes/VolumeEjector.h"
 
-#include <mutex>
+#include "Tovra/Actions/EjectVolume.h"
 
 namespace tovra {
 
 namespace {
 
-std::mutex& installedMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
+// The unmount-and-eject routine of the eject actions.
+class StandardVolumeEjector final : public VolumeEjector {
+public:
+    void ejectVolume(const Path& mountPoint, std::shared_ptr<PaneContext> pane, bool eject) override {
+        m_routine(mountPoint, pane, eject);
+    }
+
+private:
+    EjectVolume m_routine{EjectVolume::standardEnvironment()};
+};
 
 std::shared_ptr<VolumeEjector>& installedEjector() {
-    static std::shared_ptr<VolumeEjector> ejector;
-    return ejector;
+    static auto* ejector = new std::shared_ptr<VolumeEjector>; // main thread, for the life of the process
+    return *ejector;
 }
 
 } // namespace
 
 std::shared_ptr<VolumeEjector> VolumeEjector::installed() {
-    std::lock_guard lock(installedMutex());
-    return installedEjector();
+    auto& ejector = installedEjector();
+    if (!ejector)
+        ejector = std::make_shared<StandardVolumeEjector>();
+    return ejector;
 }
 
 void VolumeEjector::install(std::shared_ptr<VolumeEjector> ejector) {
-    std::lock_guard lock(installedMutex());
     installedEjector() = std::move(ejector);
 }
 

@@ -8,12 +8,10 @@
 #include "Tovra/tests/LocalFileSystemForTests.h"
 #include "TovraApi/UI/Images.h"
 #include "TovraApi/UI/PaneContext.h"
-#include "TovraApi/tests/support/HangGuard.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
 
 #include <QClipboard>
 #include <QMenu>
-#include <future>
 
 namespace tovra {
 namespace {
@@ -49,9 +47,9 @@ public:
 class RecordingEjector final : public VolumeEjector {
 public:
     void ejectVolume(const Path& mountPoint, std::shared_ptr<PaneContext> pane, bool eject) override {
-        done.set_value(mountPoint.rawValue() + (pane ? " pane" : " -") + (eject ? " eject" : " unmount"));
+        requests.push_back(mountPoint.rawValue() + (pane ? " pane" : " -") + (eject ? " eject" : " unmount"));
     }
-    std::promise<std::string> done;
+    std::vector<std::string> requests;
 };
 
 // Titles 7 px a character, eject icons 12 px, line 13.2 px high.
@@ -244,14 +242,13 @@ TEST_F(BreadcrumbsTest, EjectableMountPointShowsTheIconAndEjectsFromIt) {
 
     const auto ejector = std::make_shared<RecordingEjector>();
     VolumeEjector::install(ejector);
-    auto done = ejector->done.get_future();
     click(InputEventKind::mouseDown, 40);
     EXPECT_TRUE(view->pressedUnmountIcon());
     click(InputEventKind::mouseUp, 40);
-    {
-        const test::HangGuard guard("eject on the global queue");
-        EXPECT_EQ(done.get(), "/home pane unmount");
-    }
+    EXPECT_EQ(ejector->requests, std::vector<std::string>{"/home pane unmount"});
+    delegate->pane.reset(); // the pane is gone: nothing to report to
+    leftClick(40);
+    EXPECT_EQ(ejector->requests.size(), 1u);
     VolumeEjector::install(nullptr);
     leftClick(60);
     EXPECT_EQ(delegate->opened, (std::vector<Opened>{{"/home", "a", false}}));
@@ -275,6 +272,29 @@ TEST_F(BreadcrumbsTest, PaintsBoxesInTheThemeColours) {
     // "b.zip", the archive's root, is the second colour: its slot starts at 27 + 48 + 27.
     EXPECT_EQ(image.pixelColor(102 + 10 + 3, 4), QColor(0, 255, 0));
     EXPECT_EQ(image.pixelColor(102 + 1, 4).alpha(), 0) << "between the boxes";
+}
+
+TEST_F(BreadcrumbsTest, TitlesAboveAnInnerRootAreDimmed) {
+    configuration->setTheme("breadcrumbs { color1: #ffffff }");
+    const auto mounted =
+        TestFileSystem::make(TestFileSystem::Options{.name = "Sub", .rootPath = Path::get("/data/inner")});
+    mounted->addFolder("/data/inner");
+    view->setFile(mounted->file("/data/inner"));
+    ASSERT_FALSE(view->chunks()[1]->isEnabled);
+    ASSERT_TRUE(view->chunks()[2]->isEnabled);
+    const QImage image = paint(*view);
+    // The darkest pixel of a title: black text at alpha 0.65 over the white box is no darker than 89.
+    const auto darkest = [&](int from, int to) {
+        int gray = 255;
+        for (int x = from; x < to; ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (image.pixelColor(x, y).alpha() == 255)
+                    gray = std::min(gray, qGray(image.pixel(x, y)));
+        return gray;
+    };
+    // Slots: "/" 0 … 27, "data" 27 … 75, "inner" 75 … 130; titles start 10 px in.
+    EXPECT_GE(darkest(37, 70), 85);
+    EXPECT_LT(darkest(85, 125), 60);
 }
 
 TEST_F(BreadcrumbsTest, EjectIconIsATintableMaskWithAFallbackOfItsOwn) {
