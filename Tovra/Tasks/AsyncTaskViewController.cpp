@@ -22,6 +22,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -233,6 +234,13 @@ void AsyncTaskViewController::adjustHeight() {
     }
     const int contents = m_table->count() * AsyncOperationCellView::rowHeight + 2 * m_table->frameWidth();
     m_table->setFixedHeight(std::min(maximumTableHeight, contents));
+    // Every row as wide as the list, less the scroll bar once the rows do not fit.
+    const int scrollBar = contents > maximumTableHeight
+                              ? m_table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_table)
+                              : 0;
+    const int rowWidth = m_table->width() - 2 * m_table->frameWidth() - scrollBar;
+    for (int row = 0; row < m_table->count(); ++row)
+        m_table->item(row)->setSizeHint(QSize(rowWidth, AsyncOperationCellView::rowHeight));
     adjustSize();
 }
 

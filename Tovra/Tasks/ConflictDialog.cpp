@@ -49,6 +49,7 @@ ConflictDialog::ConflictDialog(FileInfo source, FileInfo target, const QString& 
     m_fileName->setFont(bold);
     m_fileName->setText(nameLine(m_source, m_target));
     layout->addWidget(m_fileName);
+    layout->addWidget(new QLabel(QStringLiteral("already exists at the destination."), this));
 
     auto* items = new QGridLayout;
     items->setColumnStretch(1, 1);
