@@ -1,0 +1,195 @@
+#include "Tovra/Panes/PaneListViewDelegate.h"
+
+#include "Platform/Text/Text.h"
+#include "Tovra/Panes/BaseListActions.h"
+#include "Tovra/Panes/ListDelegateHost.h"
+#include "TovraApi/UI/ActionRepository.h"
+#include "TovraApi/UI/Hotkey.h"
+#include "TovraApi/UI/MutableListModel.h"
+#include "TovraApi/UI/WindowContext.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <algorithm>
+
+namespace tovra {
+
+namespace {
+
+constexpr Qt::KeyboardModifiers queryEditBlockers =
+    Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier;
+
+QString applicationClipboard() {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->text() : QString();
+}
+
+bool isQuickSelectScalar(char32_t c) {
+    switch (c) {
+    case U'+':
+    case U'-':
+    case U' ':
+    case U'^':
+    case U'$':
+        return true;
+    default:
+        break;
+    }
+    using platform::text::GeneralCategory;
+    switch (platform::text::generalCategory(c)) {
+    case GeneralCategory::UppercaseLetter:
+    case GeneralCategory::LowercaseLetter:
+    case GeneralCategory::TitlecaseLetter:
+    case GeneralCategory::ModifierLetter:
+    case GeneralCategory::OtherLetter:
+    case GeneralCategory::DecimalNumber:
+    case GeneralCategory::OtherNumber:
+    case GeneralCategory::Mark:
+    case GeneralCategory::Punctuation:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string withoutLastCharacter(const std::string& text) {
+    const auto characters = platform::text::characters(text);
+    if (characters.empty())
+        return {};
+    return text.substr(0, static_cast<std::size_t>(characters.back().data() - text.data()));
+}
+
+} // namespace
+
+PaneListViewDelegate::PaneListViewDelegate(std::weak_ptr<ListDelegateHost> pane, ClipboardReader clipboard)
+    : m_pane(std::move(pane)),
+      m_clipboard(clipboard ? std::move(clipboard) : ClipboardReader(applicationClipboard)) {}
+
+bool PaneListViewDelegate::isQuickSelectText(std::string_view text) {
+    if (text.empty())
+        return false;
+    return std::ranges::all_of(platform::text::codePoints(text),
+                               [](const platform::text::CodePointSpan& span) {
+                                   return span.codePoint && isQuickSelectScalar(*span.codePoint);
+                               });
+}
+
+std::string PaneListViewDelegate::queryFromClipboard(const QString& text) {
+    QString query = text;
+    query.remove(QLatin1Char('\n'));
+    query.remove(QLatin1Char('\r'));
+    qsizetype begin = 0;
+    qsizetype end = query.size();
+    const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (begin < end && isBlank(query[begin]))
+        ++begin;
+    while (end > begin && isBlank(query[end - 1]))
+        --end;
+    return query.mid(begin, end - begin).toStdString();
+}
+
+bool PaneListViewDelegate::keyDown(const InputEvent& event) {
+    const auto hotkey = Hotkey::fromKeyPress(event.key);
+    if (!hotkey)
+        return false;
+    const auto pane = m_pane.lock();
+    if (!pane)
+        return false;
+    if (typeQuickSelect(*pane, event))
+        return true;
+
+    const auto repository = pane->actionRepository();
+    if (!repository)
+        return false;
+    if (const auto action = repository->action(*hotkey)) {
+        // A binding counts as handled even when its action does not apply here; the window reports that.
+        if (const auto window = pane->windowContext())
+            window->run(action);
+        return true;
+    }
+    for (const BaseAction base : BaseAction::values()) {
+        const auto hotkeys = repository->getHotkeys(base);
+        if (std::ranges::find(hotkeys, *hotkey) != hotkeys.end()) {
+            baseListActions::perform(*pane, base);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PaneListViewDelegate::typeQuickSelect(ListDelegateHost& pane, const InputEvent& event) {
+    const auto modifiers = event.key.modifiers;
+    // Alt never changes the typed character here, so an Alt combination is always left to the bindings.
+    // AltGr types the character it makes.
+    if (modifiers & Qt::AltModifier)
+        return false;
+
+    auto& quickSelect = pane.listModel().mutableQuickSelect();
+    const std::string query = quickSelect.query();
+    if (!query.empty() && !(modifiers & queryEditBlockers)) {
+        if (event.key.key == Qt::Key_Escape || event.key.key == Qt::Key_Backspace) {
+            quickSelect.setQuery(event.key.key == Qt::Key_Escape ? std::string()
+                                                                 : withoutLastCharacter(query));
+            pane.updateQuickSelectIndicator();
+            m_slashPressed = false;
+            return true;
+        }
+    }
+
+    const QString& typed = event.key.text;
+    if (typed.isEmpty() || (modifiers & (Qt::ControlModifier | Qt::MetaModifier)))
+        return false;
+    const std::string text = typed.toStdString();
+    if (query.empty()) {
+        if (text == " ")
+            return false;
+        if (!pane.activateQuickSelectOnAnyCharacter() && !m_slashPressed) {
+            // The slash itself still goes on to the bindings.
+            if (text == "/")
+                m_slashPressed = true;
+            return false;
+        }
+    }
+
+    m_slashPressed = false;
+    if (!isQuickSelectText(text))
+        return false;
+    std::string next = query + text;
+    if (next == "//")
+        next = queryFromClipboard(m_clipboard());
+    quickSelect.setQuery(std::move(next));
+    return true;
+}
+
+void PaneListViewDelegate::performBaseAction(BaseAction action) {
+    if (const auto pane = m_pane.lock())
+        baseListActions::perform(*pane, action);
+}
+
+void PaneListViewDelegate::frameChanged() {
+    if (const auto pane = m_pane.lock())
+        pane->redrawTableHeader();
+}
+
+void PaneListViewDelegate::focusChanged(bool focused) {
+    const auto pane = m_pane.lock();
+    if (!pane)
+        return;
+    auto& model = pane->listModel();
+    pane->redrawItems({model.currentIndex()});
+    if (!focused) {
+        if (pane->deactivateQuickSelectWhenUnfocused() && model.quickSelect().isActive()) {
+            model.mutableQuickSelect().setQuery({});
+            pane->updateQuickSelectIndicator();
+        }
+        return;
+    }
+    pane->becomeActivePane();
+}
+
+void PaneListViewDelegate::drop(const std::vector<File>& files, const File& target, CopyMode mode) {
+    if (const auto pane = m_pane.lock())
+        pane->dropFiles(files, target, mode);
+}
+
+} // namespace tovra
