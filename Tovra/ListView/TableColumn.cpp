@@ -185,6 +185,13 @@ std::shared_ptr<const TableColumn> TableColumnManager::column(std::string_view i
     return nullptr;
 }
 
+std::shared_ptr<const FileComparator> TableColumnManager::ordering(std::string_view id) const {
+    if (const auto found = column(id))
+        if (auto comparator = found->comparator())
+            return comparator;
+    return NameFileComparator::instance();
+}
+
 std::string errorText(const std::exception_ptr& error, const std::optional<std::string>& message) {
     if (!error)
         return message.value_or(std::string());

@@ -42,6 +42,9 @@ public:
     const std::vector<std::shared_ptr<const TableColumn>>& columns() const;
     // The column whose id is exactly id.
     std::shared_ptr<const TableColumn> column(std::string_view id) const;
+    // The order a configured or saved ordering column stands for: its column's comparator, the name order
+    // for an id that names no column (the default "fileName") or a column that cannot order.
+    std::shared_ptr<const FileComparator> ordering(std::string_view id) const;
 };
 
 // The text of an alert about error (null for none) and message: the message, a line break and the

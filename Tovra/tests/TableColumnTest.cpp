@@ -35,6 +35,14 @@ TEST(TableColumnTest, ColumnsInOrderFoundByExactId) {
         EXPECT_EQ(manager.column(missing), nullptr) << missing;
 }
 
+TEST(TableColumnTest, OrderingColumnsFallBackToTheNameOrder) {
+    const TableColumnManager manager;
+    for (const char* id : {"size", "modified", "extension", "added", "created", "name"})
+        EXPECT_EQ(manager.ordering(id)->id(), id);
+    for (const char* id : {"fileName", "permissions", "permissionsCompact", "Size", ""})
+        EXPECT_EQ(manager.ordering(id)->id(), "name") << id;
+}
+
 TEST(TableColumnTest, CellTexts) {
     const TableColumnManager manager;
     const FakeMetrics metrics;
