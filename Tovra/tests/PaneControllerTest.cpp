@@ -9,6 +9,7 @@
 #include "TovraApi/tests/support/HangGuard.h"
 #include "TovraApi/tests/support/TwoLayerConfiguration.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
@@ -281,6 +282,13 @@ TEST(PaneControllerTest, RestoresTheTerminalOnlyForALocalFolderThroughTheFirstPr
 }
 
 TEST(PaneControllerTest, InsideTheTerminalOnlyTerminalActionsRun) {
+    // Key events need the GUI application: it owns the keyboard device they name.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "TovraTests";
+    char* argv[] = {name, nullptr};
+    const QGuiApplication app(argc, argv);
     PaneFixture fixture;
     std::vector<std::string> log;
     fixture.actions->bindings = {
