@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <algorithm>
+#include <utility>
 
 namespace tovra {
 
@@ -95,22 +96,30 @@ bool PaneListViewDelegate::keyDown(const InputEvent& event) {
     const auto pane = m_pane.lock();
     if (!pane)
         return false;
-    if (typeQuickSelect(*pane, event))
-        return true;
+    const PressIdentity press{event.key.key, event.key.modifiers, event.key.text, event.timestamp};
+    if (std::exchange(m_slashPress, std::nullopt) == press)
+        return false;
+    const bool consumed = typeQuickSelect(*pane, event) || runBinding(*pane, *hotkey);
+    // A key the list took is not offered again.
+    if (consumed)
+        m_slashPress.reset();
+    return consumed;
+}
 
-    const auto repository = pane->actionRepository();
+bool PaneListViewDelegate::runBinding(ListDelegateHost& pane, const Hotkey& hotkey) {
+    const auto repository = pane.actionRepository();
     if (!repository)
         return false;
-    if (const auto action = repository->action(*hotkey)) {
+    if (const auto action = repository->action(hotkey)) {
         // A binding counts as handled even when its action does not apply here; the window reports that.
-        if (const auto window = pane->windowContext())
+        if (const auto window = pane.windowContext())
             window->run(action);
         return true;
     }
     for (const BaseAction base : BaseAction::values()) {
         const auto hotkeys = repository->getHotkeys(base);
-        if (std::ranges::find(hotkeys, *hotkey) != hotkeys.end()) {
-            baseListActions::perform(*pane, base);
+        if (std::ranges::find(hotkeys, hotkey) != hotkeys.end()) {
+            baseListActions::perform(pane, base);
             return true;
         }
     }
@@ -145,8 +154,10 @@ bool PaneListViewDelegate::typeQuickSelect(ListDelegateHost& pane, const InputEv
             return false;
         if (!pane.activateQuickSelectOnAnyCharacter() && !m_slashPressed) {
             // The slash itself still goes on to the bindings.
-            if (text == "/")
+            if (text == "/") {
                 m_slashPressed = true;
+                m_slashPress = PressIdentity{event.key.key, modifiers, typed, event.timestamp};
+            }
             return false;
         }
     }

@@ -3,13 +3,16 @@
 #include "Tovra/ListView/ListViewDelegate.h"
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace tovra {
 
+class Hotkey;
 class ListDelegateHost;
 
 // The delegate of a pane's file list: a key press goes to quick-select typing, then to the window's key
@@ -40,11 +43,23 @@ public:
     static std::string queryFromClipboard(const QString& text);
 
 private:
+    struct PressIdentity {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        std::uint64_t timestamp;
+        bool operator==(const PressIdentity&) const = default;
+    };
+
     bool typeQuickSelect(ListDelegateHost& pane, const InputEvent& event);
+    bool runBinding(ListDelegateHost& pane, const Hotkey& hotkey);
 
     std::weak_ptr<ListDelegateHost> m_pane;
     ClipboardReader m_clipboard;
     bool m_slashPressed = false;
+    // The press that set m_slashPressed. The list offers a key it did not take twice (as a shortcut
+    // override, then as a key press); the second offer of that press must not type the slash.
+    std::optional<PressIdentity> m_slashPress;
 };
 
 } // namespace tovra

@@ -92,6 +92,7 @@ struct KeyboardFixture {
     std::shared_ptr<BindingRepository> repository = std::make_shared<BindingRepository>();
     std::vector<std::string> ran;
     QString clipboard;
+    std::uint64_t time = 1000;
     PaneListViewDelegate delegate{pane, [this] { return clipboard; }};
 
     KeyboardFixture() {
@@ -102,11 +103,16 @@ struct KeyboardFixture {
         repository->bindings.emplace_back(hotkey(key),
                                           std::make_shared<panes::LoggingAction<Action>>("run " + key, ran));
     }
-    // "1" for a consumed key, "0" for one left to the list.
+    // "1" for a consumed key, "0" for one left to the list. As the list view does, a key is offered once
+    // as a shortcut override and, when not taken, once more as the key press.
     std::string type(const std::vector<std::string>& keys) {
         std::string consumed;
-        for (const auto& key : keys)
-            consumed += delegate.keyDown(keyDown(key)) ? "1" : "0";
+        for (const auto& key : keys) {
+            auto event = keyDown(key);
+            event.timestamp = ++time;
+            const bool taken = delegate.keyDown(event) || delegate.keyDown(event);
+            consumed += taken ? "1" : "0";
+        }
         EXPECT_TRUE(list.settle());
         return consumed;
     }
@@ -189,6 +195,17 @@ INSTANTIATE_TEST_SUITE_P(
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
+
+TEST(PaneListViewDelegate, AnUnboundSlashIsNotTypedByItsSecondOffer) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{"/", "a"}, "a"}, {{"/", "/", "x"}, "/x"}, {{"/"}, ""}, {{"/", "down", "/"}, "/"}};
+    for (const auto& [keys, query] : cases) {
+        KeyboardFixture f;
+        f.pane->activateOnAnyCharacter = false;
+        f.type(keys);
+        EXPECT_EQ(f.query(), query) << keys.size();
+    }
+}
 
 TEST(PaneListViewDelegate, BaseActionsRunInDeclarationOrderAfterActions) {
     KeyboardFixture f;
