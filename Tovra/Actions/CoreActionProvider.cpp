@@ -1,11 +1,18 @@
 #include "Tovra/Actions/CoreActionProvider.h"
 
+#include "Tovra/Actions/ClearTerminalActions.h"
+#include "Tovra/Actions/EjectActions.h"
 #include "Tovra/Actions/OpenAction.h"
 #include "Tovra/Actions/OpenTerminalHereAction.h"
 
 namespace tovra {
 
 CoreActionProvider::CoreActionProvider()
-    : m_actions{OpenAction::shared(), std::make_shared<OpenTerminalHereAction>()} {}
+    : m_actions{OpenAction::shared(),
+                std::make_shared<OpenTerminalHereAction>(),
+                std::make_shared<ClearTerminalBufferAction>(),
+                std::make_shared<ClearTerminalScrollBufferAction>(),
+                UnmountAction::shared(),
+                EjectAction::shared()} {}
 
 } // namespace tovra

@@ -1,6 +1,8 @@
 #include "ListModelTestSupport.h"
 #include "PaneFakes.h"
+#include "Tovra/Actions/ActionRepositoryImpl.h"
 #include "Tovra/Actions/ClearTerminalActions.h"
+#include "Tovra/Actions/CoreActionProvider.h"
 #include "Tovra/Panes/PaneControllerImpl.h"
 #include "Tovra/Panes/PaneViewImpl.h"
 #include "Tovra/Panes/QuickSelectTextField.h"
@@ -146,6 +148,26 @@ TEST(ClearTerminalActionsTest, ClearTheActivePanesTerminalOrNothing) {
     scroll.apply(context);
     EXPECT_EQ(terminal->bufferClears, 1);
     EXPECT_EQ(terminal->scrollBufferClears, 2);
+}
+
+TEST(ClearTerminalActionsTest, TheApplicationRegistersThemUnderBothIdentifiers) {
+    auto configuration = std::make_shared<test::TwoLayerConfiguration>("", "");
+    ActionRepositoryImpl repository(ActionRepositoryImpl::Sources{
+        [] { return std::vector<std::shared_ptr<ActionProvider>>{std::make_shared<CoreActionProvider>()}; },
+        configuration, [] { return std::vector<nodra::ValuePtr>{}; }});
+    for (const auto& [id, expected] : std::vector<std::pair<std::string, std::string>>{
+             {"core.terminal.clear.buffer", "core.terminal.clear.buffer"},
+             {"core.clear.terminal.buffer", "core.terminal.clear.buffer"},
+             {"core.terminal.clear.scroll", "core.terminal.clear.scroll"},
+             {"core.clear.terminal.scroll.buffer", "core.terminal.clear.scroll"},
+             {"core.unmount", "core.unmount"},
+             {"core.eject", "core.eject"},
+         }) {
+        const auto action = repository.action(id);
+        ASSERT_TRUE(action) << id;
+        EXPECT_EQ(action->id(), expected);
+    }
+    EXPECT_TRUE(std::dynamic_pointer_cast<TerminalAction>(repository.action("core.clear.terminal.buffer")));
 }
 
 TEST(PaneViewTest, StatusTextsReachTheMainThreadAndAClosedPaneIgnoresEverything) {
