@@ -2,8 +2,18 @@
 
 namespace ostrel {
 
-LuaMembers LuaBox::members() const {
-    return m_value->luaMembers();
+namespace {
+LuaMembers membersOf(const std::shared_ptr<LuaUserValue>& value) {
+    return value ? value->luaMembers() : LuaMembers();
+}
+} // namespace
+
+LuaBox::LuaBox(std::shared_ptr<LuaUserValue> value)
+    : m_value(std::move(value)), m_members(membersOf(m_value)) {}
+
+void LuaBox::setValue(std::shared_ptr<LuaUserValue> value) {
+    m_members = membersOf(value);
+    m_value = std::move(value);
 }
 
 } // namespace ostrel

@@ -18,17 +18,19 @@ public:
 // collects it (or the state closes), and the box holds the value.
 class LuaBox : public LuaProxy {
 public:
-    explicit LuaBox(std::shared_ptr<LuaUserValue> value) : m_value(std::move(value)) {}
+    explicit LuaBox(std::shared_ptr<LuaUserValue> value);
 
     virtual const std::shared_ptr<LuaUserValue>& value() const { return m_value; }
-    virtual void setValue(std::shared_ptr<LuaUserValue> value) { m_value = std::move(value); }
+    virtual void setValue(std::shared_ptr<LuaUserValue> value);
     // In-place access to the held value.
     virtual LuaUserValue& valueRef() { return *m_value; }
-    // The member table of the current value, asked afresh on every read.
-    virtual LuaMembers members() const;
+    // The member table of the current value: asked of the value when it enters the box (a type hands out
+    // the same table every time), so that a member access copies nothing.
+    virtual const LuaMembers& members() const { return m_members; }
 
 private:
     std::shared_ptr<LuaUserValue> m_value;
+    LuaMembers m_members;
 };
 
 } // namespace ostrel

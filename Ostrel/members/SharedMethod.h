@@ -15,6 +15,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 namespace ostrel {
@@ -26,27 +27,49 @@ class SharedMethod {
 public:
     virtual ~SharedMethod() = default;
     virtual const std::string& name() const = 0;
-    // Runs one call: the receiver in slot 1, the arguments after it. Gives the number of results pushed.
-    virtual std::int32_t call(LuaVirtualMachine& vm) const = 0;
+    // Runs one call: the receiver in slot 1, the arguments after it. `receiver` is the box of the host object
+    // in slot 1, or null when slot 1 holds none; the caller keeps it alive until the call returns. Gives the
+    // number of results pushed.
+    virtual std::int32_t call(LuaVirtualMachine& vm, const LuaBox* receiver) const = 0;
+    // As above, reading the receiver itself.
+    std::int32_t call(LuaVirtualMachine& vm) const {
+        const std::shared_ptr<LuaBox> box = vm.getUserValue(1);
+        return call(vm, box.get());
+    }
 };
 
 namespace Internal {
 
-// The receiver of a shared method's call as a T: a host object in the slot below the arguments (else
-// "Receiver is not passed for 'name()'"), of type T (else "Unexpected receiver type: …").
-template <class T>
-std::shared_ptr<T> sharedReceiver(LuaVirtualMachine& vm, const std::string& name, std::int32_t index) {
-    const std::shared_ptr<LuaBox> box = vm.getUserValue(index);
+// The receiver of a shared method's call as a T: a host object in slot 1 (else "Receiver is not passed for
+// 'name()'"), of type T (else "Unexpected receiver type: …"). An object of exactly the type T is told apart
+// without a dynamic cast.
+template <class T> T& sharedReceiver(LuaVirtualMachine& vm, const std::string& name, const LuaBox* box) {
     if (!box) [[unlikely]]
         raiseMissingReceiver(vm, name);
-    const std::shared_ptr<LuaUserValue>& value = box->value();
+    LuaUserValue* value = box->value().get();
     if constexpr (std::same_as<T, LuaUserValue>) {
         if (value)
-            return value;
-    } else if (auto* self = dynamic_cast<T*>(value.get())) {
-        return std::shared_ptr<T>(value, self);
+            return *value;
+    } else if (value) {
+        if constexpr (requires { static_cast<T*>(value); }) {
+            if (typeid(*value) == typeid(T))
+                return *static_cast<T*>(value);
+        }
+        if (auto* self = dynamic_cast<T*>(value))
+            return *self;
     }
-    raiseUnexpectedReceiver(vm, T::luaStaticTypeName, value.get());
+    raiseUnexpectedReceiver(vm, T::luaStaticTypeName, value);
+}
+
+// Calls a host method on the receiver `self`, which `owner` holds: with a shared pointer when the callable
+// takes one, else with the object itself, so that no reference count changes.
+template <class T, class F, class... Args>
+decltype(auto) callOnReceiver(const F& fn, T& self, const std::shared_ptr<LuaUserValue>& owner,
+                              Args&&... args) {
+    if constexpr (std::is_invocable_v<const F&, const std::shared_ptr<T>&, Args&&...>)
+        return std::invoke(fn, std::shared_ptr<T>(owner, &self), std::forward<Args>(args)...);
+    else
+        return std::invoke(fn, self, std::forward<Args>(args)...);
 }
 
 template <bool mayFail, class Got> struct SharedResult {
@@ -73,20 +96,22 @@ public:
 
     const std::string& name() const override { return m_info->name; }
 
-    std::int32_t call(LuaVirtualMachine& vm) const override {
+    using SharedMethod::call;
+    std::int32_t call(LuaVirtualMachine& vm, const LuaBox* receiver) const override {
         const FunctionInfo& info = *m_info;
         const std::int32_t top = checkArgumentCount(vm, info.name, true, kArity);
-        std::shared_ptr<T> self = sharedReceiver<T>(vm, info.name, top - kArity);
-        return callWith(vm, std::move(self), top, std::index_sequence_for<A...>{});
+        T& self = sharedReceiver<T>(vm, info.name, receiver);
+        return callWith(vm, self, receiver->value(), top, std::index_sequence_for<A...>{});
     }
 
-    static Result invoke(const Fn& fn, const std::shared_ptr<T>& self, A... args) {
+    static Result invoke(const Fn& fn, T& self, const std::shared_ptr<LuaUserValue>& owner, A... args) {
         if constexpr (kProcedure) {
-            callOn(fn, self, std::move(args)...);
+            callOnReceiver(fn, self, owner, std::move(args)...);
         } else if constexpr (!mayFail) {
-            return OptionalResult<Got>::make(Got(callOn(fn, self, std::move(args)...)));
+            return OptionalResult<Got>::make(Got(callOnReceiver(fn, self, owner, std::move(args)...)));
         } else if constexpr (std::is_void_v<Got>) {
-            std::exception_ptr failure = failureOf([&] { callOn(fn, self, std::move(args)...); });
+            std::exception_ptr failure =
+                failureOf([&] { callOnReceiver(fn, self, owner, std::move(args)...); });
             if (failure)
                 return failure;
             return std::nullopt;
@@ -94,8 +119,9 @@ public:
             using R = typename OptionalResult<Got>::Value;
             static_assert(LuaValueType<R>, "a result of a host function must be a Lua value type");
             std::optional<R> result;
-            std::exception_ptr failure = failureOf(
-                [&] { result = OptionalResult<Got>::make(Got(callOn(fn, self, std::move(args)...))); });
+            std::exception_ptr failure = failureOf([&] {
+                result = OptionalResult<Got>::make(Got(callOnReceiver(fn, self, owner, std::move(args)...)));
+            });
             if (failure)
                 return CallableResult::error(std::move(failure));
             if (!result)
@@ -107,20 +133,22 @@ public:
 private:
     class PendingCall;
 
+    // `owner` holds `self`; the caller keeps the receiver's box, and with it `owner`, until the call returns
+    // (a pending call keeps its own copy).
     template <std::size_t... I>
-    std::int32_t callWith(LuaVirtualMachine& vm, std::shared_ptr<T> self, [[maybe_unused]] std::int32_t top,
-                          std::index_sequence<I...>) const {
+    std::int32_t callWith(LuaVirtualMachine& vm, T& self, const std::shared_ptr<LuaUserValue>& owner,
+                          [[maybe_unused]] std::int32_t top, std::index_sequence<I...>) const {
         const FunctionInfo& info = *m_info;
         std::tuple<A...> args{
             mapArgument<A>(vm, info.name, kArity, static_cast<std::int32_t>(I) + 1, info.mapper, top)...};
         if (info.isAsync && canSuspendHere(vm))
             return suspendForHostCall(
-                vm, std::make_shared<PendingCall>(m_info, m_fn, std::move(self), std::move(args)));
+                vm, std::make_shared<PendingCall>(m_info, m_fn, self, owner, std::move(args)));
         if constexpr (kProcedure) {
-            invoke(m_fn, self, std::get<I>(std::move(args))...);
+            invoke(m_fn, self, owner, std::get<I>(std::move(args))...);
             return 0;
         } else {
-            const Result result = invoke(m_fn, self, std::get<I>(std::move(args))...);
+            const Result result = invoke(m_fn, self, owner, std::get<I>(std::move(args))...);
             return pushResult(vm, info.name, result);
         }
     }
@@ -132,15 +160,16 @@ private:
 template <class T, bool mayFail, class HostResult, class Fn, class... A>
 class SharedHostMethod<T, mayFail, HostResult, Fn, A...>::PendingCall final : public PendingHostCall {
 public:
-    PendingCall(std::shared_ptr<const FunctionInfo> info, Fn fn, std::shared_ptr<T> self,
+    PendingCall(std::shared_ptr<const FunctionInfo> info, Fn fn, T& self, std::shared_ptr<LuaUserValue> owner,
                 std::tuple<A...> args)
-        : m_info(std::move(info)), m_fn(std::move(fn)), m_self(std::move(self)), m_args(std::move(args)) {}
+        : m_info(std::move(info)), m_fn(std::move(fn)), m_self(&self), m_owner(std::move(owner)),
+          m_args(std::move(args)) {}
 
     const std::string& name() const override { return m_info->name; }
 
     void run() override {
         m_failure = failureOf([this] {
-            auto call = [this](A... args) { return invoke(m_fn, m_self, std::move(args)...); };
+            auto call = [this](A... args) { return invoke(m_fn, *m_self, m_owner, std::move(args)...); };
             if constexpr (kProcedure)
                 std::apply(call, std::move(m_args));
             else
@@ -160,7 +189,8 @@ public:
 private:
     std::shared_ptr<const FunctionInfo> m_info;
     Fn m_fn;
-    std::shared_ptr<T> m_self;
+    T* m_self;
+    std::shared_ptr<LuaUserValue> m_owner; // keeps m_self
     std::tuple<A...> m_args;
     std::conditional_t<kProcedure, std::monostate, Result> m_result{};
     std::exception_ptr m_failure;

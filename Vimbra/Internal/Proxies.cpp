@@ -169,20 +169,46 @@ int lenTrampoline(lua_State* L) {
     return unaryOperator(L, "__len");
 }
 
-// Calls a shared method: its function is cached per state, so it is made once.
-class MethodProxy final : public ClosureProxy {
-public:
-    explicit MethodProxy(std::shared_ptr<const ostrel::SharedMethod> method) : m_method(std::move(method)) {}
-    std::int32_t invoke(ostrel::LuaVirtualMachine& vm) override { return m_method->call(vm); }
+int methodTrampoline(lua_State* L);
+void pushWeakRootTable(lua_State* L, int& reference);
 
-private:
-    std::shared_ptr<const ostrel::SharedMethod> m_method;
-};
+void* identityKey(const LuaMembers& members) {
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(members.identity()));
+}
 
-void pushRootTable(lua_State* L, int& reference);
+// Pushes the function of the method: its upvalue is the method's position in the state's list.
+void pushMethodFunction(lua_State* L, StateData& data,
+                        const std::shared_ptr<const ostrel::SharedMethod>& method) {
+    auto [found, added] = data.methodPositions.try_emplace(method.get(), data.methods.size());
+    if (added) {
+        try {
+            data.methods.push_back(method);
+        } catch (...) {
+            data.methodPositions.erase(found);
+            throw;
+        }
+    }
+    luaL_checkstack(L, 1, nullptr);
+    lua_pushinteger(L, static_cast<lua_Integer>(found->second));
+    lua_pushcclosure(L, methodTrampoline, 1);
+}
 
-// Pushes the function of the shared method named by the string at index 2, from the state's cache (made and
-// cached on the first read); false, with the stack as it was, when the name is no shared method.
+// Pushes the state's table of the functions of the member table's shared methods (made on first use).
+void pushMethodTable(lua_State* L, StateData& data, const LuaMembers& members) {
+    luaL_checkstack(L, 3, nullptr);
+    pushWeakRootTable(L, data.methodCache);
+    if (lua_rawgetp(L, -1, identityKey(members)) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_rawsetp(L, -3, identityKey(members));
+    }
+    lua_remove(L, -2);
+}
+
+// Pushes the function of the shared method named by the string at index 2, from the state's method table
+// (made and filed there on the first read); false, with the stack as it was, when the name is no shared
+// method.
 bool pushSharedMethod(lua_State* L, const LuaMembers& members) {
     if (members.methods().empty())
         return false;
@@ -190,15 +216,7 @@ bool pushSharedMethod(lua_State* L, const LuaMembers& members) {
     if (!data)
         return false;
     luaL_checkstack(L, 4, nullptr);
-    pushRootTable(L, data->methodCache);
-    // The methods of one member table, by name.
-    const auto type = reinterpret_cast<void*>(static_cast<std::uintptr_t>(members.identity()));
-    if (lua_rawgetp(L, -1, type) != LUA_TTABLE) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushvalue(L, -1);
-        lua_rawsetp(L, -3, type);
-    }
+    pushMethodTable(L, *data, members);
     lua_pushvalue(L, 2);
     if (lua_rawget(L, -2) != LUA_TFUNCTION) {
         lua_pop(L, 1);
@@ -206,41 +224,53 @@ bool pushSharedMethod(lua_State* L, const LuaMembers& members) {
         const char* key = lua_tolstring(L, 2, &length);
         const auto found = members.methods().find(std::string_view(key, length));
         if (found == members.methods().end()) {
-            lua_pop(L, 2);
+            lua_pop(L, 1);
             return false;
         }
-        pushClosureFunction(L, std::make_shared<MethodProxy>(found->second));
+        pushMethodFunction(L, *data, found->second);
         lua_pushvalue(L, 2);
         lua_pushvalue(L, -2);
         lua_rawset(L, -4);
     }
-    lua_copy(L, -1, -3);
-    lua_pop(L, 2);
+    lua_remove(L, -2);
     return true;
 }
 
-int indexTrampoline(lua_State* L) {
+// Every member but a method already in the method table.
+int indexMember(lua_State* L) {
+    lua_settop(L, 2);
     return guarded(L, [&] {
-        lua_settop(L, 2);
-        const LuaBox& box = *static_cast<const LuaBox*>(requireCell(L, 1, ProxyKind::Wrapper)->object.get());
-        const LuaMembers members = box.members();
+        const auto box = receiverBox(L, 1);
+        const LuaMembers members = box->members();
         if (lua_type(L, 2) == LUA_TSTRING && pushSharedMethod(L, members))
             return 1;
-        const auto boxRef = receiverBox(L, 1);
         LightLuaVirtualMachine vm(L);
         if (lua_type(L, 2) == LUA_TSTRING) {
             std::size_t length = 0;
             const char* key = lua_tolstring(L, 2, &length);
-            pushMember(L, vm, *boxRef, members, std::string_view(key, length));
+            pushMember(L, vm, *box, members, std::string_view(key, length));
             return 1;
         }
-        pushMember(L, vm, *boxRef, members, "__index");
+        pushMember(L, vm, *box, members, "__index");
         luaL_checkstack(L, 2, nullptr);
         lua_pushvalue(L, 1);
         lua_pushvalue(L, 2);
         lua_call(L, 2, 1);
         return 1;
     });
+}
+
+// "__index" of wrapper proxies. Upvalue 1 is the method table of the metatable's type (nil for the shared
+// metatable): a method found there is the whole work of obj:name(…)'s lookup.
+int indexTrampoline(lua_State* L) {
+    // Slots above the top read as nil, so the key is pushed whatever the number of arguments.
+    if (wrapperCell(L, 1) && lua_type(L, lua_upvalueindex(1)) == LUA_TTABLE) {
+        lua_pushvalue(L, 2);
+        if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL)
+            return 1;
+        lua_pop(L, 1);
+    }
+    return indexMember(L);
 }
 
 // Whether the table has a member of that name that is no function: a property that cannot be assigned.
@@ -306,9 +336,13 @@ int toStringTrampoline(lua_State* L) {
 // the proxy meanwhile.
 class BusyCell {
 public:
-    explicit BusyCell(ProxyCell* cell) : m_cell(cell) { ++m_cell->busy; }
+    // Keeps nothing for a null cell.
+    explicit BusyCell(ProxyCell* cell) : m_cell(cell) {
+        if (m_cell)
+            ++m_cell->busy;
+    }
     ~BusyCell() {
-        if (--m_cell->busy == 0 && m_cell->released)
+        if (m_cell && --m_cell->busy == 0 && m_cell->released)
             destroyCell(m_cell);
     }
     BusyCell(const BusyCell&) = delete;
@@ -325,6 +359,30 @@ int closureTrampoline(lua_State* L) {
         auto* proxy = static_cast<ClosureProxy*>(cell->object.get());
         LightLuaVirtualMachine vm(L);
         const std::int32_t results = proxy->invoke(vm);
+        if (results < 0 || results > lua_gettop(L))
+            raiseText(L, "Host function reported more results than it pushed");
+        return static_cast<int>(results);
+    });
+}
+
+// The function of a shared method; upvalue 1 is the method's position in the state's list (a script may
+// have replaced it: any position in the list names a method, which checks its receiver itself). The
+// receiver's cell is kept for the call: the method works on the object in place while a script may release
+// the proxy meanwhile.
+int methodTrampoline(lua_State* L) {
+    return guarded(L, [&] {
+        const StateData* data = stateData(L);
+        int isNumber = 0;
+        const lua_Integer position = lua_tointegerx(L, lua_upvalueindex(1), &isNumber);
+        if (!data || !isNumber || position < 0 ||
+            static_cast<std::uint64_t>(position) >= data->methods.size())
+            raiseInvalidProxy(L);
+        const ostrel::SharedMethod& method = *data->methods[static_cast<std::size_t>(position)];
+        ProxyCell* receiver = wrapperCell(L, 1);
+        const BusyCell busy(receiver);
+        const auto* box = receiver ? static_cast<const LuaBox*>(receiver->object.get()) : nullptr;
+        LightLuaVirtualMachine vm(L);
+        const std::int32_t results = method.call(vm, box);
         if (results < 0 || results > lua_gettop(L))
             raiseText(L, "Host function reported more results than it pushed");
         return static_cast<int>(results);
@@ -357,9 +415,10 @@ void setFunctionField(lua_State* L, const char* name, lua_CFunction fn) {
     lua_setfield(L, -2, name);
 }
 
-// Fills the new metatable on top of the stack. "__metatable" keeps it from scripts: getmetatable gives the
-// name and setmetatable is refused.
-void fillMetatable(lua_State* L, ProxyKind kind) {
+// Fills the new metatable on top of the stack; `methods` is the index of the method table of a wrapper
+// metatable's type, or 0. "__metatable" keeps it from scripts: getmetatable gives the name and setmetatable
+// is refused.
+void fillMetatable(lua_State* L, ProxyKind kind, int methods = 0) {
     const char* name = kind == ProxyKind::Wrapper ? kWrapperProxyName : kClosureProxyName;
     setFunctionField(L, "__gc", releaseProxy);
     if (kind != ProxyKind::Wrapper) {
@@ -384,7 +443,13 @@ void fillMetatable(lua_State* L, ProxyKind kind) {
         setFunctionField(L, "__eq", binaryTrampoline<13>);
         setFunctionField(L, "__lt", binaryTrampoline<14>);
         setFunctionField(L, "__le", binaryTrampoline<15>);
-        setFunctionField(L, "__index", indexTrampoline);
+        luaL_checkstack(L, 2, nullptr);
+        if (methods != 0)
+            lua_pushvalue(L, methods);
+        else
+            lua_pushnil(L);
+        lua_pushcclosure(L, indexTrampoline, 1);
+        lua_setfield(L, -2, "__index");
         setFunctionField(L, "__newindex", newIndexTrampoline);
         setFunctionField(L, "__tostring", toStringTrampoline);
     }
@@ -409,11 +474,36 @@ template <class Make> void pushRegistryTable(lua_State* L, int& reference, Make 
     reference = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
-// Pushes the metatable of the kind. States of the factory keep it under a registry reference, read raw;
-// the name entry that luaL_newmetatable makes is only for the library's messages.
-void pushMetatable(lua_State* L, ProxyKind kind) {
+// Pushes the metatable of wrapper proxies of values with the member table, which has shared methods.
+void pushTypeMetatable(lua_State* L, StateData& data, const LuaMembers& members) {
+    luaL_checkstack(L, 4, nullptr);
+    pushWeakRootTable(L, data.typeMetatables);
+    if (lua_rawgetp(L, -1, identityKey(members)) == LUA_TTABLE) {
+        lua_remove(L, -2);
+        return;
+    }
+    lua_pop(L, 1);
+    pushMethodTable(L, data, members);
+    lua_createtable(L, 0, 25);
+    lua_pushstring(L, kWrapperProxyName);
+    lua_setfield(L, -2, "__name");
+    fillMetatable(L, ProxyKind::Wrapper, lua_absindex(L, -2));
+    lua_remove(L, -2);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, -3, identityKey(members));
+    lua_remove(L, -2);
+}
+
+// Pushes the metatable of the kind (for a wrapper, of values with the member table). States of the factory
+// keep it under a registry reference, read raw; the name entry that luaL_newmetatable makes is only for the
+// library's messages.
+void pushMetatable(lua_State* L, ProxyKind kind, const LuaMembers* members) {
     StateData* data = stateData(L);
     const bool wrapper = kind == ProxyKind::Wrapper;
+    if (data && wrapper && members && !members->methods().empty()) {
+        pushTypeMetatable(L, *data, *members);
+        return;
+    }
     if (!data) {
         if (luaL_newmetatable(L, wrapper ? kWrapperProxyName : kClosureProxyName))
             fillMetatable(L, kind);
@@ -427,8 +517,16 @@ void pushMetatable(lua_State* L, ProxyKind kind) {
     });
 }
 
-void pushRootTable(lua_State* L, int& reference) {
-    pushRegistryTable(L, reference, [&] { lua_newtable(L); });
+// Pushes the table at the registry reference: a cache whose values go when nothing else holds them.
+void pushWeakRootTable(lua_State* L, int& reference) {
+    pushRegistryTable(L, reference, [&] {
+        luaL_checkstack(L, 3, nullptr);
+        lua_newtable(L);
+        lua_createtable(L, 0, 1);
+        lua_pushstring(L, "v");
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+    });
 }
 
 } // namespace
@@ -467,7 +565,8 @@ ProxyCell* pushProxy(lua_State* L, ProxyKind kind, std::shared_ptr<ostrel::LuaPr
     killBlock(block);
     // Everything that can fail (allocate) comes before the cell is handed over, so a memory error leaves
     // a dead userdata and no leak.
-    pushMetatable(L, kind);
+    pushMetatable(
+        L, kind, kind == ProxyKind::Wrapper ? &static_cast<const LuaBox&>(*cell->object).members() : nullptr);
     lua_setmetatable(L, -2);
     block->seal = sealOf(cell.get());
     block->cell = cell.release();

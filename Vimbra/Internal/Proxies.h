@@ -7,8 +7,14 @@
 #include <cxxabi.h>
 #include <exception>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 struct lua_State;
+
+namespace ostrel {
+class SharedMethod;
+}
 
 namespace vimbra::Internal {
 
@@ -46,7 +52,15 @@ struct StateData {
     CellLinks live;
     int wrapperMetatable = -1;
     int closureMetatable = -1;
+    // Member table identity → the table of its shared methods' functions, filled on first use of each.
     int methodCache = -1;
+    // Member table identity → the metatable of proxies of values with that table, whose "__index" finds a
+    // method in that method table without leaving Lua's tables (made for tables that have shared methods).
+    int typeMetatables = -1;
+    // The shared methods that have a function in the state, which names its method by its position here.
+    // Kept until the state has closed, so that a call never needs to keep its method.
+    std::vector<std::shared_ptr<const ostrel::SharedMethod>> methods;
+    std::unordered_map<const ostrel::SharedMethod*, std::size_t> methodPositions;
 };
 
 // Sets up the state's data (metatables and caches) in a new state made by the factory.

@@ -14,7 +14,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // A live-counted object with the members the cases need: a text range and a list crossing as arguments,
-// and a host function that calls back into Lua.
+// a method that reads its object after its arguments (whose conversion may run script code), and a host
+// function that calls back into Lua.
 class Probe final : public LuaUserValue {
 public:
     OSTREL_LUA_TYPE_NAME("Probe")
@@ -32,6 +33,11 @@ public:
                                 [](const Probe&, std::vector<AnyLuaValue> list) {
                                     return static_cast<std::int64_t>(list.size());
                                 });
+            builder.addFunction("label", false,
+                                LuaArgMappings{{LuaArgMapping::from<std::vector<AnyLuaValue>>()}},
+                                [](const Probe& self, std::vector<AnyLuaValue> list) {
+                                    return self.name + " " + std::to_string(list.size());
+                                });
             builder.addRawFunction("callback", false, [](const Probe&, LuaVirtualMachine& vm) {
                 vm.pushValue(2);
                 return vm.call(0, 1);
@@ -40,6 +46,8 @@ public:
         }();
         return members;
     }
+
+    std::string name = "a probe whose text lives on the heap, beyond any short-string buffer";
 };
 
 // How the host runs the script and reads what it leaves.
@@ -158,6 +166,49 @@ const HostileCase kCases[] = {
         return p:range({from = 1, to = 2}).to, p.callback ~= nil)",
      "ok Int64 Bool"},
 
+    // A method's function names its method by an upvalue, which the debug library can replace; the metatable
+    // of a type finds methods in a table that is an upvalue too.
+    {"MethodUpvalueReplaced", Run::Chunk, R"(
+        local add, range = c.add, p.range
+        local function check(expected, ...)
+            local ok, message = pcall(...)
+            if ok or not tostring(message):find(expected, 1, true) then
+                error(expected .. ' / ' .. tostring(message))
+            end
+        end
+        local original = select(2, debug.getupvalue(add, 1))
+        debug.setupvalue(add, 1, 'text') check('Invalid proxy object', add, c, 1)
+        debug.setupvalue(add, 1, 1 << 40) check('Invalid proxy object', add, c, 1)
+        debug.setupvalue(add, 1, -1) check('Invalid proxy object', add, c, 1)
+        debug.setupvalue(add, 1, p) check('Invalid proxy object', add, c, 1)
+        debug.setupvalue(add, 1, select(2, debug.getupvalue(range, 1)))
+        check('Unexpected receiver type', add, c, {from = 1, to = 2})
+        debug.setupvalue(add, 1, original)
+        return c:add(1))",
+     "ok Int64"},
+    {"MethodTableReplaced", Run::Chunk, R"(
+        local index = debug.getmetatable(c).__index
+        debug.setupvalue(index, 1, 42)
+        local first = c:add(1)
+        debug.setupvalue(index, 1, {add = 'mine'})
+        return first, c.add, c.value)",
+     "ok Int64 String Int64"},
+    // The object stays alive for its method while the script releases its proxy: converting the argument
+    // runs the script's __len, which releases the receiver's proxy and collects.
+    {"ReceiverReleasedDuringItsMethodCall", Run::Chunk, R"(
+        local q, method = p, p.label
+        p = nil
+        local list = setmetatable({1}, {__len = function()
+            debug.getmetatable(q).__gc(q)
+            collectgarbage() collectgarbage()
+            return 1
+        end})
+        local label = method(q, list)
+        local ok, message = pcall(method, q, {})
+        assert(not ok and message:find('Receiver is not passed'), message)
+        return label)",
+     "ok String"},
+
     // Precompiled chunks are refused by every loader.
     {"LoadOfDumpedFunction", Run::Chunk, "assert(load(string.dump(function() return 1 end)))",
      "attempt to load a binary chunk"},
@@ -209,6 +260,7 @@ const HostileCase kCases[] = {
             function() return -u end, function() return ~u end, function() return #u end,
             function() return u .. 'x' end, function() return u < 1 end, function() return u <= 1 end,
             function() return tostring(u) end, function() return u // 2 end, function() return u & 1 end,
+            function() return u:add(1) end,
         }
         for i, operation in ipairs(operations) do
             local ok, message = pcall(operation)
