@@ -1,6 +1,11 @@
 #include "Tovra/Panes/BaseListActions.h"
 
 #include "ListDelegateFakes.h"
+#include "PaneFakes.h"
+#include "TovraApi/UI/NotificationMessage.h"
+#include "TovraApi/UI/PaneManager.h"
+#include "TovraApi/UI/PaneView.h"
+#include "TovraApi/UI/StatusText.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +156,59 @@ TEST(BaseListActions, SelectRangesEnsureTheCursorIsVisible) {
 
     EXPECT_EQ(pane.log, (std::vector<std::string>{"ensureVisible", "ensureVisible"}));
     EXPECT_EQ(list.selected(), range(0, 10));
+}
+
+class OtherPaneView final : public PaneView {
+public:
+    std::vector<std::string>& log;
+    explicit OtherPaneView(std::vector<std::string>& log) : log(log) {}
+
+    QWidget* containerView() const override { return nullptr; }
+    QWidget* listView() const override { return nullptr; }
+    void ensureCurrentItemVisible() override { log.push_back("other ensureVisible"); }
+    std::optional<ostrel::Rect> currentItemRect() const override { return std::nullopt; }
+    void popUpMenu(QMenu*) override {}
+    void showNotification(const NotificationMessage&) override {}
+    void addStatusText(const std::shared_ptr<StatusText>&) override {}
+    void removeStatusText(const std::string&) override {}
+};
+
+class TwoPanes final : public PaneManager {
+public:
+    std::shared_ptr<PaneContext> inactive;
+    std::shared_ptr<PaneContext> activePane() const override { return nullptr; }
+    std::shared_ptr<PaneContext> inactivePane() const override { return inactive; }
+    std::shared_ptr<PaneContext> operator[](const std::string&) const override { return nullptr; }
+    void forEachPane(const PaneVisitor&) const override {}
+    void swapPanes() override {}
+};
+
+class PanesWindow final : public WindowContext {
+public:
+    std::shared_ptr<TwoPanes> paneManager = std::make_shared<TwoPanes>();
+    QWidget* nativeWindow() const override { return nullptr; }
+    std::shared_ptr<PaneManager> panes() const override { return paneManager; }
+    std::shared_ptr<TabManager> tabs() const override { return nullptr; }
+    std::shared_ptr<DisposableContainer> disposable() const override { return nullptr; }
+    std::shared_ptr<IProgressDialog> makeProgressDialog(const std::string&) override { return nullptr; }
+    void run(const std::shared_ptr<Action>&) override {}
+    void run(const std::shared_ptr<Action>&, const ActionContext&) override {}
+    using WindowContext::run;
+};
+
+TEST(BaseListActions, ChangingPaneShowsTheOtherPanesCursorWhenThereIsOne) {
+    ListFixture list(numberedNames(3));
+    FakeListHost pane(*list.model);
+    const auto window = std::make_shared<PanesWindow>();
+    pane.window = window;
+
+    baseListActions::perform(pane, Case::changeCurrentPane);
+    EXPECT_TRUE(pane.log.empty());
+
+    window->paneManager->inactive =
+        std::make_shared<panes::FakePane>(nullptr, std::make_shared<OtherPaneView>(pane.log));
+    baseListActions::perform(pane, Case::changeCurrentPane);
+    EXPECT_EQ(pane.log, (std::vector<std::string>{"other ensureVisible"}));
 }
 
 TEST(BaseListActions, ChangingPaneWithoutAWindowDoesNothing) {
