@@ -11,6 +11,7 @@
 namespace tovra {
 
 class ActionRepository;
+class ListView;
 class MutableListModel;
 class WindowContext;
 
@@ -22,6 +23,8 @@ public:
 
     // --- The list ---
     virtual MutableListModel& listModel() = 0;
+    // The pane's list view; null while it has none.
+    virtual ListView* listView() const = 0;
     // Null while the list has none.
     virtual const DisplayMode* displayMode() const = 0;
     // A table, or names in one column: left and right act as home and end.

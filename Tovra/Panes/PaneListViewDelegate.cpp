@@ -1,6 +1,8 @@
 #include "Tovra/Panes/PaneListViewDelegate.h"
 
 #include "Platform/Text/Text.h"
+#include "Tovra/ListView/ListView.h"
+#include "Tovra/ListView/PreviewPanel.h"
 #include "Tovra/Panes/BaseListActions.h"
 #include "Tovra/Panes/ListDelegateHost.h"
 #include "TovraApi/UI/ActionRepository.h"
@@ -196,6 +198,14 @@ void PaneListViewDelegate::focusChanged(bool focused) {
         return;
     }
     pane->becomeActivePane();
+    // A shown preview panel follows the focused list.
+    if (PreviewPanel::exists() && PreviewPanel::shared().isVisible()) {
+        if (ListView* list = pane->listView()) {
+            PreviewPanel::shared().setController(list);
+            if (model.currentIndex() >= 0)
+                PreviewPanel::shared().setCurrentIndex(model.currentIndex());
+        }
+    }
 }
 
 void PaneListViewDelegate::drop(const std::vector<File>& files, const File& target, CopyMode mode) {

@@ -86,6 +86,7 @@ public:
     std::vector<std::string> log;
 
     MutableListModel& listModel() override { return m_model; }
+    ListView* listView() const override { return nullptr; }
     const DisplayMode* displayMode() const override { return hasMode ? &mode : nullptr; }
     bool isSingleColumn() const override { return !mode.hasMultipleColumns(); }
     double visibleHeight() const override { return visible; }
