@@ -1,0 +1,109 @@
+#pragma once
+
+#include "Tovra/Terminal/TerminalCell.h"
+#include "Tovra/Terminal/TerminalScrollback.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <vterm_keycodes.h>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace tovra {
+
+// The emulated screen of a terminal over libvterm: the program's output goes in through write(), keys and
+// pastes come out as bytes for the program through onOutput. UTF-8, with the alternate screen; lines that
+// scroll off the primary screen go to the scrollback, and come back when the screen grows.
+//
+// Rows are addressed from the top of the screen (0 to rows() - 1); negative rows are scrollback lines, -1
+// being the newest. Damage collects between takeDamage() calls, merged over scrolling.
+class TerminalScreen final {
+public:
+    struct Cursor {
+        TerminalPosition position;
+        bool visible = true;
+        bool blinking = true;
+        int shape = 1; // 1 block, 2 underline, 3 bar
+    };
+    enum class MouseMode { None, Click, Drag, Move };
+
+    TerminalScreen(int rows, int columns, std::size_t scrollbackLimit = 10000);
+    ~TerminalScreen();
+    TerminalScreen(const TerminalScreen&) = delete;
+    TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+    // Bytes for the program: key presses, pastes, answers to the program's queries.
+    std::function<void(std::string_view)> onOutput;
+    std::function<void()> onBell;
+    std::function<void(const std::string&)> onTitle;
+
+    // The program's output.
+    void write(std::string_view bytes);
+    void resize(int rows, int columns);
+
+    int rows() const { return m_rows; }
+    int columns() const { return m_columns; }
+
+    // The cells of a row (screen or scrollback). A scrollback row has as many cells as it kept.
+    std::vector<TerminalCell> line(int row) const;
+    TerminalCell cell(int row, int column) const;
+    // The row's text as UTF-8, empty cells as spaces, without trailing blanks.
+    std::string lineText(int row) const;
+    // The rows' texts joined with newlines; the screen only by default.
+    std::string text(int firstRow = 0, int endRow = -1) const;
+
+    Cursor cursor() const { return m_cursor; }
+    bool altScreen() const { return m_altScreen; }
+    bool reverseVideo() const { return m_reverse; }
+    MouseMode mouseMode() const { return m_mouseMode; }
+    const std::string& title() const { return m_title; }
+
+    const TerminalScrollback& scrollback() const { return m_scrollback; }
+    int scrollbackSize() const { return static_cast<int>(m_scrollback.size()); }
+    void clearScrollback();
+    // Clears the screen and puts the cursor home, as "ESC [ H ESC [ 2 J" would.
+    void clearScreen();
+
+    // Rows changed since the last call; empty when nothing changed.
+    TerminalRect takeDamage();
+    // Lines that went into the scrollback since the start: the view keeps a scrolled-back position with it.
+    std::uint64_t pushedLines() const { return m_pushedLines; }
+
+    // Keys from the keyboard (libvterm's key names and modifiers).
+    void sendKey(VTermKey key, VTermModifier modifiers = VTERM_MOD_NONE);
+    void sendChar(char32_t c, VTermModifier modifiers = VTERM_MOD_NONE);
+    // Text as pasted: bracketed when the program asked for it; line ends become CR. The end marker of a
+    // bracketed paste is removed from the text, so that pasted text cannot end the paste early.
+    void paste(std::string_view text);
+    // Mouse reporting, for a program that asked for it (mouseMode() is not None). button 4/5 is the wheel.
+    void mouseMove(int row, int column, VTermModifier modifiers = VTERM_MOD_NONE);
+    void mouseButton(int button, bool pressed, VTermModifier modifiers = VTERM_MOD_NONE);
+
+    // The RGB value of a palette entry (0-255).
+    void paletteColor(int index, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue) const;
+
+private:
+    struct Callbacks;
+
+    void damage(const TerminalRect& rect) { m_damage = m_damage.united(rect); }
+
+    VTerm* m_vterm = nullptr;
+    VTermScreen* m_screen = nullptr;
+    int m_rows;
+    int m_columns;
+    TerminalScrollback m_scrollback;
+    std::vector<TerminalCell> m_popped;
+    TerminalRect m_damage;
+    Cursor m_cursor;
+    bool m_altScreen = false;
+    bool m_reverse = false;
+    MouseMode m_mouseMode = MouseMode::None;
+    std::string m_title;
+    std::uint64_t m_pushedLines = 0;
+};
+
+} // namespace tovra
