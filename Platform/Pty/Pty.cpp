@@ -273,6 +273,11 @@ pid_t Pty::foregroundGroup() const {
     return m_master >= 0 ? ::tcgetpgrp(m_master) : -1;
 }
 
+bool Pty::canonicalInput() const {
+    termios attributes{};
+    return m_master >= 0 && ::tcgetattr(m_master, &attributes) == 0 && (attributes.c_lflag & ICANON) != 0;
+}
+
 std::optional<std::string> Pty::childFolder() const {
     if (m_status || m_pid <= 0)
         return std::nullopt;

@@ -20,6 +20,8 @@ struct PtyOptions {
     std::vector<std::string> argv;
     // "NAME=value" entries: the child's whole environment.
     std::vector<std::string> environment;
+    // Whether the pty reads input line by line (ICANON): a shell without a line editor of its own waits so.
+    bool canonicalInput() const;
     // The child's working folder; when it cannot change there, it starts in fallbackFolder.
     std::string folder;
     std::string fallbackFolder;
@@ -69,6 +71,8 @@ public:
     pid_t foregroundGroup() const;
     // Whether the child itself (the shell) is in the foreground, i.e. runs no foreground job.
     bool childInForeground() const { return foregroundGroup() == m_pid; }
+    // Whether the pty reads input line by line (ICANON): a shell without a line editor of its own waits so.
+    bool canonicalInput() const;
     // The child's working folder (/proc/<pid>/cwd); none once it ended or when it cannot be read.
     std::optional<std::string> childFolder() const;
 
