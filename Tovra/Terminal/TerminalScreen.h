@@ -76,6 +76,11 @@ public:
     // Keys from the keyboard (libvterm's key names and modifiers).
     void sendKey(VTermKey key, VTermModifier modifiers = VTERM_MOD_NONE);
     void sendChar(char32_t c, VTermModifier modifiers = VTERM_MOD_NONE);
+    // Bytes for the program as they are (control characters the key map builds itself).
+    void sendText(std::string_view bytes) {
+        if (onOutput)
+            onOutput(bytes);
+    }
     // Text as pasted: bracketed when the program asked for it; line ends become CR. The end marker of a
     // bracketed paste is removed from the text, so that pasted text cannot end the paste early.
     void paste(std::string_view text);

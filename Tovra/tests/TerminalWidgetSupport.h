@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace tovra::test {
+
+// This executable has no application object of its own: a widget test makes one for its duration.
+class TerminalWidgetApplication {
+public:
+    TerminalWidgetApplication() {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        m_app = std::make_unique<QApplication>(m_argc, m_argv);
+    }
+
+private:
+    int m_argc = 1;
+    char m_name[11] = "TovraTests";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QApplication> m_app;
+};
+
+// Runs the event loop until the condition holds; false when the hang guard (seconds) passed first.
+inline bool pumpUntil(const std::function<bool()>& condition, int guardMilliseconds = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > guardMilliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+inline void pressKey(QWidget& widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                     const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(&widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(&widget, &release);
+}
+
+// Types text as key presses, one per character; "\r" is Return.
+inline void typeText(QWidget& widget, const QString& text) {
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\r'))
+            pressKey(widget, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        else if (c.isLetter() && c.unicode() < 0x80)
+            pressKey(widget, Qt::Key_A + (c.toUpper().unicode() - 'A'),
+                     c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(c));
+        else
+            pressKey(widget, c.unicode() < 0x80 ? c.unicode() : 0, Qt::NoModifier, QString(c));
+    }
+}
+
+} // namespace tovra::test
