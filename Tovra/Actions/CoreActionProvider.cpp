@@ -4,6 +4,7 @@
 #include "Tovra/Actions/EjectActions.h"
 #include "Tovra/Actions/OpenAction.h"
 #include "Tovra/Actions/OpenTerminalHereAction.h"
+#include "Tovra/Terminal/TerminalActions.h"
 
 namespace tovra {
 
@@ -12,6 +13,8 @@ CoreActionProvider::CoreActionProvider()
                 std::make_shared<OpenTerminalHereAction>(),
                 std::make_shared<ClearTerminalBufferAction>(),
                 std::make_shared<ClearTerminalScrollBufferAction>(),
+                std::make_shared<ToggleTerminalAction>(),
+                std::make_shared<ActivateTerminalAction>(),
                 UnmountAction::shared(),
                 EjectAction::shared()} {}
 

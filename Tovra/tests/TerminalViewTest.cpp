@@ -18,6 +18,7 @@ namespace {
 using test::pressKey;
 
 TEST(TerminalKeyMapTest, KeysBecomeWhatTerminalsSend) {
+    const test::TerminalWidgetApplication app; // key events belong to the application's keyboard
     struct Case {
         const char* what;
         int key;
