@@ -1,6 +1,7 @@
 #include "Tovra/Terminal/TerminalScreen.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <vterm.h>
 
@@ -120,15 +121,34 @@ struct TerminalScreen::Callbacks {
         int kept = columns;
         while (kept > 0 && isBlank(cells[kept - 1]))
             --kept;
-        TerminalCell converted[512];
-        std::vector<TerminalCell> large;
-        TerminalCell* out = converted;
-        if (kept > 512) {
-            large.resize(static_cast<std::size_t>(kept));
-            out = large.data();
+        // One buffer for every pushed line: a line is pushed for each line of output that scrolls.
+        if (s.m_pushed.size() < static_cast<std::size_t>(kept))
+            s.m_pushed.resize(static_cast<std::size_t>(kept));
+        TerminalCell* out = s.m_pushed.data();
+        // Neighbouring cells mostly share their pen: it is converted only where the raw pen changes.
+        const VTermScreenCell* penCell = nullptr;
+        TerminalPen pen;
+        for (int i = 0; i < kept; ++i) {
+            const VTermScreenCell& c = cells[i];
+            if (!penCell || std::memcmp(&c.fg, &penCell->fg, sizeof c.fg) != 0 ||
+                std::memcmp(&c.bg, &penCell->bg, sizeof c.bg) != 0 ||
+                std::memcmp(&c.attrs, &penCell->attrs, sizeof c.attrs) != 0) {
+                pen = toCell(c).pen;
+                penCell = &c;
+            }
+            TerminalCell& t = out[i];
+            t.pen = pen;
+            t.charCount = 0;
+            if (c.chars[0] == static_cast<uint32_t>(-1)) {
+                t.width = 0;
+                continue;
+            }
+            t.width = static_cast<std::uint8_t>(c.width <= 0 ? 1 : c.width);
+            while (t.charCount < TerminalCell::maxChars && c.chars[t.charCount] != 0) {
+                t.chars[t.charCount] = c.chars[t.charCount];
+                ++t.charCount;
+            }
         }
-        for (int i = 0; i < kept; ++i)
-            out[i] = toCell(cells[i]);
         s.m_scrollback.push(out, static_cast<std::size_t>(kept));
         ++s.m_pushedLines;
         return 1;
