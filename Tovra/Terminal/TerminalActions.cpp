@@ -1,5 +1,7 @@
 #include "Tovra/Terminal/TerminalActions.h"
 
+#include "Tovra/Panes/PaneController.h"
+#include "Tovra/Shell/WindowController.h"
 #include "Tovra/Terminal/TerminalManager.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/UI/ActionContext.h"
@@ -22,18 +24,24 @@ namespace {
 // anything else is a fault of the program.
 struct Target {
     std::shared_ptr<PaneContext> pane;
-    TerminalPane* terminalPane;
-    TerminalWindow* window;
-    TerminalManager* manager;
+    PaneController* controller;
+    WindowContext* window;
+    std::shared_ptr<TerminalManager> manager;
 };
 
-Target targetOf(const ActionContext& context) {
-    auto* terminalPane = dynamic_cast<TerminalPane*>(context.activePane.get());
-    auto* window = dynamic_cast<TerminalWindow*>(context.window.get());
-    TerminalManager* manager = window ? window->terminalManager() : nullptr;
-    if (!terminalPane || !manager)
+std::shared_ptr<TerminalManager> managerOf(WindowContext& window) {
+    auto* controller = dynamic_cast<WindowController*>(&window);
+    auto manager = controller ? controller->terminalManager() : nullptr;
+    if (!manager || !dynamic_cast<TerminalWindow*>(&window))
         std::abort();
-    return {context.activePane, terminalPane, window, manager};
+    return manager;
+}
+
+Target targetOf(const ActionContext& context) {
+    auto* controller = dynamic_cast<PaneController*>(context.activePane.get());
+    if (!controller || !context.window)
+        std::abort();
+    return {context.activePane, controller, context.window.get(), managerOf(*context.window)};
 }
 
 void focus(QWidget* widget) {
@@ -48,11 +56,11 @@ QWidget* listViewOf(const PaneContext& pane) {
 
 } // namespace
 
-void openPaneTerminal(const std::shared_ptr<PaneContext>& pane, TerminalWindow& window) {
-    auto* terminalPane = dynamic_cast<TerminalPane*>(pane.get());
-    TerminalManager* manager = window.terminalManager();
-    if (!terminalPane || !manager)
+void openPaneTerminal(const std::shared_ptr<PaneContext>& pane, WindowContext& window) {
+    auto* terminalPane = dynamic_cast<PaneController*>(pane.get());
+    if (!terminalPane)
         std::abort();
+    const auto manager = managerOf(window);
 
     if (const auto terminal = terminalPane->paneTerminal()) {
         if (!terminalPane->isTerminalShown())
@@ -61,7 +69,7 @@ void openPaneTerminal(const std::shared_ptr<PaneContext>& pane, TerminalWindow& 
         return;
     }
 
-    const auto providers = window.paneTerminalProviders();
+    const auto providers = dynamic_cast<TerminalWindow&>(window).paneTerminalProviders();
     if (providers.empty()) {
         if (const auto view = pane->view())
             view->showNotification({"core.terminal.not.available", "Terminal plugin is not available",
@@ -84,9 +92,9 @@ void openPaneTerminal(const std::shared_ptr<PaneContext>& pane, TerminalWindow& 
 
 void ToggleTerminalAction::apply(const ActionContext& context) const {
     const Target target = targetOf(context);
-    if (target.terminalPane->isTerminalShown()) {
+    if (target.controller->isTerminalShown()) {
         target.manager->hideTerminal(true);
-        target.terminalPane->setTerminalShown(false);
+        target.controller->setTerminalShown(false);
         return;
     }
     openPaneTerminal(target.pane, *target.window);
@@ -94,8 +102,8 @@ void ToggleTerminalAction::apply(const ActionContext& context) const {
 
 void ActivateTerminalAction::apply(const ActionContext& context) const {
     const Target target = targetOf(context);
-    const auto terminal = target.terminalPane->paneTerminal();
-    if (terminal && target.terminalPane->isTerminalShown()) {
+    const auto terminal = target.controller->paneTerminal();
+    if (terminal && target.controller->isTerminalShown()) {
         QWidget* window = context.window->nativeWindow();
         const bool inTerminal = window && terminal->view() && window->focusWidget() == terminal->view();
         focus(inTerminal ? listViewOf(*target.pane) : terminal->view());

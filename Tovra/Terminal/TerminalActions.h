@@ -7,12 +7,13 @@
 namespace tovra {
 
 class PaneContext;
-class TerminalWindow;
+class WindowContext;
 
-// Makes, shows and focuses the pane's terminal: a new one from the first terminal provider (started in the
+// Makes, shows and focuses the pane's terminal (the pane is a PaneController, the window a WindowController
+// and a TerminalWindow): a new one from the first terminal provider (started in the
 // pane's folder when that is on the local disk, else in the home folder), or the pane's own one. Without a
 // provider the pane shows "Terminal plugin is not available".
-void openPaneTerminal(const std::shared_ptr<PaneContext>& pane, TerminalWindow& window);
+void openPaneTerminal(const std::shared_ptr<PaneContext>& pane, WindowContext& window);
 
 // "core.terminal.toggle": hides the active pane's shown terminal (it keeps running), or opens it.
 class ToggleTerminalAction final : public TerminalAction {

@@ -1,5 +1,6 @@
 #include "Tovra/Terminal/TerminalManagerImpl.h"
 
+#include "Tovra/Panes/PaneController.h"
 #include "Tovra/Shell/TovraState.h"
 #include "TovraApi/UI/PaneContext.h"
 #include "TovraApi/UI/PaneManager.h"
@@ -43,7 +44,7 @@ void TerminalManagerImpl::hideTerminal(bool focusList) {
     TovraState::terminalHeight().setValue(area->height()); // the view fills the area
 
     m_panes->forEachPane([&](const std::shared_ptr<PaneContext>& pane) {
-        const auto* terminalPane = dynamic_cast<const TerminalPane*>(pane.get());
+        const auto* terminalPane = dynamic_cast<const PaneController*>(pane.get());
         const auto terminal = terminalPane ? terminalPane->paneTerminal() : nullptr;
         if (!terminal || terminal->view() != view)
             return true;
@@ -95,7 +96,7 @@ void TerminalManagerImpl::showTerminal(const std::shared_ptr<PaneTerminal>& term
     view->setMinimumHeight(minimumHeight);
 
     const auto delegate = terminal->delegate().lock();
-    auto* pane = dynamic_cast<TerminalPane*>(delegate.get());
+    auto* pane = dynamic_cast<PaneController*>(delegate.get());
     if (!pane)
         std::abort(); // a terminal of the application's own panes always has its pane as delegate
     pane->setTerminalShown(true);

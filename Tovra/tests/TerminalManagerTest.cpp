@@ -1,6 +1,8 @@
 #include "Platform/Pty/Pty.h"
 #include "Tovra/FileSystems/EmptyFileSystem.h"
+#include "Tovra/Panes/PaneController.h"
 #include "Tovra/Shell/TovraState.h"
+#include "Tovra/Shell/WindowController.h"
 #include "Tovra/Terminal/TerminalActions.h"
 #include "Tovra/Terminal/TerminalManagerImpl.h"
 #include "Tovra/Terminal/TerminalSession.h"
@@ -42,7 +44,7 @@ class TestWindow;
 
 // A pane as the terminal sees it: its terminal, the shown flag, and the window's hotkeys for keys that come
 // from the terminal.
-class TestPane final : public PaneContext, public PaneTerminalDelegate, public TerminalPane {
+class TestPane final : public PaneController {
 public:
     explicit TestPane(std::string id) : m_id(std::move(id)) {}
 
@@ -51,6 +53,9 @@ public:
     std::shared_ptr<MutableListModel> model() const override { return list; }
     std::shared_ptr<PaneView> view() const override { return paneView; }
     std::shared_ptr<DisposableContainer> disposable() const override { return nullptr; }
+    std::shared_ptr<WindowController> windowController() const override;
+    PaneState& state() const override { std::abort(); }
+    void reloadConfiguration() override {}
 
     void keyDown(const QKeyEvent& event) override;
     void terminalChangedFolder(const File&) override {}
@@ -100,7 +105,7 @@ public:
 };
 
 // A main window reduced to what the terminal needs: two panes above a splitter's terminal area.
-class TestWindow final : public WindowContext, public TerminalWindow, public TerminalArea {
+class TestWindow final : public WindowController, public TerminalWindow, public TerminalArea {
 public:
     static std::shared_ptr<TestWindow> make(int height) {
         auto window = std::make_shared<TestWindow>();
@@ -121,7 +126,7 @@ public:
         }
         window->panes_->active = window->left;
         window->panes_->inactive = window->right;
-        window->manager = std::make_unique<TerminalManagerImpl>(
+        window->manager = std::make_shared<TerminalManagerImpl>(
             window->panes_, std::shared_ptr<TerminalArea>(std::shared_ptr<void>(), window.get()));
         window->m_top.show();
         window->left->paneView->list->setFocus();
@@ -138,7 +143,7 @@ public:
         action->apply(context);
     }
 
-    TerminalManager* terminalManager() const override { return manager.get(); }
+    std::shared_ptr<TerminalManager> terminalManager() const override { return manager; }
     std::vector<std::shared_ptr<PaneTerminalProvider>> paneTerminalProviders() const override {
         return providers;
     }
@@ -157,7 +162,7 @@ public:
 
     std::shared_ptr<test::FakePaneManager> panes_ = std::make_shared<test::FakePaneManager>();
     std::shared_ptr<TestPane> left, right;
-    std::unique_ptr<TerminalManagerImpl> manager;
+    std::shared_ptr<TerminalManagerImpl> manager;
     std::vector<std::shared_ptr<PaneTerminalProvider>> providers;
     std::shared_ptr<ActionRepository> actions;
 
@@ -168,6 +173,10 @@ private:
 };
 
 std::shared_ptr<WindowContext> TestPane::windowContext() const {
+    return window.lock();
+}
+
+std::shared_ptr<WindowController> TestPane::windowController() const {
     return window.lock();
 }
 
@@ -345,9 +354,9 @@ TEST_F(TerminalManagerTest, TheToggleKeyHidesTheTerminalFromInsideIt) {
         << "the shell's prompt";
 
     test::typeText(view, QStringLiteral("echo typed\r"));
-    EXPECT_TRUE(test::pumpUntil(
-        [&] { return terminal->session().screen().text().find("\ntyped") != std::string::npos; }))
-        << terminal->session().screen().text();
+    EXPECT_TRUE(test::pumpUntil([&] {
+        return terminal->session().screen().text().find("\ntyped") != std::string::npos;
+    })) << terminal->session().screen().text();
 
     test::pressKey(view, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("t"));
     EXPECT_FALSE(window->left->shown);
