@@ -358,6 +358,9 @@ TEST_F(ConfigurationManagerTest, AKilledWriterLeavesTheOldOrTheNewFile) {
 TEST_F(ConfigurationManagerTest, ReadsFromManyThreadsDuringReloadsAndEdits) {
     user("conf.nodra", "a { text: \"one\" }");
     auto manager = make();
+    // Loaded before the readers start: a first load by a reader could otherwise meet the rewrite below
+    // halfway (the test writes the file in place) and publish an empty document for a moment.
+    ASSERT_EQ(manager->get(textKey), "one");
     std::atomic<bool> done = false;
     std::atomic<int> wrong = 0;
     std::vector<std::thread> readers;
