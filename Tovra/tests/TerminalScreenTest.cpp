@@ -135,8 +135,9 @@ TEST(TerminalScreenTest, TenThousandFullLinesTakeUnderFourMebibytes) {
     ASSERT_EQ(screen.scrollbackSize(), 10000);
     EXPECT_EQ(screen.lineText(-1), line);
     EXPECT_LT(screen.scrollback().memoryUsage(), 4u << 20);
-    if (heapAfter > 0) // zero under a sanitizer's allocator
+    if (heapAfter > 0) { // zero under a sanitizer's allocator
         EXPECT_LT(heapAfter - heapBefore, 4u << 20);
+    }
 }
 
 TEST(TerminalScreenTest, PasteIsBracketedWhenAskedAndCannotEndTheBracketEarly) {
