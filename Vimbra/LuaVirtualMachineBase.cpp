@@ -146,7 +146,7 @@ bool hasDebugTraceback(lua_State* L) {
 
 } // namespace
 
-bool LuaVirtualMachineBase::isValidIndex(std::int32_t index) {
+inline bool LuaVirtualMachineBase::isValidIndex(std::int32_t index) {
     // The library answers "no value" for positive indices above the top by itself; a negative index below
     // the bottom would make it read outside the frame.
     if (index > 0)

@@ -79,10 +79,12 @@ P convertArgument(LuaVirtualMachine& vm, std::string_view name, std::int32_t n, 
 
 // Argument `position` (from 1) of n, which sits at index position - n - 1, converted with the member's
 // mapping for that position or by default through getValue. nil counts as nothing. `top` is the number of
-// slots: the default reads use the absolute index, which the machine checks more cheaply.
+// slots: the default reads use the absolute index, which the machine checks more cheaply. Always inlined, as
+// it is on the path of every method call.
 template <class P>
-P mapArgument(LuaVirtualMachine& vm, std::string_view name, std::int32_t n, std::int32_t position,
-              const LuaArgMapper& mapper, std::int32_t top) {
+[[gnu::always_inline]] inline P mapArgument(LuaVirtualMachine& vm, std::string_view name, std::int32_t n,
+                                            std::int32_t position, const LuaArgMapper& mapper,
+                                            std::int32_t top) {
     if (const LuaArgMapping* mapping = mapper.mapping(position)) {
         const std::optional<AnyLuaValue> value = mapping->fn(vm, position - n - 1);
         return convertArgument<P>(vm, name, n, position, value && !value->isNull() ? &*value : nullptr);

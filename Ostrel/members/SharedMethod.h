@@ -64,8 +64,8 @@ template <class T> T& sharedReceiver(LuaVirtualMachine& vm, const std::string& n
 // Calls a host method on the receiver `self`, which `owner` holds: with a shared pointer when the callable
 // takes one, else with the object itself, so that no reference count changes.
 template <class T, class F, class... Args>
-decltype(auto) callOnReceiver(const F& fn, T& self, const std::shared_ptr<LuaUserValue>& owner,
-                              Args&&... args) {
+[[gnu::always_inline]] inline decltype(auto)
+callOnReceiver(const F& fn, T& self, const std::shared_ptr<LuaUserValue>& owner, Args&&... args) {
     if constexpr (std::is_invocable_v<const F&, const std::shared_ptr<T>&, Args&&...>)
         return std::invoke(fn, std::shared_ptr<T>(owner, &self), std::forward<Args>(args)...);
     else
@@ -104,7 +104,8 @@ public:
         return callWith(vm, self, receiver->value(), top, std::index_sequence_for<A...>{});
     }
 
-    static Result invoke(const Fn& fn, T& self, const std::shared_ptr<LuaUserValue>& owner, A... args) {
+    [[gnu::always_inline]] static Result invoke(const Fn& fn, T& self,
+                                                const std::shared_ptr<LuaUserValue>& owner, A... args) {
         if constexpr (kProcedure) {
             callOnReceiver(fn, self, owner, std::move(args)...);
         } else if constexpr (!mayFail) {
@@ -133,11 +134,13 @@ public:
 private:
     class PendingCall;
 
+    // Inlined into call, as are invoke and the argument reads, so that a method call is one host function.
     // `owner` holds `self`; the caller keeps the receiver's box, and with it `owner`, until the call returns
     // (a pending call keeps its own copy).
     template <std::size_t... I>
-    std::int32_t callWith(LuaVirtualMachine& vm, T& self, const std::shared_ptr<LuaUserValue>& owner,
-                          [[maybe_unused]] std::int32_t top, std::index_sequence<I...>) const {
+    [[gnu::always_inline]] std::int32_t
+    callWith(LuaVirtualMachine& vm, T& self, const std::shared_ptr<LuaUserValue>& owner,
+             [[maybe_unused]] std::int32_t top, std::index_sequence<I...>) const {
         const FunctionInfo& info = *m_info;
         std::tuple<A...> args{
             mapArgument<A>(vm, info.name, kArity, static_cast<std::int32_t>(I) + 1, info.mapper, top)...};
