@@ -76,8 +76,10 @@ inline void whenDialogRuns(std::function<void(QDialog&)> act) {
     QTimer::singleShot(0, [act = std::move(act)] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr) << "no modal dialog runs";
+        // Taken before act, which may delete the dialog (with its window).
+        const QPointer<QDialog> watched(dialog);
         act(*dialog);
-        QTimer::singleShot(10000, [guard = QPointer<QDialog>(dialog)] {
+        QTimer::singleShot(10000, [guard = watched] {
             if (guard && guard->isVisible()) {
                 ADD_FAILURE() << "the dialog stayed open";
                 guard->reject();
