@@ -528,24 +528,6 @@ int comparePrimaryGeneral(std::string_view a, std::string_view b, std::size_t i,
     }
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 bool isScalarValue(char32_t c) {
     return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
 }
@@ -580,7 +562,7 @@ std::vector<CodePointSpan> codePoints(std::string_view s) {
 
 std::string fromCodePoint(char32_t c) {
     std::string out;
-    appendUtf8(out, isScalarValue(c) ? c : kReplacementCharacter);
+    utf8Append(out, isScalarValue(c) ? c : kReplacementCharacter);
     return out;
 }
 
@@ -776,14 +758,14 @@ std::string fromUtf16(std::u16string_view s) {
         const char16_t unit = s[i];
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
             s[i + 1] <= 0xDFFF) {
-            appendUtf8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(s[i + 1]) - 0xDC00));
+            utf8Append(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(s[i + 1]) - 0xDC00));
             ++i;
         } else if (unit >= 0xDC80 && unit <= 0xDCFF) {
             out += static_cast<char>(unit - 0xDC00);
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            appendUtf8(out, kReplacementCharacter);
+            utf8Append(out, kReplacementCharacter);
         } else {
-            appendUtf8(out, unit);
+            utf8Append(out, unit);
         }
     }
     return out;

@@ -59,7 +59,4 @@ struct TerminalRect {
     bool operator==(const TerminalRect&) const = default;
 };
 
-// Appends the UTF-8 form of c.
-void appendUtf8(std::string& out, char32_t c);
-
 } // namespace tovra

@@ -1,5 +1,7 @@
 #include "Tovra/Terminal/TerminalScreen.h"
 
+#include "Platform/Text/Utf8.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -272,7 +274,7 @@ std::string TerminalScreen::lineText(int row) const {
         if (cell.charCount == 0)
             text += ' ';
         for (int k = 0; k < cell.charCount; ++k)
-            appendUtf8(text, cell.chars[static_cast<std::size_t>(k)]);
+            platform::text::utf8Append(text, cell.chars[static_cast<std::size_t>(k)]);
     }
     while (!text.empty() && text.back() == ' ')
         text.pop_back();

@@ -14,24 +14,6 @@ std::size_t allocation(std::size_t bytes) {
 
 } // namespace
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 TerminalRect TerminalRect::united(const TerminalRect& other) const {
     if (isEmpty())
         return other;
@@ -62,7 +44,7 @@ void TerminalScrollback::push(const TerminalCell* cells, std::size_t count) {
         if (cell.charCount == 0)
             line.text += '\0';
         for (int k = 0; k < cell.charCount; ++k)
-            appendUtf8(line.text, cell.chars[static_cast<std::size_t>(k)]);
+            platform::text::utf8Append(line.text, cell.chars[static_cast<std::size_t>(k)]);
         if (!line.runs.empty() && line.runs.back().pen == cell.pen && line.runs.back().width == cell.width &&
             line.runs.back().cells < 0xFFFF)
             ++line.runs.back().cells;

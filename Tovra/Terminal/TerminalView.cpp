@@ -1,5 +1,6 @@
 #include "Tovra/Terminal/TerminalView.h"
 
+#include "Platform/Text/Utf8.h"
 #include "Tovra/Terminal/TerminalKeyMap.h"
 #include "Tovra/Terminal/TerminalScreen.h"
 
@@ -330,7 +331,7 @@ std::string TerminalView::selectedText() const {
             if (cell.charCount == 0)
                 lineText += ' ';
             for (int k = 0; k < cell.charCount; ++k)
-                appendUtf8(lineText, cell.chars[static_cast<std::size_t>(k)]);
+                platform::text::utf8Append(lineText, cell.chars[static_cast<std::size_t>(k)]);
         }
         while (!lineText.empty() && lineText.back() == ' ')
             lineText.pop_back();
