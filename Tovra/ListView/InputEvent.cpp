@@ -76,23 +76,6 @@ Qt::MouseButton draggingButton(Qt::MouseButtons buttons) {
     return Qt::NoButton;
 }
 
-std::optional<MouseButton> ourButton(Qt::MouseButton button) {
-    switch (button) {
-    case Qt::LeftButton:
-        return MouseButton::left;
-    case Qt::RightButton:
-        return MouseButton::right;
-    case Qt::MiddleButton:
-        return MouseButton::middle;
-    case Qt::BackButton:
-        return MouseButton::backward;
-    case Qt::ForwardButton:
-        return MouseButton::forward;
-    default:
-        return std::nullopt;
-    }
-}
-
 } // namespace
 
 bool InputEvent::isMouseEvent() const {
@@ -176,7 +159,7 @@ std::optional<InputEvent> InputEventAdapter::translate(const QEvent& event) {
         else if (button == Qt::RightButton)
             kind = InputEventKind::rightMouseDragged;
         InputEvent result = mouseEvent(kind, mouse);
-        result.button = button == Qt::NoButton ? std::nullopt : ourButton(button);
+        result.button = button == Qt::NoButton ? std::nullopt : EventAdditions::mouseButton(button);
         return result;
     }
     case QEvent::Enter: {

@@ -32,7 +32,11 @@ bool hasModifiers(const QInputEvent& event) {
 }
 
 std::optional<MouseButton> mouseButton(const QMouseEvent& event) {
-    switch (event.button()) {
+    return mouseButton(event.button());
+}
+
+std::optional<MouseButton> mouseButton(Qt::MouseButton button) {
+    switch (button) {
     case Qt::LeftButton:
         return MouseButton::left;
     case Qt::RightButton:

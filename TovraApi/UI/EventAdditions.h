@@ -17,5 +17,6 @@ bool hasControl(const QInputEvent& event);
 bool hasModifiers(const QInputEvent& event);
 // The button that caused the event; absent for buttons beyond the fifth.
 std::optional<MouseButton> mouseButton(const QMouseEvent& event);
+std::optional<MouseButton> mouseButton(Qt::MouseButton button);
 
 } // namespace tovra::EventAdditions
