@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tovra/tests/WidgetApplication.h"
 #include "TovraApi/FileModel/File.h"
 #include "TovraApi/FileModel/FileInfo.h"
 #include "TovraApi/Plugins/Metrics.h"
@@ -18,22 +19,7 @@
 
 namespace tovra::test {
 
-// This executable has no application object of its own: widget tests make one for their duration.
-class WidgetTestApplication {
-public:
-    WidgetTestApplication() {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QApplication::instance())
-            m_app = std::make_unique<QApplication>(m_argc, m_argv);
-    }
-
-private:
-    int m_argc = 1;
-    char m_name[11] = "TovraTests";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_app;
-};
+using WidgetTestApplication = WidgetApplication;
 
 // "date <seconds>" and "<bytes> B"; a negative size has no text.
 class TextMetrics final : public Metrics {

@@ -9,7 +9,7 @@ namespace tovra {
 namespace {
 
 TEST(DisplayFontTest, ConfiguredSizesBecomePixelSizes) {
-    const testing::WidgetApplication app;
+    const test::WidgetApplication app;
     struct Case {
         const char* what;
         QFont configured;
@@ -43,7 +43,7 @@ TEST(DisplayFontTest, ConfiguredSizesBecomePixelSizes) {
 }
 
 TEST(DisplayFontTest, MetricsAreThoseOfTheFontAsDrawn) {
-    const testing::WidgetApplication app;
+    const test::WidgetApplication app;
     const QFont font = displayFont(QFont("Sans", 24));
     const FontMetricsValue metrics = FontMetricsValue::of(font);
     // A 24-pixel font is about 24 pixels from ascent to descent, capitals about two thirds of it.

@@ -45,7 +45,7 @@ public:
 };
 
 struct Fixture {
-    testing::WidgetApplication app;
+    test::WidgetApplication app;
     FakePaneState pane;
     std::shared_ptr<FakeListView> view = std::make_shared<FakeListView>();
     Theme theme = Theme::fromNodra(*nodra::parse(themeText, nodra::Options::config));

@@ -58,7 +58,7 @@ struct Fixture {
 };
 
 TEST(IconPixmapCacheTest, ThemeIconsAreLookedUpOncePerNameAndKeptPerSizeAndRatio) {
-    const testing::WidgetApplication app;
+    const test::WidgetApplication app;
     Fixture fixture;
     IconPixmapCache cache(fixture.environment());
     const Icon folder = Icon::themeName("folder");
@@ -82,7 +82,7 @@ TEST(IconPixmapCacheTest, ThemeIconsAreLookedUpOncePerNameAndKeptPerSizeAndRatio
 }
 
 TEST(IconPixmapCacheTest, ImageFilesAreReadInTheBackgroundOnceAndAnnounced) {
-    const testing::WidgetApplication app;
+    const test::WidgetApplication app;
     Fixture fixture;
     IconPixmapCache cache(fixture.environment());
     int announced = 0;
@@ -115,7 +115,7 @@ TEST(IconPixmapCacheTest, ImageFilesAreReadInTheBackgroundOnceAndAnnounced) {
 }
 
 TEST(IconPixmapCacheTest, ReadFinishingAfterTheCacheIsGoneIsDropped) {
-    const testing::WidgetApplication app;
+    const test::WidgetApplication app;
     Fixture fixture;
     {
         IconPixmapCache cache(fixture.environment());

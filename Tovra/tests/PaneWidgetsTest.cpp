@@ -8,6 +8,7 @@
 #include "Tovra/Panes/QuickSelectTextField.h"
 #include "Tovra/Panes/SplitViews.h"
 #include "Tovra/Shell/ExtensionList.h"
+#include "Tovra/tests/WidgetApplication.h"
 #include "TovraApi/Theme/Theme.h"
 #include "TovraApi/tests/support/TwoLayerConfiguration.h"
 
@@ -21,21 +22,7 @@
 namespace tovra {
 namespace {
 
-// This executable has no application object of its own: widget tests make one for their duration.
-class WidgetApplication {
-public:
-    WidgetApplication() {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        m_app = std::make_unique<QApplication>(m_argc, m_argv);
-    }
-
-private:
-    int m_argc = 1;
-    char m_name[11] = "TovraTests";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_app;
-};
+using WidgetApplication = test::WidgetApplication;
 
 // A configuration whose theme the test switches.
 class ThemedConfiguration final : public Configuration {

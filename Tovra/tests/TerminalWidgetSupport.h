@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tovra/tests/WidgetApplication.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,21 +12,7 @@
 
 namespace tovra::test {
 
-// This executable has no application object of its own: a widget test makes one for its duration.
-class TerminalWidgetApplication {
-public:
-    TerminalWidgetApplication() {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        m_app = std::make_unique<QApplication>(m_argc, m_argv);
-    }
-
-private:
-    int m_argc = 1;
-    char m_name[11] = "TovraTests";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_app;
-};
+using TerminalWidgetApplication = WidgetApplication;
 
 // Runs the event loop until the condition holds; false when the hang guard (seconds) passed first.
 inline bool pumpUntil(const std::function<bool()>& condition, int guardMilliseconds = 10000) {

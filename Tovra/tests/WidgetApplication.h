@@ -3,15 +3,17 @@
 #include <QApplication>
 #include <memory>
 
-namespace tovra::testing {
+namespace tovra::test {
 
-// TovraTests has no application object of its own: a test that draws makes one for its duration.
+// TovraTests has no application object of its own: a test that draws makes one for its duration (none when
+// one exists already).
 class WidgetApplication {
 public:
     WidgetApplication() {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        m_app = std::make_unique<QApplication>(m_argc, m_argv);
+        if (!QApplication::instance())
+            m_app = std::make_unique<QApplication>(m_argc, m_argv);
     }
 
 private:
@@ -21,4 +23,4 @@ private:
     std::unique_ptr<QApplication> m_app;
 };
 
-} // namespace tovra::testing
+} // namespace tovra::test
