@@ -45,6 +45,9 @@ public:
     // "behavior.quickSelect.activateOnAnyCharacter" and "behavior.quickSelect.deactivateWhenUnfocused".
     virtual bool activateQuickSelectOnAnyCharacter() const = 0;
     virtual bool deactivateQuickSelectWhenUnfocused() const = 0;
+    // "behavior.table.rightClickSelect": a right click toggles the row's selection, and only a long right
+    // press shows the context menu.
+    virtual bool rightClickSelect() const = 0;
 
     // --- The window ---
     // Null once the window has gone.

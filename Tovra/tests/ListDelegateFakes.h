@@ -81,6 +81,7 @@ public:
     double visible = 20 * GridDisplayMode::rowHeight;
     bool activateOnAnyCharacter = true;
     bool deactivateWhenUnfocused = true;
+    bool rightClickSelectOn = false;
     std::shared_ptr<WindowContext> window;
     std::shared_ptr<ActionRepository> repository;
     std::vector<std::string> log;
@@ -104,6 +105,7 @@ public:
     void redrawTableHeader() override { log.push_back("header"); }
     bool activateQuickSelectOnAnyCharacter() const override { return activateOnAnyCharacter; }
     bool deactivateQuickSelectWhenUnfocused() const override { return deactivateWhenUnfocused; }
+    bool rightClickSelect() const override { return rightClickSelectOn; }
     std::shared_ptr<WindowContext> windowContext() const override { return window; }
     std::shared_ptr<ActionRepository> actionRepository() const override { return repository; }
     void becomeActivePane() override { log.push_back("active"); }
