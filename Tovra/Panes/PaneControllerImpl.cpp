@@ -1,31 +1,119 @@
 #include "Tovra/Panes/PaneControllerImpl.h"
 
 #include "Platform/Dispatch/MainQueue.h"
+#include "Tovra/Config/ActionBehaviorConfiguration.h"
 #include "Tovra/Config/FilesConfiguration.h"
 #include "Tovra/Config/TableConfiguration.h"
+#include "Tovra/ListView/DisplayModeFactoryService.h"
+#include "Tovra/ListView/TableColumn.h"
+#include "Tovra/ListView/TableColumnText.h"
+#include "Tovra/Operations/CopyTask.h"
 #include "Tovra/Panes/GlobalFilter.h"
+#include "Tovra/Panes/IconCacheImpl.h"
 #include "Tovra/Panes/MutableListModelImpl.h"
-#include "Tovra/Panes/PaneViewController.h"
+#include "Tovra/Panes/PaneRefresh.h"
+#include "Tovra/Panes/PaneViewControllerImpl.h"
+#include "Tovra/Panes/PaneViewImpl.h"
+#include "Tovra/Panes/PaneWindow.h"
 #include "Tovra/Panes/QuickSelectConfiguration.h"
+#include "Tovra/Panes/QuickSelectStateImpl.h"
 #include "Tovra/Panes/TerminalManager.h"
 #include "Tovra/Shell/ExtensionLookup.h"
 #include "Tovra/Shell/WindowController.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/ResolvedFilePointer.h"
+#include "TovraApi/Plugins/GlobalContext.h"
+#include "TovraApi/Tasks/AsyncTaskQueue.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/ActionRepository.h"
 #include "TovraApi/UI/KeyPress.h"
+#include "TovraApi/UI/LazyDataProvider.h"
+#include "TovraApi/UI/ListModelHandler.h"
 #include "TovraApi/UI/PaneTerminal.h"
 #include "TovraApi/UI/PaneTerminalProvider.h"
 #include "TovraApi/UI/TabManager.h"
 #include "TovraApi/UI/TerminalAction.h"
+#include "TovraApi/UI/WeakActionContext.h"
 #include "TovraApi/Util/Fatal.h"
 #include "TovraApi/Util/MutableDisposableContainer.h"
 
 namespace tovra {
 
-PaneControllerImpl::PaneControllerImpl(std::string id, std::weak_ptr<WindowController> window,
+namespace {
+
+template <class S> std::shared_ptr<const S> serviceOr(const GlobalContext& context) {
+    if (auto service = std::dynamic_pointer_cast<const S>(context.getService(std::type_index(typeid(S)))))
+        return service;
+    return std::make_shared<const S>();
+}
+
+} // namespace
+
+PaneControllerImpl::Environment
+PaneControllerImpl::Environment::fromGlobalContext(const GlobalContext& context,
+                                                   std::shared_ptr<const ExtensionLookup> extensions) {
+    Environment environment;
+    environment.configuration = context.configuration();
+    environment.actions = context.actionRepository();
+    environment.extensions = std::move(extensions);
+    environment.displayModes = serviceOr<DisplayModeFactoryService>(context);
+    environment.columns = serviceOr<TableColumnManager>(context);
+    environment.taskQueue = context.taskQueue();
+    return environment;
+}
+
+std::shared_ptr<PaneControllerImpl> PaneControllerImpl::make(TovraState::PaneState saved,
+                                                             const std::shared_ptr<PaneWindow>& window,
+                                                             const std::shared_ptr<FilePointer>& folder,
+                                                             const std::optional<std::string>& nameToSelect,
+                                                             const Environment& environment) {
+    const auto displayModes = environment.displayModes ? environment.displayModes
+                                                       : std::make_shared<const DisplayModeFactoryService>();
+    const auto columns =
+        environment.columns ? environment.columns : std::make_shared<const TableColumnManager>();
+    auto factory = displayModes->factory(saved.displayMode);
+
+    auto viewController = std::make_shared<PaneViewControllerImpl>(environment.configuration);
+    auto pane = std::make_shared<PaneControllerImpl>(saved.id, window, viewController, nullptr,
+                                                     std::make_unique<PaneHistoryImpl>(saved.recentLocations),
+                                                     environment);
+
+    auto handler = std::make_shared<PaneModelHandlerImpl>(std::weak_ptr<ModelHandlerPane>(pane));
+    MutableListModelImpl::Options options;
+    options.quickSelect = std::make_unique<QuickSelectStateImpl>(environment.configuration);
+    auto model = std::make_shared<MutableListModelImpl>(std::move(handler), std::move(options));
+    pane->m_view = std::make_shared<PaneViewImpl>(viewController, model);
+
+    LazyPaneStateManagerImpl::Environment lazy;
+    lazy.icons = environment.icons ? environment.icons : IconCacheImpl::shared();
+    if (environment.extensions)
+        lazy.providers = environment.extensions->extensionsOf<LazyDataProvider>();
+    auto state = std::make_shared<PaneStateImpl>(model, factory, std::move(lazy));
+    state->lazyState().setResultApplied([weak = std::weak_ptr<PaneViewControllerImpl>(viewController)] {
+        if (const auto view = weak.lock()) {
+            view->redrawList();
+            view->updateQuickSelectIndicator();
+        }
+    });
+    pane->setState(state);
+
+    viewController->setUp(pane);
+    state->setColumns(parseTableColumns(saved.columns, *columns));
+    model->setShowHiddenFiles(saved.showHiddenFiles);
+    model->setOrdering(ListOrdering(columns->ordering(saved.orderingColumn), saved.orderingIsAscending,
+                                    saved.orderingShowFoldersOnTop));
+    viewController->setDisplayModeFactory(factory);
+
+    model->load(folder, nameToSelect);
+    if (folder && folder->isLocal()) {
+        if (const auto file = folder->deserialize())
+            pane->restoreTerminal(saved, *file);
+    }
+    return pane;
+}
+
+PaneControllerImpl::PaneControllerImpl(std::string id, std::weak_ptr<PaneWindow> window,
                                        std::shared_ptr<PaneViewController> viewController,
                                        std::shared_ptr<PaneView> view, std::unique_ptr<PaneHistory> history,
                                        Environment environment)
@@ -90,7 +178,7 @@ void PaneControllerImpl::reloadConfiguration() {
 
     model->setConfiguration(std::move(settings));
     model->refresh(true, std::nullopt);
-    m_viewController->applyTheme();
+    m_viewController->reloadConfiguration();
     if (m_terminal)
         m_terminal->reloadConfiguration();
 }
@@ -106,8 +194,7 @@ TovraState::PaneState PaneControllerImpl::saveState() const {
             saved.position = tabs->getPosition(*this);
     }
     saved.showHiddenFiles = model.showHiddenFiles();
-    if (m_environment.formatColumns)
-        saved.columns = m_environment.formatColumns(state().columns());
+    saved.columns = formatTableColumns(state().columns());
     const ListOrdering ordering = model.ordering();
     if (ordering.comparator)
         saved.orderingColumn = std::string(ordering.comparator->id());
@@ -124,6 +211,99 @@ TovraState::PaneState PaneControllerImpl::saveState() const {
         saved.nameToSelect = current->path().name();
     return saved;
 }
+
+void PaneControllerImpl::dropFiles(const std::vector<File>& files, const File& target, CopyMode mode) {
+    if (!m_environment.taskQueue)
+        return;
+    const WeakActionContext context(m_window.lock(), shared_from_this(), nullptr);
+    std::vector<CopyEntry> entries;
+    entries.reserve(files.size());
+    for (const File& file : files)
+        entries.push_back(CopyEntry::intoFolder(file, target));
+    auto [task, initial] = CopyTask::make(std::move(entries), mode);
+    std::optional<std::string> sound;
+    if (m_environment.configuration)
+        sound = (*m_environment.configuration)[ActionBehaviorConfiguration::copyCompletionSound()];
+    m_environment.taskQueue->submit(std::move(task), std::move(initial),
+                                    {AsyncTaskRunOption::notification(std::move(sound))},
+                                    [context, files, target, mode](std::optional<std::monostate> result) {
+                                        if (!result)
+                                            return;
+                                        const auto window = context.window.lock();
+                                        if (!window)
+                                            return;
+                                        if (mode == CopyMode::move)
+                                            refreshPanesShowingParents(*window, files);
+                                        refreshPanesShowingFolder(*window, target, std::nullopt);
+                                    });
+}
+
+// --- ModelHandlerPane
+
+StatusTextManager& PaneControllerImpl::statusBar() {
+    return m_viewController->statusBar();
+}
+
+void PaneControllerImpl::showLoadingProgress(bool shown) {
+    m_viewController->showProgress(shown);
+}
+
+void PaneControllerImpl::updateQuickSelectIndicator() {
+    m_viewController->updateQuickSelectIndicator();
+}
+
+void PaneControllerImpl::refreshList(bool itemsChanged, bool cursorChanged, bool resetScroll) {
+    m_viewController->modelChanged(itemsChanged, cursorChanged, resetScroll);
+}
+
+void PaneControllerImpl::showCursor() {
+    m_viewController->modelChanged(false, true, false);
+}
+
+void PaneControllerImpl::redrawSelection() {
+    m_viewController->redrawList();
+}
+
+void PaneControllerImpl::flashQuickSelectField() {
+    m_viewController->flashQuickSelectField();
+}
+
+void PaneControllerImpl::setHeaderOrdering(const ListOrdering& ordering) {
+    m_viewController->setHeaderOrdering(ordering);
+}
+
+void PaneControllerImpl::resetLazyState(std::int64_t count) {
+    state().lazyState().resetState(std::size_t(std::max<std::int64_t>(count, 0)));
+}
+
+void PaneControllerImpl::refreshMainMenu() {
+    if (const auto window = m_window.lock())
+        window->refreshMainMenu();
+}
+
+void PaneControllerImpl::setTab(const std::string& title, bool isVirtual) {
+    if (const auto window = m_window.lock())
+        window->updatePaneTab(*this, title, isVirtual);
+}
+
+void PaneControllerImpl::reloadPreviewPanel() {
+    // The shared preview panel follows the list that controls it; it reads the new rows when redrawn.
+}
+
+std::vector<std::shared_ptr<ListModelHandler>> PaneControllerImpl::listModelHandlers() const {
+    if (!m_environment.extensions)
+        return {};
+    return m_environment.extensions->extensionsOf<ListModelHandler>();
+}
+
+std::optional<ActionContext> PaneControllerImpl::handlerContext() const {
+    const auto window = m_window.lock();
+    if (!window)
+        return std::nullopt;
+    return ActionContext(window, std::const_pointer_cast<PaneContext>(shared_from_this()), nullptr);
+}
+
+// --- PaneTerminalDelegate
 
 void PaneControllerImpl::keyDown(const QKeyEvent& event) {
     const auto hotkey = Hotkey::fromKeyPress(KeyPress::from(event));

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Tovra/Operations/CopyEntry.h"
 #include "Tovra/Panes/PaneController.h"
 #include "Tovra/Panes/PaneHistory.h"
+#include "Tovra/Panes/PaneModelHandlerImpl.h"
 #include "Tovra/Panes/PaneState.h"
+#include "Tovra/Panes/PaneWindow.h"
 #include "Tovra/Shell/PaneState.h"
 
 #include <functional>
@@ -13,27 +16,56 @@
 namespace tovra {
 
 class ActionRepository;
+class AsyncTaskQueue;
 class Configuration;
+class DisplayModeFactoryService;
 class ExtensionLookup;
+class FileListOverlayService;
+class GlobalContext;
+class IconCache;
 class MutableDisposableContainer;
 class PaneViewController;
+class PaneWindow;
+class TableColumnManager;
 
 // The object behind one pane (one tab of one side of a main window): its identity, window, view, history,
-// pane state and embedded terminal. This part re-reads the list settings on configuration changes, saves
-// the pane's state and hosts the terminal; all of it runs on the main thread, except that the terminal
-// may report its end from any thread.
-class PaneControllerImpl final : public PaneController {
+// pane state and embedded terminal. It builds the pane from a saved record, saves it back, re-reads the list
+// settings on configuration changes, carries out what the pane's list model reports, and hosts the
+// terminal. All of it runs on the main thread, except that the terminal may report its end from any thread.
+class PaneControllerImpl final : public PaneController, public ModelHandlerPane {
 public:
-    // What the pane reads from the application: the configuration, the action repository (hotkeys inside
-    // the terminal), the extensions (terminal providers) and the column text of saved panes.
+    // What a pane reads from the application. fromGlobalContext fills every field; tests set them.
     struct Environment {
-        std::shared_ptr<const Configuration> configuration;
-        std::shared_ptr<const ActionRepository> actions;
+        std::shared_ptr<Configuration> configuration;
+        // Hotkeys of the list and of the terminal.
+        std::shared_ptr<ActionRepository> actions;
+        // Terminal providers, list-model handlers and lazy-data providers.
         std::shared_ptr<const ExtensionLookup> extensions;
-        std::function<std::string(const std::vector<std::shared_ptr<TableColumnState>>&)> formatColumns;
+        // Null: the standard ones.
+        std::shared_ptr<const DisplayModeFactoryService> displayModes;
+        std::shared_ptr<const TableColumnManager> columns;
+        // Runs the copies and moves of drops.
+        std::shared_ptr<AsyncTaskQueue> taskQueue;
+        // Null: the shared icon cache.
+        std::shared_ptr<const IconCache> icons;
+
+        // The application's: the context's configuration, action repository, task queue and services.
+        static Environment fromGlobalContext(const GlobalContext& context,
+                                             std::shared_ptr<const ExtensionLookup> extensions);
     };
 
-    PaneControllerImpl(std::string id, std::weak_ptr<WindowController> window,
+    // Builds a pane in window from its saved record, starts loading folder with the cursor on nameToSelect
+    // (when listed) and re-creates the record's terminal. The record's ptr and nameToSelect are not read:
+    // the caller resolves them into folder and nameToSelect. The pane's widgets are not shown until the
+    // window puts viewController()->containerView() on screen.
+    static std::shared_ptr<PaneControllerImpl> make(TovraState::PaneState state,
+                                                    const std::shared_ptr<PaneWindow>& window,
+                                                    const std::shared_ptr<FilePointer>& folder,
+                                                    const std::optional<std::string>& nameToSelect,
+                                                    const Environment& environment);
+
+    // A pane over given parts, without a pane state (set with setState) and nothing loaded.
+    PaneControllerImpl(std::string id, std::weak_ptr<PaneWindow> window,
                        std::shared_ptr<PaneViewController> viewController, std::shared_ptr<PaneView> view,
                        std::unique_ptr<PaneHistory> history, Environment environment);
     ~PaneControllerImpl() override;
@@ -51,6 +83,12 @@ public:
     void reloadConfiguration() override;
     // The pane as the persisted state stores it. Changes nothing.
     TovraState::PaneState saveState() const;
+    const Environment& environment() const { return m_environment; }
+    std::shared_ptr<PaneWindow> window() const { return m_window.lock(); }
+
+    // Copies or moves files into target on the task queue; when done, the panes showing the sources'
+    // folders and target are refreshed.
+    void dropFiles(const std::vector<File>& files, const File& target, CopyMode mode);
 
     // --- PaneContext ---
     std::string id() const override { return m_id; }
@@ -69,6 +107,24 @@ public:
     bool isTerminalShown() const override { return m_isTerminalShown; }
     void setTerminalShown(bool shown) override { m_isTerminalShown = shown; }
 
+    // --- ModelHandlerPane ---
+    StatusTextManager& statusBar() override;
+    void showLoadingProgress(bool shown) override;
+    void updateQuickSelectIndicator() override;
+    void refreshList(bool itemsChanged, bool cursorChanged, bool resetScroll) override;
+    void showCursor() override;
+    void redrawSelection() override;
+    void flashQuickSelectField() override;
+    void setHeaderOrdering(const ListOrdering& ordering) override;
+    void resetLazyState(std::int64_t count) override;
+    void refreshMainMenu() override;
+    void setTab(const std::string& title, bool isVirtual) override;
+    std::shared_ptr<PaneTerminal> terminal() const override { return m_terminal; }
+    void reloadPreviewPanel() override;
+    PaneHistory& history() override { return *m_history; }
+    std::vector<std::shared_ptr<ListModelHandler>> listModelHandlers() const override;
+    std::optional<ActionContext> handlerContext() const override;
+
     // --- PaneTerminalDelegate ---
     // Runs the terminal action bound to the key, if any; keys of other actions do nothing here.
     void keyDown(const QKeyEvent& event) override;
@@ -80,9 +136,10 @@ private:
     void closeTerminal();
 
     const std::string m_id;
-    const std::weak_ptr<WindowController> m_window;
+    const std::weak_ptr<PaneWindow> m_window;
     const std::shared_ptr<PaneViewController> m_viewController;
-    const std::shared_ptr<PaneView> m_view;
+    // Set once by make when it was built without one.
+    std::shared_ptr<PaneView> m_view;
     const std::unique_ptr<PaneHistory> m_history;
     const Environment m_environment;
     const std::shared_ptr<MutableDisposableContainer> m_disposable;

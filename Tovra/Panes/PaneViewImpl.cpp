@@ -4,7 +4,6 @@
 #include "Tovra/Panes/PaneViewController.h"
 #include "TovraApi/UI/ListModel.h"
 
-#include <QAbstractScrollArea>
 #include <QMenu>
 #include <QWidget>
 
@@ -44,18 +43,8 @@ std::optional<ostrel::Rect> PaneViewImpl::currentItemRect() const {
 
 void PaneViewImpl::popUpMenu(QMenu* menu) {
     const auto controller = m_viewController.lock();
-    QWidget* list = controller ? controller->listView() : nullptr;
-    if (!menu || !list)
-        return;
-    // Near the top left corner of the list's scroll area, inside it.
-    QWidget* anchor = list;
-    for (QWidget* parent = list->parentWidget(); parent; parent = parent->parentWidget()) {
-        if (qobject_cast<QAbstractScrollArea*>(parent)) {
-            anchor = parent;
-            break;
-        }
-    }
-    menu->popup(anchor->mapToGlobal(QPoint(10, 10)));
+    if (menu && controller)
+        controller->showMenu(menu);
 }
 
 void PaneViewImpl::withStatusBar(std::function<void(StatusTextManager&)> change) {

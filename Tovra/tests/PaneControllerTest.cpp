@@ -1,6 +1,8 @@
 #include "ListModelTestSupport.h"
 #include "PaneFakes.h"
 #include "Platform/Dispatch/GlobalQueue.h"
+#include "Tovra/ListView/TableColumn.h"
+#include "Tovra/ListView/TableColumnText.h"
 #include "Tovra/Panes/GlobalFilter.h"
 #include "Tovra/Panes/PaneControllerImpl.h"
 #include "Tovra/Panes/PaneViewImpl.h"
@@ -67,11 +69,10 @@ struct PaneFixture {
 
     explicit PaneFixture(const std::string& userConfiguration = "", std::vector<File> history = {})
         : configuration(std::make_shared<RecordingConfiguration>(userConfiguration)) {
-        PaneControllerImpl::Environment environment{
-            configuration, actions, extensions,
-            [](const std::vector<std::shared_ptr<TableColumnState>>& columns) {
-                return "columns:" + std::to_string(columns.size());
-            }};
+        PaneControllerImpl::Environment environment;
+        environment.configuration = configuration;
+        environment.actions = actions;
+        environment.extensions = extensions;
         auto view = std::make_shared<PaneViewImpl>(viewController, list.model);
         pane = std::make_shared<PaneControllerImpl>("pane-1", window, viewController, view,
                                                     std::make_unique<PaneHistoryImpl>(std::move(history)),
@@ -118,7 +119,7 @@ TEST(PaneControllerTest, ReloadReadsTheListKeysInOrderAndKeepsThePanesOwnSetting
     ASSERT_TRUE(fixture.list.settle());
     // The forced refresh listed the folder again, now without the go-up row.
     EXPECT_EQ(fixture.list.rows(), (std::vector<std::string>{"a"}));
-    EXPECT_EQ(fixture.viewController->themeApplications, 1);
+    EXPECT_EQ(fixture.viewController->configurationReloads, 1);
     EXPECT_EQ(terminal->configurationReloads, 1);
 }
 
@@ -132,7 +133,7 @@ TEST(PaneControllerTest, DefaultsApplyWhenNothingIsConfigured) {
     EXPECT_FALSE(applied.selectGoUpFolderOnEnter);
     EXPECT_FALSE(applied.filterQuickSelectMatchedItems);
     EXPECT_EQ(applied.maxItemCount, 30000);
-    EXPECT_EQ(fixture.viewController->themeApplications, 1);
+    EXPECT_EQ(fixture.viewController->configurationReloads, 1);
 }
 
 TEST(GlobalFilterTest, NamesPassOnlyWhenEveryPatternMatchesThemCompletely) {
@@ -195,7 +196,7 @@ TEST(PaneControllerTest, SavedStateDescribesThePane) {
     fixture.list.fs->addFile("/f/two");
     fixture.window->tabManager->position = TabPosition::right;
     fixture.pane->setTerminalShown(true);
-    fixture.pane->state().setColumns({nullptr, nullptr});
+    fixture.pane->state().setColumns(parseTableColumns(">size:80,|modified:135", TableColumnManager()));
     auto& model = *fixture.list.model;
     fixture.list.loadAndSettle("/f");
     model.setOrdering(ListOrdering(model.ordering().comparator, false, false));
@@ -215,7 +216,7 @@ TEST(PaneControllerTest, SavedStateDescribesThePane) {
         EXPECT_EQ(saved.ptr->path().rawValue(), "/f") << c.what;
         EXPECT_EQ(saved.position, TabPosition::right) << c.what;
         EXPECT_FALSE(saved.showHiddenFiles) << c.what;
-        EXPECT_EQ(saved.columns, "columns:2") << c.what;
+        EXPECT_EQ(saved.columns, ">size:80,|modified:135") << c.what;
         EXPECT_EQ(saved.orderingColumn, std::string(model.ordering().comparator->id())) << c.what;
         EXPECT_FALSE(saved.orderingIsAscending) << c.what;
         EXPECT_FALSE(saved.orderingShowFoldersOnTop) << c.what;

@@ -3,9 +3,10 @@
 // Stand-ins for what a pane reaches outside itself: its window with the terminal area, its view
 // controller and status line, terminals and their providers, actions and the action repository.
 
+#include "Tovra/Panes/PaneController.h"
 #include "Tovra/Panes/PaneViewController.h"
+#include "Tovra/Panes/PaneWindow.h"
 #include "Tovra/Panes/TerminalManager.h"
-#include "Tovra/Shell/WindowController.h"
 #include "TovraApi/FileModel/FilePointer.h"
 #include "TovraApi/UI/Action.h"
 #include "TovraApi/UI/ActionContext.h"
@@ -62,7 +63,7 @@ public:
 class FakeViewController final : public PaneViewController {
 public:
     RecordingStatusBar bar;
-    int themeApplications = 0;
+    int configurationReloads = 0;
     std::vector<std::int64_t> scrolledTo;
 
     QWidget* containerView() const override { return nullptr; }
@@ -71,8 +72,17 @@ public:
     std::optional<QRectF> itemRect(std::int64_t index) const override {
         return QRectF(0, 20.0 * double(index), 100, 20);
     }
+    void showMenu(QMenu*) override {}
     StatusTextManager& statusBar() override { return bar; }
-    void applyTheme() override { ++themeApplications; }
+    void reloadConfiguration() override { ++configurationReloads; }
+    void modelChanged(bool, bool, bool) override {}
+    void redrawItems(const std::vector<std::int64_t>&) override {}
+    void redrawList() override {}
+    void updateQuickSelectIndicator() override {}
+    void flashQuickSelectField() override {}
+    void showProgress(bool) override {}
+    void setHeaderOrdering(const ListOrdering&) override {}
+    void setDisplayModeFactory(std::shared_ptr<DisplayModeFactory>) override {}
 };
 
 class FakeTerminalManager final : public TerminalManager {
@@ -106,15 +116,27 @@ public:
     using TabManager::open;
 };
 
-// Runs actions as the real window does: applies those that are applicable, and logs them.
-class FakeWindow final : public WindowController {
+// Runs actions as the real window does: applies those that are applicable, and logs them; logs what its
+// panes ask of it.
+class FakeWindow final : public PaneWindow {
 public:
     std::shared_ptr<FakeTerminalManager> terminals = std::make_shared<FakeTerminalManager>();
     std::shared_ptr<FakeTabs> tabManager = std::make_shared<FakeTabs>();
+    std::shared_ptr<PaneManager> paneManager;
     std::vector<std::string> ran;
+    std::vector<std::string> requests;
+    int menuRefreshes = 0;
+
+    void refreshMainMenu() override { ++menuRefreshes; }
+    void setActivePane(const std::shared_ptr<PaneController>& pane) override {
+        requests.push_back("active " + pane->id());
+    }
+    void updatePaneTab(const PaneContext& pane, const std::string& title, bool isVirtual) override {
+        requests.push_back("tab " + pane.id() + " " + title + (isVirtual ? " virtual" : ""));
+    }
 
     QWidget* nativeWindow() const override { return nullptr; }
-    std::shared_ptr<PaneManager> panes() const override { return nullptr; }
+    std::shared_ptr<PaneManager> panes() const override { return paneManager; }
     std::shared_ptr<TabManager> tabs() const override { return tabManager; }
     std::shared_ptr<DisposableContainer> disposable() const override { return m_disposable; }
     std::shared_ptr<IProgressDialog> makeProgressDialog(const std::string&) override { return nullptr; }

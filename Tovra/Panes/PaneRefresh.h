@@ -1,0 +1,26 @@
+#pragma once
+
+#include "TovraApi/FileModel/File.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovra {
+
+class PaneContext;
+class WindowContext;
+
+// When pane's list shows folder: puts the cursor on nameToSelect, refreshing the list with that name when
+// it is not listed (a file just made); without a name refreshes the list forcibly. Main thread.
+void refreshPaneShowingFolder(PaneContext& pane, const File& folder,
+                              const std::optional<std::string>& nameToSelect);
+
+// Refreshes forcibly every pane of window that shows a folder holding one of files (each folder once).
+void refreshPanesShowingParents(const WindowContext& window, const std::vector<File>& files);
+
+// Applies refreshPaneShowingFolder to every pane of window.
+void refreshPanesShowingFolder(const WindowContext& window, const File& folder,
+                               const std::optional<std::string>& nameToSelect);
+
+} // namespace tovra
