@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/Config/FontConfiguration.h"
+#include "Tovra/Config/TableConfiguration.h"
 #include "Tovra/ListView/DisplayModeFactoryService.h"
 #include "Tovra/ListView/ListScrollView.h"
 #include "Tovra/ListView/ListViewDataSource.h"
@@ -391,6 +392,10 @@ double PaneViewControllerImpl::visibleHeight() const {
 
 double PaneViewControllerImpl::frameHeight() const {
     return m_widgets.listView ? std::max(m_widgets.listView->contentHeight(), visibleHeight()) : 0.0;
+}
+
+bool PaneViewControllerImpl::rightClickSelect() const {
+    return (*m_configuration)[TableConfiguration::rightClickSelect()];
 }
 
 void PaneViewControllerImpl::redrawTableHeader() {

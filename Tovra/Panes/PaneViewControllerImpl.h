@@ -112,6 +112,7 @@ public:
     void redrawTableHeader() override;
     bool activateQuickSelectOnAnyCharacter() const override { return m_activateQuickSelectOnAnyCharacter; }
     bool deactivateQuickSelectWhenUnfocused() const override { return m_deactivateQuickSelectWhenUnfocused; }
+    bool rightClickSelect() const override;
     std::shared_ptr<WindowContext> windowContext() const override;
     std::shared_ptr<ActionRepository> actionRepository() const override;
     void becomeActivePane() override;
