@@ -13,6 +13,7 @@ namespace tovra {
 class ActionRepository;
 class ListView;
 class MutableListModel;
+class PaneContext;
 class WindowContext;
 
 // What a pane's list delegate reads and drives on its pane: the list model, the list's display mode and
@@ -50,6 +51,8 @@ public:
     virtual bool rightClickSelect() const = 0;
 
     // --- The window ---
+    // The pane as actions see it; null once it has gone.
+    virtual std::shared_ptr<PaneContext> paneContext() const = 0;
     // Null once the window has gone.
     virtual std::shared_ptr<WindowContext> windowContext() const = 0;
     virtual std::shared_ptr<ActionRepository> actionRepository() const = 0;

@@ -5,6 +5,7 @@
 #include "Tovra/ListView/PreviewPanel.h"
 #include "Tovra/Panes/BaseListActions.h"
 #include "Tovra/Panes/ListDelegateHost.h"
+#include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/ActionRepository.h"
 #include "TovraApi/UI/Hotkey.h"
 #include "TovraApi/UI/MutableListModel.h"
@@ -13,6 +14,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace tovra {
@@ -21,6 +23,10 @@ namespace {
 
 constexpr Qt::KeyboardModifiers queryEditBlockers =
     Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier;
+
+constexpr const char* openActionId = "core.open";
+constexpr const char* openFolderActionId = "core.open.folder";
+constexpr const char* contextMenuActionId = "core.context.menu";
 
 QString applicationClipboard() {
     const QClipboard* clipboard = QGuiApplication::clipboard();
@@ -64,9 +70,16 @@ std::string withoutLastCharacter(const std::string& text) {
 
 } // namespace
 
-PaneListViewDelegate::PaneListViewDelegate(std::weak_ptr<ListDelegateHost> pane, ClipboardReader clipboard)
+PaneListViewDelegate::PaneListViewDelegate(std::weak_ptr<ListDelegateHost> pane, ClipboardReader clipboard,
+                                           ModifierReader modifiers)
     : m_pane(std::move(pane)),
-      m_clipboard(clipboard ? std::move(clipboard) : ClipboardReader(applicationClipboard)) {}
+      m_clipboard(clipboard ? std::move(clipboard) : ClipboardReader(applicationClipboard)),
+      m_modifiers(modifiers ? std::move(modifiers)
+                            : ModifierReader(QGuiApplication::queryKeyboardModifiers)) {}
+
+PaneListViewDelegate::~PaneListViewDelegate() {
+    cancelLongRightClick();
+}
 
 bool PaneListViewDelegate::isQuickSelectText(std::string_view text) {
     if (text.empty())
@@ -171,6 +184,147 @@ bool PaneListViewDelegate::typeQuickSelect(ListDelegateHost& pane, const InputEv
     if (next == "//")
         next = queryFromClipboard(m_clipboard());
     quickSelect.setQuery(std::move(next));
+    return true;
+}
+
+// --- Mouse
+
+std::optional<PaneListViewDelegate::MouseEventContext>
+PaneListViewDelegate::mouseContext(const InputEvent& event) const {
+    auto pane = m_pane.lock();
+    if (!pane)
+        return std::nullopt;
+    const DisplayMode* mode = pane->displayMode();
+    if (!mode)
+        return std::nullopt;
+    const auto& model = pane->listModel();
+    const auto current = model.currentIndex();
+    if (current < 0)
+        return std::nullopt;
+    const auto index = mode->indexAt(event.position);
+    if (index < 0 || index >= model.count())
+        return std::nullopt;
+    return MouseEventContext{std::move(pane), current, index};
+}
+
+void PaneListViewDelegate::applyCursorMove(const MouseEventContext& context) {
+    if (context.newCurrentIndex == context.oldCurrentIndex)
+        return;
+    // The model's handler refreshes the main menu, once per turn.
+    context.pane->listModel().setCurrentIndex(context.newCurrentIndex);
+    context.pane->redrawItems({context.newCurrentIndex, context.oldCurrentIndex});
+    context.pane->scrollToItem(context.newCurrentIndex);
+}
+
+void PaneListViewDelegate::runInWindow(ListDelegateHost& pane, const char* actionId) {
+    const auto repository = pane.actionRepository();
+    const auto action = repository ? repository->action(actionId) : nullptr;
+    const auto window = pane.windowContext();
+    if (action && window)
+        window->run(action);
+}
+
+void PaneListViewDelegate::cancelLongRightClick() {
+    m_longRightClickTimer.cancel();
+    m_longRightClickTimer = {};
+    m_longRightClick.reset();
+}
+
+bool PaneListViewDelegate::mouseDown(const InputEvent& event) {
+    const auto context = mouseContext(event);
+    if (!context)
+        return false;
+    applyCursorMove(*context);
+    // The keys held now: Ctrl-click (Super-click belongs to the window manager).
+    const Qt::KeyboardModifiers modifiers = m_modifiers();
+    auto& model = context->pane->listModel();
+    if (modifiers & Qt::ShiftModifier) {
+        const auto [first, last] = std::minmax(context->oldCurrentIndex, context->newCurrentIndex);
+        model.select(ostrel::IntRange{first, last + 1});
+        return true;
+    }
+    if (modifiers & Qt::ControlModifier) {
+        model.invertSelection(context->newCurrentIndex);
+        return true;
+    }
+    return false;
+}
+
+bool PaneListViewDelegate::mouseUp(const InputEvent& event) {
+    const auto context = mouseContext(event);
+    if (!context || event.clickCount != 2)
+        return false;
+    // The first click of the pair has put the cursor on the row.
+    runInWindow(*context->pane, openActionId);
+    return true;
+}
+
+bool PaneListViewDelegate::mouseDragged(const InputEvent& event) {
+    if (const auto context = mouseContext(event))
+        applyCursorMove(*context);
+    return false;
+}
+
+bool PaneListViewDelegate::rightMouseDown(const InputEvent& event) {
+    const auto context = mouseContext(event);
+    if (!context)
+        return false;
+    applyCursorMove(*context);
+    auto& pane = *context->pane;
+    if (!pane.rightClickSelect()) {
+        runInWindow(pane, contextMenuActionId);
+        return true;
+    }
+    pane.listModel().invertSelectionCurrent();
+    cancelLongRightClick();
+    auto click = std::make_shared<LongRightClick>();
+    m_longRightClick = click;
+    // Only this delegate holds the stamp: the timer acts while the delegate lives and holds this press.
+    m_longRightClickTimer = platform::runAfter(std::chrono::duration_cast<platform::Clock::duration>(
+                                                   std::chrono::duration<double>(longRightClickDelay)),
+                                               [this, weak = std::weak_ptr<LongRightClick>(click)] {
+                                                   if (!weak.lock())
+                                                       return;
+                                                   if (const auto later = m_pane.lock())
+                                                       runInWindow(*later, contextMenuActionId);
+                                               });
+    return true;
+}
+
+bool PaneListViewDelegate::rightMouseUp(const InputEvent&) {
+    // A release before the long press ends it without a menu; one after it ends the fired wait.
+    if (!m_longRightClick)
+        return false;
+    cancelLongRightClick();
+    return true;
+}
+
+bool PaneListViewDelegate::otherMouseDown(const InputEvent& event) {
+    if (const auto context = mouseContext(event))
+        applyCursorMove(*context);
+    return false;
+}
+
+bool PaneListViewDelegate::otherMouseDragged(const InputEvent& event) {
+    return otherMouseDown(event);
+}
+
+bool PaneListViewDelegate::otherMouseUp(const InputEvent& event) {
+    const auto context = mouseContext(event);
+    if (!context)
+        return false;
+    applyCursorMove(*context);
+    if (event.button != MouseButton::middle)
+        return false;
+    auto& pane = *context->pane;
+    const auto repository = pane.actionRepository();
+    const auto action = repository ? repository->action(openFolderActionId) : nullptr;
+    const auto window = pane.windowContext();
+    // The clicked pane is the active one: a middle click does not focus its list, and the window's active
+    // pane may be the other one.
+    if (action && window)
+        window->run(action, ActionContext(window, pane.paneContext(), nullptr,
+                                          {{"mode", ostrel::AnyLuaValue("newTabBackground")}}));
     return true;
 }
 

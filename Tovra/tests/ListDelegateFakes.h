@@ -82,6 +82,7 @@ public:
     bool activateOnAnyCharacter = true;
     bool deactivateWhenUnfocused = true;
     bool rightClickSelectOn = false;
+    std::shared_ptr<PaneContext> context;
     std::shared_ptr<WindowContext> window;
     std::shared_ptr<ActionRepository> repository;
     std::vector<std::string> log;
@@ -106,6 +107,7 @@ public:
     bool activateQuickSelectOnAnyCharacter() const override { return activateOnAnyCharacter; }
     bool deactivateQuickSelectWhenUnfocused() const override { return deactivateWhenUnfocused; }
     bool rightClickSelect() const override { return rightClickSelectOn; }
+    std::shared_ptr<PaneContext> paneContext() const override { return context; }
     std::shared_ptr<WindowContext> windowContext() const override { return window; }
     std::shared_ptr<ActionRepository> actionRepository() const override { return repository; }
     void becomeActivePane() override { log.push_back("active"); }
