@@ -47,12 +47,12 @@ public:
     virtual bool activateQuickSelectOnAnyCharacter() const = 0;
     virtual bool deactivateQuickSelectWhenUnfocused() const = 0;
     // "behavior.table.rightClickSelect": a right click toggles the row's selection, and only a long right
-    // press shows the context menu.
-    virtual bool rightClickSelect() const = 0;
+    // press shows the context menu. Off unless the pane reads it.
+    virtual bool rightClickSelect() const { return false; }
 
     // --- The window ---
-    // The pane as actions see it; null once it has gone.
-    virtual std::shared_ptr<PaneContext> paneContext() const = 0;
+    // The pane as actions see it; null once it has gone (and unless the pane gives it).
+    virtual std::shared_ptr<PaneContext> paneContext() const { return nullptr; }
     // Null once the window has gone.
     virtual std::shared_ptr<WindowContext> windowContext() const = 0;
     virtual std::shared_ptr<ActionRepository> actionRepository() const = 0;
