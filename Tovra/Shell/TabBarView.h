@@ -71,6 +71,7 @@ public:
     void setDataSource(std::shared_ptr<TabBarViewDataSource> dataSource);
     const std::shared_ptr<TabBarViewDataSource>& dataSource() const { return m_dataSource; }
     void setDelegate(std::shared_ptr<TabBarViewDelegate> delegate) { m_delegate = std::move(delegate); }
+    const std::shared_ptr<TabBarViewDelegate>& delegate() const { return m_delegate; }
     void setStyleOverride(std::optional<Style> style);
     const Style& style() const;
 
