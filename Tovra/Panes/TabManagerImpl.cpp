@@ -122,6 +122,8 @@ TabManagerImpl::insertTab(TovraState::PaneState state, std::shared_ptr<const Fil
 void TabManagerImpl::setActivePane(const std::shared_ptr<PaneController>& pane) {
     if (!pane || m_panes->activeController() == pane)
         return;
+    if (!holds(*pane))
+        return;
     m_panes->setActiveController(pane);
     const auto window = m_window.lock();
     const auto terminals = window ? window->terminalManager() : nullptr;
@@ -131,6 +133,11 @@ void TabManagerImpl::setActivePane(const std::shared_ptr<PaneController>& pane) 
         terminals->showTerminal(terminal);
     else
         terminals->hideTerminal(false);
+}
+
+void TabManagerImpl::updatePaneTab(const PaneContext& pane, const std::string& title, bool isVirtual) {
+    if (holds(pane))
+        m_panes->tab(pane.id())->setTitle(title, isVirtual);
 }
 
 std::shared_ptr<PaneTab> TabManagerImpl::tab(TabPosition position, std::int64_t index) const {
@@ -186,6 +193,8 @@ TabPosition TabManagerImpl::getPosition(const PaneContext& pane) const {
 }
 
 std::int64_t TabManagerImpl::getIndex(const PaneContext& pane) const {
+    if (!holds(pane))
+        return -1;
     const auto index = m_panes->switcher(getPosition(pane)).index(pane.id());
     return index ? *index : -1;
 }
@@ -195,7 +204,7 @@ std::shared_ptr<PaneContext> TabManagerImpl::open(const std::shared_ptr<FilePoin
                                                   const std::optional<std::string>& nameToSelect,
                                                   bool copyOrigin, bool makeCurrent, bool makeActive) {
     const auto originPane = std::dynamic_pointer_cast<PaneController>(origin);
-    if (!ptr || !originPane || !m_panes->tab(originPane->id()))
+    if (!ptr || !originPane || !holds(*originPane))
         return nullptr;
     TovraState::PaneState state;
     if (copyOrigin) {
@@ -216,9 +225,14 @@ std::shared_ptr<PaneContext> TabManagerImpl::open(const std::shared_ptr<FilePoin
     return pane;
 }
 
+bool TabManagerImpl::holds(const PaneContext& pane) const {
+    const auto tab = m_panes->tab(pane.id());
+    return tab && tab->controller().get() == &pane;
+}
+
 void TabManagerImpl::activate(const std::shared_ptr<PaneContext>& pane) {
     const auto target = std::dynamic_pointer_cast<PaneController>(pane);
-    if (!target)
+    if (!target || !holds(*target))
         return;
     const TabPosition position = getPosition(*target);
     ViewSwitcher& switcher = m_panes->switcher(position);
@@ -269,7 +283,7 @@ bool TabManagerImpl::confirmClosingTerminal() {
 
 void TabManagerImpl::close(const std::shared_ptr<PaneContext>& pane) {
     const auto target = std::dynamic_pointer_cast<PaneController>(pane);
-    if (!target)
+    if (!target || !holds(*target))
         return;
     if (const auto terminal = target->paneTerminal(); terminal && terminal->hasRunningProcess()) {
         if (!confirmClosingTerminal())

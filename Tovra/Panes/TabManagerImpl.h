@@ -73,9 +73,12 @@ public:
                                               TabPosition position, std::int64_t index, bool makeCurrent,
                                               bool makeActive, bool applyConfiguration);
     // Makes the pane the window's active pane and shows its terminal when it has one that is shown, else
-    // hides the terminal area (the focus stays). Nothing when it is active already. The list of a pane that
-    // gets the focus calls this too.
+    // hides the terminal area (the focus stays). Nothing when it is active already or holds no tab of this
+    // window. The list of a pane that gets the focus calls this too.
     void setActivePane(const std::shared_ptr<PaneController>& pane);
+    // The pane's tab takes the title and the virtual flag and its bar redraws; nothing for a pane without a
+    // tab here.
+    void updatePaneTab(const PaneContext& pane, const std::string& title, bool isVirtual);
 
     // The tab at the index of the side (negative from the end); null when there is none.
     std::shared_ptr<PaneTab> tab(TabPosition position, std::int64_t index) const;
@@ -107,6 +110,8 @@ public:
     void close(const std::shared_ptr<PaneContext>& pane) override;
 
 private:
+    // The pane is the one of its id's tab here.
+    bool holds(const PaneContext& pane) const;
     std::string freshPaneId() const;
     TovraState::PaneState newPaneState() const;
     bool confirmClosingTerminal();

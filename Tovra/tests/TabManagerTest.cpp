@@ -303,11 +303,19 @@ TEST_F(TabManagerTest, ActivatingKeepsTheFocusInTheListOrTheTerminal) {
     }
 }
 
-TEST_F(TabManagerTest, ActivatingAPaneOfNoTabDoesNothing) {
+TEST_F(TabManagerTest, APaneOfNoTabIsNeitherActivatedNorClosed) {
     fill(left, "L", 2);
     tabs().setActivePane(pane("L0"));
-    tabs().activate(std::make_shared<TabPane>(state("elsewhere"), window));
-    tabs().close(std::make_shared<TabPane>(state("elsewhere"), window));
+    const auto stranger = std::make_shared<TabPane>(state("elsewhere"), window);
+    const auto impostor =
+        std::make_shared<TabPane>(state("L1"), window); // an id of this window, not its pane
+    for (const auto& outsider : {stranger, impostor}) {
+        tabs().activate(outsider);
+        tabs().setActivePane(outsider);
+        tabs().updatePaneTab(*outsider, "x", true);
+        tabs().close(outsider);
+    }
+    EXPECT_EQ(panes().tab("L1")->title(), "L1");
     EXPECT_EQ(activeId(), "L0");
     EXPECT_EQ(ids(left), (L{"L0", "L1"}));
 }
