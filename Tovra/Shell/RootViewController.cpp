@@ -1,0 +1,244 @@
+#include "Tovra/Shell/RootViewController.h"
+
+#include "Tovra/Config/BehaviorConfiguration.h"
+#include "Tovra/ListView/ActionBarView.h"
+#include "Tovra/Panes/GoodProgressBar.h"
+#include "Tovra/Panes/SplitViews.h"
+#include "Tovra/Shell/SplitViewForFileListView.h"
+#include "Tovra/Shell/TabBarView.h"
+#include "Tovra/Shell/WindowControllerImpl.h"
+#include "TovraApi/Configuration/Configuration.h"
+#include "TovraApi/Theme/Theme.h"
+#include "TovraApi/Theme/ThemeAppearance.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace tovra {
+
+namespace {
+
+constexpr int progressBarWidth = 120;
+constexpr int progressBarHeight = 10;
+
+QWidget* makeSide(TabBarView* bar) {
+    auto* side = new QWidget;
+    auto* layout = new QVBoxLayout(side);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    return side;
+}
+
+} // namespace
+
+MainWindow::MainWindow(RootViewController& controller) : m_controller(controller) {
+    setWindowTitle(QStringLiteral("Tovra"));
+    setMinimumSize(minimumSide, minimumSide);
+    // Back and forward buttons reach the window from whichever of its widgets is under the mouse.
+    qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!m_controller.windowShouldClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    m_controller.windowWillClose();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow())
+        m_controller.windowDidBecomeKey();
+    else
+        m_controller.windowDidResignKey();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    m_controller.viewDidAppear();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
+        return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::BackButton && mouse->button() != Qt::ForwardButton)
+        return false;
+    if (static_cast<QWidget*>(watched)->window() != this)
+        return false;
+    m_controller.navigate(mouse->button() == Qt::BackButton);
+    return true;
+}
+
+void RootViewController::WindowDeleter::operator()(MainWindow* window) const {
+    // The window may be going away from inside its own close event.
+    window->hide();
+    window->deleteLater();
+}
+
+RootViewController::RootViewController(std::shared_ptr<Configuration> configuration)
+    : m_configuration(std::move(configuration)), m_window(new MainWindow(*this)) {
+    auto* root = new QWidget;
+    auto* rootLayout = new QVBoxLayout(root);
+    rootLayout->setContentsMargins(0, 0, 0, 0);
+    rootLayout->setSpacing(0);
+
+    m_terminalSplitView = new TerminalSplitView(m_configuration);
+    m_splitView = new SplitViewForFileListView(m_configuration);
+    m_leftTabBar = new TabBarView(m_configuration);
+    m_rightTabBar = new TabBarView(m_configuration);
+    m_leftSide = makeSide(m_leftTabBar);
+    m_rightSide = makeSide(m_rightTabBar);
+    m_splitView->addWidget(m_leftSide);
+    m_splitView->addWidget(m_rightSide);
+
+    m_terminalContainer = new QWidget;
+    m_terminalContainer->setObjectName(QStringLiteral("terminalContainer"));
+    m_terminalSplitView->addWidget(m_splitView);
+    m_terminalSplitView->addWidget(m_terminalContainer);
+    m_terminalSplitView->setCollapsible(0, false);
+    m_terminalSplitView->setStretchFactor(0, 1);
+    m_terminalSplitView->setSizes({1, 0});
+    rootLayout->addWidget(m_terminalSplitView, 1);
+
+    m_bottomBar = new QWidget;
+    auto* bottomLayout = new QHBoxLayout(m_bottomBar);
+    bottomLayout->setContentsMargins(0, 0, 4, 0);
+    bottomLayout->setSpacing(4);
+    m_progressBar = new GoodProgressBar;
+    m_progressBar->setFixedSize(progressBarWidth, progressBarHeight);
+    m_progressBar->setVisible(false);
+    bottomLayout->addStretch(1);
+    bottomLayout->addWidget(m_progressBar, 0, Qt::AlignVCenter);
+    rootLayout->addWidget(m_bottomBar);
+
+    m_window->setCentralWidget(root);
+}
+
+RootViewController::~RootViewController() = default;
+
+void RootViewController::setWindowController(const std::shared_ptr<WindowControllerImpl>& controller) {
+    m_windowController = controller;
+}
+
+SplitViewForFileListView* RootViewController::splitView() const {
+    return m_splitView;
+}
+
+GoodProgressBar* RootViewController::progressBar() const {
+    return m_progressBar;
+}
+
+ActionBarView* RootViewController::actionBarView() const {
+    return m_actionBar;
+}
+
+QWidget* RootViewController::terminalContainerView() const {
+    return m_terminalContainer;
+}
+
+TabBarView* RootViewController::tabBar(TabPosition side) const {
+    return side == TabPosition::left ? m_leftTabBar.data() : m_rightTabBar.data();
+}
+
+QWidget* RootViewController::tabContainer(TabPosition side) const {
+    return side == TabPosition::left ? m_leftTabs.data() : m_rightTabs.data();
+}
+
+void RootViewController::placeTabContainer(TabPosition side, QWidget* container) {
+    QWidget* sideView = side == TabPosition::left ? m_leftSide : m_rightSide;
+    static_cast<QVBoxLayout*>(sideView->layout())->addWidget(container, 1);
+    (side == TabPosition::left ? m_leftTabs : m_rightTabs) = container;
+}
+
+void RootViewController::placeActionBar(ActionBarView* bar) {
+    m_actionBar = bar;
+    static_cast<QHBoxLayout*>(m_bottomBar->layout())->insertWidget(0, bar, 1);
+}
+
+int RootViewController::separatorPosition() const {
+    const int width = m_splitView->width();
+    if (width <= 0)
+        return 50;
+    return int(std::int64_t(m_splitView->dividerPosition()) * 100 / width);
+}
+
+void RootViewController::reloadConfiguration() {
+    ThemeAppearances::applyAppearance(*m_window, m_configuration->theme().appearance());
+    updateTabBarsVisibility();
+    reloadConfigurationRecursively(m_window->centralWidget());
+}
+
+void RootViewController::updateTabBarsVisibility() {
+    const auto controller = windowController();
+    const bool always = m_configuration->get(BehaviorConfiguration::alwaysShowTabBar());
+    for (const auto side : {TabPosition::left, TabPosition::right}) {
+        TabBarView* bar = tabBar(side);
+        const std::int64_t count = controller ? controller->tabCount(side) : 0;
+        const bool hidden = count < 2 && !always;
+        if (bar->isHidden() != hidden) {
+            bar->setHidden(hidden);
+            bar->updateGeometry();
+            bar->update();
+        }
+    }
+}
+
+QSplitter* RootViewController::terminalSplitView() const {
+    return m_terminalSplitView;
+}
+
+void RootViewController::viewDidAppear() {
+    m_splitView->setDividerPercent(m_startingSeparatorPosition);
+}
+
+void RootViewController::windowDidBecomeKey() {
+    if (const auto controller = windowController())
+        controller->windowDidBecomeKey();
+}
+
+void RootViewController::windowDidResignKey() {
+    if (const auto controller = windowController())
+        controller->windowDidResignKey();
+}
+
+bool RootViewController::windowShouldClose() {
+    const auto controller = windowController();
+    return !controller || controller->windowShouldClose();
+}
+
+void RootViewController::windowWillClose() {
+    if (const auto controller = windowController())
+        controller->windowWillClose();
+}
+
+void RootViewController::navigate(bool back) {
+    if (const auto controller = windowController())
+        controller->runRepositoryAction(back ? "core.back" : "core.forward");
+}
+
+void reloadConfigurationRecursively(QWidget* widget) {
+    if (!widget)
+        return;
+    if (auto* listener = dynamic_cast<ConfigurationListener*>(widget))
+        listener->reloadConfiguration();
+    for (QObject* child : widget->children()) {
+        if (child->isWidgetType())
+            reloadConfigurationRecursively(static_cast<QWidget*>(child));
+    }
+}
+
+} // namespace tovra

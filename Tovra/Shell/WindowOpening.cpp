@@ -1,0 +1,66 @@
+#include "Tovra/Shell/WindowOpening.h"
+
+#include "Platform/Uuid/Uuid.h"
+#include "Tovra/Shell/RootViewController.h"
+#include "Tovra/Shell/TabBarView.h"
+#include "Tovra/Shell/WindowControllerImpl.h"
+#include "TovraApi/UI/PaneManager.h"
+#include "TovraApi/UI/TabManager.h"
+
+#include <QWidget>
+
+namespace tovra {
+
+void WindowOpening::setUpNewWindow(WindowControllerImpl& controller, const TovraState::WindowState& state,
+                                   const MainWindowFrame::Placement& placement) {
+    auto& root = controller.rootViewController();
+    root.setWindowController(std::static_pointer_cast<WindowControllerImpl>(controller.shared_from_this()));
+    MainWindow* window = root.window();
+    window->setGeometry(MainWindowFrame::initialFrame(state, placement));
+    root.setStartingSeparatorPosition(int(std::clamp<std::int64_t>(state.separatorPosition, 0, 100)));
+    if (state.isFullScreen)
+        window->setWindowState(window->windowState() | Qt::WindowFullScreen);
+
+    auto& tabs = controller.windowTabs();
+    for (const auto side : {TabPosition::left, TabPosition::right}) {
+        root.placeTabContainer(side, tabs.tabContainer(side));
+        tabs.attachTabBar(side, *root.tabBar(side));
+    }
+    // Tab moves from the left side's panes on to the right side's.
+    QWidget::setTabOrder(root.tabContainer(TabPosition::left), root.tabContainer(TabPosition::right));
+    root.updateTabBarsVisibility();
+}
+
+void WindowOpening::applyWindowState(const TovraState::WindowState& state, WindowControllerImpl& controller,
+                                     bool reloadPanes, bool activateAll, const StateContext& context) {
+    auto& tabs = controller.windowTabs();
+    for (const auto& [side, panes] : state.panes) {
+        const auto activeTab = state.activeTabs.find(side);
+        for (std::size_t index = 0; index < panes.size(); ++index) {
+            bool current = activateAll;
+            bool focus = activateAll;
+            if (!activateAll && activeTab != state.activeTabs.end() &&
+                activeTab->second == std::int64_t(index)) {
+                current = true;
+                focus = side == state.activePosition;
+            }
+            auto pane = panes[index];
+            if (pane.id.empty())
+                pane.id = platform::randomUuidText();
+            tabs.insertTab(pane, side, current, focus, reloadPanes);
+        }
+    }
+    for (const auto& [side, id] :
+         {std::pair{TabPosition::left, "left"}, std::pair{TabPosition::right, "right"}}) {
+        if (controller.tabCount(side) == 0)
+            tabs.insertTab(TovraState::PaneState::make(id, side, context), side, true, false, reloadPanes);
+    }
+    const auto panes = tabs.paneManager();
+    if (!panes->activePane() && controller.tabCount(TabPosition::left) > 0) {
+        if (const auto first = tabs.tabManager()->getTab(TabPosition::left, 0))
+            tabs.tabManager()->activate(first);
+    }
+    controller.rootViewController().updateTabBarsVisibility();
+}
+
+} // namespace tovra

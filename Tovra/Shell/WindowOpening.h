@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Tovra/Shell/MainWindowFrame.h"
+#include "Tovra/Shell/StateContext.h"
+#include "Tovra/Shell/WindowState.h"
+
+#include <memory>
+
+namespace tovra {
+
+class WindowControllerImpl;
+
+// Setting up a new main window from a saved state, and filling a window's sides from one.
+namespace WindowOpening {
+
+// Places the new window (initialFrame over the placement), sets the divider's starting position and full
+// screen from the state, puts the sides' tab containers under their tab bars and gives the tab bars their
+// data sources. The window is not shown.
+void setUpNewWindow(WindowControllerImpl& controller, const TovraState::WindowState& state,
+                    const MainWindowFrame::Placement& placement);
+
+// Adds the state's tabs at the end of their sides, left then right. With activateAll each tab is made
+// current and focused in turn; otherwise a side's tab named by activeTabs is made current, and focused on
+// the state's active side. A side left without tabs gets a default tab ("left", "right"), current but not
+// focused; a pane without an id gets a fresh one. Without an active pane afterwards, the first left tab
+// becomes active.
+void applyWindowState(const TovraState::WindowState& state, WindowControllerImpl& controller,
+                      bool reloadPanes, bool activateAll, const StateContext& context);
+
+} // namespace WindowOpening
+
+} // namespace tovra
