@@ -35,7 +35,7 @@ QWidget* makeSide(TabBarView* bar) {
 
 } // namespace
 
-MainWindow::MainWindow(RootViewController& controller) : m_controller(controller) {
+MainWindow::MainWindow(RootViewController& controller) : m_controller(&controller) {
     setWindowTitle(QStringLiteral("Tovra"));
     setMinimumSize(minimumSide, minimumSide);
     // Back and forward buttons reach the window from whichever of its widgets is under the mouse.
@@ -45,46 +45,55 @@ MainWindow::MainWindow(RootViewController& controller) : m_controller(controller
 MainWindow::~MainWindow() = default;
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!m_controller.windowShouldClose()) {
+    if (m_controller && !m_controller->windowShouldClose()) {
         event->ignore();
         return;
     }
     event->accept();
-    m_controller.windowWillClose();
+    m_closing = true;
+    // The controller may be released here, and this window deleted later.
+    QPointer<MainWindow> self(this);
+    if (m_controller)
+        m_controller->windowWillClose();
+    if (self)
+        m_closing = false;
 }
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange)
+    if (event->type() != QEvent::ActivationChange || !m_controller)
         return;
     if (isActiveWindow())
-        m_controller.windowDidBecomeKey();
+        m_controller->windowDidBecomeKey();
     else
-        m_controller.windowDidResignKey();
+        m_controller->windowDidResignKey();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (m_shown)
+    if (m_shown || !m_controller)
         return;
     m_shown = true;
-    m_controller.viewDidAppear();
+    m_controller->viewDidAppear();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
+    if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType() || !m_controller)
         return false;
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() != Qt::BackButton && mouse->button() != Qt::ForwardButton)
         return false;
     if (static_cast<QWidget*>(watched)->window() != this)
         return false;
-    m_controller.navigate(mouse->button() == Qt::BackButton);
+    m_controller->navigate(mouse->button() == Qt::BackButton);
     return true;
 }
 
 void RootViewController::WindowDeleter::operator()(MainWindow* window) const {
-    // The window may be going away from inside its own close event.
+    if (!window->isClosing()) {
+        delete window;
+        return;
+    }
     window->hide();
     window->deleteLater();
 }
@@ -128,7 +137,9 @@ RootViewController::RootViewController(std::shared_ptr<Configuration> configurat
     m_window->setCentralWidget(root);
 }
 
-RootViewController::~RootViewController() = default;
+RootViewController::~RootViewController() {
+    m_window->detach();
+}
 
 void RootViewController::setWindowController(const std::shared_ptr<WindowControllerImpl>& controller) {
     m_windowController = controller;

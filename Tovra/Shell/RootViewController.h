@@ -28,6 +28,11 @@ public:
     explicit MainWindow(RootViewController& controller);
     ~MainWindow() override;
 
+    // The controller is going away: later events reach nobody.
+    void detach() { m_controller = nullptr; }
+    // Inside the close event: deleting the window now would pull it from under Qt.
+    bool isClosing() const { return m_closing; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -35,8 +40,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    RootViewController& m_controller;
+    RootViewController* m_controller;
     bool m_shown = false;
+    bool m_closing = false;
 };
 
 // The views of one main window and the window itself: the two sides (each a tab bar over a tab container) in

@@ -1,5 +1,7 @@
 #include "Tovra/Shell/WindowControllerImpl.h"
 
+#include "Tovra/ListView/ActionBarView.h"
+#include "Tovra/Panes/GoodProgressBar.h"
 #include "Tovra/Panes/PaneController.h"
 #include "Tovra/Shell/AppShell.h"
 #include "Tovra/Shell/ExtensionLookup.h"
@@ -26,6 +28,25 @@
 
 namespace tovra {
 
+namespace {
+
+// A click on the task progress bar opens the task list next to it.
+class ProgressBarDelegate final : public GoodProgressBarDelegate {
+public:
+    explicit ProgressBarDelegate(AsyncTaskViewController::Services services)
+        : m_services(std::move(services)) {}
+
+    void progressBarClicked(GoodProgressBar& bar) override {
+        if (m_services.queue)
+            AsyncTaskViewController::showPopover(&bar, m_services);
+    }
+
+private:
+    AsyncTaskViewController::Services m_services;
+};
+
+} // namespace
+
 WindowControllerImpl::WindowControllerImpl(Environment environment)
     : m_environment(std::move(environment)),
       m_rootViewController(std::make_shared<RootViewController>(m_environment.configuration)),
@@ -41,6 +62,17 @@ std::shared_ptr<WindowControllerImpl> WindowControllerImpl::make(Environment env
                                                                  const WindowTabsFactory& tabs) {
     std::shared_ptr<WindowControllerImpl> controller(new WindowControllerImpl(std::move(environment)));
     controller->m_tabs = tabs(controller);
+    auto& root = *controller->m_rootViewController;
+    root.progressBar()->setDelegate(
+        std::make_shared<ProgressBarDelegate>(controller->m_environment.taskPopover));
+    if (controller->m_environment.actions) {
+        AppShell* shell = controller->m_environment.shell;
+        root.placeActionBar(
+            new ActionBarView({controller->m_environment.configuration, controller->m_environment.actions,
+                               [shell]() -> std::shared_ptr<WindowContext> {
+                                   return shell ? shell->activeWindowController() : nullptr;
+                               }}));
+    }
     controller->m_terminalManager = std::make_shared<TerminalManagerImpl>(controller->m_tabs->paneManager(),
                                                                           controller->m_rootViewController);
     return controller;

@@ -3,6 +3,7 @@
 #include "Tovra/Panes/PaneWindow.h"
 #include "Tovra/Shell/WindowState.h"
 #include "Tovra/Shell/WindowTabs.h"
+#include "Tovra/Tasks/AsyncTaskViewController.h"
 #include "Tovra/Terminal/TerminalManager.h"
 #include "TovraApi/Configuration/ConfigurationListener.h"
 
@@ -44,6 +45,8 @@ public:
         std::function<void(WindowControllerImpl&)> windowBecameKey;
         // Runs an alert and answers the index of the chosen button; exec() unless replaced.
         std::function<int(QMessageBox&)> runAlert;
+        // What the task list opened from the progress bar shows; without a queue the bar opens nothing.
+        AsyncTaskViewController::Services taskPopover;
     };
 
     // The window with its managers; not shown and without tabs until set up and filled.

@@ -1,9 +1,11 @@
 #include "Tovra/Shell/WindowOpening.h"
 
 #include "Platform/Uuid/Uuid.h"
+#include "Tovra/Shell/AppShell.h"
 #include "Tovra/Shell/RootViewController.h"
 #include "Tovra/Shell/TabBarView.h"
 #include "Tovra/Shell/WindowControllerImpl.h"
+#include "Tovra/Tasks/TaskDialogHost.h"
 #include "TovraApi/UI/PaneManager.h"
 #include "TovraApi/UI/TabManager.h"
 
@@ -61,6 +63,13 @@ void WindowOpening::applyWindowState(const TovraState::WindowState& state, Windo
             tabs.tabManager()->activate(first);
     }
     controller.rootViewController().updateTabBarsVisibility();
+}
+
+void WindowOpening::installTaskDialogWindow(AppShell& shell) {
+    TaskDialogHost::setWindowLookup([&shell]() -> QWidget* {
+        const auto window = shell.activeWindowController();
+        return window ? window->nativeWindow() : nullptr;
+    });
 }
 
 } // namespace tovra

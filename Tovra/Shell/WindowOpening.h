@@ -8,6 +8,7 @@
 
 namespace tovra {
 
+class AppShell;
 class WindowControllerImpl;
 
 // Setting up a new main window from a saved state, and filling a window's sides from one.
@@ -26,6 +27,10 @@ void setUpNewWindow(WindowControllerImpl& controller, const TovraState::WindowSt
 // becomes active.
 void applyWindowState(const TovraState::WindowState& state, WindowControllerImpl& controller,
                       bool reloadPanes, bool activateAll, const StateContext& context);
+
+// Task dialogs (alerts and conflict questions of queued tasks) open on the shell's front-most main window.
+// The shell must outlive the dialogs' use of it.
+void installTaskDialogWindow(AppShell& shell);
 
 } // namespace WindowOpening
 

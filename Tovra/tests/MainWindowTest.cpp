@@ -139,6 +139,13 @@ public:
     };
 
     explicit FakeWindowTabs(std::weak_ptr<WindowControllerImpl> window) : m_window(std::move(window)) {}
+    ~FakeWindowTabs() override {
+        // Containers never placed in a window.
+        for (const auto& [side, container] : containers) {
+            if (!container->parent())
+                delete container;
+        }
+    }
 
     std::shared_ptr<PaneManager> paneManager() const override { return m_panes; }
     std::shared_ptr<TabManager> tabManager() const override { return m_tabs; }
@@ -258,6 +265,9 @@ protected:
         for (const auto& window : shell.open)
             static_cast<WindowControllerImpl&>(*window).rootViewController().window()->hide();
         shell.open.clear();
+        // Applied actions keep their contexts, and with them the window.
+        repository->bindings.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         StateContext::setCurrent(m_previousContext);
         StandardStoreFixture::TearDown();
     }
