@@ -1,8 +1,12 @@
 #include "Platform/Dispatch/MainQueue.h"
+#include "Tovra/ListView/DisplayModeFactoryService.h"
 #include "Tovra/ListView/ListScrollView.h"
+#include "Tovra/Panes/BreadcrumbsView.h"
+#include "Tovra/Panes/GoodProgressBar.h"
 #include "Tovra/Panes/MutableListModelImpl.h"
 #include "Tovra/Panes/PaneControllerImpl.h"
 #include "Tovra/Panes/PaneViewControllerImpl.h"
+#include "Tovra/Panes/QuickSelectSeparatorView.h"
 #include "Tovra/Panes/QuickSelectTextField.h"
 #include "Tovra/Panes/TableHeaderView.h"
 #include "Tovra/Shell/ExtensionList.h"
@@ -10,12 +14,21 @@
 #include "Tovra/tests/PaneFakes.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/FileModel/ResolvedFilePointer.h"
+#include "TovraApi/UI/NotificationMessage.h"
+#include "TovraApi/UI/PaneManager.h"
+#include "TovraApi/UI/PaneView.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPaintEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace tovra {
 namespace {
@@ -34,6 +47,9 @@ struct Folder {
         }
     }
     File file() const { return localFileSystem()->get(Path::get(dir.path().toStdString())); }
+    File file(const std::string& name) const {
+        return localFileSystem()->get(Path::get(dir.filePath(QString::fromStdString(name)).toStdString()));
+    }
     std::shared_ptr<FilePointer> pointer() const { return std::make_shared<ResolvedFilePointer>(file()); }
 };
 
@@ -120,6 +136,267 @@ TEST(PaneAssemblyTest, ARestoredPaneFollowsTheQuickSelectSettingsWithoutAReload)
     const auto other = off.make(record("table", "name", ""), folder);
     EXPECT_FALSE(viewOf(*other).activateQuickSelectOnAnyCharacter());
     EXPECT_FALSE(viewOf(*other).deactivateQuickSelectWhenUnfocused());
+}
+
+// Records the list's paints and its scroll positions.
+class ListWatch final : public QObject {
+public:
+    explicit ListWatch(ListView& list) : m_list(list) {
+        list.installEventFilter(this);
+        auto* bar = dynamic_cast<ListScrollView&>(*list.parentWidget()).verticalScrollBar();
+        QObject::connect(bar, &QScrollBar::valueChanged, this,
+                         [this](int value) { scrolls.push_back(value); });
+    }
+    std::vector<QRect> paints;
+    std::vector<int> scrolls;
+
+    // Paints what is pending and answers the painted rectangles since the last call.
+    std::vector<QRect> takePaints() {
+        QCoreApplication::processEvents();
+        return std::exchange(paints, {});
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            paints.push_back(static_cast<QPaintEvent*>(event)->rect());
+        return false;
+    }
+
+private:
+    ListView& m_list;
+};
+
+std::vector<std::pair<std::string, int>> numberedFiles(int count) {
+    std::vector<std::pair<std::string, int>> files;
+    for (int i = 0; i < count; ++i)
+        files.emplace_back("file" + std::to_string(1000 + i), 1);
+    return files;
+}
+
+// A shown pane of 100 rows, 300 pixels high.
+struct ShownPane {
+    PaneFixture fixture;
+    Folder folder{numberedFiles(100)};
+    std::shared_ptr<PaneControllerImpl> pane = fixture.make(record("table", "name", ""), folder);
+    PaneViewControllerImpl& view = viewOf(*pane);
+    ListView& list = *view.widgets().listView;
+    MutableListModel& model = pane->state().model();
+
+    ShownPane() {
+        view.containerView()->resize(400, 300);
+        view.containerView()->show();
+        QCoreApplication::processEvents();
+    }
+    double rowHeight() const {
+        return list.displayMode()->itemRect(1).top() - list.displayMode()->itemRect(0).top();
+    }
+};
+
+TEST(PaneViewControllerTest, RedrawsOnlyRowsOfTheList) {
+    ShownPane shown;
+    ListWatch watch(shown.list);
+    watch.takePaints();
+
+    shown.view.redrawItems({-1, shown.model.count(), shown.model.count() + 5});
+    EXPECT_TRUE(watch.takePaints().empty());
+
+    shown.view.redrawItems({-1, 2, 3});
+    const auto painted = watch.takePaints();
+    ASSERT_EQ(painted.size(), 1u);
+    const QRectF rows = shown.view.itemRect(2)->united(*shown.view.itemRect(3));
+    EXPECT_TRUE(painted[0].contains(shown.list.toViewport(rows).toAlignedRect()));
+    EXPECT_LT(painted[0].height(), 3 * shown.rowHeight());
+    EXPECT_FALSE(shown.view.itemRect(-1));
+    EXPECT_FALSE(shown.view.itemRect(shown.model.count()));
+}
+
+TEST(PaneViewControllerTest, ScrollsTheLeastDistanceThatShowsTheRow) {
+    ShownPane shown;
+    const double visible = shown.list.height();
+    ListWatch watch(shown.list);
+
+    shown.view.scrollToItem(2);
+    EXPECT_TRUE(watch.scrolls.empty()) << "a visible row";
+
+    shown.view.scrollToItem(60);
+    const QRectF below = *shown.view.itemRect(60);
+    EXPECT_DOUBLE_EQ(shown.list.scrollOffset() + visible, std::ceil(below.bottom()))
+        << "bottom at the bottom";
+
+    shown.view.scrollToItem(10);
+    EXPECT_DOUBLE_EQ(shown.list.scrollOffset(), shown.view.itemRect(10)->top()) << "top at the top";
+    shown.view.scrollToItem(-1);
+    shown.view.scrollToItem(shown.model.count());
+    EXPECT_DOUBLE_EQ(shown.list.scrollOffset(), shown.view.itemRect(10)->top());
+}
+
+TEST(PaneViewControllerTest, AModelChangeScrollsToTheTopToTheCursorOrBoth) {
+    ShownPane shown;
+    shown.model.setCurrentIndex(50);
+    const int atCursor = shown.list.scrollOffset();
+    ASSERT_GT(atCursor, 0);
+    ListWatch watch(shown.list);
+
+    shown.view.modelChanged(true, true, false);
+    EXPECT_TRUE(watch.scrolls.empty()) << "the cursor row stays where it is, without a trip to the top";
+
+    shown.view.modelChanged(false, true, true);
+    EXPECT_EQ(watch.scrolls, (std::vector<int>{0, atCursor}));
+
+    watch.scrolls.clear();
+    shown.view.modelChanged(true, false, false);
+    EXPECT_EQ(watch.scrolls, (std::vector<int>{0}));
+}
+
+TEST(PaneViewControllerTest, AShownProgressHidesTheQuickSelectQuery) {
+    ShownPane shown;
+    const auto& widgets = shown.view.widgets();
+    shown.model.mutableQuickSelect().setQuery("file10");
+    shown.view.showProgress(true);
+    shown.view.updateQuickSelectIndicator();
+    EXPECT_TRUE(widgets.statusBarQuickSelectTextView->isHidden());
+    EXPECT_TRUE(widgets.statusBarQuickSelectSeparatorView->isHidden());
+    EXPECT_EQ(widgets.statusBarQuickSelectTextView->text(), "");
+    EXPECT_TRUE(widgets.progressBar->isVisible());
+
+    shown.view.showProgress(false);
+    shown.view.updateQuickSelectIndicator();
+    EXPECT_TRUE(widgets.statusBarQuickSelectTextView->isVisible());
+    EXPECT_TRUE(widgets.statusBarQuickSelectSeparatorView->isVisible());
+    EXPECT_EQ(widgets.statusBarQuickSelectTextView->text(), "file10");
+    EXPECT_FALSE(widgets.progressBar->isVisible());
+
+    shown.model.mutableQuickSelect().setQuery("");
+    shown.view.updateQuickSelectIndicator();
+    EXPECT_TRUE(widgets.statusBarQuickSelectTextView->isHidden());
+    EXPECT_EQ(widgets.statusBarQuickSelectTextView->text(), "");
+}
+
+TEST(PaneViewControllerTest, TheHeaderShowsOnlyWithTheTable) {
+    ShownPane shown;
+    TableHeaderView& header = *shown.view.widgets().tableHeaderView;
+    ASSERT_TRUE(header.isVisible());
+    const DisplayModeFactoryService modes;
+    shown.view.setDisplayModeFactory(modes.factory("2column"));
+    EXPECT_TRUE(header.isHidden());
+    EXPECT_TRUE(shown.list.displayMode()->hasMultipleColumns());
+    shown.view.setDisplayModeFactory(modes.factory("table"));
+    EXPECT_TRUE(header.isVisible());
+    EXPECT_EQ(shown.pane->saveState().displayMode, "table");
+}
+
+TEST(PaneViewControllerTest, TheEndOfALongPathStaysInView) {
+    PaneFixture fixture;
+    Folder root({});
+    QString deep = root.dir.path();
+    for (int i = 0; i < 12; ++i)
+        deep += "/a-rather-long-folder-name-" + QString::number(i);
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const auto pane = PaneControllerImpl::make(
+        record("table", "name", ""), fixture.window,
+        std::make_shared<ResolvedFilePointer>(localFileSystem()->get(Path::get(deep.toStdString()))),
+        std::nullopt, fixture.environment());
+    PaneFixture::settle(*pane);
+    PaneViewControllerImpl& view = viewOf(*pane);
+    view.containerView()->resize(300, 200);
+    view.containerView()->show();
+    QCoreApplication::processEvents();
+    view.updateBreadcrumbs();
+
+    const auto& widgets = view.widgets();
+    const int scrolled = widgets.breadcrumbsScrollView->horizontalScrollBar()->value();
+    const double end = widgets.breadcrumbsView->layoutChunks();
+    ASSERT_GT(end, 300) << "the path is wider than the pane";
+    EXPECT_GT(scrolled, 0);
+    EXPECT_LE(end - scrolled, widgets.breadcrumbsScrollView->viewport()->width());
+    EXPECT_EQ(widgets.breadcrumbsView->chunks().back()->name, "a-rather-long-folder-name-11");
+}
+
+TEST(PaneViewControllerTest, ANotificationFromAnotherThreadReachesTheStatusLineOnTheMainQueue) {
+    ShownPane shown;
+    std::thread([&] {
+        shown.pane->view()->showNotification(
+            NotificationMessage("test.id", "from a thread", NotificationMessage::Duration::long_));
+    }).join();
+    QLabel& line = *shown.view.widgets().statusBarStatusTextView;
+    EXPECT_FALSE(line.text().contains("from a thread")) << "not before the main queue runs";
+    ASSERT_TRUE(
+        platform::MainQueue::shared().runUntil([&] { return line.text().contains("from a thread"); }, 20s));
+}
+
+// The panes of the fake window, in the order given.
+class ListedPanes final : public PaneManager {
+public:
+    std::vector<std::shared_ptr<PaneContext>> panes;
+
+    std::shared_ptr<PaneContext> activePane() const override { return panes.front(); }
+    std::shared_ptr<PaneContext> inactivePane() const override { return nullptr; }
+    std::shared_ptr<PaneContext> operator[](const std::string&) const override { return nullptr; }
+    void forEachPane(const PaneVisitor& visit) const override {
+        for (const auto& pane : panes) {
+            if (!visit(pane))
+                return;
+        }
+    }
+    void swapPanes() override {}
+};
+
+std::vector<std::string> rows(const PaneControllerImpl& pane) {
+    std::vector<std::string> names;
+    const auto& model = pane.state().model();
+    for (std::int64_t i = 0; i < model.count(); ++i) {
+        const auto item = model.item(i);
+        if (!item.isUp())
+            names.push_back(item.info().path().name());
+    }
+    return names;
+}
+
+// Two panes of one window: one over the source folder, one over the target.
+struct DropFixture {
+    PaneFixture fixture;
+    Folder source{{{"a", 1}, {"b", 1}}};
+    Folder target{{}};
+    std::shared_ptr<PaneControllerImpl> sourcePane = fixture.make(record("table", "name", ""), source);
+    std::shared_ptr<PaneControllerImpl> targetPane = fixture.make(record("table", "name", ""), target);
+    test::RecordingTaskQueue& queue = *test::ListViewGlobalContext::installed()->queue;
+
+    DropFixture() {
+        auto panes = std::make_shared<ListedPanes>();
+        panes->panes = {sourcePane, targetPane};
+        fixture.window->paneManager = panes;
+    }
+    void settle() {
+        PaneFixture::settle(*sourcePane);
+        PaneFixture::settle(*targetPane);
+    }
+};
+
+TEST(PaneDropTest, AMoveRefreshesThePanesOfTheSourcesAndOfTheTarget) {
+    DropFixture drop;
+    drop.targetPane->dropFiles({drop.source.file("a")}, drop.target.file(), CopyMode::move);
+    ASSERT_EQ(drop.queue.submitted.size(), 1u);
+    EXPECT_EQ(drop.queue.submitted[0]->options,
+              (std::vector<AsyncTaskRunOption>{AsyncTaskRunOption::notification("system.copy")}));
+    EXPECT_EQ(rows(*drop.sourcePane), (std::vector<std::string>{"b", "a"})) << "nothing before the task ends";
+
+    drop.queue.runAll();
+    drop.settle();
+    EXPECT_EQ(rows(*drop.sourcePane), (std::vector<std::string>{"b"}));
+    EXPECT_EQ(rows(*drop.targetPane), (std::vector<std::string>{"a"}));
+}
+
+TEST(PaneDropTest, AnAbortedTaskRefreshesNothing) {
+    DropFixture drop;
+    drop.targetPane->dropFiles({drop.source.file("a")}, drop.target.file(), CopyMode::move);
+    QFile(drop.target.dir.filePath("made-meanwhile")).open(QIODevice::WriteOnly);
+    ASSERT_EQ(drop.queue.submitted.size(), 1u);
+    auto entry = std::move(drop.queue.submitted[0]);
+    drop.queue.submitted.clear();
+    entry->task->finish();
+    entry->task->complete();
+    drop.settle();
+    EXPECT_EQ(rows(*drop.sourcePane), (std::vector<std::string>{"b", "a"}));
+    EXPECT_TRUE(rows(*drop.targetPane).empty());
 }
 
 } // namespace
