@@ -402,6 +402,10 @@ void PaneViewControllerImpl::redrawTableHeader() {
     m_widgets.tableHeaderView->update();
 }
 
+std::shared_ptr<PaneContext> PaneViewControllerImpl::paneContext() const {
+    return m_controller.lock();
+}
+
 std::shared_ptr<WindowContext> PaneViewControllerImpl::windowContext() const {
     const auto pane = m_controller.lock();
     return pane ? pane->windowContext() : nullptr;

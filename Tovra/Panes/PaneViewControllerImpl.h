@@ -1,31 +1,31 @@
 #pragma once
 
 #include "Tovra/ListView/ListView.h"
+#include "Tovra/ListView/SeparatorView.h"
+#include "Tovra/Panes/BreadcrumbsView.h"
+#include "Tovra/Panes/GoodProgressBar.h"
 #include "Tovra/Panes/ListDelegateHost.h"
 #include "Tovra/Panes/PaneViewController.h"
+#include "Tovra/Panes/QuickSelectSeparatorView.h"
+#include "Tovra/Panes/QuickSelectTextField.h"
 #include "Tovra/Panes/TableHeaderView.h"
 #include "TovraApi/UI/StatusTextManager.h"
 
+#include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <memory>
 
-class QLabel;
 class QMenu;
-class QScrollArea;
 
 namespace tovra {
 
-class BreadcrumbsView;
 class BreadcrumbsViewDelegate;
 class Configuration;
-class GoodProgressBar;
 class ListScrollView;
 class PaneControllerImpl;
 class PaneListViewDataSource;
 class PaneListViewDelegate;
-class QuickSelectSeparatorView;
-class QuickSelectTextField;
-class SeparatorView;
 class StatusBar;
 
 // The widgets of one pane, made by buildPaneView. The container owns them all; the controller only
@@ -113,6 +113,7 @@ public:
     bool activateQuickSelectOnAnyCharacter() const override { return m_activateQuickSelectOnAnyCharacter; }
     bool deactivateQuickSelectWhenUnfocused() const override { return m_deactivateQuickSelectWhenUnfocused; }
     bool rightClickSelect() const override;
+    std::shared_ptr<PaneContext> paneContext() const override;
     std::shared_ptr<WindowContext> windowContext() const override;
     std::shared_ptr<ActionRepository> actionRepository() const override;
     void becomeActivePane() override;
