@@ -1,0 +1,58 @@
+#include "Tovra/Panes/BreadcrumbsScrollView.h"
+
+#include "TovraApi/Configuration/Configuration.h"
+#include "TovraApi/Theme/Theme.h"
+
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace tovra {
+
+BreadcrumbsScrollView::BreadcrumbsScrollView(std::shared_ptr<Configuration> configuration, QWidget* parent)
+    : QScrollArea(parent), m_configuration(std::move(configuration)) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(false);
+    viewport()->setAutoFillBackground(true);
+}
+
+void BreadcrumbsScrollView::reloadConfiguration() {
+    QPalette palette = viewport()->palette();
+    palette.setColor(QPalette::Window, m_configuration->theme().breadcrumbs().background);
+    viewport()->setPalette(palette);
+    viewport()->update();
+}
+
+void BreadcrumbsScrollView::wheelEvent(QWheelEvent* event) {
+    const bool verticalOnly =
+        event->angleDelta().x() == 0 && event->angleDelta().y() != 0 && event->pixelDelta().x() == 0;
+    if (!verticalOnly) {
+        QScrollArea::wheelEvent(event);
+        return;
+    }
+    const auto sideways = [](QPoint delta) { return QPoint(delta.y(), 0); };
+    QWheelEvent turned(event->position(), event->globalPosition(), sideways(event->pixelDelta()),
+                       sideways(event->angleDelta()), event->buttons(), event->modifiers(), event->phase(),
+                       event->inverted(), event->source(), event->pointingDevice());
+    turned.setTimestamp(event->timestamp());
+    QScrollArea::wheelEvent(&turned);
+    event->setAccepted(turned.isAccepted());
+}
+
+BreadcrumbsSeparatorView::BreadcrumbsSeparatorView(std::shared_ptr<Configuration> configuration,
+                                                   QWidget* parent)
+    : SeparatorView(parent), m_configuration(std::move(configuration)) {}
+
+void BreadcrumbsSeparatorView::reloadConfiguration() {
+    setSeparatorColor(m_configuration->theme().base().separator);
+}
+
+StatusBarSeparatorView::StatusBarSeparatorView(std::shared_ptr<Configuration> configuration, QWidget* parent)
+    : SeparatorView(parent), m_configuration(std::move(configuration)) {}
+
+void StatusBarSeparatorView::reloadConfiguration() {
+    setSeparatorColor(m_configuration->theme().statusBar().borderColor);
+}
+
+} // namespace tovra
