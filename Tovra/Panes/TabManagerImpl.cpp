@@ -42,6 +42,23 @@ TabManagerImpl::TabManagerImpl(std::weak_ptr<WindowController> window, std::shar
                                Environment environment)
     : m_window(std::move(window)), m_panes(std::move(panes)), m_environment(std::move(environment)) {}
 
+TabManagerImpl::PaneBuilder TabManagerImpl::standardPaneBuilder(std::weak_ptr<PaneWindow> window,
+                                                                PaneControllerImpl::Environment environment) {
+    PaneBuilder builder;
+    builder.make = [window = std::move(window), environment = std::move(environment)](
+                       TovraState::PaneState state, const std::shared_ptr<const FilePointer>& pointer,
+                       const std::optional<std::string>& nameToSelect) -> std::shared_ptr<PaneController> {
+        // The pane only reads the pointer; saved states keep theirs const.
+        return PaneControllerImpl::make(std::move(state), window.lock(),
+                                        std::const_pointer_cast<FilePointer>(pointer), nameToSelect,
+                                        environment);
+    };
+    builder.saveState = [](const PaneController& pane) {
+        return dynamic_cast<const PaneControllerImpl&>(pane).saveState();
+    };
+    return builder;
+}
+
 QWidget* TabManagerImpl::topWidget() const {
     const auto window = m_window.lock();
     return window ? window->nativeWindow() : nullptr;
@@ -124,7 +141,13 @@ void TabManagerImpl::setActivePane(const std::shared_ptr<PaneController>& pane) 
         return;
     if (!holds(*pane))
         return;
+    const auto previous = m_panes->activeController();
     m_panes->setActiveController(pane);
+    // Both lists draw their cursor for the new state.
+    for (const auto& shown : {previous, pane}) {
+        if (QWidget* list = shown ? shown->view()->listView() : nullptr)
+            list->update();
+    }
     const auto window = m_window.lock();
     const auto terminals = window ? window->terminalManager() : nullptr;
     if (!terminals)

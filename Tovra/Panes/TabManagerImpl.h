@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tovra/Panes/PaneControllerImpl.h"
 #include "Tovra/Shell/PaneState.h"
 #include "TovraApi/UI/TabManager.h"
 
@@ -19,6 +20,7 @@ class Configuration;
 class FilePointer;
 class PaneController;
 class PaneManagerImpl;
+class PaneWindow;
 class PaneTab;
 class WindowController;
 
@@ -46,6 +48,10 @@ public:
         // The pane's state as the persisted state stores it.
         std::function<TovraState::PaneState(const PaneController& pane)> saveState;
     };
+
+    // Panes of PaneControllerImpl in the window, built with the environment.
+    static PaneBuilder standardPaneBuilder(std::weak_ptr<PaneWindow> window,
+                                           PaneControllerImpl::Environment environment);
 
     // Runs a modal alert; answers the index of the chosen button in the order they were added, −1 for none.
     using AlertRunner = std::function<int(QMessageBox& alert)>;

@@ -5,10 +5,10 @@
 
 #include "Tovra/Panes/PaneController.h"
 #include "Tovra/Panes/PaneManagerImpl.h"
+#include "Tovra/Panes/PaneWindow.h"
 #include "Tovra/Panes/TabManagerImpl.h"
 #include "Tovra/Panes/ViewSwitcher.h"
 #include "Tovra/Shell/TabBarView.h"
-#include "Tovra/Shell/WindowController.h"
 #include "Tovra/tests/ChromeConfiguration.h"
 #include "Tovra/tests/PaneFakes.h"
 #include "Tovra/tests/WidgetApplication.h"
@@ -108,8 +108,9 @@ private:
     std::weak_ptr<WindowController> m_window;
 };
 
-// Two sides side by side in one top-level widget; actions run through it are logged and applied.
-class TabWindow final : public WindowController {
+// Two sides side by side in one top-level widget; actions run through it are logged and applied, and what
+// panes ask of it goes to the tab manager.
+class TabWindow final : public PaneWindow {
 public:
     TabWindow() {
         top.resize(800, 400);
@@ -128,6 +129,13 @@ public:
         layout->addWidget(terminalArea);
     }
 
+    void refreshMainMenu() override { ++menuRefreshes; }
+    void setActivePane(const std::shared_ptr<PaneController>& pane) override {
+        tabManager->setActivePane(pane);
+    }
+    void updatePaneTab(const PaneContext& pane, const std::string& title, bool isVirtual) override {
+        tabManager->updatePaneTab(pane, title, isVirtual);
+    }
     QWidget* nativeWindow() const override { return const_cast<QWidget*>(&top); }
     std::shared_ptr<PaneManager> panes() const override { return paneManager; }
     std::shared_ptr<TabManager> tabs() const override { return tabManager; }
@@ -152,6 +160,7 @@ public:
     std::shared_ptr<TabManagerImpl> tabManager;
     std::shared_ptr<panes::FakeTerminalManager> terminals = std::make_shared<panes::FakeTerminalManager>();
     std::vector<std::string> ran;
+    int menuRefreshes = 0;
 };
 
 // A window with real managers; panes are TabPanes made from the state the tab manager passes.

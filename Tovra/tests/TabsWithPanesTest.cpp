@@ -1,0 +1,110 @@
+#include "Platform/Dispatch/MainQueue.h"
+#include "Tovra/Panes/MutableListModelImpl.h"
+#include "Tovra/Panes/PaneControllerImpl.h"
+#include "Tovra/Panes/PaneTab.h"
+#include "Tovra/Shell/ExtensionList.h"
+#include "Tovra/tests/ListViewFixtures.h"
+#include "Tovra/tests/TabFixtures.h"
+#include "TovraApi/FileModel/LocalFileSystem.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <chrono>
+
+namespace tovra {
+namespace {
+
+using namespace std::chrono_literals;
+using L = std::vector<std::string>;
+
+constexpr TabPosition left = TabPosition::left;
+constexpr TabPosition right = TabPosition::right;
+
+// Tabs over the panes the window really builds, in folders "alpha", "beta" and "gamma" of a temporary folder.
+class TabsWithPanesTest : public test::tabs::TabTest {
+protected:
+    void SetUp() override {
+        TabTest::SetUp();
+        for (const char* name : {"alpha", "beta", "gamma"})
+            ASSERT_TRUE(QDir(dir.path()).mkdir(name));
+        TabManagerImpl::Environment environment;
+        environment.configuration = window->configuration;
+        environment.panes = TabManagerImpl::standardPaneBuilder(
+            window, PaneControllerImpl::Environment::fromGlobalContext(
+                        *test::ListViewGlobalContext::installed(), std::make_shared<ExtensionList>()));
+        window->tabManager = std::make_shared<TabManagerImpl>(window, window->paneManager, environment);
+    }
+    void TearDown() override {
+        TabTest::TearDown();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        test::ListViewGlobalContext::installed()->reset();
+    }
+
+    std::shared_ptr<FilePointer> local(const std::string& name) {
+        return std::make_shared<ResolvedFilePointer>(
+            localFileSystem()->get(Path::get(dir.filePath(QString::fromStdString(name)).toStdString())));
+    }
+    std::shared_ptr<PaneControllerImpl> insert(TabPosition side, TovraState::PaneState saved,
+                                               const std::string& folder) {
+        auto pane = std::dynamic_pointer_cast<PaneControllerImpl>(tabs().insertTab(
+            std::move(saved), local(folder), std::nullopt, side, tabs().getCount(side), true, true, false));
+        settle(*pane);
+        return pane;
+    }
+    static void settle(PaneControllerImpl& pane) {
+        auto& model = dynamic_cast<MutableListModelImpl&>(pane.state().model());
+        EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !model.isBusy(); }, 20s));
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(TabsWithPanesTest, RealPanesLiveInTheSidesAndFollowTheirFolders) {
+    showWindow();
+    auto saved = state("a");
+    saved.displayMode = "2column";
+    const auto a = insert(left, saved, "alpha");
+    const auto r = insert(right, state("r"), "gamma");
+    ASSERT_TRUE(a && r);
+    EXPECT_EQ(a->view()->containerView()->parentWidget(), &switcher(left));
+    EXPECT_EQ(shown(left), "a");
+    EXPECT_EQ(panes().tab("a")->title(), "alpha");
+
+    // A new folder renames the tab through the window.
+    dynamic_cast<MutableListModelImpl&>(a->state().model()).load(local("beta"), std::nullopt);
+    settle(*a);
+    EXPECT_EQ(panes().tab("a")->title(), "beta");
+
+    // The list that takes the focus makes its pane active.
+    EXPECT_EQ(activeId(), "r");
+    a->view()->listView()->setFocus();
+    EXPECT_EQ(activeId(), "a");
+
+    // A copied tab starts from the origin's saved state under an id of its own.
+    auto copy = std::dynamic_pointer_cast<PaneControllerImpl>(
+        tabs().open(local("gamma"), a, std::nullopt, true, true, true));
+    ASSERT_TRUE(copy);
+    settle(*copy);
+    EXPECT_NE(copy->id(), "a");
+    EXPECT_EQ(copy->saveState().displayMode, "2column");
+    EXPECT_EQ(panes().tab(copy->id())->title(), "gamma");
+    EXPECT_EQ(QApplication::focusWidget(), copy->view()->listView());
+
+    // Closing lets the pane and its widgets go.
+    const std::weak_ptr<PaneControllerImpl> closed = copy;
+    const QPointer<QWidget> container = copy->view()->containerView();
+    tabs().close(copy);
+    copy.reset();
+    EXPECT_EQ(ids(left), L{"a"});
+    EXPECT_TRUE(closed.expired());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(container);
+    EXPECT_EQ(activeId(), "a");
+
+    panes().swapPanes();
+    EXPECT_EQ(ids(right), L{"a"});
+    EXPECT_EQ(r->view()->containerView()->parentWidget(), &switcher(left));
+}
+
+} // namespace
+} // namespace tovra
