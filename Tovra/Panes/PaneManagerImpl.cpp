@@ -37,6 +37,10 @@ TabBarView* PaneManagerImpl::tabBar(TabPosition position) const {
     return position == TabPosition::left ? m_left.tabBar : m_right.tabBar;
 }
 
+void PaneManagerImpl::setTabBar(TabPosition position, TabBarView* bar) {
+    (position == TabPosition::left ? m_left : m_right).tabBar = bar;
+}
+
 TabPosition PaneManagerImpl::position(const std::string& paneId) const {
     return m_right.switcher && m_right.switcher->index(paneId) ? TabPosition::right : TabPosition::left;
 }

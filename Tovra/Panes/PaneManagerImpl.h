@@ -33,8 +33,9 @@ public:
 
     // The side's switcher; asking after the window's widgets have gone stops the process.
     ViewSwitcher& switcher(TabPosition position) const;
-    // Null once the window's widgets have gone.
+    // Null before the window gave one and once the window's widgets have gone.
     TabBarView* tabBar(TabPosition position) const;
+    void setTabBar(TabPosition position, TabBarView* bar);
     TabPosition position(const std::string& paneId) const;
 
     // The tab stored under the pane id; null when there is none.

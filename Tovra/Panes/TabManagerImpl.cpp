@@ -10,6 +10,7 @@
 #include "Tovra/Panes/TabBarViewDataSourceImpl.h"
 #include "Tovra/Panes/TerminalManager.h"
 #include "Tovra/Panes/ViewSwitcher.h"
+#include "Tovra/Shell/RootViewController.h"
 #include "Tovra/Shell/TabBarView.h"
 #include "Tovra/Shell/WindowController.h"
 #include "TovraApi/Configuration/Configuration.h"
@@ -102,8 +103,7 @@ TabManagerImpl::insertTab(TovraState::PaneState state, std::shared_ptr<const Fil
     const auto pane = m_environment.panes.make(std::move(state), pointer, nameToSelect);
     QWidget* view = pane->view()->containerView();
     if (applyConfiguration) {
-        if (view)
-            reloadConfigurationRecursively(*view);
+        reloadConfigurationRecursively(view);
         pane->reloadConfiguration();
     }
     auto tab = std::make_shared<PaneTab>(pane, *pointer);
@@ -186,16 +186,18 @@ void TabManagerImpl::redrawTabBar(TabPosition position) {
 }
 
 void TabManagerImpl::attachTabBars(const ActionRepository& actions) {
-    const auto self = shared_from_this();
     for (const TabPosition position : {TabPosition::left, TabPosition::right}) {
-        TabBarView* bar = m_panes->tabBar(position);
-        if (!bar)
-            continue;
-        QPointer<ViewSwitcher> switcher = &m_panes->switcher(position);
-        bar->setDataSource(std::make_shared<TabBarViewDataSourceImpl>(self, position, switcher));
-        bar->setDelegate(
-            std::make_shared<PaneTabDelegate>(switcher, m_window, PaneTabDelegate::contextActions(actions)));
+        if (TabBarView* bar = m_panes->tabBar(position))
+            attachTabBar(position, *bar, actions);
     }
+}
+
+void TabManagerImpl::attachTabBar(TabPosition position, TabBarView& bar, const ActionRepository& actions) {
+    m_panes->setTabBar(position, &bar);
+    QPointer<ViewSwitcher> switcher = &m_panes->switcher(position);
+    bar.setDataSource(std::make_shared<TabBarViewDataSourceImpl>(shared_from_this(), position, switcher));
+    bar.setDelegate(
+        std::make_shared<PaneTabDelegate>(switcher, m_window, PaneTabDelegate::contextActions(actions)));
 }
 
 std::int64_t TabManagerImpl::getCount(TabPosition position) const {

@@ -21,6 +21,7 @@ class FilePointer;
 class PaneController;
 class PaneManagerImpl;
 class PaneWindow;
+class TabBarView;
 class PaneTab;
 class WindowController;
 
@@ -94,6 +95,7 @@ public:
     void redrawTabBar(TabPosition position);
     // Gives both sides' tab bars their data source and delegate; the delegates' menus offer the actions.
     void attachTabBars(const ActionRepository& actions);
+    void attachTabBar(TabPosition position, TabBarView& bar, const ActionRepository& actions);
 
     // --- TabManager ---
     std::int64_t getCount(TabPosition position) const override;

@@ -86,13 +86,6 @@ std::optional<int> ViewSwitcher::index(const std::string& id) const {
     return static_cast<int>(found - m_items.begin());
 }
 
-void ViewSwitcher::reloadConfiguration() {
-    for (const auto& item : m_items) {
-        if (item.view)
-            reloadConfigurationRecursively(*item.view);
-    }
-}
-
 // Makes the stacked layout hold exactly the items' views in the items' order. Views can leave the switcher
 // behind its back (a pane moved to the other side is re-parented there), so this compares rather than
 // mirrors each change.
@@ -121,15 +114,6 @@ void ViewSwitcher::detach(QWidget* view) {
     m_layout->removeWidget(view);
     view->hide();
     view->setParent(nullptr);
-}
-
-void reloadConfigurationRecursively(QWidget& root) {
-    if (auto* listener = dynamic_cast<ConfigurationListener*>(&root))
-        listener->reloadConfiguration();
-    if (dynamic_cast<ViewSwitcher*>(&root))
-        return;
-    for (QWidget* child : root.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        reloadConfigurationRecursively(*child);
 }
 
 } // namespace tovra

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "TovraApi/Configuration/ConfigurationListener.h"
-
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -21,9 +19,12 @@ namespace tovra {
 // removed item's view, and every view left when the switcher is destroyed, is detached (parentless and
 // hidden) for its pane to delete.
 //
+// Being children, hidden items' views are reached by a configuration walk over the window as well as the
+// shown one, and are up to date when they are shown.
+//
 // Indices outside the items where the contract asks for an item stop the process: the application's own
 // callers never pass them. Main thread only.
-class ViewSwitcher : public QWidget, public ConfigurationListener {
+class ViewSwitcher : public QWidget {
 public:
     struct Item {
         std::string id;
@@ -59,9 +60,6 @@ public:
     // The index of the first item with that id.
     std::optional<int> index(const std::string& id) const;
 
-    // The configuration reaches every item's view tree, shown or not.
-    void reloadConfiguration() override;
-
 private:
     void syncLayout();
     void detach(QWidget* view);
@@ -70,9 +68,5 @@ private:
     int m_current = 0;
     QStackedLayout* m_layout;
 };
-
-// Calls reloadConfiguration() on every widget of the tree that is a ConfigurationListener, parents before
-// children. A view switcher covers its own items, so the walk does not go below one a second time.
-void reloadConfigurationRecursively(QWidget& root);
 
 } // namespace tovra

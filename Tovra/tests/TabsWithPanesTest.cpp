@@ -2,7 +2,9 @@
 #include "Tovra/Panes/MutableListModelImpl.h"
 #include "Tovra/Panes/PaneControllerImpl.h"
 #include "Tovra/Panes/PaneTab.h"
+#include "Tovra/Panes/WindowTabsImpl.h"
 #include "Tovra/Shell/ExtensionList.h"
+#include "Tovra/Shell/StateContext.h"
 #include "Tovra/tests/ListViewFixtures.h"
 #include "Tovra/tests/TabFixtures.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
@@ -104,6 +106,62 @@ TEST_F(TabsWithPanesTest, RealPanesLiveInTheSidesAndFollowTheirFolders) {
     panes().swapPanes();
     EXPECT_EQ(ids(right), L{"a"});
     EXPECT_EQ(r->view()->containerView()->parentWidget(), &switcher(left));
+}
+
+TEST_F(TabsWithPanesTest, WindowTabsRestoreSavedPanesAndSaveThemBack) {
+    const StateContext previous = StateContext::setCurrent(
+        {window->configuration, std::dynamic_pointer_cast<FileSystem>(localFileSystem()),
+         std::make_shared<ExtensionList>()});
+    WindowTabsImpl::Environment environment;
+    environment.configuration = window->configuration;
+    environment.panes = PaneControllerImpl::Environment::fromGlobalContext(
+        *test::ListViewGlobalContext::installed(), std::make_shared<ExtensionList>());
+    auto windowTabs = std::make_unique<WindowTabsImpl>(window, environment);
+    window->tabManager = windowTabs->tabs();
+    window->paneManager = windowTabs->tabs()->panes();
+    for (const TabPosition side : {left, right}) {
+        window->top.layout()->addWidget(windowTabs->tabContainer(side));
+        windowTabs->attachTabBar(side, side == left ? *window->left.tabBar : *window->right.tabBar);
+    }
+    showWindow();
+
+    auto first = state("first");
+    first.ptr = local("alpha");
+    first.displayMode = "3column";
+    auto second = state("second");
+    second.ptr = local("beta");
+    second.nameToSelect = "x";
+    windowTabs->insertTab(first, left, false, false, false);
+    windowTabs->insertTab(second, left, true, true, false);
+    windowTabs->insertTab(state("elsewhere"), right, true, false, false); // no folder: the default location
+
+    EXPECT_EQ(tabs().getActiveTabIndex(left), 1);
+    EXPECT_EQ(activeId(), "second");
+    EXPECT_EQ(QApplication::focusWidget(), panes()["second"]->view()->listView());
+    EXPECT_FALSE(window->left.tabBar->isHidden());
+    EXPECT_TRUE(window->right.tabBar->isHidden());
+    EXPECT_EQ(panes().tab("elsewhere")->title(),
+              TovraState::PaneState::defaultLocation(StateContext::current())->path().name());
+    for (const auto& id : {"first", "second", "elsewhere"})
+        settle(dynamic_cast<PaneControllerImpl&>(*panes()[id]));
+
+    const auto saved = windowTabs->saveState(*panes()["first"]);
+    EXPECT_EQ(saved.id, "first");
+    EXPECT_EQ(saved.displayMode, "3column");
+    ASSERT_TRUE(saved.ptr);
+    EXPECT_EQ(saved.ptr->path(), first.ptr->path());
+
+    // The data source and delegate are the bar's: a click on the first tab shows it.
+    window->left.tabBar->resize(200, 24);
+    window->left.tabBar->mouseDown(QPointF(60, 10));
+    window->left.tabBar->mouseUp(QPointF(60, 10));
+    EXPECT_EQ(shown(left), "first");
+
+    const std::weak_ptr<PaneContext> kept = panes()["first"];
+    windowTabs->closeAll();
+    EXPECT_TRUE(kept.expired());
+    EXPECT_EQ(panes().activePane(), nullptr);
+    StateContext::setCurrent(previous);
 }
 
 } // namespace
