@@ -5,6 +5,7 @@
 #include "Tovra/Config/FilesConfiguration.h"
 #include "Tovra/Config/TableConfiguration.h"
 #include "Tovra/ListView/DisplayModeFactoryService.h"
+#include "Tovra/ListView/PreviewPanel.h"
 #include "Tovra/ListView/TableColumn.h"
 #include "Tovra/ListView/TableColumnText.h"
 #include "Tovra/Operations/CopyTask.h"
@@ -287,7 +288,11 @@ void PaneControllerImpl::setTab(const std::string& title, bool isVirtual) {
 }
 
 void PaneControllerImpl::reloadPreviewPanel() {
-    // The shared preview panel follows the list that controls it; it reads the new rows when redrawn.
+    if (!PreviewPanel::exists())
+        return;
+    PreviewPanel& panel = PreviewPanel::shared();
+    if (panel.isVisible() && panel.controller() && panel.controller() == m_viewController->listView())
+        panel.reload();
 }
 
 std::vector<std::shared_ptr<ListModelHandler>> PaneControllerImpl::listModelHandlers() const {

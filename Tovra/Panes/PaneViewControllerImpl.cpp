@@ -178,6 +178,7 @@ void PaneViewControllerImpl::setUp(const std::shared_ptr<PaneControllerImpl>& co
     m_widgets.progressBar->update();
     updateQuickSelectIndicator();
     applyConfiguration();
+    list.reloadConfiguration();
 }
 
 void PaneViewControllerImpl::setBreadcrumbsDelegate(std::shared_ptr<BreadcrumbsViewDelegate> delegate) {
@@ -230,9 +231,8 @@ void PaneViewControllerImpl::applyConfiguration() {
     progress.setBorderColor(theme.progressBar().border);
     progress.setProgressColor(theme.progressBar().progress);
 
-    for (SeparatorView* separator :
-         {m_widgets.breadcrumbsSeparatorView.data(), m_widgets.statusBarTopSeparatorView.data()})
-        separator->setSeparatorColor(theme.base().separator);
+    m_widgets.breadcrumbsSeparatorView->setSeparatorColor(theme.base().separator);
+    m_widgets.statusBarTopSeparatorView->setSeparatorColor(theme.statusBar().borderColor);
     m_widgets.statusBarQuickSelectSeparatorView->applyTheme(theme);
     m_widgets.statusBarQuickSelectTextView->reloadConfiguration();
 

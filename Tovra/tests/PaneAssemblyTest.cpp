@@ -138,6 +138,45 @@ TEST(PaneAssemblyTest, ARestoredPaneFollowsTheQuickSelectSettingsWithoutAReload)
     EXPECT_FALSE(viewOf(*other).deactivateQuickSelectWhenUnfocused());
 }
 
+// A configuration whose theme the test switches.
+class SwitchedTheme final : public Configuration {
+public:
+    SwitchedTheme() { setTheme(""); }
+    void setTheme(const std::string& text) {
+        m_theme = std::make_unique<Theme>(Theme::fromNodra(*nodra::parse(text, nodra::Options::config)));
+    }
+    std::int64_t counter() const override { return 0; }
+    void readValues(ConfigurationKind, const ConfigurationPath&,
+                    const std::function<bool(const nodra::NodraValue&)>&) const override {}
+    void write(ConfigurationKind, const ConfigurationPath&, nodra::ValuePtr) override {}
+    void remove(ConfigurationKind, const ConfigurationPath&) override {}
+    const Theme& theme() const override { return *m_theme; }
+
+private:
+    std::unique_ptr<Theme> m_theme;
+};
+
+TEST(PaneViewControllerTest, AReloadRecoloursTheSeparatorsAndTheStatusLine) {
+    PaneFixture fixture;
+    auto theme = std::make_shared<SwitchedTheme>();
+    theme->setTheme("base: {separator: #100000}, statusBar: {separator: #200000, background: #300000, "
+                    "text: #400000}");
+    test::ListViewGlobalContext::installed()->config = theme;
+    const Folder folder({{"a", 1}});
+    const auto pane = fixture.make(record("table", "name", ""), folder);
+    const auto& widgets = viewOf(*pane).widgets();
+    EXPECT_EQ(widgets.breadcrumbsSeparatorView->separatorColor(), QColor("#100000"));
+    EXPECT_EQ(widgets.statusBarTopSeparatorView->separatorColor(), QColor("#200000"));
+
+    theme->setTheme("base: {separator: #010000}, statusBar: {separator: #020000, background: #030000, "
+                    "text: #040000}");
+    pane->reloadConfiguration();
+    EXPECT_EQ(widgets.breadcrumbsSeparatorView->separatorColor(), QColor("#010000"));
+    EXPECT_EQ(widgets.statusBarTopSeparatorView->separatorColor(), QColor("#020000"));
+    EXPECT_EQ(widgets.statusBarContainerView->palette().color(QPalette::Window), QColor("#030000"));
+    EXPECT_EQ(widgets.statusBarStatusTextView->palette().color(QPalette::WindowText), QColor("#040000"));
+}
+
 // Records the list's paints and its scroll positions.
 class ListWatch final : public QObject {
 public:
