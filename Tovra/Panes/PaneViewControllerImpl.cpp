@@ -138,6 +138,9 @@ PaneViewControllerImpl::PaneViewControllerImpl(std::shared_ptr<Configuration> co
 
 PaneViewControllerImpl::~PaneViewControllerImpl() {
     m_statusBar.reset();
+    // The display mode reads the pane's state, which goes with the pane.
+    if (m_widgets.listView)
+        m_widgets.listView->setDisplayMode(nullptr);
     // The pane's widgets go with it, also when a window still shows them; an event of the pane's own (a key
     // that closed its tab) may still be on the stack.
     if (QWidget* container = m_widgets.containerView) {
