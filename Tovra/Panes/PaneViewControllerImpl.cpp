@@ -7,6 +7,7 @@
 #include "Tovra/ListView/ListScrollView.h"
 #include "Tovra/ListView/ListViewDataSource.h"
 #include "Tovra/ListView/SeparatorView.h"
+#include "Tovra/Panes/BreadcrumbsScrollView.h"
 #include "Tovra/Panes/BreadcrumbsView.h"
 #include "Tovra/Panes/GoodProgressBar.h"
 #include "Tovra/Panes/PaneControllerImpl.h"
@@ -77,10 +78,7 @@ PaneViewWidgets buildPaneView(const std::shared_ptr<Configuration>& configuratio
     column->setSpacing(0);
 
     auto* breadcrumbs = new BreadcrumbsView(configuration);
-    auto* breadcrumbsScroll = new QScrollArea;
-    breadcrumbsScroll->setFrameShape(QFrame::NoFrame);
-    breadcrumbsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    breadcrumbsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* breadcrumbsScroll = new BreadcrumbsScrollView(configuration);
     breadcrumbsScroll->setWidgetResizable(false);
     breadcrumbsScroll->setWidget(breadcrumbs);
     breadcrumbsScroll->setFixedHeight(breadcrumbs->preferredHeight());
@@ -89,7 +87,7 @@ PaneViewWidgets buildPaneView(const std::shared_ptr<Configuration>& configuratio
     widgets.breadcrumbsScrollView = breadcrumbsScroll;
     column->addWidget(breadcrumbsScroll);
 
-    widgets.breadcrumbsSeparatorView = new SeparatorView;
+    widgets.breadcrumbsSeparatorView = new BreadcrumbsSeparatorView(configuration);
     column->addWidget(widgets.breadcrumbsSeparatorView);
 
     widgets.tableHeaderView = new TableHeaderView(configuration);
@@ -99,7 +97,7 @@ PaneViewWidgets buildPaneView(const std::shared_ptr<Configuration>& configuratio
     widgets.listView = list;
     column->addWidget(new ListScrollView(list), 1);
 
-    widgets.statusBarTopSeparatorView = new SeparatorView;
+    widgets.statusBarTopSeparatorView = new StatusBarSeparatorView(configuration);
     column->addWidget(widgets.statusBarTopSeparatorView);
 
     auto* status = new QWidget;
@@ -163,6 +161,8 @@ void PaneViewControllerImpl::setUp(const std::shared_ptr<PaneControllerImpl>& co
     m_widgets.check();
     const auto self = shared_from_this();
 
+    m_widgets.breadcrumbsView->setDelegate(
+        std::make_shared<BreadcrumbsViewDelegateImpl>(std::weak_ptr<BreadcrumbsPane>(self)));
     m_widgets.tableHeaderView->setPane(std::weak_ptr<TableHeaderPane>(self));
     m_widgets.tableHeaderView->setDelegate(
         std::make_shared<TableHeaderViewDelegateImpl>(std::weak_ptr<TableHeaderListAccess>(self)));
@@ -182,10 +182,6 @@ void PaneViewControllerImpl::setUp(const std::shared_ptr<PaneControllerImpl>& co
     updateQuickSelectIndicator();
     applyConfiguration();
     list.reloadConfiguration();
-}
-
-void PaneViewControllerImpl::setBreadcrumbsDelegate(std::shared_ptr<BreadcrumbsViewDelegate> delegate) {
-    m_widgets.breadcrumbsView->setDelegate(std::move(delegate));
 }
 
 ListView* PaneViewControllerImpl::listView() const {
@@ -234,8 +230,12 @@ void PaneViewControllerImpl::applyConfiguration() {
     progress.setBorderColor(theme.progressBar().border);
     progress.setProgressColor(theme.progressBar().progress);
 
-    m_widgets.breadcrumbsSeparatorView->setSeparatorColor(theme.base().separator);
-    m_widgets.statusBarTopSeparatorView->setSeparatorColor(theme.statusBar().borderColor);
+    for (QWidget* themed :
+         std::initializer_list<QWidget*>{m_widgets.breadcrumbsScrollView, m_widgets.breadcrumbsSeparatorView,
+                                         m_widgets.statusBarTopSeparatorView}) {
+        if (auto* listener = dynamic_cast<ConfigurationListener*>(themed))
+            listener->reloadConfiguration();
+    }
     m_widgets.statusBarQuickSelectSeparatorView->applyTheme(theme);
     m_widgets.statusBarQuickSelectTextView->reloadConfiguration();
 

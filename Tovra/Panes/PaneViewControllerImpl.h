@@ -3,6 +3,7 @@
 #include "Tovra/ListView/ListView.h"
 #include "Tovra/ListView/SeparatorView.h"
 #include "Tovra/Panes/BreadcrumbsView.h"
+#include "Tovra/Panes/BreadcrumbsViewDelegateImpl.h"
 #include "Tovra/Panes/GoodProgressBar.h"
 #include "Tovra/Panes/ListDelegateHost.h"
 #include "Tovra/Panes/PaneViewController.h"
@@ -20,7 +21,6 @@ class QMenu;
 
 namespace tovra {
 
-class BreadcrumbsViewDelegate;
 class Configuration;
 class ListScrollView;
 class PaneControllerImpl;
@@ -61,6 +61,7 @@ PaneViewWidgets buildPaneView(const std::shared_ptr<Configuration>& configuratio
 // queue when called from elsewhere.
 class PaneViewControllerImpl final : public PaneViewController,
                                      public ListDelegateHost,
+                                     public BreadcrumbsPane,
                                      public TableHeaderListAccess,
                                      public TableHeaderPane,
                                      public StatusTextManager,
@@ -79,7 +80,6 @@ public:
     void rebuildDisplayMode();
     // Shows the current folder in the breadcrumbs, scrolled so that its end is visible.
     void updateBreadcrumbs();
-    void setBreadcrumbsDelegate(std::shared_ptr<BreadcrumbsViewDelegate> delegate);
     // "behavior.quickSelect.activateOnAnyCharacter" starts false until the configuration is applied.
     void setActivateQuickSelectOnAnyCharacter(bool value) { m_activateQuickSelectOnAnyCharacter = value; }
 

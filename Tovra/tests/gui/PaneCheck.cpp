@@ -1,5 +1,6 @@
 // A whole pane over a temporary folder of 5,000 files, built as the window builds it: xdotool types a
-// quick-select query, clears it, pages down and extends the selection with Shift+Down.
+// quick-select query, clears it, pages down, extends the selection with Shift+Down, then clicks the
+// parent folder's piece of the breadcrumbs.
 #include "GuiCheck.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
@@ -104,7 +105,22 @@ std::string currentName(const MutableListModel& model) {
     return info ? info->path().name() : std::string("-");
 }
 
-TEST(PaneCheck, TypePageAndSelectInAPaneOfFiveThousandFiles) {
+// The middle of a breadcrumbs piece, in the breadcrumbs view's coordinates.
+std::optional<QPoint> pieceCentre(const BreadcrumbsView& view, int index) {
+    std::optional<int> first, last;
+    for (int x = 0; x < view.width(); ++x) {
+        const auto hit = view.chunkAt(x);
+        if (hit && hit->index == index) {
+            first = first.value_or(x);
+            last = x;
+        }
+    }
+    if (!first)
+        return std::nullopt;
+    return QPoint((*first + *last) / 2, view.height() / 2);
+}
+
+TEST(PaneCheck, TypePageSelectThenClimbThroughTheBreadcrumbs) {
     installFramework();
     test::TempFolder parent;
     const std::string folderName = "five-thousand";
@@ -168,6 +184,23 @@ TEST(PaneCheck, TypePageAndSelectInAPaneOfFiveThousandFiles) {
     EXPECT_TRUE(widgets.tableHeaderView->isHidden());
     settle(300);
     saveScreenshot("pane-3column.png");
+    // The parent's piece of the breadcrumbs loads the parent with the folder we came from under the cursor,
+    // and gives the list the focus.
+    BreadcrumbsView& breadcrumbs = *widgets.breadcrumbsView;
+    const int pieces = int(breadcrumbs.chunks().size());
+    ASSERT_GE(pieces, 2);
+    EXPECT_EQ(breadcrumbs.chunks().back()->name, folderName);
+    const auto parentPiece = pieceCentre(breadcrumbs, pieces - 2);
+    ASSERT_TRUE(parentPiece);
+    ASSERT_TRUE(clickAt(breadcrumbs, *parentPiece));
+    EXPECT_TRUE(pumpUntil([&] {
+        const auto shown = model.folder();
+        return shown && shown->path().rawValue() == parent.path() && !model.isBusy();
+    }));
+    EXPECT_EQ(currentName(model), folderName);
+    EXPECT_EQ(model.selectedCount(), 0);
+    EXPECT_EQ(breadcrumbs.chunks().back()->name, std::filesystem::path(parent.path()).filename().string());
+    EXPECT_TRUE(widgets.listView->isFocused());
 }
 
 } // namespace
