@@ -24,6 +24,7 @@
 #include "TovraApi/UI/QuickSelectState.h"
 #include "TovraApi/Util/Fatal.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -46,6 +47,23 @@ QColor opaque(QColor color) {
     color.setAlpha(255);
     return color;
 }
+
+// Runs a function after each resize of the watched widget.
+class ResizeWatcher final : public QObject {
+public:
+    ResizeWatcher(QWidget* watched, std::function<void()> resized)
+        : QObject(watched), m_resized(std::move(resized)) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            m_resized();
+        return false;
+    }
+
+private:
+    std::function<void()> m_resized;
+};
 
 } // namespace
 
@@ -163,6 +181,12 @@ void PaneViewControllerImpl::setUp(const std::shared_ptr<PaneControllerImpl>& co
 
     m_widgets.breadcrumbsView->setDelegate(
         std::make_shared<BreadcrumbsViewDelegateImpl>(std::weak_ptr<BreadcrumbsPane>(self)));
+    // A narrower pane still shows the end of the path.
+    new ResizeWatcher(m_widgets.breadcrumbsScrollView->viewport(),
+                      [weak = std::weak_ptr<PaneViewControllerImpl>(self)] {
+                          if (const auto view = weak.lock())
+                              view->keepBreadcrumbsEndInView();
+                      });
     m_widgets.tableHeaderView->setPane(std::weak_ptr<TableHeaderPane>(self));
     m_widgets.tableHeaderView->setDelegate(
         std::make_shared<TableHeaderViewDelegateImpl>(std::weak_ptr<TableHeaderListAccess>(self)));
@@ -321,6 +345,11 @@ void PaneViewControllerImpl::updateBreadcrumbs() {
         breadcrumbs.setFile(*folder);
     else
         breadcrumbs.showRoot();
+    keepBreadcrumbsEndInView();
+}
+
+void PaneViewControllerImpl::keepBreadcrumbsEndInView() {
+    BreadcrumbsView& breadcrumbs = *m_widgets.breadcrumbsView;
     QScrollArea& scroll = *m_widgets.breadcrumbsScrollView;
     breadcrumbs.resize(std::max(breadcrumbs.preferredWidth(), scroll.viewport()->width()),
                        breadcrumbs.preferredHeight());

@@ -134,6 +134,8 @@ private:
     // The pane; stops the process once it has gone.
     PaneControllerImpl& controller() const;
     void applyConfiguration();
+    // Sizes the breadcrumbs to the scroll view and scrolls the least distance that shows the path's end.
+    void keepBreadcrumbsEndInView();
     // Scrolls the list so that its top shows list coordinate top.
     void scrollListTo(double top);
     template <class Change> void withStatusBar(Change change);

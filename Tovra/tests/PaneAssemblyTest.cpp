@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -348,6 +349,31 @@ TEST(PaneViewControllerTest, TheEndOfALongPathStaysInView) {
     EXPECT_GT(scrolled, 0);
     EXPECT_LE(end - scrolled, widgets.breadcrumbsScrollView->viewport()->width());
     EXPECT_EQ(widgets.breadcrumbsView->chunks().back()->name, "a-rather-long-folder-name-11");
+
+    view.containerView()->resize(180, 200);
+    QCoreApplication::processEvents();
+    const int narrower = widgets.breadcrumbsScrollView->horizontalScrollBar()->value();
+    EXPECT_GT(narrower, scrolled) << "a narrower pane keeps the end in view";
+    EXPECT_LE(end - narrower, widgets.breadcrumbsScrollView->viewport()->width());
+}
+
+TEST(PaneViewControllerTest, MenusOpenTenPixelsIntoTheListsScrollView) {
+    ShownPane shown;
+    QMenu menu;
+    menu.addAction("one");
+    shown.pane->view()->popUpMenu(&menu);
+    const auto& scroll = dynamic_cast<const ListScrollView&>(*shown.list.parentWidget());
+    EXPECT_EQ(menu.pos(), scroll.mapToGlobal(QPoint(10, 10)));
+    menu.close();
+}
+
+TEST(PaneViewControllerDeathTest, AMissingWidgetStopsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    PaneViewWidgets widgets = buildPaneView(std::make_shared<test::TextConfiguration>());
+    widgets.check();
+    delete widgets.progressBar.data();
+    EXPECT_DEATH(widgets.check(), "missing");
+    delete widgets.containerView.data();
 }
 
 TEST(PaneViewControllerTest, ANotificationFromAnotherThreadReachesTheStatusLineOnTheMainQueue) {
