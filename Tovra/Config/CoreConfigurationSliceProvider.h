@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TovraApi/Configuration/ConfigurationSliceProvider.h"
+#include "TovraApi/Core/CoreComponent.h"
 
 #include <memory>
 #include <vector>
@@ -8,7 +9,7 @@
 namespace tovra {
 
 // The application's own sections of conf.nodra, for the editors' documentation and checks.
-class CoreConfigurationSliceProvider final : public ConfigurationSliceProvider {
+class CoreConfigurationSliceProvider final : public ConfigurationSliceProvider, public CoreComponent {
 public:
     // The core sections, theme first, for the user's conf.nodra (compared by path); nothing for any
     // other file (favorites, themes, the default configuration).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TovraApi/Core/CoreComponent.h"
 #include "TovraApi/UI/ContextMenuItemProvider.h"
 
 #include <memory>
@@ -10,7 +11,7 @@ class ActionRepository;
 
 // Offers "Analyze Disk Usage" ("core.disk.usage") in the context menu of a folder, in the util section;
 // nothing for files, and nothing while the action is not registered.
-class DiskUsageContextMenuItemProvider final : public ContextMenuItemProvider {
+class DiskUsageContextMenuItemProvider final : public ContextMenuItemProvider, public CoreComponent {
 public:
     explicit DiskUsageContextMenuItemProvider(std::shared_ptr<const ActionRepository> actions)
         : m_actions(std::move(actions)) {}

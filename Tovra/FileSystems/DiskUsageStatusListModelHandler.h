@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TovraApi/Core/CoreComponent.h"
 #include "TovraApi/UI/ListModelHandler.h"
 
 #include <memory>
@@ -10,7 +11,7 @@ class Metrics;
 
 // Shows the analysed size of the folder a pane shows through a disk-usage view, as the status text
 // "core.disk.usage.size" in the middle of the status line; any other folder removes the text.
-class DiskUsageStatusListModelHandler final : public ListModelHandler {
+class DiskUsageStatusListModelHandler final : public ListModelHandler, public CoreComponent {
 public:
     explicit DiskUsageStatusListModelHandler(std::shared_ptr<const Metrics> metrics)
         : m_metrics(std::move(metrics)) {}

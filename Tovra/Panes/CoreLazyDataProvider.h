@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TovraApi/Core/CoreComponent.h"
 #include "TovraApi/UI/LazyDataProvider.h"
 
 namespace tovra {
@@ -8,7 +9,7 @@ namespace tovra {
 // tags, in their order) and its highlighting class: an executable regular file on the local file system,
 // then a symbolic link, then a folder. Linux has no applications, packages or aliases to tell apart.
 // Called on the lazy loader's background queue.
-class CoreLazyDataProvider final : public LazyDataProvider {
+class CoreLazyDataProvider final : public LazyDataProvider, public CoreComponent {
 public:
     std::vector<Icon> statusIcons(const FileInfo& info) override;
     std::optional<std::int64_t> highlightingIndex(const FileInfo& info) override;

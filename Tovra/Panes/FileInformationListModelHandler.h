@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TovraApi/Core/CoreComponent.h"
 #include "TovraApi/UI/ListModelHandler.h"
 
 #include <memory>
@@ -10,7 +11,7 @@ class Metrics;
 
 // Keeps the status text "core.files.count" at the beginning of the status line: the total size and count
 // of the listed files and the count of folders ("12 KB in 3 files, also 1 folder", "2 folders").
-class FileInformationListModelHandler final : public ListModelHandler {
+class FileInformationListModelHandler final : public ListModelHandler, public CoreComponent {
 public:
     explicit FileInformationListModelHandler(std::shared_ptr<const Metrics> metrics)
         : m_metrics(std::move(metrics)) {}

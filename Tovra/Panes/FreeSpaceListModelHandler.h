@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "TovraApi/Core/CoreComponent.h"
 #include "TovraApi/FileModel/File.h"
 #include "TovraApi/FileModel/StorageDeviceInfo.h"
 #include "TovraApi/UI/ListModelHandler.h"
@@ -24,7 +25,7 @@ class Metrics;
 // The volume is read on the background queue, never on the main thread (a hung network mount must not
 // freeze the windows); the answer is applied on the main queue, and only while the pane still shows that
 // folder. A volume that cannot be read leaves the text as it was.
-class FreeSpaceListModelHandler final : public ListModelHandler {
+class FreeSpaceListModelHandler final : public ListModelHandler, public CoreComponent {
 public:
     struct Environment {
         std::shared_ptr<const Configuration> configuration;

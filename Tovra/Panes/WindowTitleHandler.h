@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TovraApi/Core/CoreComponent.h"
 #include "TovraApi/UI/ListModelHandler.h"
 
 #include <QString>
@@ -12,7 +13,7 @@ class File;
 // Keeps a main window's title in step with the folder a pane moves to: with
 // "behavior.setCurrentPathAsWindowTitle" on, "Tovra (/the/folder)"; off, "Tovra". Only location changes
 // update the title; whichever pane reports one sets it.
-class WindowTitleHandler final : public ListModelHandler {
+class WindowTitleHandler final : public ListModelHandler, public CoreComponent {
 public:
     // The setting from the framework's configuration unless given; the application's display name.
     explicit WindowTitleHandler(std::function<bool()> setting = {}, QString applicationName = {});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tovra/Terminal/VtermPaneTerminal.h"
+#include "TovraApi/Core/CoreComponent.h"
 #include "TovraApi/UI/PaneTerminalProvider.h"
 
 #include <functional>
@@ -12,7 +13,7 @@ class ActionRepository;
 
 // The application's own terminal provider: panes get a VtermPaneTerminal running the user's shell.
 // The application registers it among its built-in components.
-class VtermTerminalProvider final : public PaneTerminalProvider {
+class VtermTerminalProvider final : public PaneTerminalProvider, public CoreComponent {
 public:
     struct Dependencies {
         std::shared_ptr<FileSystem> localFileSystem;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <typeindex>
 #include <typeinfo>
 
@@ -19,6 +20,14 @@ class Extension {
 public:
     virtual ~Extension() = default;
     virtual ExtensionType extensionType() const = 0;
+
+    // How the extension names itself; extensions of one point that are neither core nor internal
+    // components are listed in the order of these texts. By default the qualified name of the
+    // extension's class ("tovra::FreeSpaceListModelHandler").
+    virtual std::string description() const;
 };
+
+// The readable form of a type's name ("tovra::Extension"); the raw name when it cannot be demangled.
+std::string demangledTypeName(const std::type_info& type);
 
 } // namespace tovra

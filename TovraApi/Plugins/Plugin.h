@@ -17,6 +17,7 @@ public:
     virtual std::string author() const = 0;
     virtual std::string email() const { return {}; }
     virtual std::string url() const { return {}; }
+    // Values of any type; the application registers those that hold a std::shared_ptr<Extension>.
     virtual std::vector<std::any> components() const { return {}; }
 
     ExtensionType extensionType() const override { return extensionTypeOf<Plugin>(); }

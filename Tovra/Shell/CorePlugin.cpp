@@ -1,0 +1,56 @@
+#include "Tovra/Shell/CorePlugin.h"
+
+#include "Tovra/Actions/CoreActionProvider.h"
+#include "Tovra/Config/CoreConfigurationSliceProvider.h"
+#include "Tovra/FileSystems/DiskUsageContextMenuItemProvider.h"
+#include "Tovra/FileSystems/DiskUsageStatusListModelHandler.h"
+#include "Tovra/Panes/CoreLazyDataProvider.h"
+#include "Tovra/Panes/FileInformationListModelHandler.h"
+#include "Tovra/Panes/FreeSpaceListModelHandler.h"
+#include "Tovra/Panes/SelectedCountListModelHandler.h"
+#include "Tovra/Panes/WindowTitleHandler.h"
+#include "Tovra/Terminal/VtermTerminalProvider.h"
+#include "TovraApi/Plugins/GlobalContext.h"
+
+namespace tovra {
+
+namespace {
+
+template <class E> std::any component(std::shared_ptr<E> extension) {
+    return std::shared_ptr<Extension>(std::move(extension));
+}
+
+} // namespace
+
+CorePlugin::CorePlugin(Environment environment) {
+    FreeSpaceListModelHandler::Environment freeSpace;
+    freeSpace.configuration = environment.configuration;
+    freeSpace.metrics = environment.metrics;
+
+    m_components = {
+        component(std::make_shared<CoreActionProvider>()),
+        component(std::make_shared<FreeSpaceListModelHandler>(std::move(freeSpace))),
+        component(std::make_shared<CoreLazyDataProvider>()),
+        component(std::make_shared<CoreConfigurationSliceProvider>()),
+        component(std::make_shared<FileInformationListModelHandler>(environment.metrics)),
+        component(std::make_shared<SelectedCountListModelHandler>()),
+        component(std::make_shared<DiskUsageContextMenuItemProvider>(environment.actions)),
+        component(std::make_shared<DiskUsageStatusListModelHandler>(environment.metrics)),
+        component(std::make_shared<WindowTitleHandler>()),
+    };
+    if (environment.terminalProvider)
+        m_components.push_back(component(std::move(environment.terminalProvider)));
+}
+
+std::vector<std::any> NativePluginSource::loadPlugins(GlobalContext& context) {
+    auto plugin = std::make_shared<CorePlugin>(
+        CorePlugin::Environment{context.configuration(), context.metrics(), context.actionRepository(),
+                                VtermTerminalProvider::makeDefault()});
+    std::vector<std::any> entries{std::shared_ptr<Plugin>(plugin)};
+    auto components = plugin->components();
+    entries.insert(entries.end(), std::make_move_iterator(components.begin()),
+                   std::make_move_iterator(components.end()));
+    return entries;
+}
+
+} // namespace tovra

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Tovra/Shell/PluginSource.h"
+#include "TovraApi/Core/CoreComponent.h"
+#include "TovraApi/Plugins/Plugin.h"
+
+#include <memory>
+
+namespace tovra {
+
+class ActionRepository;
+class Configuration;
+class Metrics;
+class PaneTerminalProvider;
+
+// The built-in plug-in "Tovra Core": the application's own actions, handlers and providers as components.
+class CorePlugin final : public Plugin, public CoreComponent {
+public:
+    // What the components are made with.
+    struct Environment {
+        std::shared_ptr<Configuration> configuration;
+        std::shared_ptr<Metrics> metrics;
+        std::shared_ptr<ActionRepository> actions;
+        // The panes' terminals.
+        std::shared_ptr<PaneTerminalProvider> terminalProvider;
+    };
+
+    explicit CorePlugin(Environment environment);
+
+    std::string name() const override { return "Tovra Core"; }
+    std::string author() const override { return "The Tovra developers"; }
+    std::string email() const override { return "tovra@dovel.org"; }
+    // Each a std::shared_ptr<Extension>: the core actions first, then the list-model handlers, lazy row
+    // data, configuration keys, the disk-usage context-menu item and the terminal provider.
+    std::vector<std::any> components() const override { return m_components; }
+
+private:
+    std::vector<std::any> m_components;
+};
+
+// The native plug-ins: the built-in one. (Shared-object plug-ins are not loaded yet.)
+class NativePluginSource final : public PluginSource {
+public:
+    // The core plug-in over the context's configuration, metrics and actions, with the terminal provider
+    // over the framework's globals.
+    std::vector<std::any> loadPlugins(GlobalContext& context) override;
+};
+
+} // namespace tovra
