@@ -2,10 +2,10 @@
 
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Dispatch/MainTimers.h"
+#include "Tovra/Shell/SheetWindow.h"
 #include "TovraApi/UI/WindowContext.h"
 
 #include <QDialog>
-#include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -39,22 +39,27 @@ ProgressDialog::~ProgressDialog() {
 void ProgressDialog::loadView() {
     if (m_view)
         return;
-    auto* view = new QDialog;
-    view->setWindowTitle(QString::fromStdString(m_titleText));
-    view->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    auto* layout = new QVBoxLayout(view);
-    m_title = new QLabel(QString::fromStdString(m_titleText), view);
-    QFont bold = m_title->font();
-    bold.setBold(true);
-    m_title->setFont(bold);
-    m_status = new QLabel(view);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(20, 12, 20, 16);
+    m_status = new QLabel(content);
     m_status->setTextFormat(Qt::PlainText);
     m_status->setMinimumWidth(360);
-    m_progressBar = new QProgressBar(view);
+    m_progressBar = new QProgressBar(content);
     m_progressBar->setTextVisible(false);
     m_progressBar->setRange(0, m_isIndeterminate ? 0 : m_maximum);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), view);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), content);
     m_cancel->setAutoDefault(false);
+    layout->addWidget(m_status);
+    layout->addWidget(m_progressBar);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancel);
+    layout->addLayout(buttons);
+
+    auto* view = new SheetWindow(QString::fromStdString(m_titleText), content);
+    view->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    m_title = view->titleLabel();
     // Escape rejects the dialog: the same as Cancel.
     QObject::connect(view, &QDialog::rejected, view, [weak = weak_from_this()] {
         if (const auto self = weak.lock())
@@ -65,13 +70,6 @@ void ProgressDialog::loadView() {
         if (const auto self = weak.lock())
             self->m_window = nullptr;
     });
-    layout->addWidget(m_title);
-    layout->addWidget(m_status);
-    layout->addWidget(m_progressBar);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancel);
-    layout->addLayout(buttons);
     m_view = view;
 }
 

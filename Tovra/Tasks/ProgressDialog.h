@@ -18,9 +18,10 @@ namespace tovra {
 
 class WindowContext;
 
-// A window's progress sheet for work outside the task queue: the title, a status line, a progress bar and
-// Cancel, window-modal on the window context's nativeWindow() (application-modal without one) and opened
-// without blocking. Cancel only closes it; owners learn of it by reading closed().
+// A window's progress sheet for work outside the task queue: a sheet (SheetWindow) titled with the title,
+// holding a status line, a progress bar and Cancel, window-modal on the window context's nativeWindow()
+// (application-modal without one) and opened without blocking. Cancel only closes it; owners learn of it by
+// reading closed().
 //
 // show(), show(after) and the indeterminate mode belong to the main thread; update() and close() may be
 // called from any thread and continue on the main queue. closed() may be read from any thread.

@@ -1,0 +1,69 @@
+#include "Tovra/Shell/SheetWindow.h"
+
+#include "TovraApi/Configuration/Configuration.h"
+#include "TovraApi/Plugins/FrameworkGlobals.h"
+#include "TovraApi/Theme/Theme.h"
+#include "TovraApi/Theme/ThemeAppearance.h"
+#include "TovraApi/UI/ApplicationMenuManager.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tovra {
+
+SheetWindow::SheetWindow(const QString& title, QWidget* content, QWidget* parent)
+    : QDialog(parent), m_content(content) {
+    setWindowTitle(title);
+    setWindowModality(Qt::WindowModal);
+
+    m_title = new QLabel(title, this);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setAlignment(Qt::AlignCenter);
+    QFont font = m_title->font();
+    font.setBold(true);
+    font.setPixelSize(14);
+    m_title->setFont(font);
+    // Long titles are cut at their end rather than widening the sheet.
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_title->setMinimumWidth(0);
+
+    m_separator = new QFrame(this);
+    m_separator->setFrameShape(QFrame::HLine);
+    m_separator->setFrameShadow(QFrame::Plain);
+    m_separator->setLineWidth(1);
+    m_separator->setFixedHeight(1);
+
+    const QSize contentSize = content->size().isValid() && content->testAttribute(Qt::WA_Resized)
+                                  ? content->size()
+                                  : content->sizeHint();
+    content->setParent(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 10, 0, 0);
+    layout->setSpacing(0);
+    auto* titleRow = new QVBoxLayout;
+    titleRow->setContentsMargins(20, 0, 20, 0);
+    titleRow->addWidget(m_title);
+    layout->addLayout(titleRow);
+    layout->addSpacing(10);
+    layout->addWidget(m_separator);
+    layout->addWidget(content, 1);
+
+    const int titleHeight = m_title->sizeHint().height();
+    resize(contentSize.width(), contentSize.height() + titleHeight + 21);
+
+    if (Internal::isGlobalContextSet()) {
+        if (const auto configuration = config())
+            ThemeAppearances::applyAppearance(*this, configuration->theme().appearance());
+    }
+}
+
+bool SheetWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate)
+        ApplicationMenuManager::showMenu(ApplicationMenuManager::MenuKind::generic(), {}, {});
+    return QDialog::event(event);
+}
+
+} // namespace tovra
