@@ -1,0 +1,245 @@
+#include "Tovra/Shell/ApplicationMenu.h"
+
+#include "Tovra/tests/WidgetApplication.h"
+#include "TovraApi/UI/ActionRepository.h"
+#include "TovraApi/UI/GlobalAction.h"
+#include "TovraApi/tests/ActionTestSupport.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace tovra::test {
+
+// The repository of the menu tests: actions by id.
+class MapRepository final : public ActionRepository {
+public:
+    std::map<std::string, std::shared_ptr<Action>> byId;
+
+    std::vector<std::shared_ptr<Action>> actions() const override { return {}; }
+    std::shared_ptr<Action> action(const std::string& id) const override {
+        const auto found = byId.find(id);
+        return found == byId.end() ? nullptr : found->second;
+    }
+    std::shared_ptr<Action> action(const Hotkey&) const override { return nullptr; }
+    std::vector<Hotkey> getHotkeys(const Action&) const override { return {}; }
+    std::vector<Hotkey> getHotkeys(BaseAction) const override { return {}; }
+};
+
+class CountingGlobalAction final : public GlobalAction {
+public:
+    std::string id() const override { return "test.global"; }
+    std::string name() const override { return "Global"; }
+    void apply() const override { ++applied; }
+    mutable int applied = 0;
+};
+
+// An action that records the contexts a menu set it up with.
+class SetUpAction final : public Action {
+public:
+    explicit SetUpAction(std::string id) : m_id(std::move(id)) {}
+    std::string id() const override { return m_id; }
+    std::string name() const override { return m_id; }
+    bool isApplicable(const ActionContext&) const override { return true; }
+    void apply(const ActionContext&) const override {}
+    void setup(QAction& item, const ActionContext& context) const override {
+        ++setups;
+        item.setCheckable(context.activePane != nullptr);
+    }
+    mutable int setups = 0;
+
+private:
+    std::string m_id;
+};
+
+// A configured entry: an action item titled `title`, or a group of such items.
+class FakeMenuEntry final : public ApplicationMenuItem {
+public:
+    FakeMenuEntry(std::string title, std::vector<std::string> children = {}, bool gives = true)
+        : m_title(std::move(title)), m_children(std::move(children)), m_gives(gives) {}
+
+    QAction* menuItem(const ActionContext&, const std::function<void(QAction&)>& configure,
+                      QObject* parent) const override {
+        if (!m_gives)
+            return nullptr;
+        auto* item = new QAction(QString::fromStdString(m_title), parent);
+        if (m_children.empty()) {
+            configure(*item);
+            return item;
+        }
+        auto* submenu = new QMenu(QString::fromStdString(m_title));
+        for (const auto& child : m_children) {
+            auto* childItem = submenu->addAction(QString::fromStdString(child));
+            configure(*childItem);
+        }
+        item->setMenu(submenu);
+        QObject::connect(item, &QObject::destroyed, submenu, &QObject::deleteLater);
+        return item;
+    }
+
+private:
+    std::string m_title;
+    std::vector<std::string> m_children;
+    bool m_gives;
+};
+
+// "Title[a,b,-,c]" for each top-level item; a plain item by its title alone.
+std::vector<std::string> describe(const QMenuBar& bar) {
+    std::vector<std::string> result;
+    for (const QAction* item : bar.actions()) {
+        std::string text = item->text().toStdString();
+        if (const QMenu* menu = item->menu()) {
+            text += "[";
+            bool first = true;
+            for (const QAction* child : menu->actions()) {
+                text += (first ? "" : ",") +
+                        (child->isSeparator() ? std::string("-") : child->text().toStdString());
+                first = false;
+            }
+            text += "]";
+        }
+        result.push_back(text);
+    }
+    return result;
+}
+
+class ApplicationMenuTest : public testing::Test {
+protected:
+    // Top level: File[open,save], Empty[], Window[next], Help[docs].
+    std::unique_ptr<QMenuBar> makeBar() {
+        auto bar = std::make_unique<QMenuBar>();
+        const std::pair<const char*, std::vector<const char*>> menus[] = {
+            {"File", {"open", "save"}}, {"Empty", {}}, {"Window", {"next"}}, {"Help", {"docs"}}};
+        for (const auto& [title, items] : menus) {
+            auto* menu = bar->addMenu(title);
+            for (const char* item : items)
+                menu->addAction(item);
+        }
+        return bar;
+    }
+
+    WidgetApplication app;
+    TwoPaneWindow panes;
+};
+
+TEST_F(ApplicationMenuTest, MergesConfiguredEntries) {
+    using Entries = std::vector<std::shared_ptr<const ApplicationMenuItem>>;
+    const auto group = [](std::string title, std::vector<std::string> children) {
+        return std::make_shared<FakeMenuEntry>(std::move(title), std::move(children));
+    };
+    const struct {
+        const char* what;
+        Entries entries;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"a group titled like a menu with items goes to its top, then a separator",
+         {group("File", {"new", "close"})},
+         {"File[new,close,-,open,save]", "Empty[]", "Window[next]", "Help[docs]"}},
+        {"into an empty menu no separator",
+         {group("Empty", {"x"})},
+         {"File[open,save]", "Empty[x]", "Window[next]", "Help[docs]"}},
+        {"a plain item lands before the last two",
+         {std::make_shared<FakeMenuEntry>("Run")},
+         {"File[open,save]", "Empty[]", "Run", "Window[next]", "Help[docs]"}},
+        {"two new groups of one title: the second's entries, a separator, the first's",
+         {group("Tools", {"a1", "a2"}), group("Tools", {"b1"})},
+         {"File[open,save]", "Empty[]", "Tools[b1,-,a1,a2]", "Window[next]", "Help[docs]"}},
+        {"an entry that gives nothing is skipped",
+         {std::make_shared<FakeMenuEntry>("Nothing", std::vector<std::string>{}, false)},
+         {"File[open,save]", "Empty[]", "Window[next]", "Help[docs]"}},
+    };
+    for (const auto& c : cases) {
+        const auto bar = makeBar();
+        ApplicationMenu::setUpApplicationMenu(
+            *bar, *panes.window, [] { return nullptr; }, c.entries);
+        EXPECT_EQ(describe(*bar), c.expected) << c.what;
+    }
+}
+
+TEST_F(ApplicationMenuTest, WithoutAWindowOnlyGlobalAndPlainItemsAreEnabled) {
+    const auto bound = std::make_shared<TestAction>("test.bound", "Bound");
+    const auto global = std::make_shared<CountingGlobalAction>();
+    QMenu menu;
+    QAction* boundItem = menu.addAction("Bound");
+    MenuActionMenuItem::set(*boundItem, {nullptr, bound});
+    QAction* globalItem = menu.addAction("Global");
+    MenuActionMenuItem::set(*globalItem, {nullptr, global});
+    QAction* other = menu.addAction("Other");
+    other->setData(QString("some other object"));
+    for (QAction* item : {boundItem, globalItem, other})
+        ApplicationMenu::configureApplicationMenuItem(*item, [] { return nullptr; });
+
+    ApplicationMenu::validateMenu(menu, nullptr);
+    EXPECT_FALSE(boundItem->isEnabled());
+    EXPECT_TRUE(globalItem->isEnabled());
+    EXPECT_TRUE(other->isEnabled());
+
+    boundItem->trigger(); // disabled: nothing
+    globalItem->trigger();
+    EXPECT_EQ(bound->record->applied, 0);
+    EXPECT_EQ(global->applied, 1);
+
+    // With a window in front, the bound action runs there when it applies.
+    ApplicationMenu::validateMenu(menu, panes.window);
+    EXPECT_TRUE(boundItem->isEnabled());
+    ApplicationMenu::runActionFromApplicationMenu(*boundItem, panes.window);
+    EXPECT_EQ(panes.window->runs, 1);
+
+    const auto inapplicable = std::make_shared<TestAction>("test.no", "No", false);
+    MenuActionMenuItem::set(*boundItem, {nullptr, inapplicable});
+    ApplicationMenu::validateMenu(menu, panes.window);
+    EXPECT_FALSE(boundItem->isEnabled());
+}
+
+TEST_F(ApplicationMenuTest, SettingUpReachesItemsTwoSubmenusDeep) {
+    const auto top = std::make_shared<SetUpAction>("top");
+    const auto deep = std::make_shared<SetUpAction>("deep");
+    QMenuBar bar;
+    QMenu* outer = bar.addMenu("Outer");
+    MenuActionMenuItem::set(*outer->addAction("top"), {nullptr, top});
+    QMenu* inner = outer->addMenu("Inner");
+    QAction* deepItem = inner->addAction("deep");
+    MenuActionMenuItem::set(*deepItem, {nullptr, deep});
+
+    ApplicationMenu::updateApplicationMenu(bar, *panes.window);
+    EXPECT_EQ(top->setups, 1);
+    EXPECT_EQ(deep->setups, 1);
+    EXPECT_TRUE(deepItem->isCheckable()); // set up with the window's active pane
+}
+
+TEST_F(ApplicationMenuTest, TheSkeletonEndsInWindowAndHelpWithKnownActionsOnly) {
+    MapRepository repository;
+    for (const char* id :
+         {"core.tab.new", "core.delete", "core.window.close", "core.about", "core.pane.swap"})
+        repository.byId[id] = std::make_shared<TestAction>(id, std::string("Name of ") + id);
+    const auto bar = ApplicationMenu::makeSkeleton(repository, [] { return nullptr; });
+    EXPECT_EQ(describe(*bar),
+              (std::vector<std::string>{
+                  "File[Name of core.tab.new,-,Name of core.delete,-,Name of core.window.close]", "Edit[]",
+                  "View[]", "Go[]", "Window[Name of core.pane.swap]", "Help[Name of core.about]"}));
+}
+
+TEST_F(ApplicationMenuTest, AWindowsMenuBarEnablesItsItemsWhenAMenuOpens) {
+    MapRepository repository;
+    const auto swap = std::make_shared<TestAction>("core.pane.swap", "Swap Panes");
+    repository.byId["core.pane.swap"] = swap;
+    std::shared_ptr<WindowContext> front;
+    MainWindowMenu menu(
+        panes.window, std::make_shared<MapRepository>(repository), [&front] { return front; }, nullptr);
+    QMenuBar* bar = menu.menuBar();
+    ASSERT_EQ(bar->actions().size(), 6);
+    QMenu* window = bar->actions()[4]->menu();
+    ASSERT_EQ(window->actions().size(), 1);
+
+    Q_EMIT window->aboutToShow();
+    EXPECT_FALSE(window->actions()[0]->isEnabled());
+    front = panes.window;
+    Q_EMIT window->aboutToShow();
+    EXPECT_TRUE(window->actions()[0]->isEnabled());
+    window->actions()[0]->trigger();
+    EXPECT_EQ(panes.window->runs, 1);
+}
+
+} // namespace tovra::test
