@@ -102,8 +102,9 @@ void SnappingSplitterHandle::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         const QPoint inView = m_view->mapFromGlobal(event->globalPosition().toPoint());
         if (m_view->opensMenuAt(inView.x())) {
-            auto menu = m_view->makeDividerMenu();
-            menu->exec(event->globalPosition().toPoint());
+            QMenu* menu = m_view->makeDividerMenu().release();
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(event->globalPosition().toPoint());
         }
         event->accept();
         return;

@@ -9,6 +9,8 @@
 #include "TovraApi/UI/PaneManager.h"
 #include "TovraApi/UI/TabManager.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 namespace tovra {
@@ -63,6 +65,44 @@ void WindowOpening::applyWindowState(const TovraState::WindowState& state, Windo
             tabs.tabManager()->activate(first);
     }
     controller.rootViewController().updateTabBarsVisibility();
+}
+
+MainWindowFrame::Placement WindowOpening::placementFor(const TovraState::WindowState& state,
+                                                       const AppShell* shell) {
+    MainWindowFrame::Placement placement;
+    if (shell) {
+        const auto windows = shell->windows();
+        if (!windows.empty() && windows.back()->nativeWindow())
+            placement.lastWindowFrame = windows.back()->nativeWindow()->geometry();
+    }
+    std::vector<QRect> screens;
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        screens.push_back(primary->availableGeometry());
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen())
+            screens.push_back(screen->availableGeometry());
+    }
+    placement.screen = MainWindowFrame::screenFor(state, screens);
+    return placement;
+}
+
+std::shared_ptr<WindowControllerImpl>
+WindowOpening::openNewWindow(const TovraState::WindowState& state,
+                             WindowControllerImpl::Environment environment, const WindowTabsFactory& tabs,
+                             const StateContext& context) {
+    AppShell* shell = environment.shell;
+    const auto placement = placementFor(state, shell);
+    auto controller = WindowControllerImpl::make(std::move(environment), tabs);
+    setUpNewWindow(*controller, state, placement);
+    if (shell)
+        shell->addWindow(controller);
+    applyWindowState(state, *controller, false, false, context);
+    controller->reloadConfiguration();
+    MainWindow* window = controller->rootViewController().window();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return controller;
 }
 
 void WindowOpening::installTaskDialogWindow(AppShell& shell) {

@@ -2,6 +2,7 @@
 
 #include "Tovra/Shell/MainWindowFrame.h"
 #include "Tovra/Shell/StateContext.h"
+#include "Tovra/Shell/WindowControllerImpl.h"
 #include "Tovra/Shell/WindowState.h"
 
 #include <memory>
@@ -9,7 +10,6 @@
 namespace tovra {
 
 class AppShell;
-class WindowControllerImpl;
 
 // Setting up a new main window from a saved state, and filling a window's sides from one.
 namespace WindowOpening {
@@ -27,6 +27,17 @@ void setUpNewWindow(WindowControllerImpl& controller, const TovraState::WindowSt
 // becomes active.
 void applyWindowState(const TovraState::WindowState& state, WindowControllerImpl& controller,
                       bool reloadPanes, bool activateAll, const StateContext& context);
+
+// Where a window opened now from the state goes: after the shell's last window, on the screen that holds
+// the saved position (else the primary screen).
+MainWindowFrame::Placement placementFor(const TovraState::WindowState& state, const AppShell* shell);
+
+// A new main window from the state: made, set up, added to the environment's shell, filled with the state's
+// tabs, styled, shown and made the key window.
+std::shared_ptr<WindowControllerImpl> openNewWindow(const TovraState::WindowState& state,
+                                                    WindowControllerImpl::Environment environment,
+                                                    const WindowTabsFactory& tabs,
+                                                    const StateContext& context);
 
 // Task dialogs (alerts and conflict questions of queued tasks) open on the shell's front-most main window.
 // The shell must outlive the dialogs' use of it.
