@@ -177,7 +177,10 @@ void RootViewController::placeTabContainer(TabPosition side, QWidget* container)
 
 void RootViewController::placeActionBar(ActionBarView* bar) {
     m_actionBar = bar;
-    static_cast<QHBoxLayout*>(m_bottomBar->layout())->insertWidget(0, bar, 1);
+    auto* layout = static_cast<QHBoxLayout*>(m_bottomBar->layout());
+    // The bar takes the place of the spacer that kept the progress bar on the right.
+    delete layout->takeAt(0);
+    layout->insertWidget(0, bar, 1);
 }
 
 int RootViewController::separatorPosition() const {

@@ -116,14 +116,14 @@ TEST(MainWindowCheck, SidesDividerAndTabsFollowTheMouseAndTheStateIsStored) {
     environment.actions = repository;
     environment.extensions = extensions;
     environment.shell = &shell;
-    StandardWindowTabs::Environment tabs;
+    WindowTabsImpl::Environment tabs;
+    tabs.configuration = configuration;
     tabs.panes.configuration = configuration;
     tabs.panes.actions = repository;
     tabs.panes.extensions = extensions;
     tabs.panes.taskQueue = queue;
-    tabs.state = stateContext;
     auto window =
-        WindowOpening::openNewWindow(saved, environment, StandardWindowTabs::factory(tabs), stateContext);
+        WindowOpening::openNewWindow(saved, environment, WindowTabsImpl::factory(tabs), stateContext);
     MainWindow& main = *window->rootViewController().window();
     ASSERT_TRUE(showAndActivate(main));
     auto& split = *window->rootViewController().splitView();
