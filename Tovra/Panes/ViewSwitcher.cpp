@@ -1,10 +1,37 @@
 #include "Tovra/Panes/ViewSwitcher.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QStackedLayout>
 #include <algorithm>
 #include <cstdlib>
 
 namespace tovra {
+
+namespace {
+
+// Moving the shown view within the stacked layout hides it for a moment, and Qt then hands the keyboard
+// focus to the next widget of the window (the other side's list). This gives it back when the widget that
+// had it is on screen again.
+class FocusKeeper {
+public:
+    explicit FocusKeeper(QWidget& switcher) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && switcher.isAncestorOf(focus))
+            m_focus = focus;
+    }
+    ~FocusKeeper() {
+        if (m_focus && m_focus->isVisible() && QApplication::focusWidget() != m_focus)
+            m_focus->setFocus(Qt::OtherFocusReason);
+    }
+    FocusKeeper(const FocusKeeper&) = delete;
+    FocusKeeper& operator=(const FocusKeeper&) = delete;
+
+private:
+    QPointer<QWidget> m_focus;
+};
+
+} // namespace
 
 ViewSwitcher::ViewSwitcher(QWidget* parent) : QWidget(parent), m_layout(new QStackedLayout(this)) {
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -16,6 +43,7 @@ ViewSwitcher::~ViewSwitcher() {
 }
 
 void ViewSwitcher::update() {
+    const FocusKeeper focus(*this);
     syncLayout();
     if (m_items.empty()) {
         updateGeometry();
@@ -29,6 +57,7 @@ void ViewSwitcher::update() {
 }
 
 void ViewSwitcher::insertItem(int index, std::string id, QWidget* view) {
+    const FocusKeeper focus(*this);
     if (index < 0 || index > count() || !view)
         std::abort();
     m_items.insert(m_items.begin() + index, Item{std::move(id), view});
@@ -36,6 +65,7 @@ void ViewSwitcher::insertItem(int index, std::string id, QWidget* view) {
 }
 
 void ViewSwitcher::replaceItem(int index, std::string id, QWidget* view) {
+    const FocusKeeper focus(*this);
     if (index < 0 || index >= count() || !view)
         std::abort();
     QWidget* old = m_items[static_cast<std::size_t>(index)].view;
@@ -49,6 +79,7 @@ void ViewSwitcher::replaceItem(int index, std::string id, QWidget* view) {
 }
 
 bool ViewSwitcher::removeItem(int index) {
+    const FocusKeeper focus(*this);
     if (index < 0 || index >= count())
         return false;
     QWidget* view = m_items[static_cast<std::size_t>(index)].view;
@@ -67,6 +98,7 @@ bool ViewSwitcher::removeItem(int index) {
 }
 
 void ViewSwitcher::setItems(std::vector<Item> items, int current) {
+    const FocusKeeper focus(*this);
     auto old = std::move(m_items);
     m_items = std::move(items);
     for (const auto& item : old) {

@@ -114,8 +114,10 @@ TEST_F(PaneTabTest, TheBarReadsTheSideAndItsTitles) {
 }
 
 TEST_F(PaneTabTest, DraggingTheThirdTabFirstRebuildsTheSide) {
+    showWindow();
     for (const std::string id : {"a", "b", "c"})
         append(left, id);
+    append(TabPosition::right, "r");
     bar().resize(300, 24);
     bar().mouseDown(QPointF(250, 10)); // selects "c"
     EXPECT_EQ(shown(left), "c");
@@ -126,6 +128,7 @@ TEST_F(PaneTabTest, DraggingTheThirdTabFirstRebuildsTheSide) {
     EXPECT_EQ(switcher(left).current(), 0);
     EXPECT_EQ(shown(left), "c");
     EXPECT_EQ(tabs().getTab(left, 1)->id(), "a");
+    EXPECT_EQ(QApplication::focusWidget(), pane("c")->list()) << "not the other side's list";
 }
 
 TEST_F(PaneTabTest, SelectingAndClosingByIndex) {

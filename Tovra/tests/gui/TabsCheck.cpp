@@ -1,0 +1,85 @@
+// A window's two sides with their tab bars over panes that show their names: xdotool selects a tab, drags
+// the third tab to the front, closes a tab with the middle button and selects one of the other side.
+#include "GuiCheck.h"
+#include "Tovra/Panes/PaneTab.h"
+#include "Tovra/tests/TabFixtures.h"
+
+#include <QFile>
+#include <QLineEdit>
+
+namespace tovra::gui {
+namespace {
+
+using L = std::vector<std::string>;
+
+class TabsCheck : public test::tabs::TabTest {
+protected:
+    void SetUp() override {
+        TabTest::SetUp();
+        QFile theme(TOVRA_RESOURCE_FOLDER "/Themes/Default.theme");
+        if (theme.open(QIODevice::ReadOnly))
+            window->configuration->setTheme(theme.readAll().toStdString());
+    }
+    // Appends a tab whose list shows its name.
+    void add(TabPosition side, const std::string& id) {
+        const auto pane = append(side, id);
+        static_cast<QLineEdit*>(pane->list())->setText(QString::fromStdString("Pane " + id));
+    }
+    // The middle of the tab at index on a bar of count tabs.
+    static QPoint tabCentre(const TabBarView& bar, int index, int count) {
+        const int width = bar.width() / count;
+        return QPoint(width * index + width / 2, bar.height() / 2);
+    }
+};
+
+TEST_F(TabsCheck, SelectDragAndCloseTabsWithTheMouse) {
+    for (const std::string id : {"alpha", "beta", "gamma"})
+        add(TabPosition::left, id);
+    add(TabPosition::right, "right");
+    struct NoActions final : ActionRepository {
+        std::vector<std::shared_ptr<Action>> actions() const override { return {}; }
+        std::shared_ptr<Action> action(const std::string&) const override { return nullptr; }
+        std::shared_ptr<Action> action(const Hotkey&) const override { return nullptr; }
+        std::vector<Hotkey> getHotkeys(const Action&) const override { return {}; }
+        std::vector<Hotkey> getHotkeys(BaseAction) const override { return {}; }
+    };
+    tabs().attachTabBars(NoActions());
+    tabs().setActivePane(pane("alpha"));
+    window->top.setWindowTitle("Tabs");
+    window->top.setGeometry(60, 60, 900, 360);
+    ASSERT_TRUE(showAndActivate(window->top));
+    settle(200);
+    TabBarView& bar = *window->left.tabBar;
+    EXPECT_TRUE(window->right.tabBar->isHidden()) << "one tab: no bar";
+    ASSERT_FALSE(bar.isHidden());
+
+    ASSERT_TRUE(clickAt(bar, tabCentre(bar, 1, 3)));
+    EXPECT_TRUE(waitFor([&] { return shown(TabPosition::left) == "beta"; }));
+    EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == pane("beta")->list(); }));
+
+    ASSERT_TRUE(moveTo(bar, tabCentre(bar, 2, 3)));
+    ASSERT_TRUE(xdotool({"mousedown", "1"}));
+    settle(50);
+    for (const int x : {200, 120, 40, 10}) {
+        ASSERT_TRUE(moveTo(bar, QPoint(x, bar.height() / 2)));
+        settle(30);
+    }
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    EXPECT_TRUE(waitFor([&] { return ids(TabPosition::left) == L{"gamma", "alpha", "beta"}; }));
+    EXPECT_EQ(switcher(TabPosition::left).current(), 0);
+    EXPECT_EQ(shown(TabPosition::left), "gamma");
+    EXPECT_EQ(QApplication::focusWidget(), pane("gamma")->list())
+        << "the focus stays on the dragged tab's list";
+    settle(100);
+    saveScreenshot("tabs-dragged.png");
+
+    ASSERT_TRUE(clickAt(bar, tabCentre(bar, 1, 3), 2));
+    EXPECT_TRUE(waitFor([&] { return ids(TabPosition::left) == L{"gamma", "beta"}; }));
+    EXPECT_EQ(shown(TabPosition::left), "beta") << "the tab in the closed one's place";
+    EXPECT_EQ(panes()["alpha"], nullptr);
+    settle(100);
+    saveScreenshot("tabs-closed.png");
+}
+
+} // namespace
+} // namespace tovra::gui
