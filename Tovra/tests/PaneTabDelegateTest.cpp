@@ -52,6 +52,12 @@ protected:
         }
         tabs().attachTabBars(*repository);
     }
+    // A recorded context holds the window, whose tab bars hold the actions: drop the records.
+    void TearDown() override {
+        for (auto& [id, action] : actions)
+            action->record->contexts.clear();
+        TabTest::TearDown();
+    }
     PaneTabDelegate& delegate() { return dynamic_cast<PaneTabDelegate&>(*delegatePointer()); }
     TabBarViewDelegate* delegatePointer() { return bar().delegate().get(); }
     TabBarView& bar() { return *window->left.tabBar; }

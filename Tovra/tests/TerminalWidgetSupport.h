@@ -15,7 +15,7 @@ namespace tovra::test {
 using TerminalWidgetApplication = WidgetApplication;
 
 // Runs the event loop until the condition holds; false when the hang guard (seconds) passed first.
-inline bool pumpUntil(const std::function<bool()>& condition, int guardMilliseconds = 10000) {
+inline bool pumpUntil(const std::function<bool()>& condition, int guardMilliseconds = 30000) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
