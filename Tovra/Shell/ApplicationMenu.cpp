@@ -200,7 +200,10 @@ void ApplicationMenu::setUpApplicationMenu(
                         const auto current = target->actions();
                         target->insertSeparator(current[position]);
                     }
+                    // Neither the item nor its emptied submenu is shown.
                     delete item;
+                    if (!submenu->parent() || submenu->parent() == &menu)
+                        delete submenu;
                     continue;
                 }
             }

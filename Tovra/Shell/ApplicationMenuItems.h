@@ -19,9 +19,9 @@ class ApplicationMenuItem {
 public:
     virtual ~ApplicationMenuItem() = default;
 
-    // The menu item for a window's context, made with parent as its parent; a group's item carries its
-    // submenu. configure is applied to every action item it makes (it wires the item to the application).
-    // Null when the entry gives nothing here.
+    // The menu item for a window's context, made with parent (the menu bar) as its parent; a group's item
+    // carries its submenu, also a child of parent. configure is applied to every action item it makes (it
+    // wires the item to the application). Null when the entry gives nothing here.
     virtual QAction* menuItem(const ActionContext& context, const std::function<void(QAction&)>& configure,
                               QObject* parent) const = 0;
 };

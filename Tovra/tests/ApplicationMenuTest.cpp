@@ -69,13 +69,12 @@ public:
             configure(*item);
             return item;
         }
-        auto* submenu = new QMenu(QString::fromStdString(m_title));
+        auto* submenu = new QMenu(QString::fromStdString(m_title), qobject_cast<QWidget*>(parent));
         for (const auto& child : m_children) {
             auto* childItem = submenu->addAction(QString::fromStdString(child));
             configure(*childItem);
         }
         item->setMenu(submenu);
-        QObject::connect(item, &QObject::destroyed, submenu, &QObject::deleteLater);
         return item;
     }
 
