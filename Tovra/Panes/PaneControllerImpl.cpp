@@ -106,7 +106,9 @@ std::shared_ptr<PaneControllerImpl> PaneControllerImpl::make(TovraState::PaneSta
                                     saved.orderingShowFoldersOnTop));
     viewController->setDisplayModeFactory(factory);
 
-    model->load(folder, nameToSelect);
+    // Without a folder the pane stays empty until something loads one.
+    if (folder)
+        model->load(folder, nameToSelect);
     if (folder && folder->isLocal()) {
         if (const auto file = folder->deserialize())
             pane->restoreTerminal(saved, *file);

@@ -56,7 +56,8 @@ public:
 
     // Builds a pane in window from its saved record, starts loading folder with the cursor on nameToSelect
     // (when listed) and re-creates the record's terminal. The record's ptr and nameToSelect are not read:
-    // the caller resolves them into folder and nameToSelect. The pane's widgets are not shown until the
+    // the caller resolves them into folder and nameToSelect; a null folder leaves the pane empty.
+    // environment.configuration is required. The pane's widgets are not shown until the
     // window puts viewController()->containerView() on screen.
     static std::shared_ptr<PaneControllerImpl> make(TovraState::PaneState state,
                                                     const std::shared_ptr<PaneWindow>& window,

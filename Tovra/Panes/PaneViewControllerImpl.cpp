@@ -114,6 +114,8 @@ PaneViewWidgets buildPaneView(const std::shared_ptr<Configuration>& configuratio
     auto* list = new ListView;
     widgets.listView = list;
     column->addWidget(new ListScrollView(list), 1);
+    // Focusing the pane focuses its list.
+    container->setFocusProxy(list);
 
     widgets.statusBarTopSeparatorView = new StatusBarSeparatorView(configuration);
     column->addWidget(widgets.statusBarTopSeparatorView);

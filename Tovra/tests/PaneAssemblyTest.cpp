@@ -126,6 +126,18 @@ TEST(PaneAssemblyTest, ASavedRecordBuildsThePaneAndIsSavedBack) {
     }
 }
 
+TEST(PaneAssemblyTest, WithoutAFolderThePaneStaysEmptyAndSavesNoPointer) {
+    PaneFixture fixture;
+    auto saved = record("table", "name", "");
+    saved.isTerminalVisible = true;
+    const auto pane = PaneControllerImpl::make(saved, fixture.window, nullptr, "x", fixture.environment());
+    EXPECT_FALSE(pane->state().model().folder());
+    const auto back = pane->saveState();
+    EXPECT_FALSE(back.ptr);
+    EXPECT_FALSE(back.nameToSelect);
+    EXPECT_FALSE(back.isTerminalVisible);
+}
+
 TEST(PaneAssemblyTest, ARestoredPaneFollowsTheQuickSelectSettingsWithoutAReload) {
     PaneFixture fixture;
     const Folder folder({{"a", 1}});
