@@ -1,7 +1,7 @@
 # Sourced by ./run, ./test and .ci/run: makes sure the Debian packages the build needs are installed.
 # As root, installs what is missing; otherwise prints the apt line and stops.
 
-TOVRA_PACKAGES=(build-essential cmake ninja-build pkg-config ccache clang clang-format libclang-rt-14-dev
+TOVRA_PACKAGES=(build-essential cmake ninja-build pkg-config ccache clang clang-format libclang-rt-14-dev lld
     qt6-base-dev qt6-base-dev-tools
     libglib2.0-dev shared-mime-info liblua5.4-dev libarchive-dev libvterm-dev libicu-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl-dev python3 libcanberra-dev
