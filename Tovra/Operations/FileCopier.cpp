@@ -78,7 +78,7 @@ int openUnnamedFile(const File& folder) {
     return ::open(folder.path().fileSystemRepresentation().data(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
 }
 
-std::shared_ptr<FileSystem> baseOf(std::shared_ptr<FileSystem> fileSystem) {
+std::shared_ptr<FileSystem> baseFileSystem(std::shared_ptr<FileSystem> fileSystem) {
     while (auto underlying = fileSystem->underlyingFileSystem())
         fileSystem = std::move(underlying);
     return fileSystem;
@@ -87,7 +87,7 @@ std::shared_ptr<FileSystem> baseOf(std::shared_ptr<FileSystem> fileSystem) {
 bool sameNode(const FileInfo& a, const FileInfo& b) {
     return a.contains(FileInfoFields::node) && b.contains(FileInfoFields::node) && a.inodeId != 0 &&
            a.deviceId == b.deviceId && a.inodeId == b.inodeId &&
-           baseOf(a.fileSystem()) == baseOf(b.fileSystem());
+           baseFileSystem(a.fileSystem()) == baseFileSystem(b.fileSystem());
 }
 
 // Replacing target would replace or remove source.
@@ -95,7 +95,7 @@ bool replacesSource(const File& source, const FileInfo& sourceInfo, const File& 
                     const FileInfo& targetInfo) {
     if (sameNode(sourceInfo, targetInfo) || source.hasPrefix(target))
         return true;
-    if (baseOf(source.fileSystem()) != baseOf(target.fileSystem()))
+    if (baseFileSystem(source.fileSystem()) != baseFileSystem(target.fileSystem()))
         return false;
     // Through links: compare where both really are.
     const auto realSource = source.tryCanonicalize();

@@ -19,7 +19,7 @@
 namespace tovra {
 namespace {
 
-std::string bytes(std::size_t size, char seed) {
+std::string localBytes(std::size_t size, char seed) {
     std::string text(size, '\0');
     for (std::size_t i = 0; i < size; ++i)
         text[i] = static_cast<char>(seed + i % 29);
@@ -48,7 +48,7 @@ protected:
 
 TEST_F(CopyTaskLocalTest, MovesAndCopiesRealTrees) {
     tmp.write("src/tree/a", "a");
-    tmp.write("src/tree/sub/b", bytes(70000, 'b'));
+    tmp.write("src/tree/sub/b", localBytes(70000, 'b'));
     ASSERT_EQ(::symlink("a", (tmp / "src/tree/link").c_str()), 0);
     ASSERT_EQ(::chmod((tmp / "src/tree/sub").c_str(), 0750), 0);
     std::filesystem::create_directories(tmp / "dst");
@@ -56,7 +56,7 @@ TEST_F(CopyTaskLocalTest, MovesAndCopiesRealTrees) {
     const bool copied = run({{file(tmp / "src/tree"), file(tmp / "dst/copy")}}, CopyMode::copy);
     ::umask(previous);
     ASSERT_TRUE(copied);
-    EXPECT_EQ(test::readFile(tmp / "dst/copy/sub/b"), bytes(70000, 'b'));
+    EXPECT_EQ(test::readFile(tmp / "dst/copy/sub/b"), localBytes(70000, 'b'));
     EXPECT_EQ(std::filesystem::read_symlink(tmp / "dst/copy/link"), "a");
     struct stat folder {};
     ASSERT_EQ(::stat((tmp / "dst/copy/sub").c_str(), &folder), 0);
@@ -64,7 +64,7 @@ TEST_F(CopyTaskLocalTest, MovesAndCopiesRealTrees) {
 
     ASSERT_TRUE(run({{file(tmp / "src/tree"), file(tmp / "dst/moved")}}, CopyMode::move));
     EXPECT_FALSE(std::filesystem::exists(tmp / "src/tree"));
-    EXPECT_EQ(test::readFile(tmp / "dst/moved/sub/b"), bytes(70000, 'b'));
+    EXPECT_EQ(test::readFile(tmp / "dst/moved/sub/b"), localBytes(70000, 'b'));
 }
 
 // A child copies and moves while the test kills it at random moments: a replaced file is always old or
@@ -85,8 +85,8 @@ TEST_F(CopyTaskLocalTest, KilledAtRandomMomentsLosesNothing) {
             moveTarget = shmFolder;
     }
 
-    const auto oldContent = bytes(8 << 20, 'o');
-    const auto newContent = bytes(64 << 20, 'n');
+    const auto oldContent = localBytes(8 << 20, 'o');
+    const auto newContent = localBytes(64 << 20, 'n');
     const std::vector<std::string> moved = {"m1", "m2", "m3"};
     std::mt19937 random(12345);
     tmp.write("new/big", newContent);
@@ -95,7 +95,7 @@ TEST_F(CopyTaskLocalTest, KilledAtRandomMomentsLosesNothing) {
         std::filesystem::remove_all(moveTarget + "/r");
         tmp.write("r/dst/big", oldContent);
         for (const auto& name : moved)
-            tmp.write("r/move/" + name, bytes(3 << 20, name[1]));
+            tmp.write("r/move/" + name, localBytes(3 << 20, name[1]));
         std::filesystem::create_directories(moveTarget + "/r");
 
         const pid_t child = ::fork();
@@ -121,10 +121,10 @@ TEST_F(CopyTaskLocalTest, KilledAtRandomMomentsLosesNothing) {
             const bool atSource = std::filesystem::exists(tmp / "r/move/" + name);
             const auto target = test::readFile(moveTarget + "/r/" + name);
             if (!atSource)
-                EXPECT_EQ(target, bytes(3 << 20, name[1]))
+                EXPECT_EQ(target, localBytes(3 << 20, name[1]))
                     << "round " << round << ": " << name << " was lost";
             else
-                EXPECT_EQ(test::readFile(tmp / "r/move/" + name), bytes(3 << 20, name[1]));
+                EXPECT_EQ(test::readFile(tmp / "r/move/" + name), localBytes(3 << 20, name[1]));
         }
     }
     std::filesystem::remove_all(moveTarget + "/r");

@@ -38,7 +38,7 @@ std::shared_ptr<const FileCopierStrategy> strategy(FileCopierDecision decision, 
     return std::make_shared<FixedStrategy>(decision, always);
 }
 
-std::string bytes(std::size_t size, char seed = 'a') {
+std::string fileBytes(std::size_t size, char seed = 'a') {
     std::string text(size, '\0');
     for (std::size_t i = 0; i < size; ++i)
         text[i] = static_cast<char>(seed + i % 23);
@@ -94,7 +94,7 @@ TEST_F(FileCopierTest, CopiesContentModeDatesOwnerAndUserAttributesThroughBuffer
     for (const auto& c : cases) {
         fs->reset();
         reports.clear();
-        auto node = TestFileNode::file(bytes(c.size), 04755);
+        auto node = TestFileNode::file(fileBytes(c.size), 04755);
         node.dateModified = 1000;
         node.dateCreated = 900;
         node.ownerId = 7;
@@ -106,7 +106,7 @@ TEST_F(FileCopierTest, CopiesContentModeDatesOwnerAndUserAttributesThroughBuffer
         const auto result = copier("/src/f", "/dst/f").start();
         ASSERT_NE(result.as<FileCopierResult::Finished>(), nullptr) << c.size;
         EXPECT_EQ(result.as<FileCopierResult::Finished>()->copied, static_cast<std::int64_t>(c.size));
-        EXPECT_EQ(fs->content("/dst/f"), bytes(c.size));
+        EXPECT_EQ(fs->content("/dst/f"), fileBytes(c.size));
         const auto copied = *fs->node("/dst/f");
         EXPECT_EQ(copied.permissions, 0755) << "only the permission bits";
         EXPECT_EQ(copied.dateModified, 1000);
@@ -194,7 +194,7 @@ TEST_F(FileCopierTest, ReplacingTheSourceItselfOrAFolderHoldingItIsRefused) {
 }
 
 TEST_F(FileCopierTest, SuspendKeepsTheStreamsAndResumeGoesOnAtTheSameByte) {
-    fs->addFile("/src/f", bytes(100000));
+    fs->addFile("/src/f", fileBytes(100000));
     fs->addFolder("/dst");
     int calls = 0;
     auto suspending = copier("/src/f", "/dst/f");
@@ -212,7 +212,7 @@ TEST_F(FileCopierTest, SuspendKeepsTheStreamsAndResumeGoesOnAtTheSameByte) {
     }
     EXPECT_EQ(suspensions, 2);
     ASSERT_NE(result.as<FileCopierResult::Finished>(), nullptr);
-    EXPECT_EQ(fs->content("/dst/f"), bytes(100000));
+    EXPECT_EQ(fs->content("/dst/f"), fileBytes(100000));
     EXPECT_EQ(fs->callCount(TestOperation::openInputStream), 1);
     expectClean();
 }
@@ -220,7 +220,7 @@ TEST_F(FileCopierTest, SuspendKeepsTheStreamsAndResumeGoesOnAtTheSameByte) {
 TEST_F(FileCopierTest, DisposingOrAbortingLeavesNothingAndTheOldTargetWhole) {
     for (const bool abort : {false, true}) {
         fs->reset();
-        fs->addFile("/src/f", bytes(100000));
+        fs->addFile("/src/f", fileBytes(100000));
         fs->addFile("/dst/f", "old");
         auto stopping = copier("/src/f", "/dst/f", FileCopierDecision::replace);
         stopping.progress = [&](std::int64_t, std::int64_t) {
@@ -258,7 +258,7 @@ TEST_F(FileCopierTest, FailuresAtEveryReadWriteAndCloseLeaveNoPartialFile) {
         for (const bool replacing : {false, true}) {
             for (int k = 0; k < 6; ++k) {
                 fs->reset();
-                auto node = TestFileNode::file(bytes(100000));
+                auto node = TestFileNode::file(fileBytes(100000));
                 node.attributes["user.a"] = {1};
                 fs->add("/src/f", node);
                 fs->addFolder("/dst");
@@ -273,9 +273,9 @@ TEST_F(FileCopierTest, FailuresAtEveryReadWriteAndCloseLeaveNoPartialFile) {
                               replacing ? std::optional<std::string>("old") : std::nullopt);
                 } else {
                     ASSERT_NE(result.as<FileCopierResult::Finished>(), nullptr);
-                    EXPECT_EQ(fs->content("/dst/f"), bytes(100000));
+                    EXPECT_EQ(fs->content("/dst/f"), fileBytes(100000));
                 }
-                EXPECT_EQ(fs->content("/src/f"), bytes(100000));
+                EXPECT_EQ(fs->content("/src/f"), fileBytes(100000));
                 expectClean();
             }
         }
@@ -335,7 +335,7 @@ protected:
 };
 
 TEST_F(LocalFileCopierTest, ExactBitsNanosecondTimeAttributesAndLinks) {
-    const auto source = tmp.write("src/f", bytes(300000));
+    const auto source = tmp.write("src/f", fileBytes(300000));
     ASSERT_EQ(::chmod(source.c_str(), 0754), 0);
     const timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 123456789}};
     ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
@@ -349,7 +349,7 @@ TEST_F(LocalFileCopierTest, ExactBitsNanosecondTimeAttributesAndLinks) {
     ::umask(previous);
 
     ASSERT_NE(result.as<FileCopierResult::Finished>(), nullptr);
-    EXPECT_EQ(test::readFile(tmp / "dst/f"), bytes(300000));
+    EXPECT_EQ(test::readFile(tmp / "dst/f"), fileBytes(300000));
     struct stat copied {};
     ASSERT_EQ(::stat((tmp / "dst/f").c_str(), &copied), 0);
     EXPECT_EQ(copied.st_mode & 07777, 0754u);
@@ -366,7 +366,7 @@ TEST_F(LocalFileCopierTest, ExactBitsNanosecondTimeAttributesAndLinks) {
 }
 
 TEST_F(LocalFileCopierTest, KernelCopyInPiecesAndTheForcedFallbackGiveTheSameBytes) {
-    tmp.write("src/f", bytes(3 * 1024 * 1024 + 17));
+    tmp.write("src/f", fileBytes(3 * 1024 * 1024 + 17));
     std::filesystem::create_directories(tmp / "dst");
     for (const bool force : {false, true}) {
         int clones = 0, ranges = 0;
@@ -393,7 +393,7 @@ TEST_F(LocalFileCopierTest, KernelCopyInPiecesAndTheForcedFallbackGiveTheSameByt
         };
         ASSERT_NE(copy.start().as<FileCopierResult::Finished>(), nullptr);
         EXPECT_EQ(test::readFile(force ? tmp / "dst/fallback" : tmp / "dst/kernel"),
-                  bytes(3 * 1024 * 1024 + 17));
+                  fileBytes(3 * 1024 * 1024 + 17));
         EXPECT_EQ(clones, 1);
         if (force) {
             EXPECT_EQ(ranges, 1);
@@ -405,14 +405,14 @@ TEST_F(LocalFileCopierTest, KernelCopyInPiecesAndTheForcedFallbackGiveTheSameByt
     }
     // With the system's own calls: a clone where the file system shares extents, else the kernel copy.
     ASSERT_NE(copier("src/f", "dst/plain").start().as<FileCopierResult::Finished>(), nullptr);
-    EXPECT_EQ(test::readFile(tmp / "dst/plain"), bytes(3 * 1024 * 1024 + 17));
+    EXPECT_EQ(test::readFile(tmp / "dst/plain"), fileBytes(3 * 1024 * 1024 + 17));
 }
 
 // A new local file has no name at all while it is written: a suspended copy shows nothing in the
 // folder, a name taken meanwhile fails the copy with EEXIST and keeps that file, and a disposed copy
 // leaves nothing.
 TEST_F(LocalFileCopierTest, NewFileIsUnnamedUntilWhole) {
-    tmp.write("src/f", bytes(3 * 1024 * 1024));
+    tmp.write("src/f", fileBytes(3 * 1024 * 1024));
     std::filesystem::create_directories(tmp / "dst");
     auto names = [&] {
         std::vector<std::string> found;
@@ -524,8 +524,8 @@ TEST_F(LocalFileCopierTest, SyncsOnlyReplacementsAndMoves) {
 // A child whose files may not grow beyond 64 KiB replaces a file with a larger one: EFBIG, and the old
 // file stays byte for byte.
 TEST_F(LocalFileCopierTest, FileSizeLimitFailsWithEfbigAndKeepsTheOldFile) {
-    tmp.write("src/big", bytes(1 << 20));
-    tmp.write("dst/big", bytes(5000, 'k'));
+    tmp.write("src/big", fileBytes(1 << 20));
+    tmp.write("dst/big", fileBytes(5000, 'k'));
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -546,7 +546,7 @@ TEST_F(LocalFileCopierTest, FileSizeLimitFailsWithEfbigAndKeepsTheOldFile) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(test::readFile(tmp / "dst/big"), bytes(5000, 'k'));
+    EXPECT_EQ(test::readFile(tmp / "dst/big"), fileBytes(5000, 'k'));
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 

@@ -36,7 +36,7 @@ QImage filled(int width, int height, QColor colour) {
     return image;
 }
 
-struct Fixture {
+struct CacheFixture {
     HeldQueue background, main;
     int themeLookups = 0;
     std::vector<std::string> reads;
@@ -59,7 +59,7 @@ struct Fixture {
 
 TEST(IconPixmapCacheTest, ThemeIconsAreLookedUpOncePerNameAndKeptPerSizeAndRatio) {
     const test::WidgetApplication app;
-    Fixture fixture;
+    CacheFixture fixture;
     IconPixmapCache cache(fixture.environment());
     const Icon folder = Icon::themeName("folder");
 
@@ -83,7 +83,7 @@ TEST(IconPixmapCacheTest, ThemeIconsAreLookedUpOncePerNameAndKeptPerSizeAndRatio
 
 TEST(IconPixmapCacheTest, ImageFilesAreReadInTheBackgroundOnceAndAnnounced) {
     const test::WidgetApplication app;
-    Fixture fixture;
+    CacheFixture fixture;
     IconPixmapCache cache(fixture.environment());
     int announced = 0;
     const auto listener = cache.addImageListener([&] { ++announced; });
@@ -116,7 +116,7 @@ TEST(IconPixmapCacheTest, ImageFilesAreReadInTheBackgroundOnceAndAnnounced) {
 
 TEST(IconPixmapCacheTest, ReadFinishingAfterTheCacheIsGoneIsDropped) {
     const test::WidgetApplication app;
-    Fixture fixture;
+    CacheFixture fixture;
     {
         IconPixmapCache cache(fixture.environment());
         cache.pixmap(Icon::imagePath("/icons/badge.png"), {16, 16}, 1);

@@ -1,6 +1,7 @@
 #include "Tovra/Panes/QuickSelectSeparatorView.h"
 
 #include "Nodra/Nodra.h"
+#include "Tovra/tests/WidgetApplication.h"
 #include "TovraApi/Theme/Theme.h"
 
 #include <QApplication>
@@ -11,21 +12,7 @@
 namespace tovra {
 namespace {
 
-// This executable has no application object of its own: the widget test makes one for its duration.
-class WidgetApplication {
-public:
-    WidgetApplication() {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        m_app = std::make_unique<QApplication>(m_argc, m_argv);
-    }
-
-private:
-    int m_argc = 1;
-    char m_name[11] = "TovraTests";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_app;
-};
+using WidgetApplication = test::WidgetApplication;
 
 QColor centre(QWidget& view) {
     const QImage image = view.grab().toImage();

@@ -6,7 +6,7 @@ namespace tovra {
 
 namespace {
 
-std::atomic<std::shared_ptr<const FileOutputStreamFlags::ValueMapping>>& mappingSlot() {
+std::atomic<std::shared_ptr<const FileOutputStreamFlags::ValueMapping>>& flagsMappingSlot() {
     static std::atomic<std::shared_ptr<const FileOutputStreamFlags::ValueMapping>> slot{
         std::make_shared<const FileOutputStreamFlags::ValueMapping>(FileOutputStreamFlags::ValueMapping{
             {"create", FileOutputStreamFlags::create},
@@ -18,11 +18,11 @@ std::atomic<std::shared_ptr<const FileOutputStreamFlags::ValueMapping>>& mapping
 } // namespace
 
 std::shared_ptr<const FileOutputStreamFlags::ValueMapping> FileOutputStreamFlags::valueMapping() {
-    return mappingSlot().load();
+    return flagsMappingSlot().load();
 }
 
 void FileOutputStreamFlags::setValueMapping(ValueMapping mapping) {
-    mappingSlot().store(std::make_shared<const ValueMapping>(std::move(mapping)));
+    flagsMappingSlot().store(std::make_shared<const ValueMapping>(std::move(mapping)));
 }
 
 } // namespace tovra

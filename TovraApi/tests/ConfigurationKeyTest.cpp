@@ -10,13 +10,13 @@ namespace {
 
 using F = ConfigurationKeyFactory;
 
-nodra::ValuePtr parse(const std::string& text) {
+nodra::ValuePtr parseText(const std::string& text) {
     return nodra::parse(text)->root();
 }
 
 // Reads text with the key: the value, or nothing when the key finds it unusable.
 template <class V> std::optional<V> read(const ConfigurationKey<V>& key, const std::string& text) {
-    return key.deserialize(*parse(text));
+    return key.deserialize(*parseText(text));
 }
 
 TEST(ConfigurationKeyTest, PathsAppendWithoutSplittingDots) {
@@ -109,12 +109,12 @@ TEST(ConfigurationKeyTest, ListAndMapKeys) {
     EXPECT_EQ(read(texts, "[]"), Texts());
     EXPECT_FALSE(read(texts, R"(["a", 1])"));
     EXPECT_FALSE(read(texts, "{}"));
-    EXPECT_TRUE(texts.serialize({"a", "b"})->equals(*parse(R"(["a", "b"])")));
+    EXPECT_TRUE(texts.serialize({"a", "b"})->equals(*parseText(R"(["a", "b"])")));
 
     const auto map = F::stringMapKey({}, "k", F::StringMap(), {});
     EXPECT_EQ(read(map, R"({a: "x", b: 2})"), (F::StringMap{{"a", "x"}}));
     EXPECT_FALSE(read(map, R"(["a"])"));
-    EXPECT_TRUE(map.serialize({{"a", "x"}})->equals(*parse(R"({a: "x"})")));
+    EXPECT_TRUE(map.serialize({{"a", "x"}})->equals(*parseText(R"({a: "x"})")));
 
     const auto places = F::namedPathsKey({}, "k", std::vector<NamedPath>(), {});
     EXPECT_EQ(read(places, R"([{name: "T", path: "/tmp"}])"), (std::vector<NamedPath>{{"T", "/tmp"}}));
@@ -180,7 +180,7 @@ void expectRoundTrips(const char* factory, const ConfigurationKey<V>& key, std::
         const std::string text = written->render();
         SCOPED_TRACE(std::string(factory) + " writes " + text);
         const std::optional<V> fromValue = key.deserialize(*written);
-        const std::optional<V> fromText = key.deserialize(*parse(text));
+        const std::optional<V> fromText = key.deserialize(*parseText(text));
         EXPECT_TRUE(fromValue && *fromValue == value);
         EXPECT_TRUE(fromText && *fromText == value);
     }

@@ -12,7 +12,7 @@ using ostrel::AnyLuaValue;
 using C = NodraValueConversion;
 using LuaMap = std::map<std::string, AnyLuaValue>;
 
-nodra::ValuePtr parse(const std::string& text) {
+nodra::ValuePtr parseValue(const std::string& text) {
     return nodra::parse(text)->root();
 }
 
@@ -38,14 +38,14 @@ TEST(ConfigurationValueConversionTest, ToNodraByHostType) {
     };
     for (const auto& [value, expected] : cases) {
         const auto converted = C::convertToNodraValue(value);
-        EXPECT_TRUE(converted->equals(*parse(expected)))
+        EXPECT_TRUE(converted->equals(*parseValue(expected)))
             << value.debugDescription() << " gave " << converted->render();
     }
 }
 
 TEST(ConfigurationValueConversionTest, FromNodraByKind) {
     const auto object =
-        C::convertFromNodraValue(*parse(R"({a: 1, b: [1, "x", true, 2.5, null, #ff0000], c: id})"));
+        C::convertFromNodraValue(*parseValue(R"({a: 1, b: [1, "x", true, 2.5, null, #ff0000], c: id})"));
     ASSERT_TRUE(object);
     const auto map = object->as<LuaMap>();
     ASSERT_TRUE(map);
@@ -61,12 +61,12 @@ TEST(ConfigurationValueConversionTest, FromNodraByKind) {
     EXPECT_EQ((*list)[5].as<std::int64_t>(), 0xff0000);
 
     // An element that converts to nothing leaves no gap.
-    const auto withGap = C::convertFromNodraValue(*parse("[1, id, 2]"))->as<std::vector<AnyLuaValue>>();
+    const auto withGap = C::convertFromNodraValue(*parseValue("[1, id, 2]"))->as<std::vector<AnyLuaValue>>();
     ASSERT_TRUE(withGap);
     EXPECT_EQ(withGap->size(), 2u);
     EXPECT_EQ((*withGap)[1].as<std::int64_t>(), 2);
 
-    EXPECT_FALSE(C::convertFromNodraValue(*parse("id")));
+    EXPECT_FALSE(C::convertFromNodraValue(*parseValue("id")));
     const auto document = nodra::parse("x: 1", nodra::Options::config);
     EXPECT_TRUE(C::convertFromNodraValue(*document)->is<LuaMap>());
 }
@@ -74,16 +74,16 @@ TEST(ConfigurationValueConversionTest, FromNodraByKind) {
 TEST(ConfigurationValueConversionTest, KeyOfLuaValues) {
     const ConfigurationKey<AnyLuaValue> key({"core", "x"}, AnyLuaValue(ostrel::LuaNull::instance),
                                             std::nullopt, &C::convertToNodraValue, &C::convertFromNodraValue);
-    EXPECT_FALSE(key.deserialize(*parse("id")));
-    EXPECT_EQ(key.deserialize(*parse(R"("v")"))->as<std::string>(), "v");
+    EXPECT_FALSE(key.deserialize(*parseValue("id")));
+    EXPECT_EQ(key.deserialize(*parseValue(R"("v")"))->as<std::string>(), "v");
     EXPECT_TRUE(key.defaultValue().fixedValue()->isNull());
 }
 
 TEST(ConfigurationValueConversionTest, LuaFace) {
     const auto vm = vimbra::makeLuaVirtualMachine(true);
-    C::push(*vm, *parse(R"({name: "a", sizes: [1, 2]})"));
+    C::push(*vm, *parseValue(R"({name: "a", sizes: [1, 2]})"));
     vm->setGlobal("value");
-    C::push(*vm, *parse("id"));
+    C::push(*vm, *parseValue("id"));
     EXPECT_EQ(vm->getType(-1), ostrel::LuaType::Null);
     vm->pop();
     ASSERT_TRUE(std::holds_alternative<ostrel::LoadSuccess>(
@@ -92,7 +92,7 @@ TEST(ConfigurationValueConversionTest, LuaFace) {
     EXPECT_EQ(vm->getString(-2), "a2");
     // A table reads as an object of its convertible entries; nested tables and functions are left out.
     const auto read = C::read(*vm, -1);
-    EXPECT_TRUE(read->equals(*parse(R"({k: "v", n: 2})"))) << read->render();
+    EXPECT_TRUE(read->equals(*parseValue(R"({k: "v", n: 2})"))) << read->render();
     vm->pop();
     vm->pushString("text");
     EXPECT_EQ(C::read(*vm, -1)->asString(), "text");

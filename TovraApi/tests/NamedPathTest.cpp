@@ -6,13 +6,13 @@
 namespace tovra {
 namespace {
 
-nodra::ValuePtr parse(const std::string& text) {
+nodra::ValuePtr parsePaths(const std::string& text) {
     return nodra::parse(text)->root();
 }
 
 TEST(NamedPathTest, SerializeWritesNameOnlyWhenPresentAndFirst) {
     const auto value = NamedPath::serialize({{"Downloads", "~/Downloads"}, {std::nullopt, "/tmp"}});
-    EXPECT_TRUE(value->equals(*parse(R"([{name: "Downloads", path: "~/Downloads"}, {path: "/tmp"}])")));
+    EXPECT_TRUE(value->equals(*parsePaths(R"([{name: "Downloads", path: "~/Downloads"}, {path: "/tmp"}])")));
     const auto first = (*value->asArray())[0]->asObject();
     EXPECT_EQ(first->keys(), (std::vector<std::string>{"name", "path"}));
     EXPECT_EQ((*value->asArray())[1]->asObject()->keys(), std::vector<std::string>{"path"});
@@ -31,7 +31,7 @@ TEST(NamedPathTest, RoundTripKeepsOrderAndEmptyNames) {
 }
 
 TEST(NamedPathTest, DeserializeSkipsMalformedElements) {
-    const auto list = NamedPath::deserialize(*parse(
+    const auto list = NamedPath::deserialize(*parsePaths(
         R"(["text", {name: "x"}, {path: 3}, {path: "~/Downloads"}, {name: 5, path: "/a", extra: true}])"));
     ASSERT_TRUE(list);
     EXPECT_EQ(*list, (std::vector<NamedPath>{{std::nullopt, "~/Downloads"}, {std::nullopt, "/a"}}));
@@ -39,7 +39,7 @@ TEST(NamedPathTest, DeserializeSkipsMalformedElements) {
 
 TEST(NamedPathTest, DeserializeOfNonArrayGivesNothing) {
     for (const char* text : {R"("/a")", R"({path: "/a"})", "3", "true", "null"})
-        EXPECT_FALSE(NamedPath::deserialize(*parse(text))) << text;
+        EXPECT_FALSE(NamedPath::deserialize(*parsePaths(text))) << text;
 }
 
 TEST(NamedPathTest, EqualityAndHashTellAbsentFromEmptyName) {
