@@ -25,13 +25,14 @@ void BreadcrumbsScrollView::reloadConfiguration() {
 }
 
 void BreadcrumbsScrollView::wheelEvent(QWheelEvent* event) {
+    // The path only scrolls sideways: a wheel turn without a horizontal share scrolls by its vertical one,
+    // any other by its horizontal share alone (the area would otherwise take a mostly vertical swipe as a
+    // vertical scroll and not move).
     const bool verticalOnly =
         event->angleDelta().x() == 0 && event->angleDelta().y() != 0 && event->pixelDelta().x() == 0;
-    if (!verticalOnly) {
-        QScrollArea::wheelEvent(event);
-        return;
-    }
-    const auto sideways = [](QPoint delta) { return QPoint(delta.y(), 0); };
+    const auto sideways = [verticalOnly](QPoint delta) {
+        return QPoint(verticalOnly ? delta.y() : delta.x(), 0);
+    };
     QWheelEvent turned(event->position(), event->globalPosition(), sideways(event->pixelDelta()),
                        sideways(event->angleDelta()), event->buttons(), event->modifiers(), event->phase(),
                        event->inverted(), event->source(), event->pointingDevice());

@@ -12,7 +12,7 @@ class Configuration;
 
 // Holds a pane's breadcrumbs: sideways scrolling without visible scroll bars (they take no room either), on
 // the theme's breadcrumbs background. A wheel turn with only a vertical delta scrolls sideways by that
-// delta; other deltas keep their own directions.
+// delta; any other scrolls by its horizontal delta.
 class BreadcrumbsScrollView final : public QScrollArea, public ConfigurationListener {
 public:
     explicit BreadcrumbsScrollView(std::shared_ptr<Configuration> configuration, QWidget* parent = nullptr);

@@ -177,11 +177,13 @@ TEST_F(BreadcrumbsDelegateTest, AVerticalWheelTurnScrollsSideways) {
     strip.wheel(QPoint(0, 120));
     EXPECT_EQ(strip.x(), 0);
 
-    // A sideways swipe keeps its own direction and size.
+    // A sideways or diagonal swipe scrolls by its own horizontal share, whichever share is larger.
     strip.wheel(QPoint(-120, 0));
     EXPECT_EQ(strip.x(), turned);
     strip.wheel(QPoint(120, 0));
     EXPECT_EQ(strip.x(), 0);
+    strip.wheel(QPoint(-120, -240), QPoint(-12, -24));
+    EXPECT_EQ(strip.x(), turned);
     EXPECT_EQ(strip.y(), 0);
 }
 
