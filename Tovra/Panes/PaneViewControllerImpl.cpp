@@ -25,6 +25,7 @@
 #include "TovraApi/Util/Fatal.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -251,6 +252,8 @@ void PaneViewControllerImpl::applyConfiguration() {
     textColours.setColor(QPalette::WindowText, theme.statusBar().text);
     text.setPalette(textColours);
     text.setFont(configuration[FontConfiguration::statusBar()]);
+    // The row grows with a larger status font.
+    status.setFixedHeight(std::max(statusRowHeight, QFontMetrics(text.font()).height() + 6));
 
     GoodProgressBar& progress = *m_widgets.progressBar;
     progress.setBorderColor(theme.progressBar().border);

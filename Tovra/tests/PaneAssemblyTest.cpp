@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QPaintEvent>
@@ -136,6 +137,20 @@ TEST(PaneAssemblyTest, WithoutAFolderThePaneStaysEmptyAndSavesNoPointer) {
     EXPECT_FALSE(back.ptr);
     EXPECT_FALSE(back.nameToSelect);
     EXPECT_FALSE(back.isTerminalVisible);
+}
+
+TEST(PaneAssemblyTest, TheStatusRowFitsTheStatusFont) {
+    const Folder folder({{"a", 1}});
+    PaneFixture small;
+    const auto plain = small.make(record("table", "name", ""), folder);
+    const int usual = viewOf(*plain).widgets().statusBarContainerView->height();
+    PaneFixture large("fonts: {statusBar: [\"Monospace\", 40]}");
+    const auto pane = large.make(record("table", "name", ""), folder);
+    const auto& widgets = viewOf(*pane).widgets();
+    EXPECT_EQ(widgets.statusBarStatusTextView->font().pointSizeF(), 40);
+    EXPECT_GE(widgets.statusBarContainerView->height(),
+              QFontMetrics(widgets.statusBarStatusTextView->font()).height());
+    EXPECT_GT(widgets.statusBarContainerView->height(), usual);
 }
 
 TEST(PaneAssemblyTest, ARestoredPaneFollowsTheQuickSelectSettingsWithoutAReload) {
