@@ -4,9 +4,11 @@
 #include "Tovra/Panes/GoodProgressBar.h"
 #include "Tovra/Panes/PaneController.h"
 #include "Tovra/Shell/AppShell.h"
+#include "Tovra/Shell/ApplicationMenu.h"
 #include "Tovra/Shell/ExtensionLookup.h"
 #include "Tovra/Shell/RootViewController.h"
 #include "Tovra/Shell/SplitViewForFileListView.h"
+#include "Tovra/Shell/TaskProgressIndicator.h"
 #include "Tovra/Shell/TovraState.h"
 #include "Tovra/Tasks/ProgressDialog.h"
 #include "Tovra/Terminal/TerminalManagerImpl.h"
@@ -65,8 +67,15 @@ std::shared_ptr<WindowControllerImpl> WindowControllerImpl::make(Environment env
     auto& root = *controller->m_rootViewController;
     root.progressBar()->setDelegate(
         std::make_shared<ProgressBarDelegate>(controller->m_environment.taskPopover));
+    AppShell* shell = controller->m_environment.shell;
+    const auto frontWindow = [shell]() -> std::shared_ptr<WindowContext> {
+        return shell ? shell->activeWindowController() : nullptr;
+    };
+    if (const auto& queue = controller->m_environment.taskPopover.queue)
+        controller->m_progress = TaskProgressIndicator::attach(queue, root.progressBar());
+    controller->m_menu =
+        std::make_unique<MainWindowMenu>(controller, controller->m_environment.actions, frontWindow);
     if (controller->m_environment.actions) {
-        AppShell* shell = controller->m_environment.shell;
         root.placeActionBar(
             new ActionBarView({controller->m_environment.configuration, controller->m_environment.actions,
                                [shell]() -> std::shared_ptr<WindowContext> {
@@ -79,6 +88,8 @@ std::shared_ptr<WindowControllerImpl> WindowControllerImpl::make(Environment env
 }
 
 WindowControllerImpl::~WindowControllerImpl() {
+    if (m_progress)
+        m_progress->detach();
     m_disposable->dispose();
 }
 
@@ -179,7 +190,7 @@ std::shared_ptr<IProgressDialog> WindowControllerImpl::makeProgressDialog(const 
 }
 
 void WindowControllerImpl::refreshMainMenu() {
-    // The menu bar re-reads its items' states when a menu opens; nothing is held between.
+    m_menu->refresh();
 }
 
 void WindowControllerImpl::setActivePane(const std::shared_ptr<PaneController>& pane) {
@@ -197,6 +208,7 @@ std::vector<std::shared_ptr<PaneTerminalProvider>> WindowControllerImpl::paneTer
 }
 
 void WindowControllerImpl::reloadConfiguration() {
+    m_rootViewController->window()->setMenuBar(m_menu->rebuild());
     m_rootViewController->reloadConfiguration();
     m_tabs->paneManager()->forEachPane([](const std::shared_ptr<PaneContext>& pane) {
         if (const auto controller = std::dynamic_pointer_cast<PaneController>(pane))
@@ -217,6 +229,7 @@ bool WindowControllerImpl::hasRunningTerminal() const {
 }
 
 void WindowControllerImpl::windowDidBecomeKey() {
+    m_menu->windowBecameKey();
     if (m_environment.windowBecameKey)
         m_environment.windowBecameKey(*this);
 }
@@ -247,6 +260,8 @@ void WindowControllerImpl::windowWillClose() {
             TovraState::windowConfiguration().setValue({windowState()});
     }
     m_tabs->closeAll();
+    if (m_progress)
+        m_progress->detach();
     m_rootViewController->setWindowController(nullptr);
     if (shell)
         shell->removeWindow(*this);

@@ -22,8 +22,10 @@ class ActionRepository;
 class Configuration;
 class ExtensionLookup;
 class Hotkey;
+class MainWindowMenu;
 class MutableDisposableContainer;
 class RootViewController;
+class TaskProgressIndicator;
 
 // One main window as actions, plug-ins, scripts and its panes see it. It owns the window's root view
 // controller (and through it the window), its tabs and its terminal area.
@@ -45,7 +47,8 @@ public:
         std::function<void(WindowControllerImpl&)> windowBecameKey;
         // Runs an alert and answers the index of the chosen button; exec() unless replaced.
         std::function<int(QMessageBox&)> runAlert;
-        // What the task list opened from the progress bar shows; without a queue the bar opens nothing.
+        // The task queue shown in the progress bar, and what the task list opened from the bar shows;
+        // without a queue the bar stays hidden and opens nothing.
         AsyncTaskViewController::Services taskPopover;
     };
 
@@ -101,7 +104,7 @@ public:
     // --- TerminalWindow ---
     std::vector<std::shared_ptr<PaneTerminalProvider>> paneTerminalProviders() const override;
 
-    // The window's configuration, then every pane's.
+    // The window's configuration (its menu bar built afresh), then every pane's.
     void reloadConfiguration() override;
 
 private:
@@ -112,6 +115,8 @@ private:
     std::shared_ptr<MutableDisposableContainer> m_disposable;
     std::unique_ptr<WindowTabs> m_tabs;
     std::shared_ptr<TerminalManager> m_terminalManager;
+    std::shared_ptr<TaskProgressIndicator> m_progress;
+    std::unique_ptr<MainWindowMenu> m_menu;
     bool m_closed = false;
 };
 

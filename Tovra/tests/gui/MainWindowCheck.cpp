@@ -6,6 +6,7 @@
 #include "Tovra/Actions/ActionRepositoryImpl.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
+#include "Tovra/Panes/GoodProgressBar.h"
 #include "Tovra/Panes/PaneManagerImpl.h"
 #include "Tovra/Panes/ViewSwitcher.h"
 #include "Tovra/Panes/WindowTabsImpl.h"
@@ -24,12 +25,14 @@
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/Plugins/TovraApiManager.h"
+#include "TovraApi/Theme/Theme.h"
 #include "TovraApi/UI/PaneManager.h"
 #include "TovraApi/UI/PaneView.h"
 #include "TovraApi/UI/TabManager.h"
 
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -116,6 +119,8 @@ TEST(MainWindowCheck, SidesDividerAndTabsFollowTheMouseAndTheStateIsStored) {
     environment.actions = repository;
     environment.extensions = extensions;
     environment.shell = &shell;
+    environment.taskPopover = {queue, [configuration]() -> const Theme& { return configuration->theme(); },
+                               [repository] { return repository; }};
     WindowTabsImpl::Environment tabs;
     tabs.configuration = configuration;
     tabs.panes.configuration = configuration;
@@ -130,6 +135,13 @@ TEST(MainWindowCheck, SidesDividerAndTabsFollowTheMouseAndTheStateIsStored) {
     ASSERT_TRUE(waitFor([&] { return split.width() > 600; }));
     settle(300);
     EXPECT_EQ(window->windowState().separatorPosition, 40);
+    // The menu bar ends with Window and Help; the empty queue hides the progress bar.
+    QStringList menus;
+    for (QAction* menu : main.menuBar()->actions())
+        menus << menu->text();
+    ASSERT_GE(menus.size(), 2);
+    EXPECT_EQ(menus.mid(menus.size() - 2), (QStringList{"Window", "Help"}));
+    EXPECT_TRUE(window->rootViewController().progressBar()->isHidden());
     EXPECT_EQ(window->panes()->activePane()->id(), "left-a");
 
     // A click on the right list makes its pane active.
