@@ -310,19 +310,20 @@ void TabManagerImpl::close(const std::shared_ptr<PaneContext>& pane) {
     const auto target = std::dynamic_pointer_cast<PaneController>(pane);
     if (!target || !holds(*target))
         return;
-    if (const auto terminal = target->paneTerminal(); terminal && terminal->hasRunningProcess()) {
-        if (!confirmClosingTerminal())
-            return;
-    }
     const TabPosition position = getPosition(*target);
     ViewSwitcher& switcher = m_panes->switcher(position);
     const auto index = switcher.index(target->id());
     if (!index)
         return;
     if (switcher.count() < 2) {
+        // The window asks once about every running terminal it would end, this one included.
         if (QWidget* top = topWidget())
             top->close();
         return;
+    }
+    if (const auto terminal = target->paneTerminal(); terminal && terminal->hasRunningProcess()) {
+        if (!confirmClosingTerminal())
+            return;
     }
 
     switcher.removeItem(*index);

@@ -114,7 +114,9 @@ public:
     // Where the focus was in the active pane's list, it goes to the pane's list; where it was in the active
     // pane's terminal, it goes to the pane's terminal when that is shown, else to its list.
     void activate(const std::shared_ptr<PaneContext>& pane) override;
-    // The tab that takes the closed one's place becomes current; the last tab of a side closes the window.
+    // The tab that takes the closed one's place becomes current. A tab whose terminal runs a process asks
+    // first. The last tab of a side closes the window instead, which asks its own question about running
+    // terminals.
     void close(const std::shared_ptr<PaneContext>& pane) override;
 
 private:

@@ -203,12 +203,14 @@ TEST_F(TabManagerTest, ClosingTheOnlyTabOfASideClosesTheWindow) {
     showWindow();
     fill(left, "L", 1);
     fill(right, "R", 2);
+    addTerminal(*pane("L0"), true, true);
     tabs().setActivePane(pane("L0"));
     tabs().close(pane("R1"));
     EXPECT_TRUE(window->top.isVisible());
     tabs().close(pane("L0"));
     EXPECT_FALSE(window->top.isVisible());
     EXPECT_EQ(ids(left), L{"L0"});
+    EXPECT_EQ(asked, L{}) << "the window's own question covers the running terminal: no second question";
 }
 
 TEST_F(TabManagerTest, ARunningTerminalAsksBeforeItsTabCloses) {
