@@ -1,0 +1,236 @@
+#include "Tovra/Shell/AppDelegate.h"
+
+#include "Tovra/Config/ConfigurationManager.h"
+#include "Tovra/Panes/PaneControllerImpl.h"
+#include "Tovra/Panes/WindowTabsImpl.h"
+#include "Tovra/Shell/ApplicationMenu.h"
+#include "Tovra/Shell/ExtensionService.h"
+#include "Tovra/Shell/GlobalContextImpl.h"
+#include "Tovra/Shell/LaunchCounter.h"
+#include "Tovra/Shell/LaunchPrompts.h"
+#include "Tovra/Shell/ServiceManager.h"
+#include "Tovra/Shell/StateContext.h"
+#include "Tovra/Shell/Termination.h"
+#include "Tovra/Shell/TovraState.h"
+#include "Tovra/Shell/UserDefaults.h"
+#include "Tovra/Shell/WindowControllerImpl.h"
+#include "Tovra/Shell/WindowOpening.h"
+#include "TovraApi/FileModel/FileWatcher.h"
+#include "TovraApi/FileModel/FileWatcherEvent.h"
+#include "TovraApi/FileModel/LocalFileSystem.h"
+#include "TovraApi/Tasks/AsyncTaskQueue.h"
+#include "TovraApi/UI/Alerts.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace tovra {
+namespace {
+
+QWidget* topLevel(const std::shared_ptr<WindowController>& controller) {
+    QWidget* widget = controller ? controller->nativeWindow() : nullptr;
+    return widget ? widget->window() : nullptr;
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(std::shared_ptr<GlobalContextImpl> context) : m_context(std::move(context)) {
+    WindowTabsImpl::Environment tabs;
+    tabs.configuration = m_context->configuration();
+    tabs.panes =
+        PaneControllerImpl::Environment::fromGlobalContext(*m_context, m_context->extensionService());
+    m_tabs = WindowTabsImpl::factory(tabs);
+    WindowOpening::installTaskDialogWindow(*this);
+}
+
+AppDelegate::~AppDelegate() {
+    if (m_configurationWatcher)
+        m_configurationWatcher->dispose();
+    m_terminating = true;
+    for (const auto& window : m_windows)
+        if (QWidget* widget = topLevel(window))
+            widget->removeEventFilter(this);
+    m_windows.clear();
+}
+
+void AppDelegate::initialize(bool openDefaultWindow) {
+    if (m_initialized)
+        return;
+    m_initialized = true;
+    reloadConfiguration(true);
+    ApplicationMenu::registerMainMenu([context = m_context] { return context->actionRepository(); },
+                                      [this] { return activeWindow(); });
+
+    const auto context = StateContext::current();
+    const auto saved = TovraState::windowConfiguration().value();
+    for (const auto& state : saved)
+        OpenRequests::openWindow(*this, state, OpenWindowOptions::newWindow, context);
+    if (saved.empty() && openDefaultWindow)
+        OpenRequests::openWindow(*this, TovraState::WindowState::makeDefault(context),
+                                 OpenWindowOptions::newWindow, context);
+
+    LaunchCounter::count({[] { LaunchPrompts::installed()->showTutorial(); },
+                          [] { LaunchPrompts::installed()->showSupportPrompt(); }});
+    watchConfigurationFolder();
+}
+
+void AppDelegate::reloadConfiguration(bool reloadTheme) {
+    auto& manager = m_context->configurationManager();
+    manager.reload();
+    if (reloadTheme)
+        manager.reloadTheme();
+    m_context->reloadServices();
+    for (const auto& window : std::vector(m_windows))
+        if (auto* listener = dynamic_cast<ConfigurationListener*>(window.get()))
+            listener->reloadConfiguration();
+}
+
+void AppDelegate::watchConfigurationFolder() {
+    auto& manager = m_context->configurationManager();
+    const auto& files = m_context->localFileSystem();
+    if (!files)
+        return;
+    QPointer<AppDelegate> self(this);
+    try {
+        m_configurationWatcher = files->watch(manager.locations().configurationFolder, FileWatchMode::tree,
+                                              [self](FileWatcher&, const FileWatcherEvent& event) {
+                                                  if (self && event.path())
+                                                      self->onConfigurationFolderChanged(*event.path());
+                                              });
+    } catch (const std::exception& error) {
+        qWarning("tovra: cannot watch the configuration folder: %s", error.what());
+    }
+}
+
+void AppDelegate::onConfigurationFolderChanged(const std::string& path) {
+    auto& manager = m_context->configurationManager();
+    switch (ConfigurationFolderChange::of(path, manager.configurationFile().path().rawValue(),
+                                          manager.favoritesFile().path().rawValue())) {
+    case ConfigurationFolderChange::Effect::reloadConfigurationAndTheme:
+        reloadConfiguration(true);
+        break;
+    case ConfigurationFolderChange::Effect::reloadFavorites:
+        // The favorites service reads its file again on its next use.
+        m_context->reloadServices();
+        break;
+    case ConfigurationFolderChange::Effect::none:
+        break;
+    }
+}
+
+bool AppDelegate::shouldTerminate() {
+    const auto queue = m_context->taskQueue();
+    return Termination::shouldTerminate(
+        queue ? queue->count() : 0, [this](const QString& message, const QString& description) {
+            const auto alert =
+                Alerts::make(QMessageBox::Warning, message, description,
+                             AlertButtonSet::custom2(QStringLiteral("Quit"), QStringLiteral("Cancel")));
+            return alert->exec() == 0;
+        });
+}
+
+void AppDelegate::terminate(bool askAboutTasks) {
+    if (m_terminating)
+        return;
+    if (askAboutTasks && !shouldTerminate())
+        return;
+    m_terminating = true;
+    saveWindowStates();
+    QCoreApplication::quit();
+}
+
+void AppDelegate::saveWindowStates() {
+    if (m_windows.empty())
+        return;
+    const auto key = activeWindowController();
+    const auto ordered = Termination::saveOrder<std::shared_ptr<WindowController>>(
+        m_windows, [&](const std::shared_ptr<WindowController>& window) { return window == key; });
+    std::vector<TovraState::WindowState> states;
+    for (const auto& window : ordered)
+        if (const auto impl = std::dynamic_pointer_cast<WindowControllerImpl>(window))
+            states.push_back(impl->windowState());
+    TovraState::windowConfiguration().setValue(states);
+    UserDefaults::standard()->synchronize();
+}
+
+std::shared_ptr<WindowController> AppDelegate::activeWindowController() const {
+    if (QWidget* front = QApplication::activeWindow()) {
+        for (const auto& window : m_windows)
+            if (topLevel(window) == front->window())
+                return window;
+    }
+    if (const auto last = m_lastActive.lock())
+        for (const auto& window : m_windows)
+            if (window == last)
+                return window;
+    // A window manager may never have activated a window: the newest one stands in.
+    return m_windows.empty() ? nullptr : m_windows.back();
+}
+
+void AppDelegate::addWindow(std::shared_ptr<WindowController> controller) {
+    if (!controller)
+        return;
+    if (QWidget* widget = topLevel(controller))
+        widget->installEventFilter(this);
+    m_windows.push_back(std::move(controller));
+}
+
+void AppDelegate::removeWindow(const WindowController& controller) {
+    std::erase_if(m_windows, [&](const auto& window) { return window.get() == &controller; });
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+    // The last window's close ends the application: the tasks question comes first.
+    if (event->type() == QEvent::Close && !m_terminating && m_windows.size() == 1 &&
+        watched == topLevel(m_windows.front()) && !shouldTerminate()) {
+        event->ignore();
+        return true;
+    }
+    if (event->type() == QEvent::WindowActivate)
+        for (const auto& window : m_windows)
+            if (watched == topLevel(window))
+                m_lastActive = window;
+    return QObject::eventFilter(watched, event);
+}
+
+std::shared_ptr<WindowContext> AppDelegate::activeWindow() const {
+    return activeWindowController();
+}
+
+void AppDelegate::openNewWindow(const TovraState::WindowState& state) {
+    WindowControllerImpl::Environment environment;
+    environment.configuration = m_context->configuration();
+    environment.actions = m_context->actionRepository();
+    environment.extensions = m_context->extensionService();
+    environment.shell = this;
+    QPointer<AppDelegate> self(this);
+    environment.windowBecameKey = [self](WindowControllerImpl& controller) {
+        if (!self)
+            return;
+        for (const auto& window : self->m_windows)
+            if (window.get() == &controller)
+                self->m_lastActive = window;
+    };
+    WindowOpening::openNewWindow(state, std::move(environment), m_tabs, StateContext::current());
+}
+
+void AppDelegate::applyWindowState(const TovraState::WindowState& state, WindowContext& window,
+                                   bool reloadPanes, bool activateAll) {
+    if (auto* impl = dynamic_cast<WindowControllerImpl*>(&window))
+        WindowOpening::applyWindowState(state, *impl, reloadPanes, activateAll, StateContext::current());
+}
+
+void AppDelegate::raise(WindowContext& window) {
+    if (QWidget* widget = window.nativeWindow()) {
+        widget = widget->window();
+        if (widget->isMinimized())
+            widget->showNormal();
+        widget->show();
+        widget->raise();
+        widget->activateWindow();
+    }
+}
+
+} // namespace tovra

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Tovra/Shell/AppShell.h"
+#include "Tovra/Shell/OpenRequests.h"
+#include "Tovra/Shell/WindowTabs.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+namespace tovra {
+
+class FileWatcher;
+class GlobalContextImpl;
+class WindowControllerImpl;
+
+// The running application: its global context, its main windows, the one-time initialisation after
+// launching (configuration, saved windows, launch counting, the configuration folder's watcher) and
+// termination (the tasks question, saving every window). Main thread only; one per process.
+class AppDelegate final : public QObject, public AppShell, public WindowOpener {
+public:
+    explicit AppDelegate(std::shared_ptr<GlobalContextImpl> context);
+    ~AppDelegate() override;
+
+    const std::shared_ptr<GlobalContextImpl>& globalContext() const { return m_context; }
+
+    // Only the first call does anything: reloads the configuration, opens the saved windows (or, with
+    // openDefaultWindow and none saved, a default one), counts the launch and watches the configuration
+    // folder.
+    void initialize(bool openDefaultWindow);
+    bool isInitialized() const { return m_initialized; }
+
+    // The configuration files (and the theme), every service, every window.
+    void reloadConfiguration(bool reloadTheme);
+    // What a change below the configuration folder asks for.
+    void onConfigurationFolderChanged(const std::string& path);
+
+    // The quit question while tasks are queued; true to go on.
+    bool shouldTerminate();
+    // Saves every window's state (the key window last), closes the windows and quits the event loop.
+    // askAboutTasks false: no question (termination signals).
+    void terminate(bool askAboutTasks);
+
+    // --- AppShell ---
+    std::vector<std::shared_ptr<WindowController>> windows() const override { return m_windows; }
+    bool isBeingTerminated() const override { return m_terminating; }
+    // The front-most main window, else the one active last.
+    std::shared_ptr<WindowController> activeWindowController() const override;
+    void addWindow(std::shared_ptr<WindowController> controller) override;
+    void removeWindow(const WindowController& controller) override;
+
+    // --- WindowOpener ---
+    std::shared_ptr<WindowContext> activeWindow() const override;
+    void openNewWindow(const TovraState::WindowState& state) override;
+    void applyWindowState(const TovraState::WindowState& state, WindowContext& window, bool reloadPanes,
+                          bool activateAll) override;
+    void raise(WindowContext& window) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void watchConfigurationFolder();
+    void saveWindowStates();
+
+    std::shared_ptr<GlobalContextImpl> m_context;
+    WindowTabsFactory m_tabs;
+    std::vector<std::shared_ptr<WindowController>> m_windows;
+    std::weak_ptr<WindowController> m_lastActive;
+    std::shared_ptr<FileWatcher> m_configurationWatcher;
+    bool m_initialized = false;
+    bool m_terminating = false;
+};
+
+} // namespace tovra

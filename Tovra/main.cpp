@@ -1,0 +1,128 @@
+// The program: one instance per user, its windows as they were left, quitting through the normal
+// termination on SIGTERM, SIGINT and SIGHUP.
+#include "Platform/Qt/QtMainQueuePoster.h"
+#include "Tovra/Config/ResourceFolder.h"
+#include "Tovra/Shell/AppDelegate.h"
+#include "Tovra/Shell/GlobalContextImpl.h"
+#include "Tovra/Shell/OpenRequestRouter.h"
+#include "Tovra/Shell/SingleInstance.h"
+#include "Tovra/Shell/StartupTime.h"
+#include "Tovra/Shell/TerminationSignals.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Requests of later starts may arrive only once the event loop runs; by then the router exists.
+class ForwardingHandler final : public tovra::InstanceRequestHandler {
+public:
+    tovra::InstanceRequestHandler* target = nullptr;
+
+    void openFiles(const std::vector<std::string>& paths, tovra::OpenWindowOptions options) override {
+        if (target)
+            target->openFiles(paths, options);
+    }
+    void reopen() override {
+        if (target)
+            target->reopen();
+    }
+    void openNewWindow() override {
+        if (target)
+            target->openNewWindow();
+    }
+};
+
+bool takeFlag(std::vector<std::string>& arguments, const std::string& flag) {
+    const auto found = std::find(arguments.begin(), arguments.end(), flag);
+    if (found == arguments.end())
+        return false;
+    arguments.erase(found);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const bool printStartupTime = takeFlag(arguments, "--print-startup-time");
+    const bool quitAfterStartup = takeFlag(arguments, "--quit-after-startup");
+
+    // First: plug-in alerts may show while the context loads.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tovra"));
+    QApplication::setDesktopFileName(QStringLiteral("org.dovel.tovra"));
+    platform::installQtMainQueuePoster();
+
+    QString error;
+    const auto request = tovra::InstanceRequest::fromArguments(arguments, &error);
+    if (!request) {
+        std::fprintf(stderr, "tovra: %s\n", qPrintable(error));
+        std::fprintf(stderr, "usage: tovra [--new-window] [--existing-tab] [PATH...]\n");
+        return 2;
+    }
+
+    ForwardingHandler handler;
+    auto start = tovra::InstanceStart::start(*request, handler);
+    switch (start.role) {
+    case tovra::InstanceStart::Role::forwarded:
+        return 0;
+    case tovra::InstanceStart::Role::failed:
+        std::fprintf(stderr, "tovra: %s\n", qPrintable(start.message));
+        return 1;
+    case tovra::InstanceStart::Role::standalone:
+        std::fprintf(stderr, "tovra: running without the single-instance check: %s\n",
+                     qPrintable(start.message));
+        break;
+    case tovra::InstanceStart::Role::instance:
+        break;
+    }
+
+    try {
+        tovra::ResourceFolder::setUp();
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "tovra: %s\n", failure.what());
+        QMessageBox::critical(nullptr, QStringLiteral("Tovra cannot start"),
+                              QString::fromUtf8(failure.what()));
+        return 1;
+    }
+
+    if (printStartupTime || quitAfterStartup)
+        tovra::StartupTime::afterFirstMainWindowPaint(app, [printStartupTime, quitAfterStartup] {
+            if (printStartupTime)
+                std::fprintf(stderr, "startup: %lld ms\n",
+                             static_cast<long long>(tovra::StartupTime::sinceProcessStart().count()));
+            if (quitAfterStartup)
+                QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+        });
+
+    auto delegate = std::make_unique<tovra::AppDelegate>(tovra::GlobalContextImpl::make());
+    tovra::OpenRequestRouter router({
+        .opener = delegate.get(),
+        .cachesFolder =
+            (QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/org.dovel.tovra")
+                .toStdString(),
+        .initialize = [&](bool openDefaultWindow) { delegate->initialize(openDefaultWindow); },
+        .hasWindows = [&] { return !delegate->windows().empty(); },
+        .background = {},
+    });
+    handler.target = &router;
+
+    tovra::TerminationSignals signals([&](int) { delegate->terminate(false); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { delegate->terminate(false); });
+
+    if (request->paths.empty())
+        delegate->initialize(true);
+    else
+        router.openFiles(request->paths, request->options());
+
+    const int status = QApplication::exec();
+    handler.target = nullptr;
+    start.server.reset();
+    delegate.reset();
+    return status;
+}
