@@ -7,12 +7,12 @@ namespace tovra {
 
 namespace {
 
-bool hasPosition(const TovraState::WindowState& state) {
+bool hasSavedPosition(const TovraState::WindowState& state) {
     return state.x != -1 && state.y != -1;
 }
 
 // A coordinate from the stored form, which may hold fractions or values no screen has.
-int toInt(double value) {
+int frameCoordinate(double value) {
     if (!std::isfinite(value))
         return 0;
     return int(std::lround(std::clamp(value, -1.0e6, 1.0e6)));
@@ -21,12 +21,13 @@ int toInt(double value) {
 } // namespace
 
 QRect MainWindowFrame::initialFrame(const TovraState::WindowState& state, const Placement& placement) {
-    if (!hasPosition(state) && placement.lastWindowFrame)
+    if (!hasSavedPosition(state) && placement.lastWindowFrame)
         return placement.lastWindowFrame->translated(cascadeOffset, cascadeOffset);
 
     QSize size;
     if (state.width != -1 && state.height != -1) {
-        size = QSize(toInt(state.width), toInt(state.height)).expandedTo(placement.minimumSize);
+        size = QSize(frameCoordinate(state.width), frameCoordinate(state.height))
+                   .expandedTo(placement.minimumSize);
     } else if (placement.screen) {
         size = QSize(int(placement.screen->width() * defaultScreenShare),
                      int(placement.screen->height() * defaultScreenShare));
@@ -34,7 +35,7 @@ QRect MainWindowFrame::initialFrame(const TovraState::WindowState& state, const 
         size = QSize(600, 400);
     }
 
-    if (!hasPosition(state)) {
+    if (!hasSavedPosition(state)) {
         if (!placement.screen)
             return QRect(QPoint(0, 0), size);
         const QRect& screen = *placement.screen;
@@ -43,7 +44,7 @@ QRect MainWindowFrame::initialFrame(const TovraState::WindowState& state, const 
                      size);
     }
 
-    QRect frame(QPoint(toInt(state.x), toInt(state.y)), size);
+    QRect frame(QPoint(frameCoordinate(state.x), frameCoordinate(state.y)), size);
     if (!placement.screen)
         return frame;
     const QRect& screen = *placement.screen;
@@ -57,8 +58,8 @@ std::optional<QRect> MainWindowFrame::screenFor(const TovraState::WindowState& s
                                                 const std::vector<QRect>& screens) {
     if (screens.empty())
         return std::nullopt;
-    if (hasPosition(state)) {
-        const QPoint position(toInt(state.x), toInt(state.y));
+    if (hasSavedPosition(state)) {
+        const QPoint position(frameCoordinate(state.x), frameCoordinate(state.y));
         for (const auto& screen : screens) {
             if (screen.contains(position))
                 return screen;

@@ -21,10 +21,10 @@ namespace tovra {
 
 namespace {
 
-constexpr int progressBarWidth = 120;
-constexpr int progressBarHeight = 10;
+constexpr int windowProgressBarWidth = 120;
+constexpr int windowProgressBarHeight = 10;
 
-QWidget* makeSide(TabBarView* bar) {
+QWidget* makeSideView(TabBarView* bar) {
     auto* side = new QWidget;
     auto* layout = new QVBoxLayout(side);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -109,8 +109,8 @@ RootViewController::RootViewController(std::shared_ptr<Configuration> configurat
     m_splitView = new SplitViewForFileListView(m_configuration);
     m_leftTabBar = new TabBarView(m_configuration);
     m_rightTabBar = new TabBarView(m_configuration);
-    m_leftSide = makeSide(m_leftTabBar);
-    m_rightSide = makeSide(m_rightTabBar);
+    m_leftSide = makeSideView(m_leftTabBar);
+    m_rightSide = makeSideView(m_rightTabBar);
     m_splitView->addWidget(m_leftSide);
     m_splitView->addWidget(m_rightSide);
 
@@ -128,7 +128,7 @@ RootViewController::RootViewController(std::shared_ptr<Configuration> configurat
     bottomLayout->setContentsMargins(0, 0, 4, 0);
     bottomLayout->setSpacing(4);
     m_progressBar = new GoodProgressBar;
-    m_progressBar->setFixedSize(progressBarWidth, progressBarHeight);
+    m_progressBar->setFixedSize(windowProgressBarWidth, windowProgressBarHeight);
     m_progressBar->setVisible(false);
     bottomLayout->addStretch(1);
     bottomLayout->addWidget(m_progressBar, 0, Qt::AlignVCenter);

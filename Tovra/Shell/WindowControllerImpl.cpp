@@ -33,10 +33,9 @@ namespace tovra {
 namespace {
 
 // A click on the task progress bar opens the task list next to it.
-class ProgressBarDelegate final : public GoodProgressBarDelegate {
+class TaskListOpener final : public GoodProgressBarDelegate {
 public:
-    explicit ProgressBarDelegate(AsyncTaskViewController::Services services)
-        : m_services(std::move(services)) {}
+    explicit TaskListOpener(AsyncTaskViewController::Services services) : m_services(std::move(services)) {}
 
     void progressBarClicked(GoodProgressBar& bar) override {
         if (m_services.queue)
@@ -65,8 +64,7 @@ std::shared_ptr<WindowControllerImpl> WindowControllerImpl::make(Environment env
     std::shared_ptr<WindowControllerImpl> controller(new WindowControllerImpl(std::move(environment)));
     controller->m_tabs = tabs(controller);
     auto& root = *controller->m_rootViewController;
-    root.progressBar()->setDelegate(
-        std::make_shared<ProgressBarDelegate>(controller->m_environment.taskPopover));
+    root.progressBar()->setDelegate(std::make_shared<TaskListOpener>(controller->m_environment.taskPopover));
     AppShell* shell = controller->m_environment.shell;
     const auto frontWindow = [shell]() -> std::shared_ptr<WindowContext> {
         return shell ? shell->activeWindowController() : nullptr;

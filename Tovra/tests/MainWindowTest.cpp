@@ -245,7 +245,7 @@ private:
     std::vector<std::string>& m_log;
 };
 
-PaneState pane(std::string id, std::string displayMode = "table") {
+PaneState savedPane(std::string id, std::string displayMode = "table") {
     PaneState state;
     state.id = std::move(id);
     state.displayMode = std::move(displayMode);
@@ -335,8 +335,8 @@ WindowState twoSidedState() {
     state.height = 700;
     state.separatorPosition = 30;
     state.activePosition = right;
-    state.panes[left] = {pane("a"), pane("b", "2column")};
-    state.panes[right] = {pane("c")};
+    state.panes[left] = {savedPane("a"), savedPane("b", "2column")};
+    state.panes[right] = {savedPane("c")};
     state.activeTabs = {{left, 1}, {right, 0}};
     return state;
 }
@@ -422,8 +422,8 @@ TEST_F(MainWindowTest, BackAndForwardMouseButtonsRunTheHistoryActions) {
 
 TEST_F(MainWindowTest, WindowStateSavesEverySideInTabOrder) {
     WindowState state = twoSidedState();
-    state.panes[left] = {pane("a"), pane("b"), pane("c")};
-    state.panes[right] = {pane("d")};
+    state.panes[left] = {savedPane("a"), savedPane("b"), savedPane("c")};
+    state.panes[right] = {savedPane("d")};
     auto window = openWindow(state);
     const auto saved = window->windowState();
     std::vector<std::string> ids;
@@ -523,7 +523,7 @@ TEST_F(MainWindowTest, AStoppedTerminalClosesWithoutAQuestion) {
 
 TEST_F(MainWindowTest, MissingSidesAndIdsGetDefaults) {
     WindowState state;
-    state.panes[right] = {pane("")};
+    state.panes[right] = {savedPane("")};
     auto window = makeWindow();
     WindowOpening::applyWindowState(state, *window, true, false, StateContext::current());
     const auto& tabs = tabsOf(*window);
