@@ -20,6 +20,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unicode/coll.h>
 #include <unicode/unistr.h>
 #include <unistd.h>
@@ -131,15 +132,25 @@ struct LoadRun {
     std::shared_ptr<const tovra::LoadedFolder> folder;
 };
 
-LoadRun loadOnce(const std::shared_ptr<tovra::LocalFileSystemImpl>& fs, const std::string& folder) {
+// Lets background work of the previous step end (a calculation frees its temporaries on its own thread
+// after handing over its result) before the heap is read.
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        platform::MainQueue::shared().drain();
+    }
     ::malloc_trim(0);
+}
+
+LoadRun loadOnce(const std::shared_ptr<tovra::LocalFileSystemImpl>& fs, const std::string& folder) {
+    settle();
     const auto before = heapBytes();
     const auto handler = std::make_shared<TimingHandler>();
     auto model = std::make_shared<tovra::MutableListModelImpl>(handler);
     handler->start = Clock::now();
     model->load(fs->get(tovra::Path::get(folder)));
     platform::MainQueue::shared().runUntil([&] { return !model->isBusy(); }, std::chrono::minutes(5));
-    platform::MainQueue::shared().drain();
+    settle();
     const auto after = heapBytes();
     const auto& data = model->state().data;
     std::size_t nameBytes = 0;
@@ -148,6 +159,8 @@ LoadRun loadOnce(const std::shared_ptr<tovra::LocalFileSystemImpl>& fs, const st
     const double perEntry =
         (static_cast<double>(after) - static_cast<double>(before) - static_cast<double>(nameBytes)) /
         static_cast<double>(data->children.size());
+    std::printf("  load: full list after %.3f s, %.0f bytes per entry beyond the name\n", handler->full,
+                perEntry);
     return {handler->firstRows, handler->full, perEntry, data};
 }
 
