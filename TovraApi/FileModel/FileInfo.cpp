@@ -4,34 +4,46 @@
 
 namespace tovra {
 
+// A listing holds one value per entry.
+static_assert(sizeof(FileInfo) <= 176, "FileInfo grew: keep rare members boxed");
+
 const std::string& FileInfo::name() {
-    if (!m_name)
-        m_name = path().name();
-    return *m_name;
+    auto& kept = names().name;
+    if (!kept)
+        kept = path().name();
+    return *kept;
 }
 
 std::string FileInfo::name() const {
-    return m_name ? *m_name : path().name();
+    if (m_names && m_names->name)
+        return *m_names->name;
+    return path().name();
 }
 
 const std::string& FileInfo::pathExtension() {
-    if (!m_pathExtension)
-        m_pathExtension = path().pathExtension();
-    return *m_pathExtension;
+    auto& kept = names().pathExtension;
+    if (!kept)
+        kept = path().pathExtension();
+    return *kept;
 }
 
 std::string FileInfo::pathExtension() const {
-    return m_pathExtension ? *m_pathExtension : path().pathExtension();
+    if (m_names && m_names->pathExtension)
+        return *m_names->pathExtension;
+    return path().pathExtension();
 }
 
 const std::string& FileInfo::nameWithoutPathExtension() {
-    if (!m_nameWithoutPathExtension)
-        m_nameWithoutPathExtension = path().nameWithoutPathExtension();
-    return *m_nameWithoutPathExtension;
+    auto& kept = names().nameWithoutPathExtension;
+    if (!kept)
+        kept = path().nameWithoutPathExtension();
+    return *kept;
 }
 
 std::string FileInfo::nameWithoutPathExtension() const {
-    return m_nameWithoutPathExtension ? *m_nameWithoutPathExtension : path().nameWithoutPathExtension();
+    if (m_names && m_names->nameWithoutPathExtension)
+        return *m_names->nameWithoutPathExtension;
+    return path().nameWithoutPathExtension();
 }
 
 bool FileInfo::hasFileType(std::uint16_t type) const {

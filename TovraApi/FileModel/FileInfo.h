@@ -7,6 +7,7 @@
 #include "TovraApi/FileModel/FileProtocol.h"
 #include "TovraApi/FileModel/Icon.h"
 #include "TovraApi/FileModel/StorageDeviceInfo.h"
+#include "TovraApi/Util/BoxedOptional.h"
 
 #include <cstdint>
 #include <optional>
@@ -26,24 +27,26 @@ public:
     // Holds file; every other field is zero, empty or absent.
     explicit FileInfo(File file) : file(std::move(file)) {}
 
+    // Ordered for a compact layout: a listing holds one value per entry.
     File file;
     FileInfoFields fields;
     std::int32_t deviceId = 0;
     std::uint64_t inodeId = 0;
     std::uint16_t hardLinkCount = 0;
-    std::uint32_t ownerId = 0;
-    std::uint32_t groupId = 0;
-    // 0 for folders on the local file system.
-    std::int64_t size = 0;
     // File-type and permission bits as in the POSIX status record.
     std::uint16_t mode = 0;
+    std::uint32_t ownerId = 0;
+    std::uint32_t groupId = 0;
+    FileFlags flags;
+    // 0 for folders on the local file system.
+    std::int64_t size = 0;
     // Whole seconds since 1970-01-01 00:00 UTC.
     std::int64_t dateCreated = 0;
     std::int64_t dateModified = 0;
     std::int64_t dateAdded = 0;
-    FileFlags flags;
-    std::optional<Icon> icon;
-    std::optional<StorageDeviceInfo> deviceInfo;
+    // Rarely filled for the entries of a listing: kept on the heap, a pointer wide when empty.
+    BoxedOptional<Icon> icon;
+    BoxedOptional<StorageDeviceInfo> deviceInfo;
 
     const Path& path() const { return file.path(); }
     const std::shared_ptr<FileSystem>& fileSystem() const { return file.fileSystem(); }
@@ -58,9 +61,9 @@ public:
     const std::string& nameWithoutPathExtension();
     std::string nameWithoutPathExtension() const;
     // Presents the file under another name or extension from now on.
-    void setName(std::string name) { m_name = std::move(name); }
-    void setPathExtension(std::string extension) { m_pathExtension = std::move(extension); }
-    void setNameWithoutPathExtension(std::string name) { m_nameWithoutPathExtension = std::move(name); }
+    void setName(std::string name) { names().name = std::move(name); }
+    void setPathExtension(std::string extension) { names().pathExtension = std::move(extension); }
+    void setNameWithoutPathExtension(std::string name) { names().nameWithoutPathExtension = std::move(name); }
 
     // Every group of fields was filled (the empty set always was).
     bool contains(FileInfoFields wanted) const { return fields.contains(wanted); }
@@ -86,9 +89,15 @@ private:
     }
     bool hasFileType(std::uint16_t type) const;
 
-    std::optional<std::string> m_name;
-    std::optional<std::string> m_pathExtension;
-    std::optional<std::string> m_nameWithoutPathExtension;
+    // Assigned or kept names; none until one is.
+    struct Names {
+        std::optional<std::string> name;
+        std::optional<std::string> pathExtension;
+        std::optional<std::string> nameWithoutPathExtension;
+    };
+    Names& names() { return m_names ? *m_names : m_names.emplace(); }
+
+    BoxedOptional<Names> m_names;
 };
 
 } // namespace tovra

@@ -93,6 +93,33 @@ TEST_F(FileInfoTest, NamesComeFromThePathUntilAssigned) {
     EXPECT_EQ(fresh.nameWithoutPathExtension(), "archive");
 }
 
+TEST_F(FileInfoTest, IconAndDeviceInfoAreValuesOfTheirOwn) {
+    FileInfo value = info();
+    value.icon = Icon::themeName("text-x-generic");
+    value.deviceInfo.emplace(StorageDeviceInfo::FileSystemId{1, 2}, 0, 4096, 4096, 10, 5, 5, 8, 4, "ext4",
+                             "/", "/dev/sda1", StorageDeviceFlags::local);
+
+    FileInfo copy = value;
+    copy.icon->value = "folder";
+    copy.deviceInfo = std::nullopt;
+    EXPECT_EQ(value.icon, Icon::themeName("text-x-generic")) << "a copy owns its icon";
+    ASSERT_TRUE(value.deviceInfo);
+    EXPECT_EQ(value.deviceInfo->typeName(), "ext4");
+    EXPECT_FALSE(copy.deviceInfo);
+    EXPECT_TRUE(copy.deviceInfo == std::nullopt);
+    EXPECT_FALSE(copy.icon == value.icon);
+
+    copy = value; // assigning over a filled and an empty member
+    EXPECT_TRUE(copy.icon == value.icon);
+    EXPECT_TRUE(copy.deviceInfo == value.deviceInfo);
+    const std::optional<Icon> plain = copy.icon;
+    EXPECT_EQ(plain, Icon::themeName("text-x-generic"));
+    FileInfo moved = std::move(copy);
+    EXPECT_EQ(moved.icon.value().value, "text-x-generic");
+    EXPECT_THROW((void)FileInfo(info()).deviceInfo.value(), std::bad_optional_access);
+    EXPECT_EQ(info().icon.value_or(Icon::imagePath("/x.png")), Icon::imagePath("/x.png"));
+}
+
 TEST(FileInfoFieldsTest, CompositeGroupsAndScriptNames) {
     EXPECT_EQ(FileInfoFields::stat, FileInfoFields::node | FileInfoFields::mode | FileInfoFields::owner |
                                         FileInfoFields::size | FileInfoFields::dateCreated |
