@@ -8,6 +8,8 @@
 #include "TovraApi/Util/Threads.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace tovra {
 
@@ -18,7 +20,8 @@ namespace {
 struct SortKey {
     // Size or date for the comparators that order by one; 0 otherwise.
     std::int64_t number;
-    // The first bytes of the name key, big-endian, for a quick decision.
+    // Eight bytes of the name key, big-endian, for a quick decision: the first eight, and while the name
+    // sort runs those at the depth it reached (keys it compares then share the bytes before).
     std::uint64_t keyPrefix;
     std::uint32_t raw;
     std::uint32_t keyOffset;
@@ -126,6 +129,42 @@ std::uint64_t keyPrefixOf(std::string_view key) {
     return prefix;
 }
 
+SortKey sortKeyOf(const std::vector<FileInfo>& children, std::int64_t raw, Primary primary,
+                  std::string& buffer) {
+    const auto& info = children[static_cast<std::size_t>(raw)];
+    const auto keyOffset = buffer.size();
+    appendNameKey(Internal::fileNameView(info.path()), buffer);
+    const auto keySize = buffer.size() - keyOffset;
+    SortKey key{0,
+                keyPrefixOf(std::string_view(buffer).substr(keyOffset)),
+                static_cast<std::uint32_t>(raw),
+                static_cast<std::uint32_t>(keyOffset),
+                static_cast<std::uint32_t>(keySize),
+                info.isPlainFolder(),
+                true};
+    switch (primary) {
+    case Primary::size:
+        key.number = info.size;
+        break;
+    case Primary::dateCreated:
+        key.numberLoaded = info.contains(FileInfoFields::dateCreated);
+        key.number = info.dateCreated;
+        break;
+    case Primary::dateModified:
+        key.numberLoaded = info.contains(FileInfoFields::dateModified);
+        key.number = info.dateModified;
+        break;
+    case Primary::dateAdded:
+        key.numberLoaded = info.contains(FileInfoFields::dateAdded);
+        key.number = info.dateAdded;
+        break;
+    case Primary::name:
+    case Primary::other:
+        break;
+    }
+    return key;
+}
+
 } // namespace
 
 struct ListCalculation::Keys {
@@ -160,41 +199,10 @@ ListCalculation::ListCalculation(ListCalculationRequest request) : m_request(std
     auto& keys = *m_keys;
     keys.primary = primaryOf(m_request.ordering.comparator.get());
     keys.keys.reserve(m_kept.size());
-    for (const auto raw : m_kept) {
-        const auto& info = children[static_cast<std::size_t>(raw)];
-        const auto name = Internal::fileNameView(info.path());
-        const auto keyOffset = keys.nameKeys.size();
-        appendNameKey(name, keys.nameKeys);
-        const auto keySize = keys.nameKeys.size() - keyOffset;
-        SortKey key{0,
-                    keyPrefixOf(std::string_view(keys.nameKeys).substr(keyOffset)),
-                    static_cast<std::uint32_t>(raw),
-                    static_cast<std::uint32_t>(keyOffset),
-                    static_cast<std::uint32_t>(keySize),
-                    info.isPlainFolder(),
-                    true};
-        switch (keys.primary) {
-        case Primary::size:
-            key.number = info.size;
-            break;
-        case Primary::dateCreated:
-            key.numberLoaded = info.contains(FileInfoFields::dateCreated);
-            key.number = info.dateCreated;
-            break;
-        case Primary::dateModified:
-            key.numberLoaded = info.contains(FileInfoFields::dateModified);
-            key.number = info.dateModified;
-            break;
-        case Primary::dateAdded:
-            key.numberLoaded = info.contains(FileInfoFields::dateAdded);
-            key.number = info.dateAdded;
-            break;
-        case Primary::name:
-        case Primary::other:
-            break;
-        }
-        keys.keys.push_back(key);
-    }
+    // About the names' size: most keys are as long as their names.
+    keys.nameKeys.reserve(m_kept.size() * 24);
+    for (const auto raw : m_kept)
+        keys.keys.push_back(sortKeyOf(children, raw, keys.primary, keys.nameKeys));
 }
 
 ListCalculation::~ListCalculation() = default;
@@ -256,6 +264,116 @@ struct KeyOrder {
     }
 };
 
+// Sorts by name key as KeyOrder does, faster than comparing whole records: a three-way radix quicksort
+// on eight key bytes at a time (with how many of them the key holds, so that a key that ends sorts
+// before one that goes on with zero bytes). Ranges whose keys are all equal, small ranges and ranges
+// that partition badly are left to KeyOrder.
+class NameKeySort {
+public:
+    NameKeySort(const KeyOrder& order, std::string_view nameKeys)
+        : m_order(order), m_nameKeys(nameKeys), m_ascending(order.ordering.isAscending) {}
+
+    void sort(SortKey* first, SortKey* last) const {
+        const auto count = static_cast<std::size_t>(last - first);
+        sort(first, last, 0, 2 * std::bit_width(count) + 8);
+    }
+
+private:
+    struct Chunk {
+        std::uint64_t bytes;
+        std::uint32_t length;
+    };
+
+    // The chunk at depth, which the key's prefix holds: the sort moves the prefix along as it goes deeper.
+    static Chunk chunkAt(const SortKey& key, std::size_t depth) {
+        if (depth >= key.keySize)
+            return {0, 0};
+        return {key.keyPrefix, static_cast<std::uint32_t>(std::min<std::size_t>(8, key.keySize - depth))};
+    }
+
+    // Sets the prefix to the eight key bytes at depth (zeros after the key's end). Keys that share their
+    // first depth bytes then compare by prefix as by key, which KeyOrder relies on.
+    void loadPrefix(SortKey& key, std::size_t depth) const {
+        if (depth >= key.keySize) {
+            key.keyPrefix = 0;
+            return;
+        }
+        const auto length = std::min<std::size_t>(8, key.keySize - depth);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(m_nameKeys.data()) + key.keyOffset + depth;
+        std::uint64_t value = 0;
+        if (length == 8) {
+            std::memcpy(&value, bytes, 8);
+            if constexpr (std::endian::native == std::endian::little)
+                value = __builtin_bswap64(value);
+        } else {
+            for (std::size_t i = 0; i < length; ++i)
+                value = (value << 8) | bytes[i];
+            value <<= 8 * (8 - length);
+        }
+        key.keyPrefix = value;
+    }
+
+    // The order of two chunks in the list's direction.
+    int compare(const Chunk& a, const Chunk& b) const {
+        int result = 0;
+        if (a.bytes != b.bytes)
+            result = a.bytes < b.bytes ? -1 : 1;
+        else if (a.length != b.length)
+            result = a.length < b.length ? -1 : 1;
+        return m_ascending ? result : -result;
+    }
+
+    void sort(SortKey* first, SortKey* last, std::size_t depth, std::size_t budget) const {
+        constexpr std::ptrdiff_t small = 24;
+        while (last - first > small) {
+            if (budget == 0) {
+                std::sort(first, last, m_order);
+                return;
+            }
+            --budget;
+            const auto pivot = median(chunkAt(*first, depth), chunkAt(first[(last - first) / 2], depth),
+                                      chunkAt(last[-1], depth));
+            // [first, less) before the pivot, [less, greater) equal to it, [greater, last) after it.
+            auto* less = first;
+            auto* greater = last;
+            for (auto* at = first; at < greater;) {
+                const int order = compare(chunkAt(*at, depth), pivot);
+                if (order < 0)
+                    std::swap(*less++, *at++);
+                else if (order > 0)
+                    std::swap(*at, *--greater);
+                else
+                    ++at;
+            }
+            sort(first, less, depth, budget);
+            if (pivot.length == 8) {
+                for (auto* at = less; at < greater; ++at)
+                    loadPrefix(*at, depth + 8);
+                sort(less, greater, depth + 8, budget + 1);
+            } else {
+                std::sort(less, greater, m_order); // equal keys
+            }
+            first = greater;
+        }
+        std::sort(first, last, m_order);
+    }
+
+    Chunk median(const Chunk& a, const Chunk& b, const Chunk& c) const {
+        if (compare(a, b) < 0) {
+            if (compare(b, c) < 0)
+                return b;
+            return compare(a, c) < 0 ? c : a;
+        }
+        if (compare(a, c) < 0)
+            return a;
+        return compare(b, c) < 0 ? c : b;
+    }
+
+    const KeyOrder& m_order;
+    std::string_view m_nameKeys;
+    bool m_ascending;
+};
+
 } // namespace
 
 std::optional<ListModelState> ListCalculation::provisional(std::size_t rows) {
@@ -274,7 +392,19 @@ std::optional<ListModelState> ListCalculation::provisional(std::size_t rows) {
 ListModelState ListCalculation::finish() {
     auto& keys = m_keys->keys;
     const KeyOrder order{m_request.ordering, m_request.folder->children, m_keys->nameKeys, m_keys->primary};
-    std::sort(keys.begin(), keys.end(), order);
+    if (m_keys->primary == Primary::name) {
+        // Plain folders first when they go on top; each group by its name keys.
+        auto* first = keys.data();
+        auto* last = first + keys.size();
+        auto* files = first;
+        if (m_request.ordering.showFoldersOnTop)
+            files = std::partition(first, last, [](const SortKey& key) { return key.isPlainFolder; });
+        const NameKeySort sort(order, m_keys->nameKeys);
+        sort.sort(first, files);
+        sort.sort(files, last);
+    } else {
+        std::sort(keys.begin(), keys.end(), order);
+    }
     m_keys->sorted = true;
     std::vector<std::int64_t> rows;
     rows.reserve(keys.size() + 1);

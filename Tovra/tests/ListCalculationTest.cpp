@@ -232,9 +232,9 @@ TEST(ListCalculation, TheGlobalFilterIsAskedFirst) {
     EXPECT_EQ(asked, std::vector<std::string>{"b"});
 }
 
-// The keyed sort gives what a stable sort with ListOrdering::isBefore gives, for every comparator,
-// direction and folder rule, over names that tie in many ways; the first rows come out the same.
-TEST(ListCalculation, OrderAgreesWithTheOrderingsRule) {
+// Entries whose names tie in many ways: letter case, leading zeros, canonical equivalence, invalid
+// bytes, and long shared beginnings.
+std::vector<FileInfo> tyingEntries(int count) {
     const EntryMaker make;
     std::mt19937 random(7);
     const std::vector<std::string> stems = {"a",
@@ -259,9 +259,13 @@ TEST(ListCalculation, OrderAgreesWithTheOrderingsRule) {
                                             "a.b",
                                             "a-b",
                                             "Z"};
+    const std::vector<std::string> longStems = {"Screenshot 2024-01-0", "screenshot 2024-1-",
+                                                "a long shared beginning of names ",
+                                                "A LONG SHARED beginning", "IMG_0000"};
     std::vector<FileInfo> children;
-    for (int i = 0; i < 400; ++i) {
-        const auto stem = stems[random() % stems.size()];
+    for (int i = 0; i < count; ++i) {
+        const auto stem =
+            i % 3 == 0 ? longStems[random() % longStems.size()] : stems[random() % stems.size()];
         const auto name = stem + (random() % 3 ? std::to_string(random() % 30) : "");
         auto info =
             random() % 5 == 0 ? make.folder(name) : make.file(name, static_cast<std::int64_t>(random() % 4));
@@ -270,34 +274,52 @@ TEST(ListCalculation, OrderAgreesWithTheOrderingsRule) {
             info.fields = info.fields - FileInfoFields::dateModified;
         children.push_back(info);
     }
-    const std::vector<std::shared_ptr<const FileComparator>> comparators = {
-        NameFileComparator::instance(), SizeFileComparator::instance(),
-        DateModifiedFileComparator::instance(), PathExtensionFileComparator::instance()};
-    const auto folder = make.loaded(children, false);
-    for (const auto& comparator : comparators) {
-        for (const bool ascending : {true, false}) {
-            for (const bool foldersOnTop : {true, false}) {
-                const ListOrdering ordering(comparator, ascending, foldersOnTop);
-                std::vector<std::int64_t> expected(children.size());
-                for (std::size_t i = 0; i < expected.size(); ++i)
-                    expected[i] = static_cast<std::int64_t>(i);
-                std::stable_sort(expected.begin(), expected.end(), [&](auto a, auto b) {
-                    return ordering.isBefore(children[static_cast<std::size_t>(a)],
-                                             children[static_cast<std::size_t>(b)]);
-                });
-                ListCalculationRequest request;
-                request.folder = folder;
-                request.ordering = ordering;
-                ListCalculation calculation(request);
-                const auto first = calculation.provisional(50);
-                const auto state = calculation.finish();
-                const auto what = std::string(comparator->id()) + (ascending ? " up" : " down") +
-                                  (foldersOnTop ? ", folders on top" : "");
-                EXPECT_EQ(state.rawIndices, expected) << what;
-                ASSERT_TRUE(first) << what;
-                EXPECT_EQ(first->rawIndices,
-                          std::vector<std::int64_t>(expected.begin(), expected.begin() + 50))
-                    << what;
+    return children;
+}
+
+// The keyed sort gives what a stable sort with ListOrdering::isBefore gives, for every comparator,
+// direction and folder rule; the first rows come out the same. The large folder takes the radix sort deep.
+TEST(ListCalculation, OrderAgreesWithTheOrderingsRule) {
+    const EntryMaker make;
+    struct Run {
+        int count;
+        std::vector<std::shared_ptr<const FileComparator>> comparators;
+    };
+    const Run runs[] = {
+        {400,
+         {NameFileComparator::instance(), SizeFileComparator::instance(),
+          DateModifiedFileComparator::instance(), PathExtensionFileComparator::instance()}},
+        {9000, {NameFileComparator::instance()}},
+    };
+    for (const auto& run : runs) {
+        const auto children = tyingEntries(run.count);
+        const auto folder = make.loaded(children, false);
+        for (const auto& comparator : run.comparators) {
+            for (const bool ascending : {true, false}) {
+                for (const bool foldersOnTop : {true, false}) {
+                    const ListOrdering ordering(comparator, ascending, foldersOnTop);
+                    std::vector<std::int64_t> expected(children.size());
+                    for (std::size_t i = 0; i < expected.size(); ++i)
+                        expected[i] = static_cast<std::int64_t>(i);
+                    std::stable_sort(expected.begin(), expected.end(), [&](auto a, auto b) {
+                        return ordering.isBefore(children[static_cast<std::size_t>(a)],
+                                                 children[static_cast<std::size_t>(b)]);
+                    });
+                    ListCalculationRequest request;
+                    request.folder = folder;
+                    request.ordering = ordering;
+                    ListCalculation calculation(request);
+                    const auto first = calculation.provisional(50);
+                    const auto state = calculation.finish();
+                    const auto what = std::to_string(run.count) + " " + std::string(comparator->id()) +
+                                      (ascending ? " up" : " down") +
+                                      (foldersOnTop ? ", folders on top" : "");
+                    EXPECT_EQ(state.rawIndices, expected) << what;
+                    ASSERT_TRUE(first) << what;
+                    EXPECT_EQ(first->rawIndices,
+                              std::vector<std::int64_t>(expected.begin(), expected.begin() + 50))
+                        << what;
+                }
             }
         }
     }
