@@ -235,28 +235,35 @@ int main() {
     std::vector<std::string> names;
     for (const auto& info : load.folder->children)
         names.push_back(info.path().name());
-    const double icu = best(3, [&] { return timeIcuKeySort(names); });
-    const double byName = best(3, [&] {
-        return timeCalculation(load.folder,
-                               tovra::ListOrdering(tovra::NameFileComparator::instance(), true, true));
-    });
-    const double bySize = best(3, [&] {
-        return timeCalculation(load.folder,
-                               tovra::ListOrdering(tovra::SizeFileComparator::instance(), true, true));
-    });
-    std::printf("sort of precomputed ICU collation keys: %.3f s\n", icu);
-    {
+    // Interleaved rounds, so that each round's three figures meet the same load; the best of each.
+    constexpr int rounds = 9;
+    double icu = 1e9, byName = 1e9, bySize = 1e9, keys = 1e9, sort = 1e9;
+    std::vector<double> roundRatios;
+    for (int round = 0; round < rounds; ++round) {
+        const double icuRound = timeIcuKeySort(names);
+        const double nameRound = timeCalculation(
+            load.folder, tovra::ListOrdering(tovra::NameFileComparator::instance(), true, true));
+        bySize = std::min(
+            bySize, timeCalculation(load.folder,
+                                    tovra::ListOrdering(tovra::SizeFileComparator::instance(), true, true)));
         tovra::ListCalculationRequest request;
         request.folder = load.folder;
         const auto start = Clock::now();
         tovra::ListCalculation calculation(request);
-        const double keys = secondsSince(start);
+        keys = std::min(keys, secondsSince(start));
         const auto sortStart = Clock::now();
         calculation.finish();
-        std::printf("calculation by name: filter and keys %.3f s, sort and rows %.3f s\n", keys,
-                    secondsSince(sortStart));
+        sort = std::min(sort, secondsSince(sortStart));
+        icu = std::min(icu, icuRound);
+        byName = std::min(byName, nameRound);
+        roundRatios.push_back(nameRound / icuRound);
     }
-    std::printf("ratio calculation by name / ICU key sort = %.2f (goal <= 1.0)\n", byName / icu);
+    std::sort(roundRatios.begin(), roundRatios.end());
+    std::printf("sort of precomputed ICU collation keys: %.3f s (best of %d)\n", icu, rounds);
+    std::printf("calculation by name: %.3f s; filter and keys %.3f s, sort and rows %.3f s\n", byName, keys,
+                sort);
+    std::printf("ratio calculation by name / ICU key sort = %.2f (goal <= 1.0); same-round median %.2f\n",
+                byName / icu, roundRatios[roundRatios.size() / 2]);
     std::printf("ratio calculation by size / ICU key sort = %.2f (goal <= 1.0)\n", bySize / icu);
 
     std::error_code ignored;
