@@ -180,11 +180,13 @@ bool ListView::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         // A key the delegate takes here fires no menu shortcut; its key press is then not offered again.
         auto& key = static_cast<QKeyEvent&>(*event);
+        // A new key: a press that never followed an earlier override is not waited for any longer.
+        s_swallowedKey.reset();
         const auto delegate = m_delegate.lock();
         const InputEvent input = InputEvent::fromKey(key);
         // Modifier keys are flagsChanged and come with their key press.
         if (hasFocus() && delegate && input.kind == InputEventKind::keyDown && delegate->keyDown(input)) {
-            m_swallowedKey = std::pair(key.key(), key.modifiers());
+            s_swallowedKey = std::pair(key.key(), key.modifiers());
             event->accept();
             return true;
         }
@@ -192,7 +194,7 @@ bool ListView::event(QEvent* event) {
     }
     if (event->type() == QEvent::KeyPress) {
         const auto& key = static_cast<const QKeyEvent&>(*event);
-        const auto swallowed = std::exchange(m_swallowedKey, std::nullopt);
+        const auto swallowed = std::exchange(s_swallowedKey, std::nullopt);
         if (swallowed && swallowed->first == key.key() && swallowed->second == key.modifiers()) {
             event->accept();
             return true;

@@ -137,7 +137,8 @@ private:
     std::optional<ListViewPopupMenuKind> m_popupMenuKind;
     int m_scrollOffset = 0;
     // A key the delegate took as a shortcut override: its key press that follows is not offered again.
-    std::optional<std::pair<int, Qt::KeyboardModifiers>> m_swallowedKey;
+    // Shared by every list: a key that moved the focus to another list (Tab) has its press arrive there.
+    static inline std::optional<std::pair<int, Qt::KeyboardModifiers>> s_swallowedKey;
     std::function<void()> m_onContentHeightChanged;
     DragStarter m_dragStarter;
 };

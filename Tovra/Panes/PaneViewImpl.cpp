@@ -1,6 +1,8 @@
 #include "Tovra/Panes/PaneViewImpl.h"
 
 #include "Platform/Dispatch/MainQueue.h"
+#include "Tovra/Panes/BaseListActions.h"
+#include "Tovra/Panes/ListDelegateHost.h"
 #include "Tovra/Panes/PaneViewController.h"
 #include "TovraApi/UI/ListModel.h"
 
@@ -16,6 +18,12 @@ PaneViewImpl::PaneViewImpl(std::weak_ptr<PaneViewController> viewController,
 QWidget* PaneViewImpl::containerView() const {
     const auto controller = m_viewController.lock();
     return controller ? controller->containerView() : nullptr;
+}
+
+void PaneViewImpl::performBaseAction(BaseAction base) {
+    const auto controller = m_viewController.lock();
+    if (auto* host = dynamic_cast<ListDelegateHost*>(controller.get()))
+        baseListActions::perform(*host, base);
 }
 
 QWidget* PaneViewImpl::listView() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tovra/Actions/BaseActionWrapper.h"
 #include "TovraApi/UI/PaneView.h"
 
 #include <functional>
@@ -13,8 +14,9 @@ class PaneViewController;
 // A pane's view as scripts and extensions get it: every operation goes to the pane's view controller.
 // A script may keep the view after its tab closed; once the view controller has gone every operation
 // does nothing and answers nothing. The status operations may be called from any thread: off the main
-// thread they are sent to the main queue and return at once.
-class PaneViewImpl final : public PaneView {
+// thread they are sent to the main queue and return at once. The list's primitive commands (the bound
+// "core.move.*", "core.select.*", "core.change.current.pane" actions) run on the pane's list.
+class PaneViewImpl final : public PaneView, public BaseActionPerformer {
 public:
     PaneViewImpl(std::weak_ptr<PaneViewController> viewController, std::weak_ptr<const ListModel> model);
 
@@ -28,6 +30,8 @@ public:
     void addStatusText(const std::shared_ptr<StatusText>& text) override;
     void removeStatusText(const std::string& id) override;
     using PaneView::removeStatusText;
+
+    void performBaseAction(BaseAction base) override;
 
 private:
     // Runs change with the status line now (main thread) or on the main queue.
