@@ -1,0 +1,138 @@
+// The built program over temporary HOME and XDG folders, driven with keys from outside: Home, Down twice and
+// Return open "beta" on the left (the window title follows), Tab and Down move to the right side, a second
+// start hands "alpha" over as a new right tab, and SIGTERM saves the window as it was left.
+#include "GuiCheck.h"
+#include "Tovra/tests/TempFolder.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace tovra::gui {
+namespace {
+
+// Runs xdotool and answers its output (empty when it failed).
+QString xdotoolOutput(const QStringList& arguments) {
+    QProcess process;
+    process.start("xdotool", arguments);
+    if (!process.waitForStarted(5000))
+        return {};
+    waitFor([&] { return process.state() == QProcess::NotRunning; }, 10000);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(2000);
+        return {};
+    }
+    return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput()).trimmed() : QString();
+}
+
+QProcessEnvironment environmentIn(const test::TempFolder& root) {
+    auto environment = QProcessEnvironment::systemEnvironment();
+    const QString base = QString::fromStdString(root.path());
+    environment.insert("HOME", base + "/home");
+    environment.insert("XDG_CONFIG_HOME", base + "/config");
+    environment.insert("XDG_STATE_HOME", base + "/state");
+    environment.insert("XDG_CACHE_HOME", base + "/cache");
+    environment.insert("XDG_DATA_HOME", base + "/data");
+    environment.insert("XDG_RUNTIME_DIR", base + "/run");
+    environment.remove("TOVRA_RESOURCES");
+    environment.remove("QT_QPA_PLATFORM");
+    return environment;
+}
+
+QString filePath(const QJsonValue& pane) {
+    return pane.toObject().value("filePath").toString();
+}
+
+TEST(EndToEndCheck, KeysOpenFoldersASecondStartAddsATabAndSigtermSavesTheWindow) {
+    test::TempFolder root;
+    root.write("home/alpha/one.txt", "1");
+    root.write("home/beta/two.txt", "2");
+    root.write("config/org.dovel.tovra/conf.nodra", "behavior {\n    setCurrentPathAsWindowTitle: true\n}\n");
+    std::filesystem::create_directories(root / "run");
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+    const QString home = QString::fromStdString(root / "home");
+
+    QProcess program;
+    program.setProcessEnvironment(environmentIn(root));
+    program.setWorkingDirectory(home);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(TOVRA_PROGRAM_PATH, {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const QString pid = QString::number(program.processId());
+
+    // The main window: the first visible window of the process.
+    QString window;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            window = xdotoolOutput({"search", "--onlyvisible", "--pid", pid}).section('\n', 0, 0);
+            return !window.isEmpty();
+        },
+        30000));
+    settle(1000);
+    // A bare X server has no window manager to activate windows: focus it directly.
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    settle(500);
+
+    // One key at a time, as a person types: each goes to the program's own event loop.
+    const auto press = [](const QString& key) {
+        const bool sent = pressKeys({key});
+        settle(300);
+        return sent;
+    };
+    for (const char* key : {"Home", "Down", "Down"})
+        ASSERT_TRUE(press(key));
+    ASSERT_TRUE(press("Return"));
+    QString title;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            title = xdotoolOutput({"getwindowname", window});
+            return title.endsWith("beta)");
+        },
+        10000))
+        << title.toStdString();
+    ASSERT_TRUE(press("Tab"));
+    ASSERT_TRUE(press("Down"));
+    settle(500);
+
+    // A second start hands the folder over and exits.
+    QProcess second;
+    second.setProcessEnvironment(environmentIn(root));
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(TOVRA_PROGRAM_PATH, {home + "/alpha"});
+    ASSERT_TRUE(waitFor([&] { return second.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    settle(1500);
+    saveScreenshot("e2e.png");
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+
+    QFile store(QString::fromStdString(root / "state/org.dovel.tovra/defaults.json"));
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+    const auto windows =
+        QJsonDocument::fromJson(store.readAll()).object().value("core.windowConfiguration").toArray();
+    ASSERT_EQ(windows.size(), 1);
+    const auto saved = windows.at(0).toObject();
+    const auto panes = saved.value("panes").toObject();
+    const auto left = panes.value("left").toArray();
+    const auto right = panes.value("right").toArray();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(filePath(left.at(0)), home + "/beta");
+    ASSERT_EQ(right.size(), 2);
+    EXPECT_EQ(filePath(right.at(0)), home);
+    EXPECT_EQ(filePath(right.at(1)), home + "/alpha");
+    EXPECT_EQ(saved.value("activeTabs").toObject().value("right").toInt(), 1);
+    EXPECT_EQ(saved.value("activePosition").toString(), "right");
+}
+
+} // namespace
+} // namespace tovra::gui
