@@ -1,5 +1,6 @@
 #include "Tovra/Shell/ApplicationMenu.h"
 
+#include "Tovra/tests/ActionsByIdRepository.h"
 #include "Tovra/tests/WidgetApplication.h"
 #include "TovraApi/UI/ActionRepository.h"
 #include "TovraApi/UI/GlobalAction.h"
@@ -12,21 +13,6 @@
 #include <map>
 
 namespace tovra::test {
-
-// The repository of the menu tests: actions by id.
-class MapRepository final : public ActionRepository {
-public:
-    std::map<std::string, std::shared_ptr<Action>> byId;
-
-    std::vector<std::shared_ptr<Action>> actions() const override { return {}; }
-    std::shared_ptr<Action> action(const std::string& id) const override {
-        const auto found = byId.find(id);
-        return found == byId.end() ? nullptr : found->second;
-    }
-    std::shared_ptr<Action> action(const Hotkey&) const override { return nullptr; }
-    std::vector<Hotkey> getHotkeys(const Action&) const override { return {}; }
-    std::vector<Hotkey> getHotkeys(BaseAction) const override { return {}; }
-};
 
 class CountingGlobalAction final : public GlobalAction {
 public:
@@ -209,7 +195,7 @@ TEST_F(ApplicationMenuTest, SettingUpReachesItemsTwoSubmenusDeep) {
 }
 
 TEST_F(ApplicationMenuTest, TheSkeletonEndsInWindowAndHelpWithKnownActionsOnly) {
-    MapRepository repository;
+    ActionsByIdRepository repository;
     for (const char* id :
          {"core.tab.new", "core.delete", "core.window.close", "core.about", "core.pane.swap"})
         repository.byId[id] = std::make_shared<TestAction>(id, std::string("Name of ") + id);
@@ -221,12 +207,13 @@ TEST_F(ApplicationMenuTest, TheSkeletonEndsInWindowAndHelpWithKnownActionsOnly) 
 }
 
 TEST_F(ApplicationMenuTest, AWindowsMenuBarEnablesItsItemsWhenAMenuOpens) {
-    MapRepository repository;
+    ActionsByIdRepository repository;
     const auto swap = std::make_shared<TestAction>("core.pane.swap", "Swap Panes");
     repository.byId["core.pane.swap"] = swap;
     std::shared_ptr<WindowContext> front;
     MainWindowMenu menu(
-        panes.window, std::make_shared<MapRepository>(repository), [&front] { return front; }, nullptr);
+        panes.window, std::make_shared<ActionsByIdRepository>(repository), [&front] { return front; },
+        nullptr);
     QMenuBar* bar = menu.menuBar();
     ASSERT_EQ(bar->actions().size(), 6);
     QMenu* window = bar->actions()[4]->menu();

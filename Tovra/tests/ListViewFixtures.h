@@ -4,6 +4,7 @@
 #include "Tovra/ListView/DisplayMode.h"
 #include "Tovra/ListView/ListViewDataSource.h"
 #include "Tovra/ListView/ListViewDelegate.h"
+#include "Tovra/tests/ActionsByIdRepository.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
@@ -155,20 +156,6 @@ private:
     std::string m_id;
 };
 
-class FakeActionRepository final : public ActionRepository {
-public:
-    std::map<std::string, std::shared_ptr<Action>> byId;
-
-    std::vector<std::shared_ptr<Action>> actions() const override { return {}; }
-    std::shared_ptr<Action> action(const std::string& id) const override {
-        const auto found = byId.find(id);
-        return found == byId.end() ? nullptr : found->second;
-    }
-    std::shared_ptr<Action> action(const Hotkey&) const override { return nullptr; }
-    std::vector<Hotkey> getHotkeys(const Action&) const override { return {}; }
-    std::vector<Hotkey> getHotkeys(BaseAction) const override { return {}; }
-};
-
 // Keeps submitted tasks; runStep() runs the oldest one to its end on the calling thread.
 class RecordingTaskQueue final : public AsyncTaskQueue {
 public:
@@ -218,7 +205,7 @@ protected:
 class ListViewGlobalContext final : public GlobalContext {
 public:
     std::shared_ptr<Configuration> config = std::make_shared<TextConfiguration>();
-    std::shared_ptr<FakeActionRepository> actions = std::make_shared<FakeActionRepository>();
+    std::shared_ptr<ActionsByIdRepository> actions = std::make_shared<ActionsByIdRepository>();
     std::shared_ptr<RecordingTaskQueue> queue = std::make_shared<RecordingTaskQueue>();
 
     using GlobalContext::getService;
@@ -232,7 +219,7 @@ public:
     static const std::shared_ptr<ListViewGlobalContext>& installed();
     void reset() {
         config = std::make_shared<TextConfiguration>();
-        actions = std::make_shared<FakeActionRepository>();
+        actions = std::make_shared<ActionsByIdRepository>();
         queue = std::make_shared<RecordingTaskQueue>();
     }
 };

@@ -2,6 +2,7 @@
 
 #include "Tovra/Panes/PaneTab.h"
 #include "Tovra/Panes/TabBarViewDataSourceImpl.h"
+#include "Tovra/tests/ActionsByIdRepository.h"
 #include "Tovra/tests/TabFixtures.h"
 #include "TovraApi/FileModel/FileInfo.h"
 
@@ -23,20 +24,6 @@ public:
     Path path() const override { return Path::get("/archive.zip/inner"); }
     std::optional<SerializedFilePointer> serialize() const override { return std::nullopt; }
     std::optional<File> deserialize() const override { return std::nullopt; }
-};
-
-class Repository final : public ActionRepository {
-public:
-    std::map<std::string, std::shared_ptr<Action>> byId;
-
-    std::vector<std::shared_ptr<Action>> actions() const override { return {}; }
-    std::shared_ptr<Action> action(const std::string& id) const override {
-        const auto found = byId.find(id);
-        return found == byId.end() ? nullptr : found->second;
-    }
-    std::shared_ptr<Action> action(const Hotkey&) const override { return nullptr; }
-    std::vector<Hotkey> getHotkeys(const Action&) const override { return {}; }
-    std::vector<Hotkey> getHotkeys(BaseAction) const override { return {}; }
 };
 
 class PaneTabTest : public TabTest {
@@ -79,7 +66,7 @@ protected:
         {"core.favorites.add", "Add to Favorites"},
     };
     std::map<std::string, std::shared_ptr<test::TestAction>> actions;
-    std::shared_ptr<Repository> repository = std::make_shared<Repository>();
+    std::shared_ptr<test::ActionsByIdRepository> repository = std::make_shared<test::ActionsByIdRepository>();
 };
 
 TEST_F(PaneTabTest, ATabIsVirtualOnlyForAResolvedFileOfAVirtualFileSystem) {

@@ -6,6 +6,7 @@
 #include "Tovra/Shell/ApplicationMenu.h"
 #include "Tovra/Shell/RetainerService.h"
 #include "Tovra/Shell/SheetWindow.h"
+#include "Tovra/tests/ActionsByIdRepository.h"
 #include "TovraApi/UI/ActionRepository.h"
 #include "TovraApi/tests/ActionTestSupport.h"
 
@@ -19,20 +20,6 @@
 
 namespace tovra::gui {
 namespace {
-
-class MapRepository final : public ActionRepository {
-public:
-    std::map<std::string, std::shared_ptr<Action>> byId;
-
-    std::vector<std::shared_ptr<Action>> actions() const override { return {}; }
-    std::shared_ptr<Action> action(const std::string& id) const override {
-        const auto found = byId.find(id);
-        return found == byId.end() ? nullptr : found->second;
-    }
-    std::shared_ptr<Action> action(const Hotkey&) const override { return nullptr; }
-    std::vector<Hotkey> getHotkeys(const Action&) const override { return {}; }
-    std::vector<Hotkey> getHotkeys(BaseAction) const override { return {}; }
-};
 
 class HelpPanel final : public AbstractSimpleViewController {
 public:
@@ -50,7 +37,7 @@ private:
 
 TEST(WindowPiecesCheck, MenuBarSheetAndSimpleWindow) {
     test::TwoPaneWindow panes;
-    const auto repository = std::make_shared<MapRepository>();
+    const auto repository = std::make_shared<test::ActionsByIdRepository>();
     const auto swap = std::make_shared<test::TestAction>("core.pane.swap", "Swap Panes");
     const auto next = std::make_shared<test::TestAction>("core.tab.next", "Activate Next Tab", false);
     repository->byId = {{"core.pane.swap", swap}, {"core.tab.next", next}};
