@@ -1,6 +1,7 @@
 // The chrome around a pane on a real X server: three tabs, the breadcrumbs of a deep folder, the table header
 // of ">size:80,modified:135", a status line with two texts and a running indeterminate progress bar. The
 // pointer drags the first tab to the last slot, clicks the "Size" cell twice and Ctrl-clicks a breadcrumb.
+#include "CheckFramework.h"
 #include "GuiCheck.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
@@ -95,17 +96,12 @@ public:
     std::weak_ptr<OrderedList> self;
 };
 
-std::string readTheme() {
-    QFile file(TOVRA_RESOURCE_FOLDER "/Themes/Default.theme");
-    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "{}";
-}
-
 TEST(ChromeCheck, TabsHeaderBreadcrumbsStatusAndProgress) {
     // The progress bar's animation ticks on main-queue timers: run the main queue while the check waits.
     QTimer mainQueue;
     QObject::connect(&mainQueue, &QTimer::timeout, [] { platform::MainQueue::shared().drain(); });
     mainQueue.start(10);
-    const auto configuration = std::make_shared<test::ChromeConfiguration>("{}", readTheme());
+    const auto configuration = std::make_shared<test::ChromeConfiguration>("{}", readDefaultTheme());
     const test::TempFolder temp;
     const std::string deep = temp.path() + "/projects/tovra/chrome/deep/folder";
     std::filesystem::create_directories(deep);

@@ -1,6 +1,7 @@
 // Two file lists in the table display mode over two temporary folders, read by the real list model: the wheel
 // scrolls the first to its end, then a file row of it is dragged in small steps onto a folder row of the
 // second.
+#include "CheckFramework.h"
 #include "GuiCheck.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
@@ -39,28 +40,13 @@ private:
 };
 
 // What the lists read of the application: a configuration with a theme, and the real task queue.
-class CheckContext final : public GlobalContext {
-public:
-    std::shared_ptr<Configuration> config = std::make_shared<test::TextConfiguration>(
+std::shared_ptr<GlobalContext> listCheckContext() {
+    auto context = std::make_shared<CheckContext>();
+    context->config = std::make_shared<test::TextConfiguration>(
         "", "files: {background: {normal: #ffffff, alternate: #eef3f8}, dragDropSelection: {color: #0000ff, "
             "width: 2}}");
-    std::shared_ptr<AsyncTaskQueue> queue = AsyncTaskQueueImpl::make(1);
-
-    using GlobalContext::getService;
-    std::shared_ptr<Configuration> configuration() const override { return config; }
-    std::shared_ptr<ActionRepository> actionRepository() const override { return nullptr; }
-    std::shared_ptr<AsyncTaskQueue> taskQueue() const override { return queue; }
-    std::shared_ptr<Metrics> metrics() const override { return nullptr; }
-    std::shared_ptr<Service> getService(std::type_index) const override { return nullptr; }
-};
-
-void installFramework() {
-    if (Internal::isGlobalContextSet())
-        return;
-    TovraApiManager::initialize(
-        std::make_shared<LocalFileSystemImpl>(Path::get(std::filesystem::temp_directory_path().string()),
-                                              LocalFileSystemImpl::Options{}),
-        std::make_shared<CheckContext>());
+    context->queue = AsyncTaskQueueImpl::make(1);
+    return context;
 }
 
 // One pane's list: the real model over a folder, the table display mode, the data source, list view and
@@ -103,17 +89,8 @@ struct Pane {
     }
 };
 
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    return waitFor(
-        [&] {
-            platform::MainQueue::shared().drain();
-            return done();
-        },
-        timeoutMs);
-}
-
 TEST(ListViewCheck, WheelToTheEndThenDragAFileOntoAFolderOfTheOtherList) {
-    installFramework();
+    installFramework(listCheckContext);
     test::TempFolder first, second;
     for (int i = 0; i < 40; ++i)
         first.write("file" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".txt", "x");

@@ -1,6 +1,7 @@
 // A whole pane over a temporary folder of 5,000 files, built as the window builds it: xdotool types a
 // quick-select query, clears it, pages down, extends the selection with Shift+Down, then clicks the
 // parent folder's piece of the breadcrumbs.
+#include "CheckFramework.h"
 #include "GuiCheck.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
@@ -30,25 +31,14 @@
 namespace tovra::gui {
 namespace {
 
-std::string readTheme() {
-    QFile file(TOVRA_RESOURCE_FOLDER "/Themes/Default.theme");
-    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "{}";
-}
-
 // Runs in a process of its own (see the test list), so that the lists draw with the default theme.
-class PaneCheckContext final : public GlobalContext {
-public:
-    std::shared_ptr<Configuration> config = std::make_shared<test::TextConfiguration>("", readTheme());
-    std::shared_ptr<AsyncTaskQueue> queue = AsyncTaskQueueImpl::make(1);
-    std::shared_ptr<MetricsService> sizesAndDates = std::make_shared<MetricsService>();
-
-    using GlobalContext::getService;
-    std::shared_ptr<Configuration> configuration() const override { return config; }
-    std::shared_ptr<ActionRepository> actionRepository() const override { return nullptr; }
-    std::shared_ptr<AsyncTaskQueue> taskQueue() const override { return queue; }
-    std::shared_ptr<Metrics> metrics() const override { return sizesAndDates; }
-    std::shared_ptr<Service> getService(std::type_index) const override { return nullptr; }
-};
+std::shared_ptr<GlobalContext> paneCheckContext() {
+    auto context = std::make_shared<CheckContext>();
+    context->config = std::make_shared<test::TextConfiguration>("", readDefaultTheme());
+    context->queue = AsyncTaskQueueImpl::make(1);
+    context->sizesAndDates = std::make_shared<MetricsService>();
+    return context;
+}
 
 // The keys of the check, each bound to its base action.
 class BaseKeyBindings final : public ActionRepository {
@@ -82,24 +72,6 @@ public:
     }
 };
 
-void installFramework() {
-    if (Internal::isGlobalContextSet())
-        return;
-    TovraApiManager::initialize(
-        std::make_shared<LocalFileSystemImpl>(Path::get(std::filesystem::temp_directory_path().string()),
-                                              LocalFileSystemImpl::Options{}),
-        std::make_shared<PaneCheckContext>());
-}
-
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    return waitFor(
-        [&] {
-            platform::MainQueue::shared().drain();
-            return done();
-        },
-        timeoutMs);
-}
-
 std::string currentName(const MutableListModel& model) {
     const auto info = model.currentFileInfo();
     return info ? info->path().name() : std::string("-");
@@ -121,7 +93,7 @@ std::optional<QPoint> pieceCentre(const BreadcrumbsView& view, int index) {
 }
 
 TEST(PaneCheck, TypePageSelectThenClimbThroughTheBreadcrumbs) {
-    installFramework();
+    installFramework(paneCheckContext);
     test::TempFolder parent;
     const std::string folderName = "five-thousand";
     for (int i = 0; i < 5000; ++i)

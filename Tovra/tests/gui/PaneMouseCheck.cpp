@@ -2,6 +2,7 @@
 // range, Ctrl-click toggles a row, a double click opens, a middle click opens a folder in a background tab
 // and a right click asks for the context menu. The modifiers are the X server's, read when the press
 // arrives.
+#include "CheckFramework.h"
 #include "GuiCheck.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
@@ -25,22 +26,11 @@
 namespace tovra::gui {
 namespace {
 
-std::string readTheme() {
-    QFile file(TOVRA_RESOURCE_FOLDER "/Themes/Default.theme");
-    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "{}";
+std::shared_ptr<GlobalContext> mouseCheckContext() {
+    auto context = std::make_shared<CheckContext>();
+    context->config = std::make_shared<test::TextConfiguration>("", readDefaultTheme());
+    return context;
 }
-
-class MouseCheckContext final : public GlobalContext {
-public:
-    std::shared_ptr<Configuration> config = std::make_shared<test::TextConfiguration>("", readTheme());
-
-    using GlobalContext::getService;
-    std::shared_ptr<Configuration> configuration() const override { return config; }
-    std::shared_ptr<ActionRepository> actionRepository() const override { return nullptr; }
-    std::shared_ptr<AsyncTaskQueue> taskQueue() const override { return nullptr; }
-    std::shared_ptr<Metrics> metrics() const override { return nullptr; }
-    std::shared_ptr<Service> getService(std::type_index) const override { return nullptr; }
-};
 
 // Logs "id in pane" and the "mode" argument of each run it is applied in.
 class LoggedAction final : public Action {
@@ -78,15 +68,6 @@ public:
     std::vector<Hotkey> getHotkeys(BaseAction) const override { return {}; }
 };
 
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    return waitFor(
-        [&] {
-            platform::MainQueue::shared().drain();
-            return done();
-        },
-        timeoutMs);
-}
-
 std::int64_t rowNamed(const MutableListModel& model, const std::string& name) {
     for (std::int64_t i = 0; i < model.count(); ++i) {
         if (model.item(i).info().path().name() == name)
@@ -103,12 +84,7 @@ std::vector<std::string> selectedNames(const MutableListModel& model) {
 }
 
 TEST(PaneMouseCheck, ClicksSelectOpenAndAskForMenus) {
-    if (!Internal::isGlobalContextSet()) {
-        TovraApiManager::initialize(
-            std::make_shared<LocalFileSystemImpl>(Path::get(std::filesystem::temp_directory_path().string()),
-                                                  LocalFileSystemImpl::Options{}),
-            std::make_shared<MouseCheckContext>());
-    }
+    installFramework(mouseCheckContext);
     test::TempFolder parent;
     for (int i = 0; i < 20; ++i)
         parent.write(std::string("clicks/file") + (i < 10 ? "0" : "") + std::to_string(i), "x");

@@ -2,6 +2,7 @@
 // opens the popover over two slow copies, P pauses and Space resumes; a real copy's file conflict is
 // answered with R and its folder conflict with M; a trash alert with D; a progress sheet is cancelled with
 // Escape.
+#include "CheckFramework.h"
 #include "GuiCheck.h"
 #include "Platform/Qt/QtMainQueuePoster.h"
 #include "Platform/Sound/SoundPlayer.h"
@@ -57,25 +58,10 @@ void installPoster() {
 
 // The framework's globals, set once for the whole program by whichever check comes first: the copy engine
 // asks the local file system about links. This check hands every service over explicitly.
-class CheckContext final : public GlobalContext {
-public:
-    using GlobalContext::getService;
-    std::shared_ptr<Configuration> configuration() const override { return config; }
-    std::shared_ptr<ActionRepository> actionRepository() const override { return nullptr; }
-    std::shared_ptr<AsyncTaskQueue> taskQueue() const override { return nullptr; }
-    std::shared_ptr<Metrics> metrics() const override { return nullptr; }
-    std::shared_ptr<Service> getService(std::type_index) const override { return nullptr; }
-
-    std::shared_ptr<Configuration> config = std::make_shared<test::TwoLayerConfiguration>("", "");
-};
-
-void installFramework() {
-    if (Internal::isGlobalContextSet())
-        return;
-    TovraApiManager::initialize(
-        std::make_shared<LocalFileSystemImpl>(Path::get(std::filesystem::temp_directory_path().string()),
-                                              LocalFileSystemImpl::Options{}),
-        std::make_shared<CheckContext>());
+std::shared_ptr<GlobalContext> taskCheckContext() {
+    auto context = std::make_shared<CheckContext>();
+    context->config = std::make_shared<test::TwoLayerConfiguration>("", "");
+    return context;
 }
 
 class SilentPlayer final : public platform::SoundPlayer {
@@ -196,7 +182,7 @@ std::string readFile(const std::string& path) {
 
 TEST(TaskDialogsCheck, PopoverConflictsAlertAndProgressByKeyboard) {
     installPoster();
-    installFramework();
+    installFramework(taskCheckContext);
     test::TempFolder user;
     const auto configuration = std::make_shared<ConfigurationManager>(
         ConfigurationManager::Locations{Path::get(user.path()), Path::get(TOVRA_RESOURCE_FOLDER)},
