@@ -1,6 +1,7 @@
 // The main window over temporary folders on a real X server: a click activates the right list, the divider is
 // dragged near the middle (and snaps there) and set to a third from its menu, a click on the second left tab
 // makes it current; closing the window stores its state.
+#include "CheckFramework.h"
 #include "GuiCheck.h"
 #include "Platform/Qt/QtMainQueuePoster.h"
 #include "Tovra/Actions/ActionRepositoryImpl.h"
@@ -38,22 +39,6 @@
 
 namespace tovra::gui {
 namespace {
-
-// The framework's globals (this check runs in a process of its own): the window's configuration, a queue
-// and the date and size formats.
-class WindowCheckContext final : public GlobalContext {
-public:
-    std::shared_ptr<Configuration> config;
-    std::shared_ptr<AsyncTaskQueue> queue = AsyncTaskQueueImpl::make(1);
-    std::shared_ptr<MetricsService> sizesAndDates = std::make_shared<MetricsService>();
-
-    using GlobalContext::getService;
-    std::shared_ptr<Configuration> configuration() const override { return config; }
-    std::shared_ptr<ActionRepository> actionRepository() const override { return nullptr; }
-    std::shared_ptr<AsyncTaskQueue> taskQueue() const override { return queue; }
-    std::shared_ptr<Metrics> metrics() const override { return sizesAndDates; }
-    std::shared_ptr<Service> getService(std::type_index) const override { return nullptr; }
-};
 
 class CheckShell final : public AppShell {
 public:
@@ -94,7 +79,11 @@ TEST(MainWindowCheck, SidesDividerAndTabsFollowTheMouseAndTheStateIsStored) {
     const auto files = std::make_shared<LocalFileSystemImpl>(
         Path::get(std::filesystem::temp_directory_path().string()), LocalFileSystemImpl::Options{});
     ASSERT_FALSE(Internal::isGlobalContextSet()) << "run MainWindowCheck in a process of its own";
-    auto context = std::make_shared<WindowCheckContext>();
+    // The framework's globals (this check runs in a process of its own): the window's configuration, a queue
+    // and the date and size formats.
+    auto context = std::make_shared<CheckContext>();
+    context->queue = AsyncTaskQueueImpl::make(1);
+    context->sizesAndDates = std::make_shared<MetricsService>();
     context->config = configuration;
     TovraApiManager::initialize(files, context);
     const auto extensions = std::make_shared<ExtensionList>();
