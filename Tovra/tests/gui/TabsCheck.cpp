@@ -2,6 +2,7 @@
 // the third tab to the front, closes a tab with the middle button and selects one of the other side.
 #include "GuiCheck.h"
 #include "Tovra/Panes/PaneTab.h"
+#include "Tovra/tests/ActionsByIdRepository.h"
 #include "Tovra/tests/TabFixtures.h"
 
 #include <QFile>
@@ -36,14 +37,8 @@ TEST_F(TabsCheck, SelectDragAndCloseTabsWithTheMouse) {
     for (const std::string id : {"alpha", "beta", "gamma"})
         add(TabPosition::left, id);
     add(TabPosition::right, "right");
-    struct NoActions final : ActionRepository {
-        std::vector<std::shared_ptr<Action>> actions() const override { return {}; }
-        std::shared_ptr<Action> action(const std::string&) const override { return nullptr; }
-        std::shared_ptr<Action> action(const Hotkey&) const override { return nullptr; }
-        std::vector<Hotkey> getHotkeys(const Action&) const override { return {}; }
-        std::vector<Hotkey> getHotkeys(BaseAction) const override { return {}; }
-    };
-    tabs().attachTabBars(NoActions());
+    // No actions: the tab bars' menus stay empty.
+    tabs().attachTabBars(test::ActionsByIdRepository());
     tabs().setActivePane(pane("alpha"));
     window->top.setWindowTitle("Tabs");
     window->top.setGeometry(60, 60, 900, 360);
