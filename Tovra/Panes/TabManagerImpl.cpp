@@ -228,8 +228,10 @@ std::shared_ptr<PaneContext> TabManagerImpl::open(const std::shared_ptr<FilePoin
                                                   const std::shared_ptr<PaneContext>& origin,
                                                   const std::optional<std::string>& nameToSelect,
                                                   bool copyOrigin, bool makeCurrent, bool makeActive) {
-    const auto originPane = std::dynamic_pointer_cast<PaneController>(origin);
-    if (!ptr || !originPane || !holds(*originPane))
+    if (!ptr)
+        return nullptr;
+    const auto originPane = heldController(origin);
+    if (!originPane)
         return nullptr;
     TovraState::PaneState state;
     if (copyOrigin) {
@@ -255,9 +257,15 @@ bool TabManagerImpl::holds(const PaneContext& pane) const {
     return tab && tab->controller().get() == &pane;
 }
 
+std::shared_ptr<PaneController>
+TabManagerImpl::heldController(const std::shared_ptr<PaneContext>& pane) const {
+    auto controller = std::dynamic_pointer_cast<PaneController>(pane);
+    return controller && holds(*controller) ? controller : nullptr;
+}
+
 void TabManagerImpl::activate(const std::shared_ptr<PaneContext>& pane) {
-    const auto target = std::dynamic_pointer_cast<PaneController>(pane);
-    if (!target || !holds(*target))
+    const auto target = heldController(pane);
+    if (!target)
         return;
     const TabPosition position = getPosition(*target);
     ViewSwitcher& switcher = m_panes->switcher(position);
@@ -307,8 +315,8 @@ bool TabManagerImpl::confirmClosingTerminal() {
 }
 
 void TabManagerImpl::close(const std::shared_ptr<PaneContext>& pane) {
-    const auto target = std::dynamic_pointer_cast<PaneController>(pane);
-    if (!target || !holds(*target))
+    const auto target = heldController(pane);
+    if (!target)
         return;
     const TabPosition position = getPosition(*target);
     ViewSwitcher& switcher = m_panes->switcher(position);

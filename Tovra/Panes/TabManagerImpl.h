@@ -122,6 +122,8 @@ public:
 private:
     // The pane is the one of its id's tab here.
     bool holds(const PaneContext& pane) const;
+    // The pane as a controller when it is one held here; null otherwise.
+    std::shared_ptr<PaneController> heldController(const std::shared_ptr<PaneContext>& pane) const;
     std::string freshPaneId() const;
     TovraState::PaneState newPaneState() const;
     bool confirmClosingTerminal();
