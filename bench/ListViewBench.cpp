@@ -12,6 +12,7 @@
 #include "Tovra/Panes/PaneState.h"
 #include "TovraApi/Theme/Theme.h"
 #include "TovraApi/UI/MutableListModel.h"
+#include "bench/BaselineTable.h"
 #include "bench/BenchRatio.h"
 
 #include <QApplication>
@@ -161,17 +162,8 @@ BENCHMARK(BM_ListScrollViewPages)->Unit(benchmark::kMillisecond);
 
 void makeTable() {
     model = new QStandardItemModel(kRows, 1);
-    for (int row = 0; row < kRows; ++row)
-        model->setItem(row, 0, new QStandardItem(nameOf(row)));
-    table = new QTableView;
-    table->setModel(model);
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table->verticalHeader()->setDefaultSectionSize(
-        int(std::lround(*ours->list->displayMode()->itemHeight())));
-    table->verticalHeader()->hide();
+    table = bench::makeBaselineTable(model, nameOf, *ours->list->displayMode()->itemHeight());
     table->horizontalHeader()->hide();
-    table->setShowGrid(false);
-    table->horizontalHeader()->setStretchLastSection(true);
     table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table->resize(kViewport);
     table->show();

@@ -25,6 +25,7 @@
 #include "TovraApi/UI/Hotkey.h"
 #include "TovraApi/UI/KeyPress.h"
 #include "TovraApi/Util/MutableDisposableContainer.h"
+#include "bench/BaselineTable.h"
 #include "bench/BenchRatio.h"
 
 #include <QApplication>
@@ -224,16 +225,8 @@ bool makePane(const Folder& folder) {
 
 void makeTable() {
     model = new QStandardItemModel(kRows, 1);
-    for (int row = 0; row < kRows; ++row)
-        model->setItem(row, 0, new QStandardItem(nameOf(row)));
-    table = new QTableView;
-    table->setModel(model);
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    if (const auto height = list->displayMode() ? list->displayMode()->itemHeight() : std::nullopt)
-        table->verticalHeader()->setDefaultSectionSize(int(std::lround(*height)));
-    table->verticalHeader()->hide();
-    table->setShowGrid(false);
-    table->horizontalHeader()->setStretchLastSection(true);
+    table = bench::makeBaselineTable(model, nameOf,
+                                     list->displayMode() ? list->displayMode()->itemHeight() : std::nullopt);
     table->resize(kPaneSize);
     table->show();
     // Both paint the same area: the table's viewport takes the pane's list size.
