@@ -116,18 +116,32 @@ public:
     using TabManager::open;
 };
 
-// Runs actions as the real window does: applies those that are applicable, and logs them; logs what its
-// panes ask of it.
-class FakeWindow final : public PaneWindow {
+// Runs actions as the real window does: applies those that are applicable, and logs them; counts main menu
+// refreshes; makes no progress dialogs.
+class ActionLoggingWindow : public PaneWindow {
+public:
+    std::vector<std::string> ran;
+    int menuRefreshes = 0;
+
+    void refreshMainMenu() override { ++menuRefreshes; }
+    std::shared_ptr<IProgressDialog> makeProgressDialog(const std::string&) override { return nullptr; }
+    void run(const std::shared_ptr<Action>& action) override { ran.push_back(action->id()); }
+    void run(const std::shared_ptr<Action>& action, const ActionContext& context) override {
+        ran.push_back(action->id());
+        if (action->isApplicable(context))
+            action->apply(context);
+    }
+    using WindowContext::run;
+};
+
+// An action-logging window that logs what its panes ask of it.
+class FakeWindow final : public ActionLoggingWindow {
 public:
     std::shared_ptr<FakeTerminalManager> terminals = std::make_shared<FakeTerminalManager>();
     std::shared_ptr<FakeTabs> tabManager = std::make_shared<FakeTabs>();
     std::shared_ptr<PaneManager> paneManager;
-    std::vector<std::string> ran;
     std::vector<std::string> requests;
-    int menuRefreshes = 0;
 
-    void refreshMainMenu() override { ++menuRefreshes; }
     void setActivePane(const std::shared_ptr<PaneController>& pane) override {
         requests.push_back("active " + pane->id());
     }
@@ -139,14 +153,6 @@ public:
     std::shared_ptr<PaneManager> panes() const override { return paneManager; }
     std::shared_ptr<TabManager> tabs() const override { return tabManager; }
     std::shared_ptr<DisposableContainer> disposable() const override { return m_disposable; }
-    std::shared_ptr<IProgressDialog> makeProgressDialog(const std::string&) override { return nullptr; }
-    void run(const std::shared_ptr<Action>& action) override { ran.push_back(action->id()); }
-    void run(const std::shared_ptr<Action>& action, const ActionContext& context) override {
-        ran.push_back(action->id());
-        if (action->isApplicable(context))
-            action->apply(context);
-    }
-    using WindowContext::run;
     std::shared_ptr<TerminalManager> terminalManager() const override { return terminals; }
 
 private:

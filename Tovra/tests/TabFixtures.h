@@ -110,7 +110,7 @@ private:
 
 // Two sides side by side in one top-level widget; actions run through it are logged and applied, and what
 // panes ask of it goes to the tab manager.
-class TabWindow final : public PaneWindow {
+class TabWindow final : public panes::ActionLoggingWindow {
 public:
     TabWindow() {
         top.resize(800, 400);
@@ -129,7 +129,6 @@ public:
         layout->addWidget(terminalArea);
     }
 
-    void refreshMainMenu() override { ++menuRefreshes; }
     void setActivePane(const std::shared_ptr<PaneController>& pane) override {
         tabManager->setActivePane(pane);
     }
@@ -140,14 +139,6 @@ public:
     std::shared_ptr<PaneManager> panes() const override { return paneManager; }
     std::shared_ptr<TabManager> tabs() const override { return tabManager; }
     std::shared_ptr<DisposableContainer> disposable() const override { return nullptr; }
-    std::shared_ptr<IProgressDialog> makeProgressDialog(const std::string&) override { return nullptr; }
-    void run(const std::shared_ptr<Action>& action) override { ran.push_back(action->id()); }
-    void run(const std::shared_ptr<Action>& action, const ActionContext& context) override {
-        ran.push_back(action->id());
-        if (action->isApplicable(context))
-            action->apply(context);
-    }
-    using WindowContext::run;
     std::shared_ptr<TerminalManager> terminalManager() const override { return terminals; }
 
     std::shared_ptr<ChromeConfiguration> configuration = std::make_shared<ChromeConfiguration>();
@@ -159,8 +150,6 @@ public:
     std::shared_ptr<PaneManagerImpl> paneManager;
     std::shared_ptr<TabManagerImpl> tabManager;
     std::shared_ptr<panes::FakeTerminalManager> terminals = std::make_shared<panes::FakeTerminalManager>();
-    std::vector<std::string> ran;
-    int menuRefreshes = 0;
 };
 
 // A window with real managers; panes are TabPanes made from the state the tab manager passes.
