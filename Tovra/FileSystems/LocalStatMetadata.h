@@ -20,6 +20,11 @@ public:
 
     std::uint16_t mode() const override { return m_record.stx_mode; }
     std::int64_t size() const override { return static_cast<std::int64_t>(m_record.stx_size); }
+    std::optional<timespec> modificationTime() const override {
+        if (!(m_record.stx_mask & STATX_MTIME))
+            return std::nullopt;
+        return timespec{m_record.stx_mtime.tv_sec, static_cast<long>(m_record.stx_mtime.tv_nsec)};
+    }
 
 private:
     struct statx m_record;

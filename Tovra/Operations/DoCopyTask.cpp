@@ -118,6 +118,7 @@ private:
         state.mergingEntry = false;
         state.skippedFolder.reset();
         state.keptSources = false;
+        state.newFolder.reset();
     }
 
     std::optional<Result> runPending(Pending::CreateDirectory& pending);
@@ -297,6 +298,9 @@ std::optional<Result> Step::fileOperation(const CopyEntry& entry, FileExistsReso
                           }
                       }};
     copier.durable = isMove();
+    copier.targetIsNew =
+        state.newFolder && entry.target != *state.newFolder && entry.target.hasPrefix(*state.newFolder);
+    copier.memo = state.copierMemo;
     return copierResult(entry, resolution, copier.start());
 }
 
@@ -424,6 +428,8 @@ std::optional<Result> Step::createFolder(const CopyEntry& entry, FolderExistsRes
     const std::uint16_t mode =
         sourceInfo.contains(FileInfoFields::mode) ? static_cast<std::uint16_t>(sourceInfo.mode & 0777) : 0755;
     std::optional<TovraError> failure = attempt([&] { entry.target.makeFolder(mode); });
+    if (!failure && !(state.newFolder && entry.target.hasPrefix(*state.newFolder)))
+        state.newFolder = entry.target;
     if (!failure)
         failure = copyFolderAttributes(entry.source, sourceInfo, entry.target, mode);
     if (failure && !(state.ignored & DoCopyTask::copy))

@@ -88,6 +88,11 @@ struct DoCopyTask {
         std::optional<File> skippedFolder;
         // In a move, a source of this entry was kept (skipped): its folders cannot be emptied.
         bool keptSources = false;
+        // The outermost target folder this entry's walk made anew: nothing below it needs an existence
+        // check.
+        std::optional<File> newFolder;
+        // Shared by this task's file copies.
+        std::shared_ptr<FileCopierMemo> copierMemo = std::make_shared<FileCopierMemo>();
     };
     using State = DoCopyState;
     using Result = std::monostate;

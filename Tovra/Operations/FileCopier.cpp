@@ -4,6 +4,7 @@
 #include "TovraApi/Errors/GenericErrors.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/FileModel/StatFileMetadata.h"
 
 #include <array>
 #include <cerrno>
@@ -102,6 +103,22 @@ bool replacesSource(const File& source, const FileInfo& sourceInfo, const File& 
     const auto realTarget = target.tryCanonicalize();
     return realSource.fileSystem() == realTarget.fileSystem() &&
            realSource.path().hasPrefix(realTarget.path());
+}
+
+// A copy that took its target for new met it taken: the same copy with the existence check, which
+// settles the target as an existing one.
+FileCopierResult startOverExisting(const FileCopier& copier) {
+    auto again = copier;
+    again.targetIsNew = false;
+    return again.start();
+}
+
+// The key under which a refused clone is remembered; none without the source's device.
+std::optional<std::pair<std::uint64_t, Path>> cloneKey(const FileInfo& sourceInfo, const File& target) {
+    const auto folder = target.parent();
+    if (!sourceInfo.contains(FileInfoFields::node) || !folder)
+        return std::nullopt;
+    return std::pair<std::uint64_t, Path>(sourceInfo.deviceId, folder->path());
 }
 
 std::optional<TovraError> capture(auto&& block) {
@@ -329,8 +346,10 @@ FileCopierResult FileCopier::start() const {
 
     bool replacing = false;
     bool exists = false;
-    if (auto failure = capture([&] { exists = target.exists(); }))
-        return {Result::Failed{*failure}};
+    if (!targetIsNew) {
+        if (auto failure = capture([&] { exists = target.exists(); }))
+            return {Result::Failed{*failure}};
+    }
     if (exists) {
         FileInfo targetInfo(target);
         const auto fields =
@@ -396,6 +415,8 @@ FileCopierResult FileCopier::start() const {
         } else {
             capture([&] { temporary.delete_(); });
         }
+        if (failure && targetIsNew && *failure == POSIXErrors::of<EEXIST>())
+            return startOverExisting(*this);
         if (failure)
             return {Result::Failed{*failure}};
         return {Result::Finished{target, 0, sourceInfo}};
@@ -493,12 +514,19 @@ FileCopierResult FileCopierState::resume() {
     while (!m_contentDone) {
         if (native && !m_triedClone && m_copied == 0) {
             m_triedClone = true;
-            if (calls.clone && calls.clone(out, in) == 0) {
-                struct stat cloned {};
-                if (::fstat(out, &cloned) != 0)
+            // A file system that cannot share extents refuses every file alike: ask once per place.
+            const auto key = m_copier.memo ? cloneKey(m_sourceInfo, m_target) : std::nullopt;
+            const bool tryClone = calls.clone && !(key && m_copier.memo->cloneRefused == key);
+            const int cloned = tryClone ? calls.clone(out, in) : -1;
+            if (tryClone && cloned != 0 && key &&
+                (errno == EOPNOTSUPP || errno == EXDEV || errno == EINVAL || errno == ENOTTY))
+                m_copier.memo->cloneRefused = key;
+            if (cloned == 0) {
+                struct stat whole {};
+                if (::fstat(out, &whole) != 0)
                     return fail(TovraError::fromErrno());
                 m_contentDone = true;
-                if (auto result = report(cloned.st_size))
+                if (auto result = report(whole.st_size))
                     return *result;
                 break;
             }
@@ -509,10 +537,6 @@ FileCopierResult FileCopierState::resume() {
                 if (auto result = report(count))
                     return *result;
                 continue;
-            }
-            if (count == 0 && m_size > 0 && m_copied >= m_size) {
-                m_contentDone = true;
-                break;
             }
             if (count == 0 && m_size > 0 && m_copied >= m_size) {
                 m_contentDone = true;
@@ -562,9 +586,14 @@ std::optional<TovraError> FileCopierState::finishNative() {
         in >= 0 ? copyNativeAttributes(in, out)
                 : copyAttributesThroughFileSystems(m_copier.source, m_temporary);
     // Dates last: everything before may touch them.
+    // The time as the source's record read it before the copy (a walk's record spares a call).
     timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+    const auto* record = dynamic_cast<const StatFileMetadata*>(m_copier.source.data().get());
+    const auto recorded = record ? record->modificationTime() : std::nullopt;
     struct stat source {};
-    if (in >= 0 && ::fstat(in, &source) == 0)
+    if (recorded)
+        times[1] = *recorded;
+    else if (in >= 0 && ::fstat(in, &source) == 0)
         times[1] = source.st_mtim;
     else if (m_sourceInfo.contains(FileInfoFields::dateModified))
         times[1] = {static_cast<time_t>(m_sourceInfo.dateModified), 0};
@@ -630,6 +659,10 @@ FileCopierResult FileCopierState::complete() {
         failure = place();
     if (!failure && native && m_copier.durable)
         failure = syncFolder(m_target, *m_copier.calls);
+    if (failure && m_copier.targetIsNew && *failure == POSIXErrors::of<EEXIST>()) {
+        dispose();
+        return startOverExisting(m_copier);
+    }
     if (failure)
         return fail(*failure);
     m_ended = true;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <sys/types.h>
+#include <utility>
 #include <variant>
 
 namespace tovra {
@@ -71,6 +72,14 @@ struct FileCopierSystemCalls {
     static const std::shared_ptr<const FileCopierSystemCalls>& standard();
 };
 
+// What the copies of one task learn on the way that spares the next ones a system call. Used by one
+// copy at a time.
+struct FileCopierMemo {
+    // The source device and target folder of the last clone the kernel refused: copies between the same
+    // two do not try again.
+    std::optional<std::pair<std::uint64_t, Path>> cloneRefused;
+};
+
 // Copies one file or symbolic link to target, on any two file systems, without ever leaving a partial
 // file under the target's name: the content goes to a hidden sibling ".<name>.<8 hex>.tovra-part", which
 // gets the source's permission bits (mode & 0777), dates, owner where permitted and "user." extended
@@ -94,6 +103,11 @@ struct FileCopier {
     // leaves the old file rather than an empty new one; a new name needs nothing, as the hidden sibling
     // already keeps partial content from ever sitting under it.
     bool durable = false;
+    // The target's folder was made by this same task, so nothing should hold the target's name: the
+    // existence check is left out, as the final link or rename refuses a name taken meanwhile anyway.
+    // Such a refusal then starts the copy over as one to an existing target.
+    bool targetIsNew = false;
+    std::shared_ptr<FileCopierMemo> memo = nullptr;
 
     static constexpr std::int64_t bufferSize = 32768;
     static constexpr std::size_t kernelChunkSize = 1 << 20;

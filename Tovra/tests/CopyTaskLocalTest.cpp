@@ -51,6 +51,8 @@ TEST_F(CopyTaskLocalTest, MovesAndCopiesRealTrees) {
     tmp.write("src/tree/sub/b", localBytes(70000, 'b'));
     ASSERT_EQ(::symlink("a", (tmp / "src/tree/link").c_str()), 0);
     ASSERT_EQ(::chmod((tmp / "src/tree/sub").c_str(), 0750), 0);
+    const timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (tmp / "src/tree/sub/b").c_str(), times, 0), 0);
     std::filesystem::create_directories(tmp / "dst");
     const auto previous = ::umask(077);
     const bool copied = run({{file(tmp / "src/tree"), file(tmp / "dst/copy")}}, CopyMode::copy);
@@ -61,6 +63,11 @@ TEST_F(CopyTaskLocalTest, MovesAndCopiesRealTrees) {
     struct stat folder {};
     ASSERT_EQ(::stat((tmp / "dst/copy/sub").c_str(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0750u);
+    // A walked file's time comes from the walk's record, to the nanosecond.
+    struct stat walked {};
+    ASSERT_EQ(::stat((tmp / "dst/copy/sub/b").c_str(), &walked), 0);
+    EXPECT_EQ(walked.st_mtim.tv_sec, 1234567890);
+    EXPECT_EQ(walked.st_mtim.tv_nsec, 123456789);
 
     ASSERT_TRUE(run({{file(tmp / "src/tree"), file(tmp / "dst/moved")}}, CopyMode::move));
     EXPECT_FALSE(std::filesystem::exists(tmp / "src/tree"));

@@ -297,6 +297,30 @@ TEST_F(FileCopierTest, ANewTargetThatAppearedMeanwhileIsNotReplaced) {
     expectClean();
 }
 
+// A copy told that its target is new skips the existence check; a target there after all is settled as an
+// existing one, never replaced unasked.
+TEST_F(FileCopierTest, ATargetTakenDespiteANewFolderIsSettledAsAnExistingOne) {
+    struct Case {
+        FileCopierDecision decision;
+        const char* content;
+        bool exists, finished;
+    };
+    for (const auto& item : {Case{FileCopierDecision::ask, "old", true, false},
+                             Case{FileCopierDecision::skip, "old", false, false},
+                             Case{FileCopierDecision::replace, "new", false, true}}) {
+        SCOPED_TRACE(static_cast<int>(item.decision));
+        fs->addFile("/src/f", "new");
+        fs->addFile("/dst/f", "old");
+        auto copy = copier("/src/f", "/dst/f", item.decision);
+        copy.targetIsNew = true;
+        const auto result = copy.start();
+        EXPECT_EQ(result.as<FileCopierResult::TargetExists>() != nullptr, item.exists);
+        EXPECT_EQ(result.as<FileCopierResult::Finished>() != nullptr, item.finished);
+        EXPECT_EQ(fs->content("/dst/f"), item.content);
+        expectClean();
+    }
+}
+
 TEST(TemporaryCopyName, HiddenSiblingOfAtMost255Bytes) {
     const auto name = temporaryCopyName("report.pdf");
     EXPECT_TRUE(name.starts_with(".report.pdf."));
@@ -449,6 +473,45 @@ TEST_F(LocalFileCopierTest, NewFileIsUnnamedUntilWhole) {
             EXPECT_EQ(names(), std::vector<std::string>{});
         }
     }
+}
+
+// The same for an unnamed file, whose link refuses the taken name.
+TEST_F(LocalFileCopierTest, ATargetTakenDespiteANewFolderIsSettledAsAnExistingOne) {
+    tmp.write("src/f", fileBytes(100000));
+    tmp.write("dst/f", "old");
+    auto copy = copier("src/f", "dst/f");
+    copy.targetIsNew = true;
+    const auto asked = copy.start();
+    EXPECT_NE(asked.as<FileCopierResult::TargetExists>(), nullptr);
+    EXPECT_EQ(test::readFile(tmp / "dst/f"), "old");
+
+    copy.strategy = strategy(FileCopierDecision::replace);
+    ASSERT_NE(copy.start().as<FileCopierResult::Finished>(), nullptr);
+    EXPECT_EQ(test::readFile(tmp / "dst/f"), fileBytes(100000));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// A refused clone is not tried again for the next file between the same device and target folder.
+TEST_F(LocalFileCopierTest, ARefusedCloneIsAskedOncePerPlace) {
+    tmp.write("src/f", fileBytes(5000));
+    std::filesystem::create_directories(tmp / "a");
+    std::filesystem::create_directories(tmp / "b");
+    int clones = 0;
+    auto calls = std::make_shared<FileCopierSystemCalls>(*FileCopierSystemCalls::standard());
+    calls->clone = [&](int, int) {
+        ++clones;
+        errno = EOPNOTSUPP;
+        return -1;
+    };
+    const auto memo = std::make_shared<FileCopierMemo>();
+    for (const auto* target : {"a/1", "a/2", "a/3", "b/1", "b/2"}) {
+        auto copy = copier("src/f", target);
+        copy.calls = calls;
+        copy.memo = memo;
+        ASSERT_NE(copy.start().as<FileCopierResult::Finished>(), nullptr);
+        EXPECT_EQ(test::readFile(tmp / target), fileBytes(5000));
+    }
+    EXPECT_EQ(clones, 2);
 }
 
 TEST_F(LocalFileCopierTest, AFailingFsyncFailsTheCopyAndKeepsTheOldTarget) {
