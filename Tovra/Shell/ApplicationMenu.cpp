@@ -60,10 +60,10 @@ std::unique_ptr<QMenuBar> ApplicationMenu::makeSkeleton(const ActionRepository& 
                                                         FrontWindow frontWindow) {
     auto bar = std::make_unique<QMenuBar>();
     bar->setObjectName(QString::fromStdString(ApplicationMenuManager::MenuKind::main().name()));
-    for (const auto& spec : skeleton()) {
-        auto* menu = new QMenu(QString::fromStdString(spec.title), bar.get());
+    for (const auto& skeletonMenu : skeleton()) {
+        auto* menu = new QMenu(QString::fromStdString(skeletonMenu.title), bar.get());
         bool separatorDue = false;
-        for (const auto& id : spec.actionIds) {
+        for (const auto& id : skeletonMenu.actionIds) {
             if (id.empty()) {
                 separatorDue = !menu->actions().isEmpty();
                 continue;
