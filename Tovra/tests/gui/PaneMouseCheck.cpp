@@ -10,6 +10,7 @@
 #include "Tovra/Panes/MutableListModelImpl.h"
 #include "Tovra/Panes/PaneControllerImpl.h"
 #include "Tovra/Panes/PaneViewControllerImpl.h"
+#include "Tovra/tests/ActionsByIdRepository.h"
 #include "Tovra/tests/ListViewFixtures.h"
 #include "Tovra/tests/PaneFakes.h"
 #include "Tovra/tests/TempFolder.h"
@@ -51,23 +52,6 @@ private:
     std::vector<std::string>& m_log;
 };
 
-class ActionsById final : public ActionRepository {
-public:
-    std::vector<std::shared_ptr<Action>> all;
-
-    std::vector<std::shared_ptr<Action>> actions() const override { return all; }
-    std::shared_ptr<Action> action(const std::string& id) const override {
-        for (const auto& action : all) {
-            if (action->id() == id)
-                return action;
-        }
-        return nullptr;
-    }
-    std::shared_ptr<Action> action(const Hotkey&) const override { return nullptr; }
-    std::vector<Hotkey> getHotkeys(const Action&) const override { return {}; }
-    std::vector<Hotkey> getHotkeys(BaseAction) const override { return {}; }
-};
-
 std::int64_t rowNamed(const MutableListModel& model, const std::string& name) {
     for (std::int64_t i = 0; i < model.count(); ++i) {
         if (model.item(i).info().path().name() == name)
@@ -91,9 +75,9 @@ TEST(PaneMouseCheck, ClicksSelectOpenAndAskForMenus) {
     parent.write("clicks/sub/inside", "x");
 
     std::vector<std::string> applied;
-    auto actions = std::make_shared<ActionsById>();
+    auto actions = std::make_shared<test::ActionsByIdRepository>();
     for (const auto* id : {"core.open", "core.open.folder", "core.context.menu"})
-        actions->all.push_back(std::make_shared<LoggedAction>(id, applied));
+        actions->byId[id] = std::make_shared<LoggedAction>(id, applied);
     auto window = std::make_shared<test::panes::FakeWindow>();
     PaneControllerImpl::Environment environment;
     environment.configuration = globalContext()->configuration();
