@@ -18,6 +18,19 @@ TerminalColor toColor(const VTermColor& c) {
     return TerminalColor::rgb(c.rgb.red, c.rgb.green, c.rgb.blue);
 }
 
+TerminalPen toPen(const VTermScreenCell& c) {
+    TerminalPen pen;
+    pen.foreground = toColor(c.fg);
+    pen.background = toColor(c.bg);
+    pen.bold = c.attrs.bold;
+    pen.italic = c.attrs.italic;
+    pen.blink = c.attrs.blink;
+    pen.reverse = c.attrs.reverse;
+    pen.strike = c.attrs.strike;
+    pen.underline = static_cast<std::uint8_t>(c.attrs.underline);
+    return pen;
+}
+
 TerminalCell toCell(const VTermScreenCell& c) {
     TerminalCell cell;
     if (c.chars[0] == static_cast<uint32_t>(-1)) {
@@ -29,14 +42,7 @@ TerminalCell toCell(const VTermScreenCell& c) {
             ++cell.charCount;
         }
     }
-    cell.pen.foreground = toColor(c.fg);
-    cell.pen.background = toColor(c.bg);
-    cell.pen.bold = c.attrs.bold;
-    cell.pen.italic = c.attrs.italic;
-    cell.pen.blink = c.attrs.blink;
-    cell.pen.reverse = c.attrs.reverse;
-    cell.pen.strike = c.attrs.strike;
-    cell.pen.underline = static_cast<std::uint8_t>(c.attrs.underline);
+    cell.pen = toPen(c);
     return cell;
 }
 
@@ -123,35 +129,29 @@ struct TerminalScreen::Callbacks {
         int kept = columns;
         while (kept > 0 && isBlank(cells[kept - 1]))
             --kept;
-        // One buffer for every pushed line: a line is pushed for each line of output that scrolls.
-        if (s.m_pushed.size() < static_cast<std::size_t>(kept))
-            s.m_pushed.resize(static_cast<std::size_t>(kept));
-        TerminalCell* out = s.m_pushed.data();
-        // Neighbouring cells mostly share their pen: it is converted only where the raw pen changes.
+        // Encoded straight from libvterm's cells into the scrollback's compact form. Neighbouring cells
+        // mostly share their pen: it is converted only where the raw pen changes.
+        auto& scrollback = s.m_scrollback;
+        scrollback.beginLine(static_cast<std::size_t>(kept));
         const VTermScreenCell* penCell = nullptr;
-        TerminalPen pen;
         for (int i = 0; i < kept; ++i) {
             const VTermScreenCell& c = cells[i];
             if (!penCell || std::memcmp(&c.fg, &penCell->fg, sizeof c.fg) != 0 ||
                 std::memcmp(&c.bg, &penCell->bg, sizeof c.bg) != 0 ||
                 std::memcmp(&c.attrs, &penCell->attrs, sizeof c.attrs) != 0) {
-                pen = toCell(c).pen;
+                scrollback.setPen(toPen(c));
                 penCell = &c;
             }
-            TerminalCell& t = out[i];
-            t.pen = pen;
-            t.charCount = 0;
             if (c.chars[0] == static_cast<uint32_t>(-1)) {
-                t.width = 0;
+                scrollback.addCell(c.chars, 0, 0);
                 continue;
             }
-            t.width = static_cast<std::uint8_t>(c.width <= 0 ? 1 : c.width);
-            while (t.charCount < TerminalCell::maxChars && c.chars[t.charCount] != 0) {
-                t.chars[t.charCount] = c.chars[t.charCount];
-                ++t.charCount;
-            }
+            int count = 0;
+            while (count < TerminalCell::maxChars && c.chars[count] != 0)
+                ++count;
+            scrollback.addCell(c.chars, count, static_cast<std::uint8_t>(c.width <= 0 ? 1 : c.width));
         }
-        s.m_scrollback.push(out, static_cast<std::size_t>(kept));
+        scrollback.endLine();
         ++s.m_pushedLines;
         return 1;
     }

@@ -102,7 +102,6 @@ private:
     int m_columns;
     TerminalScrollback m_scrollback;
     std::vector<TerminalCell> m_popped;
-    std::vector<TerminalCell> m_pushed;
     TerminalRect m_damage;
     Cursor m_cursor;
     bool m_altScreen = false;

@@ -1,7 +1,5 @@
 #include "Tovra/Terminal/TerminalScrollback.h"
 
-#include "Platform/Text/Utf8.h"
-
 #include <algorithm>
 
 namespace tovra {
@@ -24,46 +22,49 @@ TerminalRect TerminalRect::united(const TerminalRect& other) const {
 }
 
 void TerminalScrollback::push(const TerminalCell* cells, std::size_t count) {
-    if (m_limit == 0) {
-        ++m_dropped;
-        return;
-    }
     // The blank end is not kept.
     while (count > 0 && cells[count - 1].charCount == 0 && cells[count - 1].pen == TerminalPen{})
         --count;
-
-    Line line;
-    line.text.reserve(count);
-    bool plain = true;
+    beginLine(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const TerminalCell& cell = cells[i];
-        if (cell.width == 0)
-            continue; // the second half of a wide character
-        if (cell.charCount > 1)
-            plain = false;
-        if (cell.charCount == 0)
-            line.text += '\0';
-        for (int k = 0; k < cell.charCount; ++k)
-            platform::text::utf8Append(line.text, cell.chars[static_cast<std::size_t>(k)]);
-        if (!line.runs.empty() && line.runs.back().pen == cell.pen && line.runs.back().width == cell.width &&
-            line.runs.back().cells < 0xFFFF)
-            ++line.runs.back().cells;
-        else
-            line.runs.push_back({1, cell.width, cell.pen});
+        setPen(cells[i].pen);
+        addCell(cells[i].chars.data(), cells[i].charCount, cells[i].width);
     }
-    if (!plain) {
-        for (std::size_t i = 0; i < count; ++i)
-            if (cells[i].width != 0)
-                line.charCounts.push_back(std::max<std::uint8_t>(cells[i].charCount, 1));
-    }
-    line.text.shrink_to_fit();
-    line.runs.shrink_to_fit();
+    endLine();
+}
 
-    if (m_lines.size() >= m_limit) {
-        m_lines.pop_front();
+void TerminalScrollback::beginLine(std::size_t cells) {
+    m_penSet = false;
+    m_newRun = true;
+    m_cells = 0;
+    m_building = nullptr;
+    if (m_limit == 0)
+        return;
+    if (m_count == m_limit) {
+        // Full: the oldest line's storage takes the new line.
+        m_building = &m_lines[m_first];
+        m_first = (m_first + 1) % m_lines.size();
+        --m_count;
         ++m_dropped;
+    } else if (m_count < m_lines.size()) {
+        m_building = &m_lines[(m_first + m_count) % m_lines.size()];
+    } else {
+        m_building = &m_lines.emplace_back();
     }
-    m_lines.push_back(std::move(line));
+    m_building->text.clear();
+    m_building->runs.clear();
+    m_building->charCounts.clear();
+    if (m_building->text.capacity() < cells)
+        m_building->text.reserve(cells);
+}
+
+void TerminalScrollback::endLine() {
+    if (!m_building) {
+        ++m_dropped;
+        return;
+    }
+    m_building = nullptr;
+    ++m_count;
 }
 
 std::vector<TerminalCell> TerminalScrollback::decode(const Line& line) {
@@ -99,27 +100,28 @@ std::vector<TerminalCell> TerminalScrollback::decode(const Line& line) {
 }
 
 bool TerminalScrollback::pop(std::vector<TerminalCell>& cells) {
-    if (m_lines.empty())
+    if (m_count == 0)
         return false;
-    cells = decode(m_lines.back());
-    m_lines.pop_back();
+    cells = decode(at(m_count - 1));
+    --m_count;
     return true;
 }
 
 std::vector<TerminalCell> TerminalScrollback::line(std::size_t i) const {
-    return i < m_lines.size() ? decode(m_lines[i]) : std::vector<TerminalCell>{};
+    return i < m_count ? decode(at(i)) : std::vector<TerminalCell>{};
 }
 
 void TerminalScrollback::clear() {
-    m_dropped += m_lines.size();
+    m_dropped += m_count;
     m_lines.clear();
     m_lines.shrink_to_fit();
+    m_first = 0;
+    m_count = 0;
 }
 
 std::size_t TerminalScrollback::memoryUsage() const {
-    std::size_t bytes = sizeof(*this);
+    std::size_t bytes = sizeof(*this) + allocation(m_lines.capacity() * sizeof(Line));
     for (const Line& line : m_lines) {
-        bytes += sizeof(Line);
         if (line.text.capacity() > 15) // beyond the string's own buffer
             bytes += allocation(line.text.capacity() + 1);
         bytes += allocation(line.runs.capacity() * sizeof(Run));

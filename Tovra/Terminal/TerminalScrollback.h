@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Text/Utf8.h"
 #include "Tovra/Terminal/TerminalCell.h"
 
 #include <cstddef>
@@ -14,16 +15,32 @@ namespace tovra {
 //
 // A line is kept compactly: its characters as UTF-8 and its pens as runs of cells, not as screen cells;
 // blank cells at its end are not kept. Lines with combining characters also keep a character count per cell.
+// Once the limit is reached, each new line is written into the storage of the oldest, which it replaces.
 class TerminalScrollback final {
 public:
     explicit TerminalScrollback(std::size_t limit = 10000) : m_limit(limit) {}
 
     // Adds a line; the oldest line goes when the limit is reached.
     void push(const TerminalCell* cells, std::size_t count);
+    // The same cell by cell, without an array of cells: beginLine(), then setPen() before the first cell
+    // and wherever the pen may change, addCell() for each cell from the left, and endLine(). The caller
+    // leaves out the blank end. cells: how many cells will come at most.
+    void beginLine(std::size_t cells);
+    void setPen(const TerminalPen& pen) {
+        if (!m_penSet || !(pen == m_pen)) {
+            m_pen = pen;
+            m_penSet = true;
+            m_newRun = true;
+        }
+    }
+    // chars: count characters; width 0 is the second half of a wide character (its characters are ignored).
+    template <class Char> void addCell(const Char* chars, int count, std::uint8_t width);
+    void endLine();
+
     // Takes the newest line back (its kept cells, without the blank end); false when there is none.
     bool pop(std::vector<TerminalCell>& cells);
 
-    std::size_t size() const { return m_lines.size(); }
+    std::size_t size() const { return m_count; }
     std::size_t limit() const { return m_limit; }
     // Line i, 0 being the oldest: its kept cells.
     std::vector<TerminalCell> line(std::size_t i) const;
@@ -47,10 +64,50 @@ private:
     };
 
     static std::vector<TerminalCell> decode(const Line& line);
+    const Line& at(std::size_t i) const { return m_lines[(m_first + i) % m_lines.size()]; }
 
     std::size_t m_limit;
-    std::deque<Line> m_lines;
+    // A ring: m_count lines from m_first on; slots beyond them keep their storage for the next lines.
+    // While the ring is not yet full, m_first is 0.
+    std::vector<Line> m_lines;
+    std::size_t m_first = 0;
+    std::size_t m_count = 0;
     std::uint64_t m_dropped = 0;
+
+    // The line being built, and its state.
+    Line* m_building = nullptr;
+    TerminalPen m_pen;
+    bool m_penSet = false;
+    bool m_newRun = true;
+    std::size_t m_cells = 0; // cells kept so far, second halves not counted
 };
+
+template <class Char> void TerminalScrollback::addCell(const Char* chars, int count, std::uint8_t width) {
+    if (!m_building || width == 0)
+        return; // nothing kept, or implied by the wide character before it
+    Line& line = *m_building;
+    if (count == 0) {
+        line.text += '\0';
+    } else {
+        for (int k = 0; k < count; ++k) {
+            const auto c = static_cast<char32_t>(chars[k]);
+            if (c < 0x80)
+                line.text += static_cast<char>(c);
+            else
+                platform::text::utf8Append(line.text, c);
+        }
+    }
+    if (count > 1 && line.charCounts.empty())
+        line.charCounts.assign(m_cells, 1);
+    if (!line.charCounts.empty())
+        line.charCounts.push_back(static_cast<std::uint8_t>(count > 1 ? count : 1));
+    ++m_cells;
+    if (!m_newRun && line.runs.back().width == width && line.runs.back().cells < 0xFFFF) {
+        ++line.runs.back().cells;
+    } else {
+        line.runs.push_back({1, width, m_pen});
+        m_newRun = false;
+    }
+}
 
 } // namespace tovra
