@@ -4,6 +4,7 @@
 #include "TovraApi/FileModel/Path.h"
 
 #include <algorithm>
+#include <string.h>
 
 namespace tovra::Internal {
 
@@ -26,7 +27,9 @@ std::string_view fileNameView(const Path& path) {
     const std::string_view text = path.rawValue();
     if (path.isRoot())
         return text;
-    return text.substr(text.rfind('/') + 1);
+    // memrchr scans by words, rfind by bytes: lists take every name this way.
+    const auto* slash = static_cast<const char*>(::memrchr(text.data(), '/', text.size()));
+    return slash ? text.substr(static_cast<std::size_t>(slash - text.data()) + 1) : text;
 }
 
 ComparisonResult compareFileNameText(std::string_view lhs, std::string_view rhs) {
