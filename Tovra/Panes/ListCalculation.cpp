@@ -1,6 +1,7 @@
 #include "Tovra/Panes/ListCalculation.h"
 
 #include "Platform/Text/Text.h"
+#include "Platform/Text/Utf8.h"
 #include "TovraApi/FileModel/DateAddedFileComparator.h"
 #include "TovraApi/FileModel/DateCreatedFileComparator.h"
 #include "TovraApi/FileModel/DateModifiedFileComparator.h"
@@ -8,8 +9,14 @@
 #include "TovraApi/Util/Threads.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 namespace tovra {
 
@@ -18,7 +25,8 @@ namespace {
 // What the sort needs of one entry, taken once so that comparisons stay in a compact array instead of
 // chasing each record and its path.
 struct SortKey {
-    // Size or date for the comparators that order by one; 0 otherwise.
+    // Size or date for the comparators that order by one. By name: bytes 8 to 15 of the name key, as
+    // keyPrefix holds bytes 0 to 7, which the name sort moves into keyPrefix when it gets there.
     std::int64_t number;
     // Eight bytes of the name key, big-endian, for a quick decision: the first eight, and while the name
     // sort runs those at the depth it reached (keys it compares then share the bytes before).
@@ -67,81 +75,154 @@ private:
     std::string m_decomposed;
 };
 
-// Appends the name's sort key: bytes whose order is the order of file-name comparison up to letter case
-// and leading zeros. The name is case-folded and decomposed, then written element by element: a code
-// point as UTF-8 (whose byte order is code point order), a run of ASCII digits as the byte "0" (between
-// "/" and ":", where such runs sort) followed by the run's length and digits without leading zeros, an
-// invalid byte as 0xF8 (above every UTF-8 lead byte) and itself. Names with equal keys are ordered by
-// the full comparison.
-void appendNameKey(std::string_view name, std::string& out) {
-    std::string folded;
-    const bool ascii =
-        std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) {
-        folded = platform::text::nfd(platform::text::caseFolded(platform::text::nfd(name)));
-        name = folded;
-    }
-    const auto isDigit = [&](std::size_t at) {
-        return at < name.size() && name[at] >= '0' && name[at] <= '9';
-    };
-    std::size_t i = 0;
-    while (i < name.size()) {
-        if (isDigit(i)) {
-            while (name[i] == '0' && isDigit(i + 1))
-                ++i;
+// Folds names for their sort keys: NFD(caseFold(NFD(name))). Folding and decomposition never reach
+// across an ASCII character, so a name folds run by run of non-ASCII bytes, and the few runs a folder
+// has (accented letters) are folded once and remembered.
+class NameFolder {
+public:
+    // The folded name; ASCII letters keep their case (the key lowers them). Valid until the next call.
+    std::string_view fold(std::string_view name) {
+        m_folded.clear();
+        std::size_t i = 0;
+        while (i < name.size()) {
             auto end = i;
-            while (isDigit(end))
+            while (end < name.size() && static_cast<unsigned char>(name[end]) < 0x80)
                 ++end;
-            std::size_t length = end - i;
-            if (length == 1 && name[i] == '0')
-                length = 0;
-            out.push_back('0');
-            out.push_back(static_cast<char>(length >> 8));
-            out.push_back(static_cast<char>(length & 0xff));
-            out.append(name.substr(end - length, length));
+            m_folded.append(name.substr(i, end - i));
             i = end;
-            continue;
+            while (end < name.size() && static_cast<unsigned char>(name[end]) >= 0x80)
+                ++end;
+            if (end > i)
+                m_folded.append(foldedRun(name.substr(i, end - i)));
+            i = end;
         }
-        const auto c = static_cast<unsigned char>(name[i]);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
-            ++i;
-            continue;
-        }
-        // A whole UTF-8 sequence, or an invalid byte.
-        const auto spans =
-            platform::text::codePoints(name.substr(i, std::min<std::size_t>(4, name.size() - i)));
-        if (!spans.empty() && spans.front().codePoint) {
-            out.append(name.substr(i, spans.front().length));
-            i += spans.front().length;
-        } else {
-            out.push_back(static_cast<char>(0xf8));
-            out.push_back(static_cast<char>(c));
-            ++i;
-        }
+        return m_folded;
     }
+
+private:
+    static constexpr std::size_t kMaxRuns = 4096;
+    static constexpr std::size_t kMaxRunSize = 32;
+
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+
+    std::string_view foldedRun(std::string_view run) {
+        if (const auto found = m_runs.find(run); found != m_runs.end())
+            return found->second;
+        m_uncached = platform::text::nfd(platform::text::caseFolded(platform::text::nfd(run)));
+        if (run.size() > kMaxRunSize || m_runs.size() >= kMaxRuns)
+            return m_uncached;
+        return m_runs.emplace(std::string(run), std::move(m_uncached)).first->second;
+    }
+
+    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> m_runs;
+    std::string m_uncached;
+    std::string m_folded;
+};
+
+// Name keys of one calculation, back to back in one buffer.
+class NameKeyWriter {
+public:
+    explicit NameKeyWriter(std::size_t expectedBytes)
+        : m_keys(std::make_unique_for_overwrite<char[]>(expectedBytes)), m_capacity(expectedBytes) {}
+
+    // Appends the name's sort key and gives its offset and size: bytes whose order is the order of
+    // file-name comparison up to letter case and leading zeros. The folded name is written element by
+    // element: a code point as UTF-8 (whose byte order is code point order), a run of ASCII digits as the
+    // byte "0" (between "/" and ":", where such runs sort) followed by the run's length and digits without
+    // leading zeros, an invalid byte as 0xF8 (above every UTF-8 lead byte) and itself. Names with equal
+    // keys are ordered by the full comparison.
+    std::pair<std::uint32_t, std::uint32_t> append(std::string_view name) {
+        const bool ascii = std::all_of(name.begin(), name.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (!ascii)
+            name = m_folder.fold(name);
+        // At most three bytes per byte of the name: a lone "0" becomes "0", 0, 0.
+        if (m_capacity - m_used < 3 * name.size())
+            grow(m_used + 3 * name.size());
+        const auto offset = m_used;
+        char* out = m_keys.get() + m_used;
+        const auto isDigit = [&](std::size_t at) {
+            return at < name.size() && name[at] >= '0' && name[at] <= '9';
+        };
+        std::size_t i = 0;
+        while (i < name.size()) {
+            const auto c = static_cast<unsigned char>(name[i]);
+            if (c >= '0' && c <= '9') {
+                while (name[i] == '0' && isDigit(i + 1))
+                    ++i;
+                auto end = i;
+                while (isDigit(end))
+                    ++end;
+                std::size_t length = end - i;
+                if (length == 1 && name[i] == '0')
+                    length = 0;
+                *out++ = '0';
+                *out++ = static_cast<char>(length >> 8);
+                *out++ = static_cast<char>(length & 0xff);
+                std::memcpy(out, name.data() + end - length, length);
+                out += length;
+                i = end;
+            } else if (c < 0x80) {
+                *out++ = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+                ++i;
+            } else if (const auto length = platform::text::utf8SequenceLength(name, i)) {
+                std::memcpy(out, name.data() + i, length);
+                out += length;
+                i += length;
+            } else {
+                *out++ = static_cast<char>(0xf8);
+                *out++ = static_cast<char>(c);
+                ++i;
+            }
+        }
+        m_used = static_cast<std::size_t>(out - m_keys.get());
+        return {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(m_used - offset)};
+    }
+
+    std::string_view keys() const { return std::string_view(m_keys.get(), m_used); }
+
+private:
+    void grow(std::size_t needed) {
+        const auto capacity = std::max(2 * m_capacity, needed);
+        auto keys = std::make_unique_for_overwrite<char[]>(capacity);
+        std::memcpy(keys.get(), m_keys.get(), m_used);
+        m_keys = std::move(keys);
+        m_capacity = capacity;
+    }
+
+    std::unique_ptr<char[]> m_keys;
+    std::size_t m_capacity;
+    std::size_t m_used = 0;
+    NameFolder m_folder;
+};
+
+// Eight bytes of the key from `at`, big-endian, zeros after its end.
+std::uint64_t keyChunk(std::string_view key, std::size_t at) {
+    if (at >= key.size())
+        return 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(key.data()) + at;
+    const auto length = std::min<std::size_t>(8, key.size() - at);
+    std::uint64_t value = 0;
+    if (length == 8) {
+        std::memcpy(&value, bytes, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            value = __builtin_bswap64(value);
+        return value;
+    }
+    for (std::size_t i = 0; i < length; ++i)
+        value = (value << 8) | bytes[i];
+    return value << 8 * (8 - length);
 }
 
-std::uint64_t keyPrefixOf(std::string_view key) {
-    std::uint64_t prefix = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        prefix = (prefix << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0);
-    return prefix;
-}
-
-SortKey sortKeyOf(const std::vector<FileInfo>& children, std::int64_t raw, Primary primary,
-                  std::string& buffer) {
-    const auto& info = children[static_cast<std::size_t>(raw)];
-    const auto keyOffset = buffer.size();
-    appendNameKey(Internal::fileNameView(info.path()), buffer);
-    const auto keySize = buffer.size() - keyOffset;
-    SortKey key{0,
-                keyPrefixOf(std::string_view(buffer).substr(keyOffset)),
-                static_cast<std::uint32_t>(raw),
-                static_cast<std::uint32_t>(keyOffset),
-                static_cast<std::uint32_t>(keySize),
-                info.isPlainFolder(),
-                true};
+SortKey sortKeyOf(const FileInfo& info, std::int64_t raw, Primary primary, NameKeyWriter& writer) {
+    const auto [keyOffset, keySize] = writer.append(Internal::fileNameView(info.path()));
+    const auto nameKey = writer.keys().substr(keyOffset, keySize);
+    SortKey key{
+        0,   keyChunk(nameKey, 0), static_cast<std::uint32_t>(raw), keyOffset, keySize, info.isPlainFolder(),
+        true};
     switch (primary) {
     case Primary::size:
         key.number = info.size;
@@ -159,6 +240,8 @@ SortKey sortKeyOf(const std::vector<FileInfo>& children, std::int64_t raw, Prima
         key.number = info.dateAdded;
         break;
     case Primary::name:
+        key.number = static_cast<std::int64_t>(keyChunk(nameKey, 8));
+        break;
     case Primary::other:
         break;
     }
@@ -168,8 +251,11 @@ SortKey sortKeyOf(const std::vector<FileInfo>& children, std::int64_t raw, Prima
 } // namespace
 
 struct ListCalculation::Keys {
+    // About the names' size: most keys are as long as their names.
+    explicit Keys(std::size_t count) : names(count * 24) { keys.reserve(count); }
+
     std::vector<SortKey> keys;
-    std::string nameKeys;
+    NameKeyWriter names;
     Primary primary = Primary::name;
     bool sorted = false;
 };
@@ -180,6 +266,10 @@ ListCalculation::ListCalculation(ListCalculationRequest request) : m_request(std
     const auto& children = m_request.folder->children;
     const auto matcher =
         config.filterQuickSelectMatchedItems ? m_request.quickSelect.matcher() : QuickSelectState::Matcher();
+    m_keys = std::make_unique<Keys>(children.size());
+    auto& keys = *m_keys;
+    keys.primary = primaryOf(m_request.ordering.comparator.get());
+    // Each entry's key is taken while its record is at hand.
     for (std::size_t raw = 0; raw < children.size(); ++raw) {
         const auto& info = children[raw];
         if (!config.showHiddenFiles && info.isHidden())
@@ -191,18 +281,10 @@ ListCalculation::ListCalculation(ListCalculationRequest request) : m_request(std
         if (matcher && !matcher(info.path().name()))
             continue;
         m_kept.push_back(static_cast<std::int64_t>(raw));
+        keys.keys.push_back(sortKeyOf(info, static_cast<std::int64_t>(raw), keys.primary, keys.names));
         if (config.maxItemCount >= 1 && static_cast<std::int64_t>(m_kept.size()) >= config.maxItemCount)
             break;
     }
-
-    m_keys = std::make_unique<Keys>();
-    auto& keys = *m_keys;
-    keys.primary = primaryOf(m_request.ordering.comparator.get());
-    keys.keys.reserve(m_kept.size());
-    // About the names' size: most keys are as long as their names.
-    keys.nameKeys.reserve(m_kept.size() * 24);
-    for (const auto raw : m_kept)
-        keys.keys.push_back(sortKeyOf(children, raw, keys.primary, keys.nameKeys));
 }
 
 ListCalculation::~ListCalculation() = default;
@@ -264,109 +346,108 @@ struct KeyOrder {
     }
 };
 
-// Sorts by name key as KeyOrder does, faster than comparing whole records: a three-way radix quicksort
-// on eight key bytes at a time (with how many of them the key holds, so that a key that ends sorts
-// before one that goes on with zero bytes). Ranges whose keys are all equal, small ranges and ranges
-// that partition badly are left to KeyOrder.
+// Sorts by name key as KeyOrder does, faster than comparing whole records: a most-significant-byte
+// radix sort, in place, on the key bytes the prefixes hold (bytes every key has alike are skipped eight
+// at a time; a key that ends goes before those that go on). Keys that are equal and small ranges are
+// left to KeyOrder, after a look at the prefixes.
 class NameKeySort {
 public:
     NameKeySort(const KeyOrder& order, std::string_view nameKeys)
         : m_order(order), m_nameKeys(nameKeys), m_ascending(order.ordering.isAscending) {}
 
-    void sort(SortKey* first, SortKey* last) const {
-        const auto count = static_cast<std::size_t>(last - first);
-        sort(first, last, 0, 2 * std::bit_width(count) + 8);
-    }
+    void sort(SortKey* first, SortKey* last) const { distribute(first, last, 0); }
 
 private:
-    struct Chunk {
-        std::uint64_t bytes;
-        std::uint32_t length;
-    };
+    // Ranges this large are distributed by one key byte; smaller ones are sorted by comparison.
+    static constexpr std::ptrdiff_t kDistributed = 32;
+    // End of key, then the 256 byte values.
+    static constexpr std::size_t kBuckets = 257;
 
-    // The chunk at depth, which the key's prefix holds: the sort moves the prefix along as it goes deeper.
-    static Chunk chunkAt(const SortKey& key, std::size_t depth) {
-        if (depth >= key.keySize)
-            return {0, 0};
-        return {key.keyPrefix, static_cast<std::uint32_t>(std::min<std::size_t>(8, key.keySize - depth))};
-    }
-
-    // Sets the prefix to the eight key bytes at depth (zeros after the key's end). Keys that share their
-    // first depth bytes then compare by prefix as by key, which KeyOrder relies on.
+    // Sets the prefix to the eight key bytes at depth (a multiple of eight), which bytes 8 to 15 already
+    // hold in number. Keys that share their first depth bytes then compare by prefix as by key, which
+    // KeyOrder relies on.
     void loadPrefix(SortKey& key, std::size_t depth) const {
-        if (depth >= key.keySize) {
-            key.keyPrefix = 0;
-            return;
-        }
-        const auto length = std::min<std::size_t>(8, key.keySize - depth);
-        const auto* bytes = reinterpret_cast<const unsigned char*>(m_nameKeys.data()) + key.keyOffset + depth;
-        std::uint64_t value = 0;
-        if (length == 8) {
-            std::memcpy(&value, bytes, 8);
-            if constexpr (std::endian::native == std::endian::little)
-                value = __builtin_bswap64(value);
-        } else {
-            for (std::size_t i = 0; i < length; ++i)
-                value = (value << 8) | bytes[i];
-            value <<= 8 * (8 - length);
-        }
-        key.keyPrefix = value;
+        key.keyPrefix = depth == 8 ? static_cast<std::uint64_t>(key.number)
+                                   : keyChunk(m_nameKeys.substr(key.keyOffset, key.keySize), depth);
     }
 
-    // The order of two chunks in the list's direction.
-    int compare(const Chunk& a, const Chunk& b) const {
-        int result = 0;
-        if (a.bytes != b.bytes)
-            result = a.bytes < b.bytes ? -1 : 1;
-        else if (a.length != b.length)
-            result = a.length < b.length ? -1 : 1;
-        return m_ascending ? result : -result;
-    }
-
-    void sort(SortKey* first, SortKey* last, std::size_t depth, std::size_t budget) const {
-        constexpr std::ptrdiff_t small = 24;
-        while (last - first > small) {
-            if (budget == 0) {
-                std::sort(first, last, m_order);
+    // Sorts keys that share their first depth bytes, whose prefixes hold the eight bytes from depth
+    // rounded down to a multiple of eight.
+    void distribute(SortKey* first, SortKey* last, std::size_t depth) const {
+        while (last - first > kDistributed) {
+            const auto chunk = depth & ~std::size_t(7);
+            // Bytes that every key has alike are skipped at once.
+            std::uint64_t differences = 0;
+            std::size_t shortest = first->keySize;
+            for (auto* at = first + 1; at < last; ++at) {
+                differences |= at->keyPrefix ^ first->keyPrefix;
+                shortest = std::min<std::size_t>(shortest, at->keySize);
+            }
+            const auto alike =
+                std::min(chunk + static_cast<std::size_t>(std::countl_zero(differences)) / 8, shortest);
+            if (alike == chunk + 8) {
+                depth = alike;
+                for (auto* at = first; at < last; ++at)
+                    loadPrefix(*at, depth);
+                continue;
+            }
+            depth = std::max(depth, alike);
+            const auto shift = 56 - 8 * (depth - chunk);
+            // Bucket 0 comes first in the list: the keys that end, or in a descending list the byte 0xff.
+            const auto ended = m_ascending ? std::size_t(0) : std::size_t(256);
+            const auto bucketOf = [&](const SortKey& key) -> std::size_t {
+                if (depth >= key.keySize)
+                    return ended;
+                const auto byte = static_cast<std::size_t>((key.keyPrefix >> shift) & 0xff);
+                return m_ascending ? byte + 1 : 255 - byte;
+            };
+            std::array<std::size_t, kBuckets> counts{};
+            for (auto* at = first; at < last; ++at)
+                ++counts[bucketOf(*at)];
+            if (counts[ended] == static_cast<std::size_t>(last - first)) {
+                std::sort(first, last, m_order); // equal keys
                 return;
             }
-            --budget;
-            const auto pivot = median(chunkAt(*first, depth), chunkAt(first[(last - first) / 2], depth),
-                                      chunkAt(last[-1], depth));
-            // [first, less) before the pivot, [less, greater) equal to it, [greater, last) after it.
-            auto* less = first;
-            auto* greater = last;
-            for (auto* at = first; at < greater;) {
-                const int order = compare(chunkAt(*at, depth), pivot);
-                if (order < 0)
-                    std::swap(*less++, *at++);
-                else if (order > 0)
-                    std::swap(*at, *--greater);
-                else
-                    ++at;
+            // Each key is swapped into its bucket's next free place.
+            std::array<SortKey*, kBuckets> next;
+            std::array<SortKey*, kBuckets> ends;
+            auto* at = first;
+            for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
+                next[bucket] = at;
+                at += counts[bucket];
+                ends[bucket] = at;
             }
-            sort(first, less, depth, budget);
-            if (pivot.length == 8) {
-                for (auto* at = less; at < greater; ++at)
-                    loadPrefix(*at, depth + 8);
-                sort(less, greater, depth + 8, budget + 1);
-            } else {
-                std::sort(less, greater, m_order); // equal keys
+            for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
+                while (next[bucket] < ends[bucket]) {
+                    auto key = *next[bucket];
+                    for (auto target = bucketOf(key); target != bucket; target = bucketOf(key))
+                        std::swap(key, *next[target]++);
+                    *next[bucket]++ = key;
+                }
             }
-            first = greater;
+            at = first;
+            for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
+                auto* end = at + counts[bucket];
+                if (end - at > 1) {
+                    if (bucket == ended) {
+                        std::sort(at, end, m_order);
+                    } else {
+                        if ((depth + 1) % 8 == 0)
+                            for (auto* key = at; key < end; ++key)
+                                loadPrefix(*key, depth + 1);
+                        distribute(at, end, depth + 1);
+                    }
+                }
+                at = end;
+            }
+            return;
         }
-        std::sort(first, last, m_order);
-    }
-
-    Chunk median(const Chunk& a, const Chunk& b, const Chunk& c) const {
-        if (compare(a, b) < 0) {
-            if (compare(b, c) < 0)
-                return b;
-            return compare(a, c) < 0 ? c : a;
-        }
-        if (compare(a, c) < 0)
-            return a;
-        return compare(b, c) < 0 ? c : b;
+        // Prefixes that differ decide; those that do not are left to KeyOrder.
+        std::sort(first, last, [&](const SortKey& a, const SortKey& b) {
+            if (a.keyPrefix != b.keyPrefix)
+                return (a.keyPrefix < b.keyPrefix) == m_ascending;
+            return m_order(a, b);
+        });
     }
 
     const KeyOrder& m_order;
@@ -380,7 +461,8 @@ std::optional<ListModelState> ListCalculation::provisional(std::size_t rows) {
     auto& keys = m_keys->keys;
     if (m_keys->sorted || keys.size() <= rows)
         return std::nullopt;
-    const KeyOrder order{m_request.ordering, m_request.folder->children, m_keys->nameKeys, m_keys->primary};
+    const KeyOrder order{m_request.ordering, m_request.folder->children, m_keys->names.keys(),
+                         m_keys->primary};
     std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(rows), keys.end(), order);
     std::vector<std::int64_t> first;
     first.reserve(rows);
@@ -391,7 +473,8 @@ std::optional<ListModelState> ListCalculation::provisional(std::size_t rows) {
 
 ListModelState ListCalculation::finish() {
     auto& keys = m_keys->keys;
-    const KeyOrder order{m_request.ordering, m_request.folder->children, m_keys->nameKeys, m_keys->primary};
+    const KeyOrder order{m_request.ordering, m_request.folder->children, m_keys->names.keys(),
+                         m_keys->primary};
     if (m_keys->primary == Primary::name) {
         // Plain folders first when they go on top; each group by its name keys.
         auto* first = keys.data();
@@ -399,7 +482,7 @@ ListModelState ListCalculation::finish() {
         auto* files = first;
         if (m_request.ordering.showFoldersOnTop)
             files = std::partition(first, last, [](const SortKey& key) { return key.isPlainFolder; });
-        const NameKeySort sort(order, m_keys->nameKeys);
+        const NameKeySort sort(order, m_keys->names.keys());
         sort.sort(first, files);
         sort.sort(files, last);
     } else {

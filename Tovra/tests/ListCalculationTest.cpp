@@ -232,8 +232,8 @@ TEST(ListCalculation, TheGlobalFilterIsAskedFirst) {
     EXPECT_EQ(asked, std::vector<std::string>{"b"});
 }
 
-// Entries whose names tie in many ways: letter case, leading zeros, canonical equivalence, invalid
-// bytes, and long shared beginnings.
+// Entries whose names tie in many ways: letter case, leading zeros, canonical equivalence (marks in
+// either order), folding to ASCII, invalid bytes, and shared beginnings of many lengths.
 std::vector<FileInfo> tyingEntries(int count) {
     const EntryMaker make;
     std::mt19937 random(7);
@@ -255,6 +255,15 @@ std::vector<FileInfo> tyingEntries(int count) {
                                             "\xef\xbc\xa1",
                                             "cafe\xcc\x81",
                                             "caf\xc3\xa9",
+                                            "\xe2\x84\xaa"
+                                            "elvin" /* Kelvin sign */,
+                                            "kelvin",
+                                            "\xef\xac\x80" /* ligature ff */,
+                                            "ff",
+                                            "a\xcc\xa3\xcc\x81x",
+                                            "a\xcc\x81\xcc\xa3x",
+                                            "\xce\xa3\xcf\x82\xc3\xa907",
+                                            "\xcf\x83\xcf\x83\xc3\x897",
                                             "a_b",
                                             "a.b",
                                             "a-b",
@@ -262,10 +271,22 @@ std::vector<FileInfo> tyingEntries(int count) {
     const std::vector<std::string> longStems = {"Screenshot 2024-01-0", "screenshot 2024-1-",
                                                 "a long shared beginning of names ",
                                                 "A LONG SHARED beginning", "IMG_0000"};
+    // Words share beginnings of every length around multiples of eight bytes.
+    const std::vector<std::string> beginnings = {
+        "x",         "abcdef",          "abcdefg",          "Abcdefgh",
+        "abcdefghi", "abcdefghijklmno", "abcdefghijklmnop", "ABCDEFGHIJKLMNOPQ"};
+    const std::vector<std::string> letters = {"a", "B", "b", "0", "1", "\xc3\xa9", " "};
+    const auto word = [&] {
+        auto text = beginnings[random() % beginnings.size()];
+        for (auto length = random() % 7; length > 0; --length)
+            text += letters[random() % letters.size()];
+        return text;
+    };
     std::vector<FileInfo> children;
     for (int i = 0; i < count; ++i) {
-        const auto stem =
-            i % 3 == 0 ? longStems[random() % longStems.size()] : stems[random() % stems.size()];
+        const auto stem = i % 3 == 0   ? longStems[random() % longStems.size()]
+                          : i % 3 == 1 ? (random() % 2 ? word() : stems[random() % stems.size()])
+                                       : stems[random() % stems.size()];
         const auto name = stem + (random() % 3 ? std::to_string(random() % 30) : "");
         auto info =
             random() % 5 == 0 ? make.folder(name) : make.file(name, static_cast<std::int64_t>(random() % 4));
