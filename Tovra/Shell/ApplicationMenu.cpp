@@ -109,7 +109,7 @@ ActionContext ApplicationMenu::actionContext(WindowContext& window) {
 }
 
 bool ApplicationMenu::validateMenuItem(const QAction& item, const std::shared_ptr<WindowContext>& front) {
-    const auto* represented = MenuActionMenuItem::of(item);
+    const auto represented = MenuActionMenuItem::of(item);
     if (!represented || !represented->action)
         return true;
     if (dynamic_cast<const GlobalAction*>(represented->action.get()))
@@ -121,7 +121,7 @@ bool ApplicationMenu::validateMenuItem(const QAction& item, const std::shared_pt
 
 void ApplicationMenu::runActionFromApplicationMenu(const QAction& item,
                                                    const std::shared_ptr<WindowContext>& front) {
-    const auto* represented = MenuActionMenuItem::of(item);
+    const auto represented = MenuActionMenuItem::of(item);
     if (!represented || !represented->action)
         return;
     const auto action = represented->action;
@@ -141,7 +141,7 @@ void ApplicationMenu::configureApplicationMenuItem(QAction& item, FrontWindow fr
 }
 
 void ApplicationMenu::setUpActionMenuItems(QAction& item, const ActionContext& context) {
-    if (const auto* represented = MenuActionMenuItem::of(item); represented && represented->action) {
+    if (const auto represented = MenuActionMenuItem::of(item); represented && represented->action) {
         represented->action->setup(item, context);
         return;
     }

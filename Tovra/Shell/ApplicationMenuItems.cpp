@@ -27,11 +27,12 @@ void MenuActionMenuItem::set(QAction& menuItem, MenuActionMenuItem value) {
     menuItem.setData(QVariant::fromValue(std::move(value)));
 }
 
-const MenuActionMenuItem* MenuActionMenuItem::of(const QAction& menuItem) {
-    const QVariant& data = menuItem.data();
+// A copy: QAction::data() hands out a temporary variant, so a pointer into it would dangle.
+std::optional<MenuActionMenuItem> MenuActionMenuItem::of(const QAction& menuItem) {
+    const QVariant data = menuItem.data();
     if (data.metaType() != QMetaType::fromType<MenuActionMenuItem>())
-        return nullptr;
-    return static_cast<const MenuActionMenuItem*>(data.constData());
+        return std::nullopt;
+    return data.value<MenuActionMenuItem>();
 }
 
 } // namespace tovra

@@ -3,6 +3,7 @@
 #include <QMetaType>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -47,7 +48,7 @@ struct MenuActionMenuItem {
 
     // Sets or reads the item's data; a QAction without it is not an action item.
     static void set(QAction& menuItem, MenuActionMenuItem value);
-    static const MenuActionMenuItem* of(const QAction& menuItem);
+    static std::optional<MenuActionMenuItem> of(const QAction& menuItem);
 };
 
 } // namespace tovra
