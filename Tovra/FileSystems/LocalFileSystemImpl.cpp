@@ -190,7 +190,8 @@ void LocalFileSystemImpl::rename(const Path& path, const FileData&, const Path& 
     assertFileAccessAllowed();
     if (path == target || target.isRoot() || (path.hasPrefix(target)))
         throw POSIXErrors::of<EINVAL>();
-    if (::rename(path.fileSystemRepresentation().data(), target.fileSystemRepresentation().data()) != 0)
+    if (m_calls->rename(path.fileSystemRepresentation().data(), target.fileSystemRepresentation().data(),
+                        0) != 0)
         throw TovraError::fromErrno();
 }
 
@@ -200,14 +201,14 @@ void LocalFileSystemImpl::renameWithoutReplacing(const Path& path, const FileDat
         throw POSIXErrors::of<EINVAL>();
     const auto from = path.fileSystemRepresentation();
     const auto to = target.fileSystemRepresentation();
-    if (::renameat2(AT_FDCWD, from.data(), AT_FDCWD, to.data(), RENAME_NOREPLACE) == 0)
+    if (m_calls->rename(from.data(), to.data(), RENAME_NOREPLACE) == 0)
         return;
     if (errno != EINVAL)
         throw TovraError::fromErrno();
     struct stat existing {};
     if (::lstat(to.data(), &existing) == 0)
         throw POSIXErrors::of<EEXIST>();
-    if (::rename(from.data(), to.data()) != 0)
+    if (m_calls->rename(from.data(), to.data(), 0) != 0)
         throw TovraError::fromErrno();
 }
 

@@ -37,6 +37,7 @@ CopyTask::Copying CopyTask::startCopy(AsyncTaskContext& context, const ScanTask:
     task.title = title;
     task.subtitle = files.empty() ? std::string() : files.front().source.path().name();
     task.isSingleFile = scanned.files.size() == 1 && scanned.files.front().second == 1;
+    task.calls = calls;
     DoCopyTask::DoCopyState state;
     state.files = files;
     if (flags & replaceExisting) {

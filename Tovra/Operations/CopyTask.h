@@ -49,6 +49,8 @@ struct CopyTask {
     Mode mode = Mode::copy;
     unsigned flags = 0;
     std::string title;
+    // The system calls of the file copies.
+    std::shared_ptr<const FileCopierSystemCalls> calls = FileCopierSystemCalls::standard();
 
     // The task ("Copy" or "Move" without a title) and its first state, the scan of the sources.
     static std::pair<CopyTask, CopyState> make(std::vector<CopyEntry> entries, Mode mode, unsigned flags = 0,

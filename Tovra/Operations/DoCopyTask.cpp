@@ -301,6 +301,7 @@ std::optional<Result> Step::fileOperation(const CopyEntry& entry, FileExistsReso
     copier.targetIsNew =
         state.newFolder && entry.target != *state.newFolder && entry.target.hasPrefix(*state.newFolder);
     copier.memo = state.copierMemo;
+    copier.calls = task.calls;
     return copierResult(entry, resolution, copier.start());
 }
 
@@ -350,15 +351,24 @@ std::optional<Result> Step::copierResult(const CopyEntry& entry, FileExistsResol
     if (!isMove())
         return std::nullopt;
     // Only a whole copy lets the source go: the bytes copied must be its size at the start and now.
-    if (!finished.sourceInfo.isSymbolicLink() && finished.sourceInfo.contains(FileInfoFields::size)) {
-        std::optional<std::int64_t> sizeNow;
+    const auto& started = finished.sourceInfo;
+    if (!started.isSymbolicLink() && started.contains(FileInfoFields::size)) {
+        // Read afresh from the disk, never from a record the walk attached.
+        std::optional<FileInfo> now;
         attempt([&] {
-            const auto info = entry.source.readInfo(FileInfoFields::size);
-            if (info.contains(FileInfoFields::size))
-                sizeNow = info.size;
+            now = entry.source.fileSystem()
+                      ->get(entry.source.path())
+                      .readInfo(FileInfoFields::size | FileInfoFields::node | FileInfoFields::dateModified);
         });
-        if (finished.copied != finished.sourceInfo.size ||
-            (sizeNow && *sizeNow != finished.sourceInfo.size)) {
+        auto differs = [&](FileInfoFields field, auto member) {
+            return now && now->contains(field) && started.contains(field) &&
+                   (*now).*member != started.*member;
+        };
+        // Written to since it was opened, or another file under its name: its bytes may not all be in
+        // the copy.
+        if (finished.copied != started.size || differs(FileInfoFields::size, &FileInfo::size) ||
+            differs(FileInfoFields::node, &FileInfo::inodeId) ||
+            differs(FileInfoFields::dateModified, &FileInfo::dateModified)) {
             if (state.ignored & DoCopyTask::copy) {
                 state.keptSources = true;
                 return std::nullopt;

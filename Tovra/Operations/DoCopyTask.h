@@ -104,6 +104,8 @@ struct DoCopyTask {
     std::string subtitle;
     // One plain file: its bytes drive the main progress.
     bool isSingleFile = false;
+    // The system calls of the file copies.
+    std::shared_ptr<const FileCopierSystemCalls> calls = FileCopierSystemCalls::standard();
 
     void prepare(AsyncTaskContext& context);
     AsyncTaskResult<DoCopyTask> run(AsyncTaskContext& context, DoCopyState& state);

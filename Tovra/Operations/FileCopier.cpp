@@ -4,7 +4,6 @@
 #include "TovraApi/Errors/GenericErrors.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/FileSystem.h"
-#include "TovraApi/FileModel/StatFileMetadata.h"
 
 #include <array>
 #include <cerrno>
@@ -381,7 +380,7 @@ FileCopierResult FileCopier::start() const {
         }
     }
 
-    const std::uint16_t mode =
+    std::uint16_t mode =
         sourceInfo.contains(FileInfoFields::mode) ? static_cast<std::uint16_t>(sourceInfo.mode & 0777) : 0755;
     const auto folder = target.parent();
     if (!folder)
@@ -425,6 +424,25 @@ FileCopierResult FileCopier::start() const {
     std::unique_ptr<FileInputStream> input;
     if (auto failure = capture([&] { input = source.openInputStream(); }))
         return {Result::Failed{*failure}};
+    // The source as it is now that it is open: its size at the start of the copy, its bits and its time
+    // (to the nanosecond) come from here, not from an older record such as a walk's.
+    std::optional<timespec> modified;
+    if (const int in = input->nativeHandle(); in >= 0) {
+        struct stat now {};
+        if (::fstat(in, &now) != 0) {
+            const auto error = TovraError::fromErrno();
+            input->close();
+            return {Result::Failed{error}};
+        }
+        sourceInfo.fields.insert(FileInfoFields::size | FileInfoFields::mode | FileInfoFields::dateModified);
+        sourceInfo.size = now.st_size;
+        sourceInfo.mode = static_cast<std::uint16_t>(now.st_mode);
+        sourceInfo.dateModified = now.st_mtim.tv_sec;
+        if (sourceInfo.contains(FileInfoFields::node))
+            sourceInfo.inodeId = now.st_ino;
+        mode = static_cast<std::uint16_t>(now.st_mode & 0777);
+        modified = now.st_mtim;
+    }
     // Owner-only while it is written; the exact bits come with the other attributes.
     std::unique_ptr<FileOutputStream> output;
     std::optional<File> temporary;
@@ -450,16 +468,17 @@ FileCopierResult FileCopier::start() const {
         }
     }
     auto state = std::make_shared<FileCopierState>(*this, sourceInfo, target, *temporary, replacing, unnamed,
-                                                   std::move(input), std::move(output), mode);
+                                                   std::move(input), std::move(output), mode, modified);
     return state->resume();
 }
 
 FileCopierState::FileCopierState(FileCopier copier, FileInfo sourceInfo, File target, File temporary,
                                  bool replacing, bool unnamed, std::unique_ptr<FileInputStream> input,
-                                 std::unique_ptr<FileOutputStream> output, std::uint16_t mode)
+                                 std::unique_ptr<FileOutputStream> output, std::uint16_t mode,
+                                 std::optional<timespec> modified)
     : m_copier(std::move(copier)), m_sourceInfo(std::move(sourceInfo)), m_target(std::move(target)),
       m_temporary(std::move(temporary)), m_replacing(replacing), m_unnamed(unnamed),
-      m_input(std::move(input)), m_output(std::move(output)), m_mode(mode),
+      m_input(std::move(input)), m_output(std::move(output)), m_mode(mode), m_modified(modified),
       m_size(m_sourceInfo.contains(FileInfoFields::size) ? m_sourceInfo.size : 0),
       m_temporaryExists(!unnamed) {}
 
@@ -586,15 +605,9 @@ std::optional<TovraError> FileCopierState::finishNative() {
         in >= 0 ? copyNativeAttributes(in, out)
                 : copyAttributesThroughFileSystems(m_copier.source, m_temporary);
     // Dates last: everything before may touch them.
-    // The time as the source's record read it before the copy (a walk's record spares a call).
     timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
-    const auto* record = dynamic_cast<const StatFileMetadata*>(m_copier.source.data().get());
-    const auto recorded = record ? record->modificationTime() : std::nullopt;
-    struct stat source {};
-    if (recorded)
-        times[1] = *recorded;
-    else if (in >= 0 && ::fstat(in, &source) == 0)
-        times[1] = source.st_mtim;
+    if (m_modified)
+        times[1] = *m_modified;
     else if (m_sourceInfo.contains(FileInfoFields::dateModified))
         times[1] = {static_cast<time_t>(m_sourceInfo.dateModified), 0};
     check(::futimens(out, times) == 0);

@@ -8,6 +8,7 @@
 #include "TovraApi/Util/Disposable.h"
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,7 +48,8 @@ struct FileCopierResult {
     // Replacing the target would replace the source: the same file, or a folder holding it.
     struct SameFile {};
     // The target holds the whole content and the attributes under its final name; durably where the
-    // file system can tell, for a durable copy. copied: the bytes copied (0 for a link).
+    // file system can tell, for a durable copy. copied: the bytes copied (0 for a link); sourceInfo: the
+    // source as the copy started (size, bits and time as its open descriptor told them, where it has one).
     struct Finished {
         File target;
         std::int64_t copied = 0;
@@ -122,7 +124,8 @@ public:
     // unnamed: output is a file without a name (temporary is then target), linked into place at the end.
     FileCopierState(FileCopier copier, FileInfo sourceInfo, File target, File temporary, bool replacing,
                     bool unnamed, std::unique_ptr<FileInputStream> input,
-                    std::unique_ptr<FileOutputStream> output, std::uint16_t mode);
+                    std::unique_ptr<FileOutputStream> output, std::uint16_t mode,
+                    std::optional<timespec> modified);
     ~FileCopierState() override;
     FileCopierState(const FileCopierState&) = delete;
     FileCopierState& operator=(const FileCopierState&) = delete;
@@ -150,6 +153,8 @@ private:
     std::unique_ptr<FileInputStream> m_input;
     std::unique_ptr<FileOutputStream> m_output;
     std::uint16_t m_mode;
+    // The source's modification time when it was opened, where its descriptor told it.
+    std::optional<timespec> m_modified;
     std::int64_t m_size;
     std::int64_t m_copied = 0;
     bool m_triedClone = false;

@@ -10,6 +10,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/stat.h>
@@ -24,6 +26,10 @@ std::string localBytes(std::size_t size, char seed) {
     for (std::size_t i = 0; i < size; ++i)
         text[i] = static_cast<char>(seed + i % 29);
     return text;
+}
+
+void append(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
 }
 
 class CopyTaskLocalTest : public testing::Test {
@@ -63,7 +69,7 @@ TEST_F(CopyTaskLocalTest, MovesAndCopiesRealTrees) {
     struct stat folder {};
     ASSERT_EQ(::stat((tmp / "dst/copy/sub").c_str(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0750u);
-    // A walked file's time comes from the walk's record, to the nanosecond.
+    // A walked file's time is kept to the nanosecond.
     struct stat walked {};
     ASSERT_EQ(::stat((tmp / "dst/copy/sub/b").c_str(), &walked), 0);
     EXPECT_EQ(walked.st_mtim.tv_sec, 1234567890);
@@ -72,6 +78,127 @@ TEST_F(CopyTaskLocalTest, MovesAndCopiesRealTrees) {
     ASSERT_TRUE(run({{file(tmp / "src/tree"), file(tmp / "dst/moved")}}, CopyMode::move));
     EXPECT_FALSE(std::filesystem::exists(tmp / "src/tree"));
     EXPECT_EQ(test::readFile(tmp / "dst/moved/sub/b"), localBytes(70000, 'b'));
+}
+
+// A local file system whose renames of anything under root fail with EXDEV, as between two volumes: a
+// move there copies, then deletes.
+std::shared_ptr<LocalFileSystemImpl> acrossVolumes(const std::string& caches, const std::string& root) {
+    auto calls = std::make_shared<LocalSystemCalls>();
+    calls->rename = [root](const char* from, const char* to, unsigned flags) {
+        if (std::string_view(from).starts_with(root)) {
+            errno = EXDEV;
+            return -1;
+        }
+        return LocalSystemCalls::standard()->rename(from, to, flags);
+    };
+    return std::make_shared<LocalFileSystemImpl>(Path::get(caches), LocalFileSystemImpl::Options{calls});
+}
+
+bool isFolder(int fd) {
+    struct stat record {};
+    return ::fstat(fd, &record) == 0 && S_ISDIR(record.st_mode);
+}
+
+// A source written to after its copy was read and synced, before its deletion: the move keeps it whole
+// and says it changed; the walk's record of it is no guide to what it holds now.
+TEST_F(CopyTaskLocalTest, ASourceChangedBeforeItsDeletionStays) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> change;
+        std::string content;
+    };
+    const auto original = localBytes(70000, 'f');
+    const std::vector<Case> cases = {
+        {"grown", [](const std::string& path) { append(path, "more"); }, original + "more"},
+        {"rewritten, same size",
+         [&](const std::string& path) {
+             tmp.write(path.substr(tmp.path().size() + 1), localBytes(70000, 'g'));
+             const timespec times[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+             ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+         },
+         localBytes(70000, 'g')},
+        {"replaced",
+         [&](const std::string& path) {
+             tmp.write("other", original);
+             std::filesystem::rename(tmp / "other", path);
+         },
+         original},
+    };
+    const auto local = acrossVolumes(tmp / "caches", tmp / "src");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(tmp / "src");
+        std::filesystem::remove_all(tmp / "dst");
+        tmp.write("src/d/f", original);
+        std::filesystem::create_directories(tmp / "dst");
+        const auto source = tmp / "src/d/f";
+        bool changed = false;
+        auto calls = std::make_shared<FileCopierSystemCalls>(*FileCopierSystemCalls::standard());
+        calls->fsync = [&](int fd) {
+            const int result = ::fsync(fd);
+            // The target folder's sync is the copy's last step.
+            if (!changed && isFolder(fd)) {
+                changed = true;
+                c.change(source);
+            }
+            return result;
+        };
+        answers->asked.clear();
+        answers->shown.clear();
+        answers->alerts = {test::ScriptedAnswers::skip()};
+        auto [task, state] = CopyTask::make(
+            {{local->get(Path::get(tmp / "src/d")), local->get(Path::get(tmp / "dst/d"))}}, CopyMode::move);
+        task.calls = calls;
+        test::TaskRunner runner;
+        ASSERT_TRUE(runner.run(task, state).has_value());
+        EXPECT_TRUE(changed);
+        ASSERT_EQ(answers->asked, std::vector<std::string>{"Can't move \"f\""});
+        EXPECT_TRUE(
+            answers->shown.front().informativeText.starts_with("\"f\" changed while it was being moved."));
+        EXPECT_EQ(test::readFile(source), c.content);
+        EXPECT_EQ(test::readFile(tmp / "dst/d/f"), original);
+    }
+}
+
+// A source changed after the walk read its folder but before its own copy: the copy takes its bytes and
+// time as they are when it opens it, so a move of it goes through, with the new time.
+TEST_F(CopyTaskLocalTest, ASourceChangedBeforeItsCopyIsCopiedAsItIsThen) {
+    const auto local = acrossVolumes(tmp / "caches", tmp / "src");
+    tmp.write("src/d/a", localBytes(5000, 'a'));
+    tmp.write("src/d/b", localBytes(5000, 'b'));
+    std::filesystem::create_directories(tmp / "dst");
+    const timespec newTime = {1234567890, 123456789};
+    std::string changedName;
+    auto calls = std::make_shared<FileCopierSystemCalls>(*FileCopierSystemCalls::standard());
+    calls->clone = [](int, int) {
+        errno = EOPNOTSUPP;
+        return -1;
+    };
+    calls->copyFileRange = [&](int source, int target, std::size_t size) {
+        if (changedName.empty()) {
+            // The one of the two not being copied now grows and gets another time.
+            const auto copying = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(source));
+            changedName = copying.filename() == "a" ? "b" : "a";
+            append(tmp / ("src/d/" + changedName), "more");
+            const timespec times[2] = {{0, UTIME_OMIT}, newTime};
+            ::utimensat(AT_FDCWD, (tmp / ("src/d/" + changedName)).c_str(), times, 0);
+        }
+        return ::copy_file_range(source, nullptr, target, nullptr, size, 0);
+    };
+    auto [task, state] = CopyTask::make(
+        {{local->get(Path::get(tmp / "src/d")), local->get(Path::get(tmp / "dst/d"))}}, CopyMode::move);
+    task.calls = calls;
+    test::TaskRunner runner;
+    ASSERT_TRUE(runner.run(task, state).has_value());
+    EXPECT_EQ(answers->asked, std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(tmp / "src/d"));
+    ASSERT_FALSE(changedName.empty());
+    const auto moved = tmp / ("dst/d/" + changedName);
+    EXPECT_EQ(test::readFile(moved), localBytes(5000, changedName[0]) + "more");
+    struct stat record {};
+    ASSERT_EQ(::stat(moved.c_str(), &record), 0);
+    EXPECT_EQ(record.st_mtim.tv_sec, newTime.tv_sec);
+    EXPECT_EQ(record.st_mtim.tv_nsec, newTime.tv_nsec);
 }
 
 // A child copies and moves while the test kills it at random moments: a replaced file is always old or
