@@ -83,6 +83,27 @@ bool replacingDeletesSource(const File& source, const File& target) {
            realSource.path().hasPrefix(realTarget.path());
 }
 
+// A moved source is no longer the file its copy read whole (bytes copied, its state as the copy started):
+// its size, inode or time differ now, read afresh from the disk, never from a record the walk attached.
+bool sourceChanged(const File& source, const FileInfo& started, std::int64_t copied) {
+    if (started.isSymbolicLink() || !started.contains(FileInfoFields::size))
+        return false;
+    if (copied != started.size)
+        return true;
+    std::optional<FileInfo> now;
+    attempt([&] {
+        now = source.fileSystem()
+                  ->get(source.path())
+                  .readInfo(FileInfoFields::size | FileInfoFields::node | FileInfoFields::dateModified);
+    });
+    auto differs = [&](FileInfoFields field, auto member) {
+        return now && now->contains(field) && started.contains(field) && (*now).*member != started.*member;
+    };
+    return differs(FileInfoFields::size, &FileInfo::size) ||
+           differs(FileInfoFields::node, &FileInfo::inodeId) ||
+           differs(FileInfoFields::dateModified, &FileInfo::dateModified);
+}
+
 class Step {
 public:
     Step(const DoCopyTask& task, AsyncTaskContext& context, State& state)
@@ -136,6 +157,7 @@ private:
     std::optional<Result> folderOperation(const CopyEntry& entry, FolderExistsResolution resolution);
     std::optional<Result> createFolder(const CopyEntry& entry, FolderExistsResolution resolution);
     std::optional<Result> deleteSource(const File& file, bool folder);
+    std::optional<Result> keepChangedSource(const CopyEntry& entry, FileExistsResolution resolution);
     std::optional<Result> nestedDeletion(DeleteTask deleteTask, DeleteTask::DeleteState deleteState,
                                          std::optional<CopyEntry> folder);
     std::optional<Result> walk(FolderExistsResolution folderResolution);
@@ -276,6 +298,15 @@ std::optional<Result> Step::deleteSource(const File& file, bool folder) {
     return deleteError(file, folder, *failure);
 }
 
+std::optional<Result> Step::keepChangedSource(const CopyEntry& entry, FileExistsResolution resolution) {
+    if (state.ignored & DoCopyTask::copy) {
+        state.keptSources = true;
+        return std::nullopt;
+    }
+    return copyError(entry, resolution, nullptr,
+                     "\"" + entry.source.path().name() + "\" changed while it was being moved.");
+}
+
 std::optional<Result> Step::fileOperation(const CopyEntry& entry, FileExistsResolution resolution) {
     const bool single = task.isSingleFile;
     auto* progressContext = &context;
@@ -350,38 +381,15 @@ std::optional<Result> Step::copierResult(const CopyEntry& entry, FileExistsResol
     const auto& finished = *result.as<FileCopierResult::Finished>();
     if (!isMove())
         return std::nullopt;
-    // Only a whole copy lets the source go: the bytes copied must be its size at the start and now.
-    const auto& started = finished.sourceInfo;
-    if (!started.isSymbolicLink() && started.contains(FileInfoFields::size)) {
-        // Read afresh from the disk, never from a record the walk attached.
-        std::optional<FileInfo> now;
-        attempt([&] {
-            now = entry.source.fileSystem()
-                      ->get(entry.source.path())
-                      .readInfo(FileInfoFields::size | FileInfoFields::node | FileInfoFields::dateModified);
-        });
-        auto differs = [&](FileInfoFields field, auto member) {
-            return now && now->contains(field) && started.contains(field) &&
-                   (*now).*member != started.*member;
-        };
-        // Written to since it was opened, or another file under its name: its bytes may not all be in
-        // the copy.
-        if (finished.copied != started.size || differs(FileInfoFields::size, &FileInfo::size) ||
-            differs(FileInfoFields::node, &FileInfo::inodeId) ||
-            differs(FileInfoFields::dateModified, &FileInfo::dateModified)) {
-            if (state.ignored & DoCopyTask::copy) {
-                state.keptSources = true;
-                return std::nullopt;
-            }
-            return copyError(entry, resolution, nullptr,
-                             "\"" + entry.source.path().name() + "\" changed while it was being moved.");
-        }
-    }
+    if (sourceChanged(entry.source, finished.sourceInfo, finished.copied))
+        return keepChangedSource(entry, resolution);
     if (!context.shouldContinue()) {
         // Paused (or aborted) right after the copy: the deletion waits for the next step; an abort keeps
         // the source.
         countItem();
-        state.pending = Pending{Pending::DeleteFile{entry.source}};
+        state.pending = Pending{Pending::DeleteFile{
+            entry.source,
+            Pending::DeleteFile::Copied{entry, resolution, finished.sourceInfo, finished.copied}}};
         return Result::pause(state);
     }
     return deleteSource(entry.source, false);
@@ -527,6 +535,9 @@ std::optional<Result> Step::runPending(Pending::CopyFileSuspended& pending) {
 }
 
 std::optional<Result> Step::runPending(Pending::DeleteFile& pending) {
+    if (const auto& copied = pending.copied;
+        copied && sourceChanged(copied->entry.source, copied->started, copied->bytes))
+        return keepChangedSource(copied->entry, copied->fileExists);
     return deleteSource(pending.file, false);
 }
 

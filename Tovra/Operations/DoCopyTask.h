@@ -48,6 +48,15 @@ struct DoCopyTask {
         };
         struct DeleteFile {
             File file;
+            // A moved source whose deletion a pause deferred: it goes only if it is still as its copy
+            // found it.
+            struct Copied {
+                CopyEntry entry;
+                FileExistsResolution fileExists;
+                FileInfo started;
+                std::int64_t bytes = 0;
+            };
+            std::optional<Copied> copied;
         };
         struct DeleteEmptyDirectory {
             File file;

@@ -447,23 +447,49 @@ TEST_F(CopyTaskTest, ErrorsOfTheCopyPhase) {
     }
 }
 
+// Grown while it is read, or while a pause right after its copy defers its deletion.
 TEST_F(CopyTaskTest, ASourceThatChangesWhileMovedStays) {
-    fs->addFile("/src/f", bytes(100000));
-    other->addFolder("/dst");
-    bool grown = false;
-    fs->setCallHook([&](TestOperation operation, const Path&) {
-        if (operation == TestOperation::read && !grown) {
-            grown = true;
+    for (const bool duringPause : {false, true}) {
+        SCOPED_TRACE(duringPause ? "during a pause" : "while read");
+        fs->reset();
+        other->reset();
+        fs->addFile("/src/f", bytes(100000));
+        other->addFolder("/dst");
+        const auto grow = [&] {
             fs->modifyNode("/src/f", [](TestFileNode& node) { node.setContent(bytes(100001)); });
-        }
-    });
-    answers->alerts = {ScriptedAnswers::skip()};
-    ASSERT_TRUE(copy({{fs->file("/src/f"), other->file("/dst/f")}}, CopyMode::move));
-    fs->setCallHook({});
-    EXPECT_EQ(answers->asked, std::vector<std::string>{"Can't move \"f\""});
-    EXPECT_TRUE(
-        answers->shown.front().informativeText.starts_with("\"f\" changed while it was being moved."));
-    EXPECT_EQ(fs->content("/src/f"), bytes(100001));
+        };
+        bool changed = false;
+        fs->setCallHook([&](TestOperation operation, const Path&) {
+            if (operation == TestOperation::read && !duringPause && !changed) {
+                changed = true;
+                grow();
+            }
+        });
+        // The copy's output is closed: its end, and the task's next check pauses it.
+        other->setCallHook([&](TestOperation operation, const Path&) {
+            if (operation == TestOperation::closeOutputStream && duringPause && !changed)
+                runner.context.setPhase(AsyncTaskPhase::paused);
+        });
+        runner.onPause = [&] {
+            if (duringPause && !changed) {
+                changed = true;
+                grow();
+            }
+        };
+        answers->asked.clear();
+        answers->shown.clear();
+        answers->alerts = {ScriptedAnswers::skip()};
+        ASSERT_TRUE(copy({{fs->file("/src/f"), other->file("/dst/f")}}, CopyMode::move));
+        fs->setCallHook({});
+        other->setCallHook({});
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(runner.pauses > 0, duringPause);
+        ASSERT_EQ(answers->asked, std::vector<std::string>{"Can't move \"f\""});
+        EXPECT_TRUE(
+            answers->shown.front().informativeText.starts_with("\"f\" changed while it was being moved."));
+        EXPECT_EQ(fs->content("/src/f"), bytes(100001));
+        expectReleased();
+    }
 }
 
 TEST_F(CopyTaskTest, AReplacedFolderWhoseDeletionPausesAndFailsIsThenFilled) {
