@@ -309,9 +309,7 @@ bool TabManagerImpl::confirmClosingTerminal() {
                      AlertButtonSet::custom2(QStringLiteral("Close Terminal"), QStringLiteral("Cancel")));
     if (m_environment.runAlert)
         return m_environment.runAlert(*alert) == 0;
-    alert->exec();
-    const auto buttons = alert->buttons();
-    return !buttons.isEmpty() && alert->clickedButton() == alert->buttons().value(0);
+    return Alerts::run(*alert) == 0;
 }
 
 void TabManagerImpl::close(const std::shared_ptr<PaneContext>& pane) {

@@ -60,7 +60,7 @@ public:
     struct Environment {
         std::shared_ptr<const Configuration> configuration;
         PaneBuilder panes;
-        // Null: the alert's exec().
+        // Null: Alerts::run.
         AlertRunner runAlert;
     };
 

@@ -21,7 +21,7 @@ public:
         std::shared_ptr<const Configuration> configuration;
         // Also the tab menus' action repository.
         PaneControllerImpl::Environment panes;
-        // Null: the close question's exec().
+        // Null: Alerts::run.
         TabManagerImpl::AlertRunner runAlert;
     };
 

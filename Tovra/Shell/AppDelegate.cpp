@@ -127,7 +127,7 @@ bool AppDelegate::shouldTerminate() {
             const auto alert =
                 Alerts::make(QMessageBox::Warning, message, description,
                              AlertButtonSet::custom2(QStringLiteral("Quit"), QStringLiteral("Cancel")));
-            return alert->exec() == 0;
+            return Alerts::run(*alert) == 0;
         });
 }
 

@@ -53,10 +53,7 @@ WindowControllerImpl::WindowControllerImpl(Environment environment)
       m_rootViewController(std::make_shared<RootViewController>(m_environment.configuration)),
       m_disposable(std::make_shared<MutableDisposableContainer>()) {
     if (!m_environment.runAlert)
-        m_environment.runAlert = [](QMessageBox& alert) {
-            alert.exec();
-            return int(alert.buttons().indexOf(alert.clickedButton()));
-        };
+        m_environment.runAlert = Alerts::run;
 }
 
 std::shared_ptr<WindowControllerImpl> WindowControllerImpl::make(Environment environment,

@@ -45,7 +45,7 @@ public:
         AppShell* shell = nullptr;
         // The window became the key window (the application menu follows it).
         std::function<void(WindowControllerImpl&)> windowBecameKey;
-        // Runs an alert and answers the index of the chosen button; exec() unless replaced.
+        // Runs an alert and answers the index of the chosen button; Alerts::run unless replaced.
         std::function<int(QMessageBox&)> runAlert;
         // The task queue shown in the progress bar, and what the task list opened from the bar shows;
         // without a queue the bar stays hidden and opens nothing.

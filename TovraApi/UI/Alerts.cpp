@@ -32,6 +32,12 @@ std::unique_ptr<QMessageBox> Alerts::makeError(const std::exception_ptr& error, 
     return make(QMessageBox::Critical, message, errorText(error), AlertButtonSet::close());
 }
 
+int Alerts::run(QMessageBox& alert) {
+    alert.exec();
+    // exec()'s own answer is opaque for buttons added by text.
+    return int(alert.buttons().indexOf(alert.clickedButton()));
+}
+
 QString Alerts::errorText(const std::exception_ptr& error) {
     try {
         if (error)

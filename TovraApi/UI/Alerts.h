@@ -21,6 +21,9 @@ public:
                                              const AlertButtonSet& buttons);
     // The critical alert for an error: its text as informative text and one button "Close".
     static std::unique_ptr<QMessageBox> makeError(const std::exception_ptr& error, const QString& message);
+    // Runs an alert of make() modally (exec()) and answers the index of the pressed button in the order of
+    // its button set; -1 when it closed without one.
+    static int run(QMessageBox& alert);
 
     // What an alert shows for an error: a TovraError's description with a final "." (added unless it ends
     // with one); for other errors their own message.

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -49,6 +50,24 @@ TEST(AlertTest, ButtonsInOrderAndEscapeOnTheLast) {
     const auto described =
         Alerts::make(QMessageBox::Information, "M", QString("Details"), AlertButtonSet::yesNo());
     EXPECT_EQ(described->informativeText(), "Details");
+}
+
+TEST(AlertTest, RunAnswersThePressedButtonInTheOrderOfTheSet) {
+    // Several buttons of one role show the grouping: the answer is still the index in the set.
+    for (int pressed : {0, 1, 2}) {
+        const auto alert = Alerts::make(QMessageBox::Warning, "Message", std::nullopt,
+                                        AlertButtonSet::custom({"Replace", "Skip", "Stop"}));
+        const QString text = alert->buttons().value(pressed)->text();
+        QTimer::singleShot(0, alert.get(), [&] {
+            for (QAbstractButton* button : alert->buttons())
+                if (button->text() == text)
+                    button->click();
+        });
+        EXPECT_EQ(Alerts::run(*alert), pressed) << text.toStdString();
+    }
+    const auto closed = Alerts::make(QMessageBox::Warning, "Message", std::nullopt, AlertButtonSet::yesNo());
+    QTimer::singleShot(0, closed.get(), [&] { closed->done(0); });
+    EXPECT_EQ(Alerts::run(*closed), -1) << "closed without a button";
 }
 
 TEST(AlertTest, ErrorTexts) {
