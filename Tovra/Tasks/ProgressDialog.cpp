@@ -2,7 +2,7 @@
 
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Dispatch/MainTimers.h"
-#include "Tovra/Shell/SheetWindow.h"
+#include "Tovra/UI/SheetWindow.h"
 #include "TovraApi/UI/WindowContext.h"
 
 #include <QDialog>

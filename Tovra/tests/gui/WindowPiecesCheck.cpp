@@ -5,7 +5,7 @@
 #include "Tovra/Shell/AbstractSimpleViewController.h"
 #include "Tovra/Shell/ApplicationMenu.h"
 #include "Tovra/Shell/RetainerService.h"
-#include "Tovra/Shell/SheetWindow.h"
+#include "Tovra/UI/SheetWindow.h"
 #include "Tovra/tests/ActionsByIdRepository.h"
 #include "TovraApi/UI/ActionRepository.h"
 #include "TovraApi/tests/ActionTestSupport.h"

@@ -1,4 +1,4 @@
-#include "Tovra/Shell/SheetWindow.h"
+#include "Tovra/UI/SheetWindow.h"
 
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
