@@ -4,6 +4,7 @@
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -22,6 +23,36 @@ std::string absoluteDate(std::int64_t seconds, const std::string& pattern) {
     char buffer[1024];
     const std::size_t length = std::strftime(buffer, sizeof buffer, pattern.c_str(), &parts);
     return std::string(buffer, length);
+}
+
+// A time of day after text that ends in a blank starts without blanks of its own: the shipped time
+// pattern " %H:%M" follows the separator " at ", and padded hours (%k, %l) begin with a blank too.
+std::string joinedAtBlank(std::string_view left, std::string_view time) {
+    if (!left.empty() && left.back() == ' ')
+        time.remove_prefix(std::min(time.find_first_not_of(' '), time.size()));
+    std::string text;
+    text.reserve(left.size() + time.size());
+    return text.append(left).append(time);
+}
+
+// The date, the separator and the time of day, run through strftime as one pattern (the separator is
+// part of it), joined as joinedAtBlank does; empty like absoluteDate.
+std::string absoluteDateTime(std::int64_t seconds, const MetricsService::Format& format) {
+    // Marks where the time of day begins; no pattern or strftime output holds this byte.
+    constexpr char mark = '\x1f';
+    const std::string pattern = format.dateFormat + format.timeSeparator + mark + format.timeFormat;
+    const std::time_t time = seconds;
+    std::tm parts{};
+    if (!::localtime_r(&time, &parts))
+        return {};
+    // 1,023 bytes of text, the mark and the terminating zero.
+    char buffer[1025];
+    const std::size_t length = std::strftime(buffer, sizeof buffer, pattern.c_str(), &parts);
+    const std::string_view text(buffer, length);
+    const std::size_t split = text.rfind(mark);
+    if (split == std::string_view::npos)
+        return {};
+    return joinedAtBlank(text.substr(0, split), text.substr(split + 1));
 }
 
 // Digits of a non-negative whole number with the grouping separator after every third digit from the
@@ -87,7 +118,6 @@ MetricsService::Format MetricsService::Format::fromConfiguration(const Configura
                             .value_or(SizeFormat::adaptive(true));
     format.groupingSeparator = configuration.get(BehaviorConfiguration::groupingSeparator());
     format.decimalSeparator = configuration.get(BehaviorConfiguration::decimalSeparator());
-    format.dateTimeFormat = format.dateFormat + format.timeSeparator + format.timeFormat;
     return format;
 }
 
@@ -120,17 +150,17 @@ std::string MetricsService::formatDate(std::int64_t seconds) const {
     const auto current = format();
     if (current->relativeDates)
         return relativeDate(seconds, *current);
-    return absoluteDate(seconds, current->dateTimeFormat);
+    return absoluteDateTime(seconds, *current);
 }
 
 std::string MetricsService::relativeDate(std::int64_t seconds, const Format& format) const {
     const std::time_t now = m_clock();
     if (now < seconds)
-        return absoluteDate(seconds, format.dateTimeFormat);
+        return absoluteDateTime(seconds, format);
     // Calendar days: a day is not always 86,400 s long where daylight saving time changes.
     std::tm today{};
     if (!::localtime_r(&now, &today))
-        return absoluteDate(seconds, format.dateTimeFormat);
+        return absoluteDateTime(seconds, format);
     today.tm_sec = 0;
     today.tm_min = 0;
     today.tm_hour = 0;
@@ -143,8 +173,8 @@ std::string MetricsService::relativeDate(std::int64_t seconds, const Format& for
                        : seconds >= startOfYesterday ? "Yesterday"
                                                      : nullptr;
     if (!word)
-        return absoluteDate(seconds, format.dateTimeFormat);
-    return word + format.timeSeparator + absoluteDate(seconds, format.timeFormat);
+        return absoluteDateTime(seconds, format);
+    return joinedAtBlank(word + format.timeSeparator, absoluteDate(seconds, format.timeFormat));
 }
 
 std::string MetricsService::formatSize(std::int64_t bytes) const {

@@ -29,8 +29,6 @@ public:
         std::string dateFormat;
         std::string timeFormat;
         std::string timeSeparator;
-        // dateFormat + timeSeparator + timeFormat.
-        std::string dateTimeFormat;
         bool relativeDates = true;
         SizeFormat sizeFormat;
         // UTF-8 bytes; either may be empty.
@@ -52,7 +50,8 @@ public:
 
     // Relative form ("Today"/"Yesterday" + separator + time) when enabled and the moment is today or
     // yesterday (calendar days of the local time zone), else the date and time pattern. A pattern whose
-    // text is empty or longer than 1,023 bytes gives empty text.
+    // text is empty or longer than 1,023 bytes gives empty text. After a separator that ends in a blank,
+    // the time's leading blanks are left out (" at " and " %H:%M" read "Today at 09:15").
     std::string formatDate(std::int64_t seconds) const override;
     // The number in the chosen unit, a no-break space and the unit; "Zero" for 0. A negative size in a
     // unit with fractions is "-" followed by its magnitude's text.

@@ -187,9 +187,28 @@ TEST(MetricsServiceTest, DatePatternsAndTheirLimits) {
     const std::int64_t now = utc(2024, 5, 15, 8, 0);
     const std::int64_t morning = utc(2024, 5, 15, 7, 15);
     const std::int64_t older = utc(2024, 5, 2, 16, 5);
-    EXPECT_EQ(service("", now)->formatDate(older), "02.05.24 at  18:05") << "the built-in patterns";
-    EXPECT_EQ(service("", now)->formatDate(morning), "Today at  09:15");
-    EXPECT_EQ(service("behavior: {relativeDate: false}", now)->formatDate(morning), "15.05.24 at  09:15");
+    const std::int64_t early = utc(2024, 5, 15, 5, 5);
+    const struct {
+        const char* configuration;
+        std::int64_t moment;
+        const char* expected;
+    } joins[] = {
+        // The built-in time pattern " %H:%M" after the separator " at ": one blank between them.
+        {"", older, "02.05.24 at 18:05"},
+        {"", morning, "Today at 09:15"},
+        {"behavior: {relativeDate: false}", morning, "15.05.24 at 09:15"},
+        // Hours padded with a blank.
+        {"behavior: {timeFormat: {normal: \"%k:%M\"}}", early, "Today at 7:05"},
+        {"behavior: {relativeDate: false, timeFormat: {normal: \"%l:%M %p\"}}", early, "15.05.24 at 7:05 AM"},
+        {"behavior: {timeFormat: {normal: \"%k:%M\"}}", older, "02.05.24 at 18:05"},
+        // Without a blank at the end of the separator the time keeps its own.
+        {"behavior: {timeFormat: {separator: \",\"}}", morning, "Today, 09:15"},
+        {"behavior: {timeFormat: {separator: \",\"}}", older, "02.05.24, 18:05"},
+        {"behavior: {timeFormat: {separator: \"\"}}", morning, "Today 09:15"},
+    };
+    for (const auto& item : joins)
+        EXPECT_EQ(service(item.configuration, now)->formatDate(item.moment), item.expected)
+            << '"' << item.configuration << '"';
     const std::string tooLong(1024, 'x');
     EXPECT_EQ(service("behavior: {relativeDate: false, dateFormat: {normal: \"" + tooLong + "\"}}", now)
                   ->formatDate(older),
