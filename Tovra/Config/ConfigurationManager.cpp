@@ -181,12 +181,17 @@ std::int64_t ConfigurationManager::counter() const {
 void ConfigurationManager::readValues(ConfigurationKind kind, const ConfigurationPath& path,
                                       const std::function<bool(const nodra::NodraValue&)>& use) const {
     requirePath(path);
-    const auto snapshot = documents();
+    readValues(*documents(), kind, path, use);
+}
+
+void ConfigurationManager::readValues(const Documents& documents, ConfigurationKind kind,
+                                      const ConfigurationPath& path,
+                                      const std::function<bool(const nodra::NodraValue&)>& use) {
     if (kind == ConfigurationKind::configuration) {
-        if (const auto value = (*snapshot->user)[path.path()]; value && use(*value))
+        if (const auto value = (*documents.user)[path.path()]; value && use(*value))
             return;
     }
-    if (const auto value = (*snapshot->bundled)[path.path()])
+    if (const auto value = (*documents.bundled)[path.path()])
         use(*value);
 }
 
@@ -215,9 +220,45 @@ void ConfigurationManager::reload() {
 
 void ConfigurationManager::reloadLocked() const {
     ++m_counter;
+    publish(readDocuments());
+}
+
+std::shared_ptr<const ConfigurationManager::Documents> ConfigurationManager::readDocuments() const {
     const auto bundled = ConfigurationFileReader::read(defaultConfigurationFile().path(), true);
     const auto user = ConfigurationFileReader::read(configurationFile().path(), true);
-    publish(std::make_shared<const Documents>(Documents{bundled.root, user.root, user.status}));
+    return std::make_shared<const Documents>(Documents{bundled.root, user.root, user.status});
+}
+
+ConfigurationManager::Loaded ConfigurationManager::readFiles(bool withTheme) const {
+    Loaded loaded{readDocuments(), nullptr};
+    if (withTheme) {
+        // The name comes from the documents just read, not from the current ones.
+        class Read final : public Configuration {
+        public:
+            explicit Read(const Documents& documents) : m_documents(documents) {}
+            std::int64_t counter() const override { return 0; }
+            void readValues(ConfigurationKind kind, const ConfigurationPath& path,
+                            const std::function<bool(const nodra::NodraValue&)>& use) const override {
+                ConfigurationManager::readValues(m_documents, kind, path, use);
+            }
+            void write(ConfigurationKind, const ConfigurationPath&, nodra::ValuePtr) override {}
+            void remove(ConfigurationKind, const ConfigurationPath&) override {}
+            const Theme& theme() const override { fatalError("no theme while the configuration is read"); }
+
+        private:
+            const Documents& m_documents;
+        };
+        loaded.theme = resolveTheme(Read(*loaded.documents).get(StyleConfiguration::theme()));
+    }
+    return loaded;
+}
+
+void ConfigurationManager::apply(const Loaded& loaded) {
+    std::lock_guard update(m_updateMutex);
+    ++m_counter;
+    publish(loaded.documents);
+    if (loaded.theme)
+        publishTheme(loaded.theme);
 }
 
 void ConfigurationManager::reloadTheme() {
@@ -226,7 +267,10 @@ void ConfigurationManager::reloadTheme() {
 }
 
 void ConfigurationManager::reloadThemeLocked() const {
-    const std::string name = get(StyleConfiguration::theme());
+    publishTheme(resolveTheme(get(StyleConfiguration::theme())));
+}
+
+std::shared_ptr<const Theme> ConfigurationManager::resolveTheme(const std::string& name) const {
     const auto files = themeFiles();
     const ThemeFile* picked = files.empty() ? nullptr : &files.front();
     for (const auto& file : files) {
@@ -237,7 +281,7 @@ void ConfigurationManager::reloadThemeLocked() const {
     }
     // Without any theme file (a broken installation, reported at start-up) the built-in colours serve.
     const auto root = picked ? picked->theme() : nodra::emptyConfig();
-    publishTheme(std::make_shared<const Theme>(Theme::fromNodra(*root)));
+    return std::make_shared<const Theme>(Theme::fromNodra(*root));
 }
 
 void ConfigurationManager::setTheme(const Theme& theme) {

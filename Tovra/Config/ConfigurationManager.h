@@ -24,7 +24,8 @@ namespace tovra {
 // Threads: reads may come from any thread. The two documents and the theme are published as immutable
 // snapshots swapped under a lock; reload(), write() and remove() build a new snapshot (write and remove
 // edit a copy of the document) and publish it, so a reader holds a consistent pair of documents for as
-// long as it reads. Updates run one at a time.
+// long as it reads. Updates run one at a time. A reload can also be split in two: readFiles() on a background
+// thread, apply() of its result on the main thread (ConfigurationReloader).
 //
 // A read before the first reload loads both files, counting like a reload; the first theme read before
 // any reloadTheme() resolves the theme the same way (plug-ins read keys while they load, before launching
@@ -78,6 +79,24 @@ public:
     // Counts, then reads both files again. An unreadable, non-UTF-8 or unparsable file, or one whose root
     // is not an object, reads as an empty configuration.
     void reload();
+
+private:
+    struct Documents;
+
+public:
+    // Both files as readFiles() found them and, when asked for, the theme they name; apply() makes it
+    // current.
+    struct Loaded {
+        std::shared_ptr<const Documents> documents;
+        // Null when the theme was not read.
+        std::shared_ptr<const Theme> theme;
+    };
+    // Reads both files as reload() does and, with withTheme, resolves the theme they name as
+    // reloadTheme() does; changes nothing and counts nothing. Any thread: this is the part of a reload
+    // that touches the disk.
+    Loaded readFiles(bool withTheme) const;
+    // Counts and makes what readFiles() gave current, with its theme when it has one. Reads no file.
+    void apply(const Loaded& loaded);
     // Resolves the configured theme name (behavior.theme) against themeFiles(): the first file with that
     // exact name, else the first file.
     void reloadTheme();
@@ -120,6 +139,12 @@ private:
         nodra::ObjectPtr user;
         ConfigurationFileStatus userStatus;
     };
+
+    static void readValues(const Documents& documents, ConfigurationKind kind, const ConfigurationPath& path,
+                           const std::function<bool(const nodra::NodraValue&)>& use);
+    std::shared_ptr<const Documents> readDocuments() const;
+    // The theme named behavior.theme among themeFiles(): the first with that exact name, else the first.
+    std::shared_ptr<const Theme> resolveTheme(const std::string& name) const;
 
     std::shared_ptr<const Documents> documents() const;
     std::shared_ptr<const Theme> currentTheme() const;

@@ -1,6 +1,7 @@
 #include "Tovra/Shell/AppDelegate.h"
 
 #include "Tovra/Config/ConfigurationManager.h"
+#include "Tovra/Config/ConfigurationReloader.h"
 #include "Tovra/Panes/PaneControllerImpl.h"
 #include "Tovra/Panes/WindowTabsImpl.h"
 #include "Tovra/Shell/ApplicationMenu.h"
@@ -43,6 +44,10 @@ AppDelegate::AppDelegate(std::shared_ptr<GlobalContextImpl> context) : m_context
         PaneControllerImpl::Environment::fromGlobalContext(*m_context, m_context->extensionService());
     m_tabs = WindowTabsImpl::factory(tabs);
     WindowOpening::installTaskDialogWindow(*this);
+    // Owned here: a result that arrives after the delegate is gone is dropped with the reloader.
+    m_configurationReloader = std::make_unique<ConfigurationReloader>(
+        std::dynamic_pointer_cast<ConfigurationManager>(m_context->configuration()),
+        [this] { notifyConfigurationListeners(); });
 }
 
 AppDelegate::~AppDelegate() {
@@ -81,6 +86,10 @@ void AppDelegate::reloadConfiguration(bool reloadTheme) {
     manager.reload();
     if (reloadTheme)
         manager.reloadTheme();
+    notifyConfigurationListeners();
+}
+
+void AppDelegate::notifyConfigurationListeners() {
     m_context->reloadServices();
     for (const auto& window : std::vector(m_windows))
         if (auto* listener = dynamic_cast<ConfigurationListener*>(window.get()))
@@ -109,7 +118,7 @@ void AppDelegate::onConfigurationFolderChanged(const std::string& path) {
     switch (ConfigurationFolderChange::of(path, manager.configurationFile().path().rawValue(),
                                           manager.favoritesFile().path().rawValue())) {
     case ConfigurationFolderChange::Effect::reloadConfigurationAndTheme:
-        reloadConfiguration(true);
+        m_configurationReloader->request(true);
         break;
     case ConfigurationFolderChange::Effect::reloadFavorites:
         // The favorites service reads its file again on its next use.

@@ -11,6 +11,7 @@
 
 namespace tovra {
 
+class ConfigurationReloader;
 class FileWatcher;
 class GlobalContextImpl;
 class WindowControllerImpl;
@@ -31,9 +32,12 @@ public:
     void initialize(bool openDefaultWindow);
     bool isInitialized() const { return m_initialized; }
 
-    // The configuration files (and the theme), every service, every window.
+    // The configuration files (and the theme), every service, every window; the files are read on the
+    // calling (main) thread. Start-up reloads this way, so that the first window opens with the user's
+    // configuration and theme.
     void reloadConfiguration(bool reloadTheme);
-    // What a change below the configuration folder asks for.
+    // What a change below the configuration folder asks for. The configuration files are then read on a
+    // background thread; services and windows follow once the result is back on the main thread.
     void onConfigurationFolderChanged(const std::string& path);
 
     // The quit question while tasks are queued; true to go on.
@@ -63,12 +67,15 @@ protected:
 private:
     void watchConfigurationFolder();
     void saveWindowStates();
+    // Every service and every window re-reads the configuration.
+    void notifyConfigurationListeners();
 
     std::shared_ptr<GlobalContextImpl> m_context;
     WindowTabsFactory m_tabs;
     std::vector<std::shared_ptr<WindowController>> m_windows;
     std::weak_ptr<WindowController> m_lastActive;
     std::shared_ptr<FileWatcher> m_configurationWatcher;
+    std::unique_ptr<ConfigurationReloader> m_configurationReloader;
     bool m_initialized = false;
     bool m_terminating = false;
 };

@@ -1,6 +1,9 @@
 #include "Tovra/Config/ConfigurationManager.h"
 
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/Config/ConfigurationFileWriter.h"
+#include "Tovra/Config/ConfigurationReloader.h"
 #include "Tovra/tests/TempFolder.h"
 #include "TovraApi/Configuration/ConfigurationKeyFactory.h"
 #include "TovraApi/Errors/TovraError.h"
@@ -16,6 +19,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace tovra {
 namespace {
@@ -386,6 +391,110 @@ TEST_F(ConfigurationManagerTest, ReadsFromManyThreadsDuringReloadsAndEdits) {
     for (auto& reader : readers)
         reader.join();
     EXPECT_EQ(wrong, 0);
+}
+
+// Holds the background work of reloads until the test runs it, each item on a thread of its own.
+class HeldBackgroundQueue final : public platform::DispatchQueue {
+public:
+    void async(platform::WorkItem item) override { m_items.push_back(std::move(item)); }
+    std::string label() const override { return "held"; }
+    std::size_t size() const { return m_items.size(); }
+    // Runs the item queued at position index (counting from the first) and waits for it.
+    void run(std::size_t index) {
+        auto item = std::exchange(m_items.at(index), {});
+        ASSERT_TRUE(item) << "run twice";
+        std::thread(std::move(item)).join();
+    }
+
+private:
+    std::vector<platform::WorkItem> m_items;
+};
+
+class ConfigurationReloaderTest : public ConfigurationManagerTest {
+protected:
+    void SetUp() override {
+        drainMain();
+        m_previous = Internal::replaceExecutorBackgroundQueue(&queue);
+    }
+    void TearDown() override {
+        Internal::replaceExecutorBackgroundQueue(m_previous);
+        drainMain();
+    }
+    static void drainMain() { platform::MainQueue::shared().drain(); }
+
+    HeldBackgroundQueue queue;
+
+private:
+    platform::DispatchQueue* m_previous = nullptr;
+};
+
+TEST_F(ConfigurationReloaderTest, ReadsOffTheMainThreadAndAppliesOnIt) {
+    user("conf.nodra", "a { text: \"before\" }");
+    std::shared_ptr<ConfigurationManager> manager = make();
+    manager->reload();
+    std::vector<std::string> applied;
+    ConfigurationReloader reloader(manager, [&] {
+        EXPECT_TRUE(platform::MainQueue::isMainThread());
+        applied.push_back(manager->get(textKey));
+    });
+
+    user("conf.nodra", "a { text: \"changed\" }");
+    reloader.request(false);
+    drainMain();
+    EXPECT_EQ(manager->get(textKey), "before") << "the request reads nothing on the main thread";
+    ASSERT_EQ(queue.size(), 1u);
+    queue.run(0);
+    EXPECT_EQ(manager->get(textKey), "before") << "the result is applied on the main thread only";
+    // What is applied is what the background read found, not the file as it is now.
+    user("conf.nodra", "a { text: \"too late\" }");
+    drainMain();
+    EXPECT_EQ(applied, (std::vector<std::string>{"changed"}));
+    EXPECT_EQ(manager->get(textKey), "changed");
+    EXPECT_EQ(manager->counter(), 2);
+}
+
+TEST_F(ConfigurationReloaderTest, ANewerRequestSupersedesAReadInFlight) {
+    user("Themes/night.theme", "name: \"Night\"\nbase { background: #000000 }");
+    user("Themes/day.theme", "name: \"Day\"\nbase { background: #FFFFFF }");
+    std::shared_ptr<ConfigurationManager> manager = make();
+    manager->reload();
+    std::vector<std::string> applied;
+    auto reloader =
+        std::make_unique<ConfigurationReloader>(manager, [&] { applied.push_back(manager->get(textKey)); });
+
+    // The older read ends first; its result is dropped when it arrives.
+    user("conf.nodra", "a { text: \"older\" }");
+    reloader->request(false);
+    queue.run(0);
+    user("conf.nodra", "a { text: \"newer\" }\nbehavior { theme: \"Night\" }");
+    reloader->request(true);
+    queue.run(1);
+    drainMain();
+    EXPECT_EQ(applied, (std::vector<std::string>{"newer"}));
+    EXPECT_EQ(manager->theme().base().background, QColor(0, 0, 0));
+
+    // The newer read ends first; it also reads the theme that the request it superseded asked for.
+    user("conf.nodra", "a { text: \"stale\" }");
+    reloader->request(true);
+    user("conf.nodra", "a { text: \"newest\" }\nbehavior { theme: \"Day\" }");
+    reloader->request(false);
+    queue.run(3);
+    drainMain();
+    user("conf.nodra", "a { text: \"stale\" }");
+    queue.run(2);
+    drainMain();
+    EXPECT_EQ(applied, (std::vector<std::string>{"newer", "newest"}));
+    EXPECT_EQ(manager->get(textKey), "newest");
+    EXPECT_EQ(manager->theme().base().background, QColor(255, 255, 255));
+    EXPECT_EQ(manager->counter(), 3) << "dropped results are not counted";
+
+    // A result that arrives after the reloader is gone is dropped.
+    reloader->request(false);
+    queue.run(4);
+    reloader.reset();
+    drainMain();
+    EXPECT_EQ(applied.size(), 2u);
+    EXPECT_EQ(manager->counter(), 3);
 }
 
 } // namespace
