@@ -16,33 +16,8 @@
 namespace tovra::gui {
 namespace {
 
-// Runs xdotool and answers its output (empty when it failed).
-QString xdotoolOutput(const QStringList& arguments) {
-    QProcess process;
-    process.start("xdotool", arguments);
-    if (!process.waitForStarted(5000))
-        return {};
-    waitFor([&] { return process.state() == QProcess::NotRunning; }, 10000);
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(2000);
-        return {};
-    }
-    return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput()).trimmed() : QString();
-}
-
 QProcessEnvironment environmentIn(const test::TempFolder& root) {
-    auto environment = QProcessEnvironment::systemEnvironment();
-    const QString base = QString::fromStdString(root.path());
-    environment.insert("HOME", base + "/home");
-    environment.insert("XDG_CONFIG_HOME", base + "/config");
-    environment.insert("XDG_STATE_HOME", base + "/state");
-    environment.insert("XDG_CACHE_HOME", base + "/cache");
-    environment.insert("XDG_DATA_HOME", base + "/data");
-    environment.insert("XDG_RUNTIME_DIR", base + "/run");
-    environment.remove("TOVRA_RESOURCES");
-    environment.remove("QT_QPA_PLATFORM");
-    return environment;
+    return programEnvironment(QString::fromStdString(root.path()));
 }
 
 QString filePath(const QJsonValue& pane) {

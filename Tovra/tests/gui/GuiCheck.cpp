@@ -89,4 +89,31 @@ QString saveScreenshot(const QString& name) {
     return path;
 }
 
+QString xdotoolOutput(const QStringList& arguments) {
+    QProcess process;
+    process.start("xdotool", arguments);
+    if (!process.waitForStarted(5000))
+        return {};
+    waitFor([&] { return process.state() == QProcess::NotRunning; }, 10000);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(2000);
+        return {};
+    }
+    return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput()).trimmed() : QString();
+}
+
+QProcessEnvironment programEnvironment(const QString& root) {
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", root + "/home");
+    environment.insert("XDG_CONFIG_HOME", root + "/config");
+    environment.insert("XDG_STATE_HOME", root + "/state");
+    environment.insert("XDG_CACHE_HOME", root + "/cache");
+    environment.insert("XDG_DATA_HOME", root + "/data");
+    environment.insert("XDG_RUNTIME_DIR", root + "/run");
+    environment.remove("TOVRA_RESOURCES");
+    environment.remove("QT_QPA_PLATFORM");
+    return environment;
+}
+
 } // namespace tovra::gui

@@ -5,6 +5,7 @@
 // <build>/screenshots/.
 
 #include <QPoint>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -33,5 +34,11 @@ bool showAndActivate(QWidget& window);
 
 // Saves the whole screen as <build>/screenshots/name; returns the file's path.
 QString saveScreenshot(const QString& name);
+
+// Runs xdotool and answers its output (empty when it failed).
+QString xdotoolOutput(const QStringList& arguments);
+// The environment of the built program with HOME and the XDG folders under root ("home", "config",
+// "state", "cache", "data", "run") and its own resource lookup.
+QProcessEnvironment programEnvironment(const QString& root);
 
 } // namespace tovra::gui

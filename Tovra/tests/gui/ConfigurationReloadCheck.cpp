@@ -1,0 +1,82 @@
+// The built program follows a change of its configuration file while it runs: conf.nodra saved with the
+// "Dark" theme in place of "Default" repaints the window dark, without a restart.
+#include "GuiCheck.h"
+#include "Tovra/tests/TempFolder.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace tovra::gui {
+namespace {
+
+std::string configuration(const char* theme) {
+    return std::string("behavior {\n    theme: \"") + theme + "\"\n}\n";
+}
+
+TEST(ConfigurationReloadCheck, SavingTheConfigurationRepaintsTheRunningProgram) {
+    test::TempFolder root;
+    root.write("home/notes.txt", "changed today");
+    const std::string conf = "config/org.dovel.tovra/conf.nodra";
+    root.write(conf, configuration("Default"));
+    std::filesystem::create_directories(root / "run");
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment(QString::fromStdString(root.path())));
+    program.setWorkingDirectory(QString::fromStdString(root / "home"));
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(TOVRA_PROGRAM_PATH, {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const QString pid = QString::number(program.processId());
+
+    QString window;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            window = xdotoolOutput({"search", "--onlyvisible", "--pid", pid}).section('\n', 0, 0);
+            return !window.isEmpty();
+        },
+        30000));
+    settle(1500);
+
+    // A point of the left list below its rows: the list's background.
+    int x = 0, y = 0, width = 0, height = 0;
+    for (const QString& line : xdotoolOutput({"getwindowgeometry", "--shell", window}).split('\n')) {
+        const QString value = line.section('=', 1);
+        if (line.startsWith("X="))
+            x = value.toInt();
+        else if (line.startsWith("Y="))
+            y = value.toInt();
+        else if (line.startsWith("WIDTH="))
+            width = value.toInt();
+        else if (line.startsWith("HEIGHT="))
+            height = value.toInt();
+    }
+    ASSERT_GT(width, 100);
+    ASSERT_GT(height, 100);
+    const QPoint probe(x + width / 4, y + height * 2 / 3);
+    const auto lightness = [&] {
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(probe).lightness();
+    };
+
+    EXPECT_GT(lightness(), 128) << "the default theme is light";
+    saveScreenshot("configuration-reload-before.png");
+
+    root.write(conf, configuration("Dark"));
+    EXPECT_TRUE(waitFor([&] { return lightness() < 128; }, 15000)) << "the window never turned dark";
+    settle(500);
+    saveScreenshot("configuration-reload-after.png");
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+} // namespace
+} // namespace tovra::gui
