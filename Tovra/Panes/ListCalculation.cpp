@@ -108,7 +108,23 @@ private:
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
     };
 
+    // CJK unified ideographs (extension A and the main block) neither decompose, nor fold, nor combine.
+    static bool isIdeographs(std::string_view run) {
+        if (run.size() % 3 != 0)
+            return false;
+        for (std::size_t i = 0; i < run.size(); i += 3) {
+            if (platform::text::utf8SequenceLength(run, i) != 3)
+                return false;
+            const auto c = platform::text::utf8Decode(run, i, 3);
+            if (!((c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF)))
+                return false;
+        }
+        return true;
+    }
+
     std::string_view foldedRun(std::string_view run) {
+        if (isIdeographs(run))
+            return run;
         if (const auto found = m_runs.find(run); found != m_runs.end())
             return found->second;
         m_uncached = platform::text::nfd(platform::text::caseFolded(platform::text::nfd(run)));
