@@ -99,7 +99,7 @@ template <class Char> void TerminalScrollback::addCell(const Char* chars, int co
     }
     if (count > 1 && line.charCounts.empty())
         line.charCounts.assign(m_cells, 1);
-    if (!line.charCounts.empty())
+    if (count > 1 || !line.charCounts.empty()) // the first cell may be the first with several
         line.charCounts.push_back(static_cast<std::uint8_t>(count > 1 ? count : 1));
     ++m_cells;
     if (!m_newRun && line.runs.back().width == width && line.runs.back().cells < 0xFFFF) {

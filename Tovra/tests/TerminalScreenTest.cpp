@@ -107,6 +107,14 @@ TEST(TerminalScreenTest, AScrolledLineComesBackCellForCell) {
     }
 }
 
+TEST(TerminalScreenTest, ACombiningMarkInTheFirstCellSurvivesTheScrollback) {
+    TerminalScreen screen(2, 20);
+    screen.write("e\xcc\x81x\r\n\r\n");
+    ASSERT_EQ(screen.scrollbackSize(), 1);
+    EXPECT_EQ(screen.cell(-1, 0).text(), U"e\u0301");
+    EXPECT_EQ(screen.cell(-1, 1).text(), U"x");
+}
+
 TEST(TerminalScreenTest, TheScrollbackKeepsItsLimitAndCountsWhatItDropped) {
     TerminalScreen screen(2, 20, 100);
     screen.write(numberedLines(1, 106));
