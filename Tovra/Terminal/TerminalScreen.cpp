@@ -3,8 +3,11 @@
 #include "Platform/Text/Utf8.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <stdexcept>
+#include <type_traits>
 #include <vterm.h>
 
 namespace tovra {
@@ -18,62 +21,30 @@ TerminalColor toColor(const VTermColor& c) {
     return TerminalColor::rgb(c.rgb.red, c.rgb.green, c.rgb.blue);
 }
 
-TerminalPen toPen(const VTermScreenCell& c) {
-    TerminalPen pen;
-    pen.foreground = toColor(c.fg);
-    pen.background = toColor(c.bg);
-    pen.bold = c.attrs.bold;
-    pen.italic = c.attrs.italic;
-    pen.blink = c.attrs.blink;
-    pen.reverse = c.attrs.reverse;
-    pen.strike = c.attrs.strike;
-    pen.underline = static_cast<std::uint8_t>(c.attrs.underline);
-    return pen;
-}
-
-TerminalCell toCell(const VTermScreenCell& c) {
-    TerminalCell cell;
-    if (c.chars[0] == static_cast<uint32_t>(-1)) {
-        cell.width = 0; // the second half of a wide character
-    } else {
-        cell.width = static_cast<std::uint8_t>(c.width <= 0 ? 1 : c.width);
-        while (cell.charCount < TerminalCell::maxChars && c.chars[cell.charCount] != 0) {
-            cell.chars[cell.charCount] = c.chars[cell.charCount];
-            ++cell.charCount;
-        }
-    }
-    cell.pen = toPen(c);
-    return cell;
-}
-
-VTermColor fromColor(const TerminalColor& c, const VTermColor& defaultColor) {
-    VTermColor v;
-    switch (c.kind) {
-    case TerminalColor::Kind::Default:
-        return defaultColor;
-    case TerminalColor::Kind::Indexed:
-        vterm_color_indexed(&v, c.index);
-        return v;
-    case TerminalColor::Kind::Rgb:
-        break;
-    }
-    vterm_color_rgb(&v, c.red, c.green, c.blue);
-    return v;
-}
-
-bool isBlank(const VTermScreenCell& c) {
-    return c.chars[0] == 0 && VTERM_COLOR_IS_DEFAULT_FG(&c.fg) && VTERM_COLOR_IS_DEFAULT_BG(&c.bg) &&
-           !c.attrs.bold && !c.attrs.underline && !c.attrs.italic && !c.attrs.blink && !c.attrs.reverse &&
-           !c.attrs.strike;
-}
-
 } // namespace
 
 struct TerminalScreen::Callbacks {
     static TerminalScreen& self(void* user) { return *static_cast<TerminalScreen*>(user); }
 
-    static int damage(VTermRect r, void* user) {
-        self(user).damage({r.start_row, r.end_row, r.start_col, r.end_col});
+    static int putGlyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
+        auto& s = self(user);
+        if (pos.row < 0 || pos.row >= s.m_rows || pos.col < 0 || pos.col >= s.m_columns)
+            return 0;
+        Cell* cells = s.row(pos.row);
+        Cell& cell = cells[pos.col];
+        int i = 0;
+        for (; i < TerminalCell::maxChars && info->chars[i] != 0; ++i)
+            cell.chars[static_cast<std::size_t>(i)] = info->chars[i];
+        if (i < TerminalCell::maxChars)
+            cell.chars[static_cast<std::size_t>(i)] = 0;
+        if (i > 0)
+            cell.pen = s.m_pen;
+        cell.isProtected = info->protected_cell != 0;
+        for (int k = 1; k < info->width && pos.col + k < s.m_columns; ++k) {
+            cells[pos.col + k].chars[0] = kSecondHalf;
+            cells[pos.col + k].pen = cell.pen;
+        }
+        s.damage({pos.row, pos.row + 1, pos.col, pos.col + std::max(info->width, 1)});
         return 1;
     }
     static int moveCursor(VTermPos pos, VTermPos old, int visible, void* user) {
@@ -82,6 +53,63 @@ struct TerminalScreen::Callbacks {
         s.damage({pos.row, pos.row + 1, 0, s.m_columns});
         s.m_cursor.position = {pos.row, pos.col};
         s.m_cursor.visible = visible != 0;
+        return 1;
+    }
+    static int scrollRect(VTermRect r, int downward, int rightward, void* user) {
+        self(user).scroll({r.start_row, r.end_row, r.start_col, r.end_col}, downward, rightward);
+        return 1;
+    }
+    // Cells moved within their rows, or sideways: copied.
+    static int moveRect(VTermRect dest, VTermRect src, void* user) {
+        static_assert(std::is_trivially_copyable_v<Cell>);
+        auto& s = self(user);
+        const int down = src.start_row - dest.start_row;
+        const auto count = static_cast<std::size_t>(src.end_col - src.start_col);
+        const auto copyRow = [&](int r) {
+            std::memmove(s.row(r) + dest.start_col, s.row(r + down) + src.start_col, count * sizeof(Cell));
+        };
+        if (down < 0)
+            for (int r = dest.end_row - 1; r >= dest.start_row; --r)
+                copyRow(r);
+        else
+            for (int r = dest.start_row; r < dest.end_row; ++r)
+                copyRow(r);
+        return 1;
+    }
+    static int eraseRect(VTermRect r, int selective, void* user) {
+        self(user).erase(r.start_row, r.end_row, r.start_col, r.end_col, selective != 0);
+        return 1;
+    }
+    static int setPenAttr(VTermAttr attr, VTermValue* value, void* user) {
+        TerminalPen& pen = self(user).m_pen;
+        switch (attr) {
+        case VTERM_ATTR_BOLD:
+            pen.bold = value->boolean != 0;
+            break;
+        case VTERM_ATTR_UNDERLINE:
+            pen.underline = static_cast<std::uint8_t>(std::clamp(value->number, 0, 3));
+            break;
+        case VTERM_ATTR_ITALIC:
+            pen.italic = value->boolean != 0;
+            break;
+        case VTERM_ATTR_BLINK:
+            pen.blink = value->boolean != 0;
+            break;
+        case VTERM_ATTR_REVERSE:
+            pen.reverse = value->boolean != 0;
+            break;
+        case VTERM_ATTR_STRIKE:
+            pen.strike = value->boolean != 0;
+            break;
+        case VTERM_ATTR_FOREGROUND:
+            pen.foreground = toColor(value->color);
+            break;
+        case VTERM_ATTR_BACKGROUND:
+            pen.background = toColor(value->color);
+            break;
+        default:
+            break;
+        }
         return 1;
     }
     static int setTermProp(VTermProp prop, VTermValue* value, void* user) {
@@ -122,70 +150,18 @@ struct TerminalScreen::Callbacks {
             self(user).onBell();
         return 1;
     }
-    static int pushLine(int columns, const VTermScreenCell* cells, void* user) {
-        auto& s = self(user);
-        if (s.m_altScreen)
-            return 0; // a full-screen program's lines are not history
-        int kept = columns;
-        while (kept > 0 && isBlank(cells[kept - 1]))
-            --kept;
-        // Encoded straight from libvterm's cells into the scrollback's compact form. Neighbouring cells
-        // mostly share their pen: it is converted only where the raw pen changes.
-        auto& scrollback = s.m_scrollback;
-        scrollback.beginLine(static_cast<std::size_t>(kept));
-        const VTermScreenCell* penCell = nullptr;
-        for (int i = 0; i < kept; ++i) {
-            const VTermScreenCell& c = cells[i];
-            if (!penCell || std::memcmp(&c.fg, &penCell->fg, sizeof c.fg) != 0 ||
-                std::memcmp(&c.bg, &penCell->bg, sizeof c.bg) != 0 ||
-                std::memcmp(&c.attrs, &penCell->attrs, sizeof c.attrs) != 0) {
-                scrollback.setPen(toPen(c));
-                penCell = &c;
-            }
-            if (c.chars[0] == static_cast<uint32_t>(-1)) {
-                scrollback.addCell(c.chars, 0, 0);
-                continue;
-            }
-            int count = 0;
-            while (count < TerminalCell::maxChars && c.chars[count] != 0)
-                ++count;
-            scrollback.addCell(c.chars, count, static_cast<std::uint8_t>(c.width <= 0 ? 1 : c.width));
-        }
-        scrollback.endLine();
-        ++s.m_pushedLines;
+    static int resize(int rows, int columns, VTermPos* delta, void* user) {
+        self(user).resizeGrid(rows, columns, delta->row);
         return 1;
     }
-    static int popLine(int columns, VTermScreenCell* cells, void* user) {
+    static int setLineInfo(int r, const VTermLineInfo* info, const VTermLineInfo* old, void* user) {
         auto& s = self(user);
-        if (!s.m_scrollback.pop(s.m_popped))
-            return 0;
-        --s.m_pushedLines;
-        VTermColor fg, bg;
-        vterm_state_get_default_colors(vterm_obtain_state(s.m_vterm), &fg, &bg);
-        for (int i = 0; i < columns; ++i) {
-            VTermScreenCell& c = cells[i];
-            c = VTermScreenCell{};
-            c.width = 1;
-            c.fg = fg;
-            c.bg = bg;
-            if (static_cast<std::size_t>(i) >= s.m_popped.size())
-                continue;
-            const TerminalCell& t = s.m_popped[static_cast<std::size_t>(i)];
-            if (t.width == 0) {
-                c.chars[0] = static_cast<uint32_t>(-1);
-            } else {
-                c.width = static_cast<char>(t.width);
-                for (int k = 0; k < t.charCount && k < VTERM_MAX_CHARS_PER_CELL; ++k)
-                    c.chars[k] = t.chars[static_cast<std::size_t>(k)];
-            }
-            c.fg = fromColor(t.pen.foreground, fg);
-            c.bg = fromColor(t.pen.background, bg);
-            c.attrs.bold = t.pen.bold;
-            c.attrs.italic = t.pen.italic;
-            c.attrs.blink = t.pen.blink;
-            c.attrs.reverse = t.pen.reverse;
-            c.attrs.strike = t.pen.strike;
-            c.attrs.underline = t.pen.underline;
+        if (r < 0 || r >= s.m_rows)
+            return 0; // a row the state lost track of: neither it nor the cells change
+        if (info->doublewidth != old->doublewidth || info->doubleheight != old->doubleheight) {
+            s.damage({r, r + 1, 0, s.m_columns});
+            if (info->doublewidth) // only the left half is shown
+                s.erase(r, r + 1, s.m_columns / 2, s.m_columns, false);
         }
         return 1;
     }
@@ -195,8 +171,9 @@ struct TerminalScreen::Callbacks {
             s.onOutput(std::string_view(bytes, size));
     }
 
-    static constexpr VTermScreenCallbacks screen{damage, nullptr, moveCursor, setTermProp,
-                                                 bell,   nullptr, pushLine,   popLine};
+    static constexpr VTermStateCallbacks state{putGlyph,  moveCursor, scrollRect, moveRect,
+                                               eraseRect, nullptr,    setPenAttr, setTermProp,
+                                               bell,      resize,     setLineInfo};
 };
 
 TerminalScreen::TerminalScreen(int rows, int columns, std::size_t scrollbackLimit)
@@ -206,11 +183,14 @@ TerminalScreen::TerminalScreen(int rows, int columns, std::size_t scrollbackLimi
         throw std::bad_alloc();
     vterm_set_utf8(m_vterm, 1);
     vterm_output_set_callback(m_vterm, &Callbacks::output, this);
-    m_screen = vterm_obtain_screen(m_vterm);
-    vterm_screen_set_callbacks(m_screen, &Callbacks::screen, this);
-    vterm_screen_set_damage_merge(m_screen, VTERM_DAMAGE_SCROLL);
-    vterm_screen_enable_altscreen(m_screen, 1);
-    vterm_screen_reset(m_screen, 1);
+    for (Buffer& b : m_buffers) {
+        b.cells.assign(static_cast<std::size_t>(m_rows) * static_cast<std::size_t>(m_columns), Cell{});
+        b.rows.resize(static_cast<std::size_t>(m_rows));
+        std::iota(b.rows.begin(), b.rows.end(), 0);
+    }
+    m_state = vterm_obtain_state(m_vterm);
+    vterm_state_set_callbacks(m_state, &Callbacks::state, this);
+    vterm_state_reset(m_state, 1);
     m_damage = {0, m_rows, 0, m_columns};
 }
 
@@ -218,9 +198,18 @@ TerminalScreen::~TerminalScreen() {
     vterm_free(m_vterm);
 }
 
+TerminalScreen::Cursor TerminalScreen::cursor() const {
+    // From the state itself: it does not report every move (restoring a saved cursor, for one).
+    Cursor cursor = m_cursor;
+    VTermPos pos;
+    vterm_state_get_cursorpos(m_state, &pos);
+    // Kept on the screen: libvterm restores a saved position as it was, also after the screen shrank.
+    cursor.position = {std::clamp(pos.row, 0, m_rows - 1), std::clamp(pos.col, 0, m_columns - 1)};
+    return cursor;
+}
+
 void TerminalScreen::write(std::string_view bytes) {
     vterm_input_write(m_vterm, bytes.data(), bytes.size());
-    vterm_screen_flush_damage(m_screen);
 }
 
 void TerminalScreen::resize(int rows, int columns) {
@@ -228,39 +217,199 @@ void TerminalScreen::resize(int rows, int columns) {
     columns = std::max(columns, 1);
     if (rows == m_rows && columns == m_columns)
         return;
-    m_rows = rows;
-    m_columns = columns;
-    vterm_set_size(m_vterm, rows, columns);
-    vterm_screen_flush_damage(m_screen);
+    vterm_set_size(m_vterm, rows, columns); // the grid follows through the state's resize callback
     m_damage = {0, m_rows, 0, m_columns};
 }
 
-std::vector<TerminalCell> TerminalScreen::line(int row) const {
-    if (row < 0) {
-        const int index = scrollbackSize() + row;
+void TerminalScreen::erase(int startRow, int endRow, int startColumn, int endColumn, bool selective) {
+    startRow = std::max(startRow, 0);
+    endRow = std::min(endRow, m_rows);
+    startColumn = std::max(startColumn, 0);
+    endColumn = std::min(endColumn, m_columns);
+    for (int r = startRow; r < endRow; ++r) {
+        Cell* cells = row(r);
+        for (int c = startColumn; c < endColumn; ++c) {
+            Cell& cell = cells[c];
+            if (selective && cell.isProtected)
+                continue;
+            cell.chars[0] = 0;
+            cell.pen = m_pen;
+            cell.isProtected = false;
+        }
+    }
+    damage({startRow, endRow, startColumn, endColumn});
+}
+
+void TerminalScreen::scroll(TerminalRect rect, int downward, int rightward) {
+    rect = {std::max(rect.startRow, 0), std::min(rect.endRow, m_rows), std::max(rect.startColumn, 0),
+            std::min(rect.endColumn, m_columns)};
+    if (rect.isEmpty())
+        return;
+    damage(rect);
+    const int height = rect.endRow - rect.startRow;
+    if (rightward != 0 || rect.startColumn != 0 || rect.endColumn != m_columns ||
+        std::abs(downward) >= height) {
+        vterm_scroll_rect({rect.startRow, rect.endRow, rect.startColumn, rect.endColumn}, downward, rightward,
+                          &Callbacks::moveRect, &Callbacks::eraseRect, this);
+        return;
+    }
+    // Whole rows: they change places, and the ones that come free are erased.
+    auto& rows = buffer().rows;
+    const auto first = rows.begin() + rect.startRow, end = rows.begin() + rect.endRow;
+    if (downward > 0) {
+        if (rect.startRow == 0 && !m_altScreen)
+            for (int r = 0; r < downward; ++r)
+                pushLine(row(r));
+        std::rotate(first, first + downward, end);
+        erase(rect.endRow - downward, rect.endRow, 0, m_columns, false);
+    } else if (downward < 0) {
+        std::rotate(first, end + downward, end);
+        erase(rect.startRow, rect.startRow - downward, 0, m_columns, false);
+    }
+}
+
+void TerminalScreen::pushLine(const Cell* cells) {
+    // A right half without its left one (a wide character partly overwritten) is shown as nothing: it is
+    // kept as an empty cell of the default pen, so that the cells after it keep their columns.
+    const auto orphan = [&](int i) {
+        return cells[i].chars[0] == kSecondHalf && (i == 0 || cells[i - 1].chars[0] == kSecondHalf);
+    };
+    int kept = m_columns;
+    while (kept > 0 &&
+           ((cells[kept - 1].chars[0] == 0 && cells[kept - 1].pen == TerminalPen{}) || orphan(kept - 1)))
+        --kept;
+    auto& scrollback = m_scrollback;
+    scrollback.beginLine(static_cast<std::size_t>(kept));
+    for (int i = 0; i < kept; ++i) {
+        const Cell& c = cells[i];
+        if (c.chars[0] == kSecondHalf) {
+            if (!orphan(i))
+                continue; // implied by the wide character before it
+            scrollback.setPen(TerminalPen{});
+            scrollback.addCell(c.chars.data(), 0, 1);
+            continue;
+        }
+        scrollback.setPen(c.pen);
+        int count = 0;
+        while (count < TerminalCell::maxChars && c.chars[static_cast<std::size_t>(count)] != 0)
+            ++count;
+        const bool wide = i + 1 < m_columns && cells[i + 1].chars[0] == kSecondHalf;
+        scrollback.addCell(c.chars.data(), count, wide ? 2 : 1);
+    }
+    scrollback.endLine();
+    ++m_pushedLines;
+}
+
+void TerminalScreen::restoreLine(Cell* cells) {
+    // From m_popped; the cells beyond it are empty.
+    for (int i = 0; i < m_columns; ++i) {
+        Cell& c = cells[i];
+        c = Cell{};
+        if (static_cast<std::size_t>(i) >= m_popped.size())
+            continue;
+        const TerminalCell& t = m_popped[static_cast<std::size_t>(i)];
+        if (t.width == 0) {
+            c.chars[0] = kSecondHalf;
+        } else {
+            for (int k = 0; k < t.charCount; ++k)
+                c.chars[static_cast<std::size_t>(k)] = t.chars[static_cast<std::size_t>(k)];
+        }
+        c.pen = t.pen;
+    }
+    --m_pushedLines;
+}
+
+void TerminalScreen::resizeGrid(int rows, int columns, int& cursorDelta) {
+    const int oldRows = m_rows, oldColumns = m_columns;
+    if (!m_altScreen && rows < oldRows) {
+        // Fewer rows: the lines above the cursor that no longer fit go to the scrollback; empty lines at the
+        // bottom go first.
+        VTermPos cursor;
+        vterm_state_get_cursorpos(m_state, &cursor);
+        int r = oldRows - 1;
+        for (; r >= rows; --r) {
+            const Cell* cells = row(r);
+            const bool blank =
+                std::all_of(cells, cells + oldColumns, [](const Cell& c) { return c.chars[0] == 0; });
+            if (!blank || cursor.row == r)
+                break;
+        }
+        const int firstBlank = r + 1;
+        if (firstBlank > rows) {
+            scroll({0, oldRows, 0, oldColumns}, firstBlank - rows, 0);
+            cursorDelta -= std::min(firstBlank - rows, cursor.row); // the cursor stays on the screen
+        }
+    }
+    for (Buffer& b : m_buffers) {
+        Buffer resized;
+        resized.cells.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+        resized.rows.resize(static_cast<std::size_t>(rows));
+        std::iota(resized.rows.begin(), resized.rows.end(), 0);
+        for (int r = 0; r < rows; ++r) {
+            Cell* to = &resized.cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns)];
+            int c = 0;
+            if (r < oldRows) {
+                const Cell* from = &b.cells[static_cast<std::size_t>(b.rows[static_cast<std::size_t>(r)]) *
+                                            static_cast<std::size_t>(oldColumns)];
+                c = std::min(columns, oldColumns);
+                std::copy(from, from + c, to);
+            }
+            for (; c < columns; ++c)
+                to[c].pen = m_pen;
+        }
+        b = std::move(resized);
+    }
+    m_rows = rows;
+    m_columns = columns;
+    if (!m_altScreen && rows > oldRows) {
+        // More rows: lines come back from the scrollback above the screen.
+        for (int n = rows - oldRows; n > 0 && m_scrollback.pop(m_popped); --n) {
+            scroll({0, rows, 0, columns}, -1, 0);
+            restoreLine(row(0));
+            ++cursorDelta;
+        }
+    }
+    m_damage = {0, m_rows, 0, m_columns};
+}
+
+std::vector<TerminalCell> TerminalScreen::line(int r) const {
+    if (r < 0) {
+        const int index = scrollbackSize() + r;
         return index >= 0 ? m_scrollback.line(static_cast<std::size_t>(index)) : std::vector<TerminalCell>{};
     }
     std::vector<TerminalCell> cells;
-    if (row >= m_rows)
+    if (r >= m_rows)
         return cells;
     cells.reserve(static_cast<std::size_t>(m_columns));
-    VTermScreenCell c;
-    for (int column = 0; column < m_columns; ++column) {
-        vterm_screen_get_cell(m_screen, {row, column}, &c);
-        cells.push_back(toCell(c));
-    }
+    const Cell* rowCells = row(r);
+    for (int column = 0; column < m_columns; ++column)
+        cells.push_back(toCell(rowCells, column));
     return cells;
 }
 
-TerminalCell TerminalScreen::cell(int row, int column) const {
-    if (row >= 0) {
-        VTermScreenCell c;
-        if (row < m_rows && column >= 0 && column < m_columns &&
-            vterm_screen_get_cell(m_screen, {row, column}, &c))
-            return toCell(c);
+TerminalCell TerminalScreen::toCell(const Cell* cells, int column) const {
+    const Cell& c = cells[column];
+    TerminalCell cell;
+    if (c.chars[0] == kSecondHalf) {
+        cell.width = 0;
+    } else {
+        cell.width = column + 1 < m_columns && cells[column + 1].chars[0] == kSecondHalf ? 2 : 1;
+        while (cell.charCount < TerminalCell::maxChars && c.chars[cell.charCount] != 0) {
+            cell.chars[cell.charCount] = c.chars[cell.charCount];
+            ++cell.charCount;
+        }
+    }
+    cell.pen = c.pen;
+    return cell;
+}
+
+TerminalCell TerminalScreen::cell(int r, int column) const {
+    if (r >= 0) {
+        if (r < m_rows && column >= 0 && column < m_columns)
+            return toCell(row(r), column);
         return {};
     }
-    const auto cells = line(row);
+    const auto cells = line(r);
     return column >= 0 && static_cast<std::size_t>(column) < cells.size()
                ? cells[static_cast<std::size_t>(column)]
                : TerminalCell{};
@@ -346,7 +495,7 @@ void TerminalScreen::paletteColor(int index, std::uint8_t& red, std::uint8_t& gr
                                   std::uint8_t& blue) const {
     VTermColor c;
     vterm_state_get_palette_color(vterm_obtain_state(m_vterm), std::clamp(index, 0, 255), &c);
-    vterm_screen_convert_color_to_rgb(m_screen, &c);
+    vterm_state_convert_color_to_rgb(m_state, &c);
     red = c.rgb.red;
     green = c.rgb.green;
     blue = c.rgb.blue;

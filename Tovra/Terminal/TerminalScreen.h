@@ -3,6 +3,7 @@
 #include "Tovra/Terminal/TerminalCell.h"
 #include "Tovra/Terminal/TerminalScrollback.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,13 +12,16 @@
 #include <vterm_keycodes.h>
 
 struct VTerm;
-struct VTermScreen;
+struct VTermState;
 
 namespace tovra {
 
 // The emulated screen of a terminal over libvterm: the program's output goes in through write(), keys and
 // pastes come out as bytes for the program through onOutput. UTF-8, with the alternate screen; lines that
 // scroll off the primary screen go to the scrollback, and come back when the screen grows.
+//
+// libvterm's state layer interprets the output; the cells are kept here, in rows that scrolling reorders
+// rather than copies, so that a flood of output costs little beyond the interpretation itself.
 //
 // Rows are addressed from the top of the screen (0 to rows() - 1); negative rows are scrollback lines, -1
 // being the newest. Damage collects between takeDamage() calls, merged over scrolling.
@@ -56,7 +60,7 @@ public:
     // The rows' texts joined with newlines; the screen only by default.
     std::string text(int firstRow = 0, int endRow = -1) const;
 
-    Cursor cursor() const { return m_cursor; }
+    Cursor cursor() const;
     bool altScreen() const { return m_altScreen; }
     bool reverseVideo() const { return m_reverse; }
     MouseMode mouseMode() const { return m_mouseMode; }
@@ -94,10 +98,41 @@ public:
 private:
     struct Callbacks;
 
+    // A screen cell. chars[0] is 0 for an empty cell and kSecondHalf for the right half of a wide character.
+    struct Cell {
+        std::array<char32_t, TerminalCell::maxChars> chars{};
+        TerminalPen pen;
+        bool isProtected = false;
+    };
+    static constexpr char32_t kSecondHalf = 0xFFFFFFFF;
+    // One screen's cells; rows[r] is the storage row shown as row r.
+    struct Buffer {
+        std::vector<Cell> cells;
+        std::vector<int> rows;
+    };
+
     void damage(const TerminalRect& rect) { m_damage = m_damage.united(rect); }
+    Buffer& buffer() { return m_buffers[m_altScreen ? 1 : 0]; }
+    const Buffer& buffer() const { return m_buffers[m_altScreen ? 1 : 0]; }
+    Cell* row(int r) {
+        return &buffer().cells[static_cast<std::size_t>(buffer().rows[static_cast<std::size_t>(r)]) *
+                               static_cast<std::size_t>(m_columns)];
+    }
+    const Cell* row(int r) const {
+        return &buffer().cells[static_cast<std::size_t>(buffer().rows[static_cast<std::size_t>(r)]) *
+                               static_cast<std::size_t>(m_columns)];
+    }
+    TerminalCell toCell(const Cell* cells, int column) const;
+    void erase(int startRow, int endRow, int startColumn, int endColumn, bool selective);
+    void scroll(TerminalRect rect, int downward, int rightward);
+    void pushLine(const Cell* cells);
+    void restoreLine(Cell* cells);
+    void resizeGrid(int rows, int columns, int& cursorDelta);
 
     VTerm* m_vterm = nullptr;
-    VTermScreen* m_screen = nullptr;
+    VTermState* m_state = nullptr;
+    Buffer m_buffers[2];
+    TerminalPen m_pen;
     int m_rows;
     int m_columns;
     TerminalScrollback m_scrollback;
