@@ -253,8 +253,8 @@ Result Step::deleteError(const File& file, bool folder, const TovraError& error)
         std::make_exception_ptr(error), true, [captured] { return std::optional<State>(captured); },
         [captured, file, folder] {
             auto next = captured;
-            next.pending =
-                folder ? Pending{Pending::DeleteEmptyDirectory{file}} : Pending{Pending::DeleteFile{file}};
+            next.pending = folder ? Pending{Pending::DeleteEmptyDirectory{file}}
+                                  : Pending{Pending::DeleteFile{file, std::nullopt}};
             return next;
         },
         [captured](bool applyToAll) {

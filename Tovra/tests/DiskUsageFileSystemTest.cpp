@@ -130,8 +130,9 @@ TEST(DiskUsageFileSystemTest, RenamesMoveNodesAndTheirSizes) {
         EXPECT_TRUE(fixture.disk->has(c.to)) << c.what;
         EXPECT_EQ(fixture.sizes(), c.sizes) << c.what;
         EXPECT_FALSE(fixture.view->treeSize(Path::get(c.from))) << c.what;
-        if (c.node)
+        if (c.node) {
             EXPECT_EQ(fixture.view->treeSize(Path::get(c.node)), 10 * MB) << c.what;
+        }
     }
     DiskUsageFixture fixture;
     fixture.disk->failOn(test::TestOperation::rename, "/home/u/data/a/c", TovraError::posixRaw(EXDEV));

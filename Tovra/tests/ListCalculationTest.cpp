@@ -262,8 +262,10 @@ std::vector<FileInfo> tyingEntries(int count) {
                                             "ff",
                                             "a\xcc\xa3\xcc\x81x",
                                             "a\xcc\x81\xcc\xa3x",
-                                            "\xce\xa3\xcf\x82\xc3\xa907",
-                                            "\xcf\x83\xcf\x83\xc3\x897",
+                                            "\xce\xa3\xcf\x82\xc3\xa9"
+                                            "07",
+                                            "\xcf\x83\xcf\x83\xc3\x89"
+                                            "7",
                                             "\xe4\xb8\xad\xe6\x96\x87 2",
                                             "\xef\xa4\x80" /* a compatibility ideograph */,
                                             "\xe8\xb1\x88" /* and its decomposition */,

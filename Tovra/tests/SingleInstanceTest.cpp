@@ -121,8 +121,9 @@ TEST_F(SingleInstanceTest, GarbageAndOversizedRequestsAreDroppedAndServingGoesOn
         ASSERT_TRUE(connection.waitForConnected(10000));
         connection.write(message);
         connection.waitForBytesWritten(10000);
-        if (connection.state() != QLocalSocket::UnconnectedState)
+        if (connection.state() != QLocalSocket::UnconnectedState) {
             EXPECT_TRUE(connection.waitForDisconnected(20000));
+        }
         EXPECT_TRUE(connection.readAll().isEmpty());
     }
     EXPECT_EQ(exitCode(launch({"/after"})), 0);

@@ -22,8 +22,9 @@ TEST(TableColumnTest, ColumnsInOrderFoundByExactId) {
     std::vector<std::string> ids;
     for (const auto& column : manager.columns()) {
         ids.emplace_back(column->id());
-        if (column->comparator())
+        if (column->comparator()) {
             EXPECT_EQ(column->comparator()->id(), column->id());
+        }
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"name", "size", "extension", "added", "created", "modified",
                                              "permissions", "permissionsCompact"}));

@@ -60,8 +60,9 @@ TEST_F(TaskProgressTest, SumsTheRunningAndPausedTasks) {
         EXPECT_FALSE(bar->isHidden()) << c.what;
         EXPECT_EQ(bar->isIndeterminate(), c.indeterminate) << c.what;
         EXPECT_EQ(bar->isAnimating(), c.indeterminate) << c.what;
-        if (!c.indeterminate)
+        if (!c.indeterminate) {
             EXPECT_DOUBLE_EQ(bar->progress(), c.shown) << c.what;
+        }
 
         queue->abort(task(1));
         queue->abort(task(0));

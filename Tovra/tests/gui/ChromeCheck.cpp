@@ -30,7 +30,7 @@ namespace {
 
 class Tab final : public TabBarItem {
 public:
-    Tab(std::string title, int original) : m_title(std::move(title)), original(original) {}
+    Tab(std::string title, int original) : original(original), m_title(std::move(title)) {}
     std::string title() const override { return m_title; }
     bool isVirtual() const override { return original == 2; }
     const int original;

@@ -110,11 +110,13 @@ TEST(PaneMouseCheck, ClicksSelectOpenAndAskForMenus) {
     };
     const auto clickRow = [&](const std::string& name, const QString& modifier = {}, int button = 1,
                               int count = 1) {
-        if (!modifier.isEmpty())
+        if (!modifier.isEmpty()) {
             EXPECT_TRUE(xdotool({"keydown", modifier}));
+        }
         EXPECT_TRUE(clickAt(list, rowPoint(name), button, count));
-        if (!modifier.isEmpty())
+        if (!modifier.isEmpty()) {
             EXPECT_TRUE(xdotool({"keyup", modifier}));
+        }
         settle(150);
         platform::MainQueue::shared().drain();
     };
