@@ -116,8 +116,9 @@ std::optional<std::vector<TouchBarItem>> TouchBarItem::readList(const nodra::Nod
 nodra::ValuePtr TouchBarItem::writeList(const std::vector<TouchBarItem>& items) {
     std::vector<nodra::ValuePtr> elements;
     for (const auto& item : items) {
-        std::vector<std::pair<std::string, nodra::ValuePtr>> members{
-            {"action", nodra::toNodra(item.actionId)}};
+        std::vector<std::pair<std::string, nodra::ValuePtr>> members;
+        members.reserve(6);
+        members.emplace_back("action", nodra::toNodra(item.actionId));
         if (item.title)
             members.emplace_back("title", nodra::toNodra(*item.title));
         if (item.backgroundColor)

@@ -28,15 +28,14 @@
 namespace tovra {
 namespace {
 
-using PaneState = TovraState::PaneState;
+using SavedPane = TovraState::PaneState;
 using WindowState = TovraState::WindowState;
-constexpr TabPosition left = TabPosition::left;
-constexpr TabPosition right = TabPosition::right;
+using enum TabPosition;
 
 // A pane that is its saved state, with a widget for its tab container.
 class SidePane final : public PaneController {
 public:
-    explicit SidePane(PaneState saved) : saved(std::move(saved)) {}
+    explicit SidePane(SavedPane saved) : saved(std::move(saved)) {}
 
     std::string id() const override { return saved.id; }
     std::shared_ptr<WindowContext> windowContext() const override { return window.lock(); }
@@ -54,7 +53,7 @@ public:
     bool isTerminalShown() const override { return false; }
     void setTerminalShown(bool) override {}
 
-    PaneState saved;
+    SavedPane saved;
     std::weak_ptr<WindowControllerImpl> window;
     std::shared_ptr<test::FakePaneView> paneView = std::make_shared<test::FakePaneView>();
     std::shared_ptr<PaneTerminal> terminal;
@@ -153,7 +152,7 @@ public:
     void attachTabBar(TabPosition side, TabBarView&) override {
         log.push_back(std::string("tab bar ") + (side == left ? "left" : "right"));
     }
-    void insertTab(const PaneState& state, TabPosition side, bool makeCurrent, bool focus,
+    void insertTab(const SavedPane& state, TabPosition side, bool makeCurrent, bool focus,
                    bool reload) override {
         log.push_back("insert " + state.id + (makeCurrent ? " current" : "") + (focus ? " focus" : "") +
                       (reload ? " reload" : ""));
@@ -166,7 +165,7 @@ public:
         if (focus)
             active = pane;
     }
-    PaneState saveState(const PaneContext& pane) const override {
+    SavedPane saveState(const PaneContext& pane) const override {
         return dynamic_cast<const SidePane&>(pane).saved;
     }
     void setActivePane(const std::shared_ptr<PaneController>& pane) override {
@@ -245,8 +244,8 @@ private:
     std::vector<std::string>& m_log;
 };
 
-PaneState savedPane(std::string id, std::string displayMode = "table") {
-    PaneState state;
+SavedPane savedPane(std::string id, std::string displayMode = "table") {
+    SavedPane state;
     state.id = std::move(id);
     state.displayMode = std::move(displayMode);
     return state;

@@ -15,7 +15,7 @@ using test::tabs::TabPane;
 using test::tabs::TabTest;
 using L = std::vector<std::string>;
 
-constexpr TabPosition left = TabPosition::left;
+using enum TabPosition;
 
 // A pointer that is neither resolved nor resolvable here.
 class StoredPointer final : public FilePointer {

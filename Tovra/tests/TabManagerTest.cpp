@@ -8,8 +8,7 @@ using test::tabs::TabPane;
 using test::tabs::TabTest;
 using L = std::vector<std::string>;
 
-constexpr TabPosition left = TabPosition::left;
-constexpr TabPosition right = TabPosition::right;
+using enum TabPosition;
 
 class TabManagerTest : public TabTest {
 protected:

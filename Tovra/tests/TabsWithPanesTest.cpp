@@ -19,8 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using L = std::vector<std::string>;
 
-constexpr TabPosition left = TabPosition::left;
-constexpr TabPosition right = TabPosition::right;
+using enum TabPosition;
 
 // Tabs over the panes the window really builds, in folders "alpha", "beta" and "gamma" of a temporary folder.
 class TabsWithPanesTest : public test::tabs::TabTest {

@@ -22,8 +22,7 @@ using Dictionary = DefaultsValue::Dictionary;
 using PaneState = TovraState::PaneState;
 using WindowState = TovraState::WindowState;
 
-constexpr TabPosition left = TabPosition::left;
-constexpr TabPosition right = TabPosition::right;
+using enum TabPosition;
 
 // Stores a file as the bytes of its path, under a given id.
 class PathBytesProvider final : public FileSystemProvider {
