@@ -42,6 +42,44 @@ private:
     QPointer<ListView> m_view;
 };
 
+// The key press that follows a shortcut override the list took is eaten wherever it arrives: the binding may
+// have moved the focus to another list (Tab) or another widget (the terminal), where it must not act again.
+// Armed only from the override to the next key press, as an event filter of the application.
+class SwallowedKeyPress final : public QObject {
+public:
+    static SwallowedKeyPress& instance() {
+        static QPointer<SwallowedKeyPress> filter;
+        if (!filter)
+            filter = new SwallowedKeyPress(QCoreApplication::instance()); // goes with the application
+        return *filter;
+    }
+
+    void arm(const QKeyEvent& key) {
+        m_key = std::pair(key.key(), key.modifiers());
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    void disarm() {
+        m_key.reset();
+        QCoreApplication::instance()->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        const bool same = m_key && m_key->first == key.key() && m_key->second == key.modifiers();
+        disarm();
+        if (same)
+            event->accept();
+        return same;
+    }
+
+private:
+    using QObject::QObject;
+    std::optional<std::pair<int, Qt::KeyboardModifiers>> m_key;
+};
+
 std::shared_ptr<Configuration> currentConfiguration() {
     return Internal::isGlobalContextSet() ? globalContext()->configuration() : nullptr;
 }
@@ -181,24 +219,16 @@ bool ListView::event(QEvent* event) {
         // A key the delegate takes here fires no menu shortcut; its key press is then not offered again.
         auto& key = static_cast<QKeyEvent&>(*event);
         // A new key: a press that never followed an earlier override is not waited for any longer.
-        s_swallowedKey.reset();
+        SwallowedKeyPress::instance().disarm();
         const auto delegate = m_delegate.lock();
         const InputEvent input = InputEvent::fromKey(key);
         // Modifier keys are flagsChanged and come with their key press.
         if (hasFocus() && delegate && input.kind == InputEventKind::keyDown && delegate->keyDown(input)) {
-            s_swallowedKey = std::pair(key.key(), key.modifiers());
+            SwallowedKeyPress::instance().arm(key);
             event->accept();
             return true;
         }
         return QWidget::event(event);
-    }
-    if (event->type() == QEvent::KeyPress) {
-        const auto& key = static_cast<const QKeyEvent&>(*event);
-        const auto swallowed = std::exchange(s_swallowedKey, std::nullopt);
-        if (swallowed && swallowed->first == key.key() && swallowed->second == key.modifiers()) {
-            event->accept();
-            return true;
-        }
     }
     auto input = m_inputEvents.translate(*event);
     if (!input)

@@ -136,9 +136,6 @@ private:
     std::int64_t m_dragDropTargetIndex = -1;
     std::optional<ListViewPopupMenuKind> m_popupMenuKind;
     int m_scrollOffset = 0;
-    // A key the delegate took as a shortcut override: its key press that follows is not offered again.
-    // Shared by every list: a key that moved the focus to another list (Tab) has its press arrive there.
-    static inline std::optional<std::pair<int, Qt::KeyboardModifiers>> s_swallowedKey;
     std::function<void()> m_onContentHeightChanged;
     DragStarter m_dragStarter;
 };

@@ -87,6 +87,7 @@ public:
     std::vector<bool> focusChanges;
     std::vector<Drop> drops;
     int frameChanges = 0;
+    std::function<void()> onKeyDown;
 
     std::vector<InputEventKind> kinds() const {
         std::vector<InputEventKind> result;
@@ -111,7 +112,11 @@ public:
     bool mouseEntered(const InputEvent& e) override { return take(e); }
     bool mouseMoved(const InputEvent& e) override { return take(e); }
     bool mouseExited(const InputEvent& e) override { return take(e); }
-    bool keyDown(const InputEvent& e) override { return take(e); }
+    bool keyDown(const InputEvent& e) override {
+        if (onKeyDown)
+            onKeyDown();
+        return take(e);
+    }
     bool keyUp(const InputEvent& e) override { return take(e); }
     bool flagsChanged(const InputEvent& e) override { return take(e); }
     void performBaseAction(BaseAction) override {}

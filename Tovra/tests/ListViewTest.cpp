@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -210,6 +211,30 @@ TEST(ListViewTest, KeyTakenAsShortcutOverrideFiresNoMenuActionAndIsHandledOnce) 
                   (std::vector<InputEventKind>{InputEventKind::flagsChanged, InputEventKind::flagsChanged}));
         fixture.scroll.setParent(nullptr);
     }
+}
+
+TEST(ListViewTest, AKeyWhoseBindingMovesTheFocusActsOnlyOnce) {
+    ListFixture fixture;
+    QWidget window;
+    fixture.scroll.setParent(&window);
+    auto* field = new QLineEdit(&window);
+    field->move(0, 120);
+    fixture.delegate->consumes = {InputEventKind::keyDown};
+    fixture.delegate->onKeyDown = [&] { field->setFocus(Qt::OtherFocusReason); };
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    fixture.scroll.setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), fixture.list);
+
+    // As the window system delivers a key: the override to the list, whose binding moves the focus, then
+    // the press to the widget that has the focus by then.
+    QTest::keyClick(window.windowHandle(), Qt::Key_X);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(field->text(), "") << "the key acted again where the focus went";
+    QTest::keyClick(window.windowHandle(), Qt::Key_Y);
+    EXPECT_EQ(field->text(), "y");
+    fixture.scroll.setParent(nullptr);
 }
 
 TEST(ListViewTest, FocusSurvivesPopupsAndOtherWindows) {
