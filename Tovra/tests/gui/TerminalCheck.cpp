@@ -1,19 +1,23 @@
 // The embedded terminal on a real X server: a shell in the widget below a pane, keys typed with xdotool, a
-// name double-clicked in the listing and copied with Ctrl+Shift+C.
+// name double-clicked in the listing and copied with Ctrl+Shift+C; then the built program's own terminal,
+// toggled with its key.
 #include "GuiCheck.h"
 #include "Platform/Pty/Pty.h"
 #include "Tovra/Terminal/TerminalSession.h"
 #include "Tovra/Terminal/VtermPaneTerminal.h"
+#include "Tovra/tests/TempFolder.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QProcess>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 namespace tovra::gui {
 namespace {
@@ -89,6 +93,82 @@ TEST(TerminalCheck, ListTheFolderThenCopyANameFromTheListing) {
 
     // Nothing of the copy key reached the shell.
     EXPECT_EQ(screen.lineText(screen.cursor().position.row), "$");
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// The program's key opens a shell in the pane's folder below the panes; from inside the terminal the same
+// key hides it and the list has the keys again; the hidden shell follows the pane to another folder.
+TEST(TerminalCheck, TheProgramsToggleKeyOpensAShellThatFollowsThePane) {
+    test::TempFolder root;
+    root.write("home/alpha/one.txt", "1");
+    root.write("home/beta/two.txt", "2");
+    std::filesystem::create_directories(root / "run");
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+    const std::string home = root / "home";
+
+    QProcessEnvironment environment = programEnvironment(QString::fromStdString(root.path()));
+    environment.insert("SHELL", "/bin/sh");
+    environment.insert("ENV", "");
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(QString::fromStdString(home));
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(TOVRA_PROGRAM_PATH, {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QString window;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            window = xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
+                         .section('\n', 0, 0);
+            return !window.isEmpty();
+        },
+        30000));
+    settle(1000);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    settle(500);
+    const auto press = [](const QString& key) {
+        const bool sent = pressKeys({key});
+        settle(300);
+        return sent;
+    };
+    // Each command writes where the shell is to a file of the home folder.
+    const auto runInShell = [&](const QString& command) {
+        settle(1000); // the shell starts, or settles after following the pane
+        return xdotool({"type", "--delay", "30", command}) && press("Return");
+    };
+
+    for (const char* key : {"Home", "Down", "Return", "ctrl+alt+t"})
+        ASSERT_TRUE(press(key));
+    ASSERT_TRUE(runInShell("pwd > ../opened"));
+    EXPECT_TRUE(waitFor([&] { return fileText(home + "/opened") == home + "/alpha\n"; }, 10000))
+        << fileText(home + "/opened");
+
+    // Hidden from inside; Home and Return in the list go up to the home folder.
+    for (const char* key : {"ctrl+alt+t", "Home", "Return"})
+        ASSERT_TRUE(press(key));
+    settle(1000);
+    EXPECT_EQ(
+        xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId())}).trimmed(),
+        window)
+        << "the hidden terminal shows in no window of its own";
+    ASSERT_TRUE(press("ctrl+alt+t"));
+    ASSERT_TRUE(runInShell("pwd > followed"));
+    EXPECT_TRUE(waitFor([&] { return fileText(home + "/followed") == home + "\n"; }, 10000))
+        << fileText(home + "/followed") << fileText(home + "/alpha/followed");
+    saveScreenshot("terminal-program.png");
+
+    ASSERT_TRUE(runInShell("exit"));
+    settle(1000);
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    EXPECT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished();
+    }
 }
 
 } // namespace
