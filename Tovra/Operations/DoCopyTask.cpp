@@ -85,19 +85,26 @@ bool replacingDeletesSource(const File& source, const File& target) {
 
 // A moved source is no longer the file its copy read whole (bytes copied, its state as the copy started):
 // its size, inode or time differ now, read afresh from the disk, never from a record the walk attached.
-bool sourceChanged(const File& source, const FileInfo& started, std::int64_t copied) {
+// A source that cannot be read again counts as changed unless it is gone.
+bool sourceChanged(const File& source, const FileInfo& started, std::int64_t copied,
+                   std::exception_ptr& failure) {
     if (started.isSymbolicLink() || !started.contains(FileInfoFields::size))
         return false;
     if (copied != started.size)
         return true;
+    const auto fresh = source.fileSystem()->get(source.path());
     std::optional<FileInfo> now;
-    attempt([&] {
-        now = source.fileSystem()
-                  ->get(source.path())
-                  .readInfo(FileInfoFields::size | FileInfoFields::node | FileInfoFields::dateModified);
-    });
+    if (auto error = attempt([&] {
+            now = fresh.readInfo(FileInfoFields::size | FileInfoFields::node | FileInfoFields::dateModified);
+        }))
+        failure = std::make_exception_ptr(*error);
+    if (!now || !now->contains(FileInfoFields::size)) {
+        bool gone = false;
+        attempt([&] { gone = !fresh.exists(); });
+        return !gone;
+    }
     auto differs = [&](FileInfoFields field, auto member) {
-        return now && now->contains(field) && started.contains(field) && (*now).*member != started.*member;
+        return now->contains(field) && started.contains(field) && (*now).*member != started.*member;
     };
     return differs(FileInfoFields::size, &FileInfo::size) ||
            differs(FileInfoFields::node, &FileInfo::inodeId) ||
@@ -157,7 +164,8 @@ private:
     std::optional<Result> folderOperation(const CopyEntry& entry, FolderExistsResolution resolution);
     std::optional<Result> createFolder(const CopyEntry& entry, FolderExistsResolution resolution);
     std::optional<Result> deleteSource(const File& file, bool folder);
-    std::optional<Result> keepChangedSource(const CopyEntry& entry, FileExistsResolution resolution);
+    std::optional<Result> keepChangedSource(const CopyEntry& entry, FileExistsResolution resolution,
+                                            std::exception_ptr failure);
     std::optional<Result> nestedDeletion(DeleteTask deleteTask, DeleteTask::DeleteState deleteState,
                                          std::optional<CopyEntry> folder);
     std::optional<Result> walk(FolderExistsResolution folderResolution);
@@ -298,12 +306,13 @@ std::optional<Result> Step::deleteSource(const File& file, bool folder) {
     return deleteError(file, folder, *failure);
 }
 
-std::optional<Result> Step::keepChangedSource(const CopyEntry& entry, FileExistsResolution resolution) {
+std::optional<Result> Step::keepChangedSource(const CopyEntry& entry, FileExistsResolution resolution,
+                                              std::exception_ptr failure) {
     if (state.ignored & DoCopyTask::copy) {
         state.keptSources = true;
         return std::nullopt;
     }
-    return copyError(entry, resolution, nullptr,
+    return copyError(entry, resolution, failure,
                      "\"" + entry.source.path().name() + "\" changed while it was being moved.");
 }
 
@@ -381,8 +390,9 @@ std::optional<Result> Step::copierResult(const CopyEntry& entry, FileExistsResol
     const auto& finished = *result.as<FileCopierResult::Finished>();
     if (!isMove())
         return std::nullopt;
-    if (sourceChanged(entry.source, finished.sourceInfo, finished.copied))
-        return keepChangedSource(entry, resolution);
+    if (std::exception_ptr failure;
+        sourceChanged(entry.source, finished.sourceInfo, finished.copied, failure))
+        return keepChangedSource(entry, resolution, failure);
     if (!context.shouldContinue()) {
         // Paused (or aborted) right after the copy: the deletion waits for the next step; an abort keeps
         // the source.
@@ -535,9 +545,10 @@ std::optional<Result> Step::runPending(Pending::CopyFileSuspended& pending) {
 }
 
 std::optional<Result> Step::runPending(Pending::DeleteFile& pending) {
+    std::exception_ptr failure;
     if (const auto& copied = pending.copied;
-        copied && sourceChanged(copied->entry.source, copied->started, copied->bytes))
-        return keepChangedSource(copied->entry, copied->fileExists);
+        copied && sourceChanged(copied->entry.source, copied->started, copied->bytes, failure))
+        return keepChangedSource(copied->entry, copied->fileExists, failure);
     return deleteSource(pending.file, false);
 }
 

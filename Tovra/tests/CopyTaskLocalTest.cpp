@@ -160,6 +160,59 @@ TEST_F(CopyTaskLocalTest, ASourceChangedBeforeItsDeletionStays) {
     }
 }
 
+// Grown or shrunk between two pieces of its kernel copy: the move keeps the source as it is now and says
+// that it changed.
+TEST_F(CopyTaskLocalTest, ASourceGrownOrShrunkDuringItsCopyStays) {
+    const auto original = localBytes(3 << 20, 's');
+    const std::size_t shrunk = (1 << 20) + 1000;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> change;
+        std::string content;
+    };
+    const std::vector<Case> cases = {
+        {"grown", [](const std::string& path) { append(path, "more"); }, original + "more"},
+        {"shrunk", [&](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), shrunk), 0); },
+         original.substr(0, shrunk)},
+    };
+    const auto local = acrossVolumes(tmp / "caches", tmp / "src");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(tmp / "src");
+        std::filesystem::remove_all(tmp / "dst");
+        tmp.write("src/d/f", original);
+        std::filesystem::create_directories(tmp / "dst");
+        const auto source = tmp / "src/d/f";
+        bool changed = false;
+        auto calls = std::make_shared<FileCopierSystemCalls>(*FileCopierSystemCalls::standard());
+        calls->clone = [](int, int) {
+            errno = EOPNOTSUPP;
+            return -1;
+        };
+        calls->copyFileRange = [&](int in, int out, std::size_t size) {
+            const auto count = ::copy_file_range(in, nullptr, out, nullptr, size, 0);
+            if (!changed && count > 0) {
+                changed = true;
+                c.change(source);
+            }
+            return count;
+        };
+        answers->asked.clear();
+        answers->shown.clear();
+        answers->alerts = {test::ScriptedAnswers::skip()};
+        auto [task, state] = CopyTask::make(
+            {{local->get(Path::get(tmp / "src/d")), local->get(Path::get(tmp / "dst/d"))}}, CopyMode::move);
+        task.calls = calls;
+        test::TaskRunner runner;
+        ASSERT_TRUE(runner.run(task, state).has_value());
+        EXPECT_TRUE(changed);
+        ASSERT_EQ(answers->asked, std::vector<std::string>{"Can't move \"f\""});
+        EXPECT_TRUE(
+            answers->shown.front().informativeText.starts_with("\"f\" changed while it was being moved."));
+        EXPECT_EQ(test::readFile(source), c.content);
+    }
+}
+
 // A source changed after the walk read its folder but before its own copy: the copy takes its bytes and
 // time as they are when it opens it, so a move of it goes through, with the new time.
 TEST_F(CopyTaskLocalTest, ASourceChangedBeforeItsCopyIsCopiedAsItIsThen) {

@@ -9,6 +9,7 @@
 #include "TovraApi/Util/Threads.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -447,33 +448,51 @@ TEST_F(CopyTaskTest, ErrorsOfTheCopyPhase) {
     }
 }
 
-// Grown while it is read, or while a pause right after its copy defers its deletion.
+// Grown or shrunk while it is read, or while a pause right after its copy defers its deletion; or no
+// longer readable, so that its size cannot be checked.
 TEST_F(CopyTaskTest, ASourceThatChangesWhileMovedStays) {
-    for (const bool duringPause : {false, true}) {
-        SCOPED_TRACE(duringPause ? "during a pause" : "while read");
+    const auto resize = [&](std::size_t size) {
+        return [this, size] {
+            fs->modifyNode("/src/f", [&](TestFileNode& node) { node.setContent(bytes(size)); });
+        };
+    };
+    const auto unreadable = [this] { fs->failOn(TestOperation::readInfo, "/src/f", POSIXErrors::of<EIO>()); };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::size_t size;
+        bool duringPause;
+    };
+    const std::vector<Case> cases = {
+        {"grown while read", resize(100001), 100001, false},
+        {"shrunk while read", resize(40000), 40000, false},
+        {"grown during a pause", resize(100001), 100001, true},
+        {"shrunk during a pause", resize(40000), 40000, true},
+        {"unreadable during a pause", unreadable, 100000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         fs->reset();
         other->reset();
         fs->addFile("/src/f", bytes(100000));
         other->addFolder("/dst");
-        const auto grow = [&] {
-            fs->modifyNode("/src/f", [](TestFileNode& node) { node.setContent(bytes(100001)); });
-        };
         bool changed = false;
         fs->setCallHook([&](TestOperation operation, const Path&) {
-            if (operation == TestOperation::read && !duringPause && !changed) {
+            if (operation == TestOperation::read && !c.duringPause && !changed) {
                 changed = true;
-                grow();
+                c.change();
             }
         });
         // The copy's output is closed: its end, and the task's next check pauses it.
         other->setCallHook([&](TestOperation operation, const Path&) {
-            if (operation == TestOperation::closeOutputStream && duringPause && !changed)
+            if (operation == TestOperation::closeOutputStream && c.duringPause && !changed)
                 runner.context.setPhase(AsyncTaskPhase::paused);
         });
+        runner.pauses = 0;
         runner.onPause = [&] {
-            if (duringPause && !changed) {
+            if (c.duringPause && !changed) {
                 changed = true;
-                grow();
+                c.change();
             }
         };
         answers->asked.clear();
@@ -483,11 +502,11 @@ TEST_F(CopyTaskTest, ASourceThatChangesWhileMovedStays) {
         fs->setCallHook({});
         other->setCallHook({});
         EXPECT_TRUE(changed);
-        EXPECT_EQ(runner.pauses > 0, duringPause);
+        EXPECT_EQ(runner.pauses > 0, c.duringPause);
         ASSERT_EQ(answers->asked, std::vector<std::string>{"Can't move \"f\""});
         EXPECT_TRUE(
             answers->shown.front().informativeText.starts_with("\"f\" changed while it was being moved."));
-        EXPECT_EQ(fs->content("/src/f"), bytes(100001));
+        EXPECT_EQ(fs->content("/src/f"), bytes(c.size));
         expectReleased();
     }
 }
