@@ -125,6 +125,11 @@ std::shared_ptr<RecursiveFileIterator> LocalFileSystemImpl::walk(const Path& pat
     return std::make_shared<LocalRecursiveFileIterator>(shared_from_this(), path);
 }
 
+std::shared_ptr<RecursiveFileIterator> LocalFileSystemImpl::walkKinds(const Path& path, const FileData&) {
+    assertFileAccessAllowed();
+    return std::make_shared<LocalRecursiveFileIterator>(shared_from_this(), path, false);
+}
+
 bool LocalFileSystemImpl::exists(const Path& path, const FileData&) {
     assertFileAccessAllowed();
     return ::access(path.fileSystemRepresentation().data(), F_OK) == 0;

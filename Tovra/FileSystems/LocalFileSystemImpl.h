@@ -59,6 +59,8 @@ public:
     File get(const Path& path) override;
     std::shared_ptr<FileIterator> getChildren(const Path& path, const FileData& data) override;
     std::shared_ptr<RecursiveFileIterator> walk(const Path& path, const FileData& data) override;
+    // fts without status calls for anything but folders, which it tells apart by the entries' types.
+    std::shared_ptr<RecursiveFileIterator> walkKinds(const Path& path, const FileData& data) override;
     // access(F_OK): a link whose target is missing does not exist.
     bool exists(const Path& path, const FileData& data) override;
     // The link's text without trailing slashes.

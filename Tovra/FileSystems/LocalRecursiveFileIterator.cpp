@@ -7,8 +7,9 @@
 
 namespace tovra {
 
-LocalRecursiveFileIterator::LocalRecursiveFileIterator(std::shared_ptr<FileSystem> fileSystem, Path path)
-    : m_fileSystem(std::move(fileSystem)), m_path(std::move(path)) {}
+LocalRecursiveFileIterator::LocalRecursiveFileIterator(std::shared_ptr<FileSystem> fileSystem, Path path,
+                                                       bool records)
+    : m_fileSystem(std::move(fileSystem)), m_path(std::move(path)), m_records(records) {}
 
 LocalRecursiveFileIterator::~LocalRecursiveFileIterator() {
     closeStream();
@@ -24,7 +25,8 @@ void LocalRecursiveFileIterator::closeStream() {
 File LocalRecursiveFileIterator::fileOf(const FTSENT& entry, bool withRecord) const {
     Path path = Path::get(std::string_view(entry.fts_path, entry.fts_pathlen));
     FileData data;
-    if (withRecord && entry.fts_statp)
+    // Under FTS_NOSTAT fts keeps no record for any entry, folders included.
+    if (withRecord && m_records && entry.fts_statp)
         data = std::make_shared<LocalStatMetadata>(LocalStatMetadata::fromStat(*entry.fts_statp));
     return File(m_fileSystem, std::move(path), std::move(data));
 }
@@ -35,7 +37,7 @@ std::optional<RecursiveFileIteratorEntry> LocalRecursiveFileIterator::next() {
     if (!m_stream) {
         std::vector<char> root = m_path.fileSystemRepresentation();
         char* const roots[] = {root.data(), nullptr};
-        m_stream = ::fts_open(roots, FTS_PHYSICAL | FTS_NOCHDIR, nullptr);
+        m_stream = ::fts_open(roots, FTS_PHYSICAL | FTS_NOCHDIR | (m_records ? 0 : FTS_NOSTAT), nullptr);
         if (!m_stream) {
             m_isDone = true;
             return RecursiveFileIteratorEntry::folderError(File(m_fileSystem, m_path, nullptr),

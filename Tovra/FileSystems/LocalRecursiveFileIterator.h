@@ -15,9 +15,12 @@ namespace tovra {
 // A root that cannot be read gives folderError(root) and ends the walk; an unreadable folder inside
 // gives folder then folderError, and the walk goes on; a failure of the walk itself gives error and
 // ends it.
+//
+// Without records, fts reads no status of anything but folders (FTS_NOSTAT, types from the directory
+// entries) and no entry carries a record: one system call fewer per file.
 class LocalRecursiveFileIterator final : public RecursiveFileIterator {
 public:
-    LocalRecursiveFileIterator(std::shared_ptr<FileSystem> fileSystem, Path path);
+    LocalRecursiveFileIterator(std::shared_ptr<FileSystem> fileSystem, Path path, bool records = true);
     ~LocalRecursiveFileIterator() override;
 
     std::optional<RecursiveFileIteratorEntry> next() override;
@@ -29,6 +32,7 @@ private:
 
     std::shared_ptr<FileSystem> m_fileSystem;
     Path m_path;
+    bool m_records;
     FTS* m_stream = nullptr;
     bool m_isDone = false;
 };

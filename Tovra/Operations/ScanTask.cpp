@@ -26,7 +26,7 @@ AsyncTaskResult<ScanTask> ScanTask::run(AsyncTaskContext& context, ScanState& st
     while (state.index < files.size()) {
         const auto& source = files[state.index];
         if (!state.iterator) {
-            state.iterator = source.walk();
+            state.iterator = source.walkKinds();
             state.pendingCount = 0;
         }
         if (showProgress)

@@ -35,11 +35,12 @@ struct LocalIteratorsTest : testing::Test {
     File file(const std::string& name) const { return fs->get(Path::get(tmp / name)); }
     std::string relative(const File& file) const { return file.path().relativeString(Path::get(tmp.path())); }
 
-    // The walk as "kind relative-path" lines.
-    std::vector<std::string> walk(const std::string& name) const {
+    // The walk (or the walk of kinds only) as "kind relative-path" lines.
+    std::vector<std::string> walk(const std::string& name, bool kindsOnly = false) const {
         std::vector<std::string> lines;
         const char* names[] = {"file", "folder", "post", "folderError", "error"};
-        for (const auto& entry : file(name).walk()->toArray()) {
+        const auto walk = kindsOnly ? file(name).walkKinds() : file(name).walk();
+        for (const auto& entry : walk->toArray()) {
             std::string line = names[static_cast<int>(entry.kind())];
             if (entry.file())
                 line += " " + relative(*entry.file());
@@ -147,22 +148,32 @@ TEST_F(LocalIteratorsTest, NextAfterTheEndOrDisposeMakesNoCall) {
     EXPECT_EQ(walk->next(), std::nullopt);
 }
 
+// The walk of kinds only, without status calls for files, tells the same entries apart.
 TEST_F(LocalIteratorsTest, WalkReportsFoldersAroundTheirContentsAndLinksAsFiles) {
     ASSERT_EQ(::mkdir((tmp / "empty").c_str(), 0755), 0);
-    EXPECT_EQ(walk("empty"), (std::vector<std::string>{"folder empty", "post empty"}));
-
     tmp.write("tree/sub/inner", "12345");
     ASSERT_EQ(::symlink("sub", (tmp / "tree/linkToSub").c_str()), 0);
-    auto lines = walk("tree");
-    ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines.front(), "folder tree");
-    EXPECT_EQ(lines.back(), "post tree");
-    std::sort(lines.begin() + 1, lines.end() - 1);
-    EXPECT_EQ(lines, (std::vector<std::string>{"folder tree", "file tree/linkToSub", "file tree/sub/inner",
-                                               "folder tree/sub", "post tree/sub", "post tree"}));
+    ASSERT_EQ(::symlink("missing", (tmp / "tree/dangling").c_str()), 0);
+    ASSERT_EQ(::mkfifo((tmp / "tree/sub/fifo").c_str(), 0600), 0);
+    for (const bool kindsOnly : {false, true}) {
+        SCOPED_TRACE(kindsOnly ? "kinds only" : "full");
+        EXPECT_EQ(walk("empty", kindsOnly), (std::vector<std::string>{"folder empty", "post empty"}));
 
-    EXPECT_EQ(walk("tree/sub/inner"), (std::vector<std::string>{"file tree/sub/inner"}));
-    EXPECT_EQ(walk("missing"), (std::vector<std::string>{"folderError missing " + std::to_string(ENOENT)}));
+        auto lines = walk("tree", kindsOnly);
+        ASSERT_EQ(lines.size(), 8u);
+        EXPECT_EQ(lines.front(), "folder tree");
+        EXPECT_EQ(lines.back(), "post tree");
+        std::sort(lines.begin() + 1, lines.end() - 1);
+        EXPECT_EQ(lines, (std::vector<std::string>{"folder tree", "file tree/dangling", "file tree/linkToSub",
+                                                   "file tree/sub/fifo", "file tree/sub/inner",
+                                                   "folder tree/sub", "post tree/sub", "post tree"}));
+
+        EXPECT_EQ(walk("tree/sub/inner", kindsOnly), (std::vector<std::string>{"file tree/sub/inner"}));
+        EXPECT_EQ(walk("missing", kindsOnly),
+                  (std::vector<std::string>{"folderError missing " + std::to_string(ENOENT)}));
+    }
+    for (const auto& entry : file("tree").walkKinds()->toArray())
+        EXPECT_EQ(entry.file()->data(), nullptr) << relative(*entry.file());
 }
 
 TEST_F(LocalIteratorsTest, WalkedFilesCarryTheirCompleteStatusRecord) {

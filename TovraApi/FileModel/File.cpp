@@ -145,6 +145,10 @@ std::shared_ptr<RecursiveFileIterator> File::walk() const {
     return m_fileSystem->walk(m_path, m_data);
 }
 
+std::shared_ptr<RecursiveFileIterator> File::walkKinds() const {
+    return m_fileSystem->walkKinds(m_path, m_data);
+}
+
 std::optional<std::string> File::readSymbolicLink() const {
     return m_fileSystem->readSymbolicLink(m_path, m_data);
 }

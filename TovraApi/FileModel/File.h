@@ -52,6 +52,8 @@ public:
     bool exists() const;
     std::shared_ptr<FileIterator> getChildren() const;
     std::shared_ptr<RecursiveFileIterator> walk() const;
+    // The walk for a count: entries' kinds and paths, files possibly without data (FileSystem::walkKinds).
+    std::shared_ptr<RecursiveFileIterator> walkKinds() const;
     std::optional<std::string> readSymbolicLink() const;
     void makeFolder(std::uint16_t mode) const;
     void makeSymbolicLink(std::string_view target, std::uint16_t mode) const;

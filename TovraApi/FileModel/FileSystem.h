@@ -68,6 +68,12 @@ public:
     virtual std::shared_ptr<FileIterator> getChildren(const Path& path, const FileData& data) = 0;
     // The whole tree below path; errors are entries of the walk.
     virtual std::shared_ptr<RecursiveFileIterator> walk(const Path& path, const FileData& data) = 0;
+    // The same walk for a caller that needs only each entry's kind and path, such as a count: its files
+    // need carry no data of their own, which spares a file system that reads each item's status to fill
+    // it a call per file. By default the full walk.
+    virtual std::shared_ptr<RecursiveFileIterator> walkKinds(const Path& path, const FileData& data) {
+        return walk(path, data);
+    }
     virtual bool exists(const Path& path, const FileData& data) = 0;
 
     // The link's text; none when the item is not a link or its text is empty. POSIX ENOENT when
