@@ -2,6 +2,10 @@
 // 10,000 files of 1-16 KiB in 100 folders against `cp -r` and `cp -a` (which also keeps the attributes,
 // as we do), best of three rounds. Prints throughput ratios, ours over cp's (above 1 means faster). Works in
 // $TMPDIR or --dir.
+//
+// A copy right after another is slowed by the writeback of the first, so each round takes the tools in
+// another order, and every copy is removed and synced before the next starts. Neither side syncs its
+// files (a plain copy to new names does not).
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/Operations/CopyTask.h"
@@ -15,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <spawn.h>
@@ -130,15 +135,30 @@ int main(int argc, char** argv) {
         for (std::int64_t i = 0; i < sizeMiB; ++i)
             out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     }
-    syncAll();
     const double bytes = static_cast<double>(sizeMiB) * (1 << 20);
-    const double cpBig = runProgram({"cp", folder + "/big", folder + "/big-cp"});
-    syncAll();
-    const double oursBig = runCopy(fs, folder + "/big", folder + "/big-ours");
+    double cpBig = 1e9;
+    double oursBig = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        const auto runCp = [&] {
+            syncAll();
+            cpBig = std::min(cpBig, runProgram({"cp", folder + "/big", folder + "/big-cp"}));
+            std::filesystem::remove(folder + "/big-cp");
+        };
+        const auto runOurs = [&] {
+            syncAll();
+            oursBig = std::min(oursBig, runCopy(fs, folder + "/big", folder + "/big-ours"));
+            std::filesystem::remove(folder + "/big-ours");
+        };
+        if (round % 2 == 0) {
+            runCp();
+            runOurs();
+        } else {
+            runOurs();
+            runCp();
+        }
+    }
     report("large file vs cp", bytes, oursBig, cpBig);
     std::filesystem::remove(folder + "/big");
-    std::filesystem::remove(folder + "/big-cp");
-    std::filesystem::remove(folder + "/big-ours");
 
     // Many small files.
     double total = 0;
@@ -155,20 +175,27 @@ int main(int argc, char** argv) {
             }
         }
     }
-    // Best of three rounds, taken in turn, so that a busy moment of the machine does not decide.
+    // Best of three rounds, each in another order, so that a busy moment of the machine does not decide.
     double cpR = 1e9;
     double cpA = 1e9;
     double oursMany = 1e9;
+    const auto many = folder + "/many";
+    const auto copy = folder + "/many-copy";
+    const std::vector<std::function<void()>> tools = {
+        [&] {
+            cpR = std::min(cpR, runProgram({"cp", "-r", many, copy}));
+        },
+        [&] {
+            cpA = std::min(cpA, runProgram({"cp", "-a", many, copy}));
+        },
+        [&] { oursMany = std::min(oursMany, runCopy(fs, many, copy)); },
+    };
     for (int round = 0; round < 3; ++round) {
-        const auto suffix = std::to_string(round);
-        syncAll();
-        cpR = std::min(cpR, runProgram({"cp", "-r", folder + "/many", folder + "/many-r" + suffix}));
-        syncAll();
-        cpA = std::min(cpA, runProgram({"cp", "-a", folder + "/many", folder + "/many-a" + suffix}));
-        syncAll();
-        oursMany = std::min(oursMany, runCopy(fs, folder + "/many", folder + "/many-ours" + suffix));
-        for (const char* copy : {"/many-r", "/many-a", "/many-ours"})
-            std::filesystem::remove_all(folder + copy + suffix);
+        for (std::size_t i = 0; i < tools.size(); ++i) {
+            syncAll();
+            tools[(i + static_cast<std::size_t>(round)) % tools.size()]();
+            std::filesystem::remove_all(copy);
+        }
     }
     report("10,000 small files vs cp -r", total, oursMany, cpR);
     report("10,000 small files vs cp -a", total, oursMany, cpA);
