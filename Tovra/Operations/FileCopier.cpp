@@ -555,6 +555,12 @@ FileCopierResult FileCopierState::resume() {
             if (count > 0) {
                 if (auto result = report(count))
                     return *result;
+                // The size it had when it was opened: no last empty call. A move checks afterwards that
+                // the source has not grown.
+                if (m_size > 0 && m_copied == m_size) {
+                    m_contentDone = true;
+                    break;
+                }
                 continue;
             }
             if (count == 0 && m_size > 0 && m_copied >= m_size) {
