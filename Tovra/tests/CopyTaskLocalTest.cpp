@@ -13,9 +13,11 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace tovra {
@@ -252,6 +254,49 @@ TEST_F(CopyTaskLocalTest, ASourceChangedBeforeItsCopyIsCopiedAsItIsThen) {
     ASSERT_EQ(::stat(moved.c_str(), &record), 0);
     EXPECT_EQ(record.st_mtim.tv_sec, newTime.tv_sec);
     EXPECT_EQ(record.st_mtim.tv_nsec, newTime.tv_nsec);
+}
+
+// Every item below folder: its relative path, and "dir", "-> text" or the content.
+std::map<std::string, std::string> localTree(const std::string& folder) {
+    std::map<std::string, std::string> items;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+        const auto name = item.path().lexically_relative(folder).string();
+        if (item.is_symlink())
+            items[name] = "-> " + std::filesystem::read_symlink(item.path()).string();
+        else if (item.is_directory())
+            items[name] = "dir";
+        else
+            items[name] = test::readFile(item.path());
+    }
+    return items;
+}
+
+// Names that a shell or a text layer could take for something else keep their bytes through the walk of a
+// copy and of a move between volumes (copy, then delete) and within one (a rename); "~" stays a name.
+TEST_F(CopyTaskLocalTest, OddNamesInATreeKeepTheirBytes) {
+    const std::vector<std::string> names = {"~", "~user", "new\nline", "bad\xff\xfe", std::string(255, 'n')};
+    const auto across = acrossVolumes(tmp / "caches", tmp / "src");
+    for (const auto& [what, local, mode] :
+         {std::tuple{"copy", fs, CopyMode::copy}, std::tuple{"move across volumes", across, CopyMode::move},
+          std::tuple{"move", fs, CopyMode::move}}) {
+        SCOPED_TRACE(what);
+        std::filesystem::remove_all(tmp / "src");
+        std::filesystem::remove_all(tmp / "dst");
+        // "~" is a folder, with a file of its own.
+        for (const auto& name : names)
+            tmp.write("src/odd/" + (name == "~" ? "~/inner" : name), name);
+        ASSERT_EQ(::symlink("~/inner", (tmp / "src/odd/~link").c_str()), 0);
+        std::filesystem::create_directories(tmp / "dst");
+        const auto before = localTree(tmp / "src/odd");
+        ASSERT_EQ(before.size(), names.size() + 2);
+        auto [task, state] = CopyTask::make(
+            {{local->get(Path::get(tmp / "src/odd")), local->get(Path::get(tmp / "dst/odd"))}}, mode);
+        test::TaskRunner runner;
+        ASSERT_TRUE(runner.run(task, state).has_value());
+        EXPECT_EQ(answers->asked, std::vector<std::string>{});
+        EXPECT_EQ(localTree(tmp / "dst/odd"), before);
+        EXPECT_EQ(std::filesystem::exists(tmp / "src/odd"), mode == CopyMode::copy);
+    }
 }
 
 // A child copies and moves while the test kills it at random moments: a replaced file is always old or
