@@ -28,20 +28,10 @@ TEST(ConfigurationReloadCheck, SavingTheConfigurationRepaintsTheRunningProgram) 
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
     QProcess program;
-    program.setProcessEnvironment(programEnvironment(QString::fromStdString(root.path())));
-    program.setWorkingDirectory(QString::fromStdString(root / "home"));
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(TOVRA_PROGRAM_PATH, {});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    const QString pid = QString::number(program.processId());
-
-    QString window;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            window = xdotoolOutput({"search", "--onlyvisible", "--pid", pid}).section('\n', 0, 0);
-            return !window.isEmpty();
-        },
-        30000));
+    ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home")));
+    const QString window = processWindow(program);
+    ASSERT_FALSE(window.isEmpty());
     settle(1500);
 
     // A point of the left list below its rows: the list's background.

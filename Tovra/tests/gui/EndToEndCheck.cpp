@@ -34,35 +34,19 @@ TEST(EndToEndCheck, KeysOpenFoldersASecondStartAddsATabAndSigtermSavesTheWindow)
     const QString home = QString::fromStdString(root / "home");
 
     QProcess program;
-    program.setProcessEnvironment(environmentIn(root));
-    program.setWorkingDirectory(home);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(TOVRA_PROGRAM_PATH, {});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    const QString pid = QString::number(program.processId());
-
+    ASSERT_TRUE(startProgram(program, environmentIn(root), home));
     // The main window: the first visible window of the process.
-    QString window;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            window = xdotoolOutput({"search", "--onlyvisible", "--pid", pid}).section('\n', 0, 0);
-            return !window.isEmpty();
-        },
-        30000));
+    const QString window = processWindow(program);
+    ASSERT_FALSE(window.isEmpty());
     settle(1000);
     // A bare X server has no window manager to activate windows: focus it directly.
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
     settle(500);
 
     // One key at a time, as a person types: each goes to the program's own event loop.
-    const auto press = [](const QString& key) {
-        const bool sent = pressKeys({key});
-        settle(300);
-        return sent;
-    };
     for (const char* key : {"Home", "Down", "Down"})
-        ASSERT_TRUE(press(key));
-    ASSERT_TRUE(press("Return"));
+        ASSERT_TRUE(pressKey(key));
+    ASSERT_TRUE(pressKey("Return"));
     QString title;
     EXPECT_TRUE(waitFor(
         [&] {
@@ -71,8 +55,8 @@ TEST(EndToEndCheck, KeysOpenFoldersASecondStartAddsATabAndSigtermSavesTheWindow)
         },
         10000))
         << title.toStdString();
-    ASSERT_TRUE(press("Tab"));
-    ASSERT_TRUE(press("Down"));
+    ASSERT_TRUE(pressKey("Tab"));
+    ASSERT_TRUE(pressKey("Down"));
     settle(500);
 
     // A second start hands the folder over and exits.

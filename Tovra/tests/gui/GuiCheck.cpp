@@ -116,4 +116,30 @@ QProcessEnvironment programEnvironment(const QString& root) {
     return environment;
 }
 
+bool startProgram(QProcess& program, const QProcessEnvironment& environment, const QString& folder) {
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(folder);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(TOVRA_PROGRAM_PATH, {});
+    return program.waitForStarted(10000);
+}
+
+QString processWindow(const QProcess& program) {
+    const QString pid = QString::number(program.processId());
+    QString window;
+    waitFor(
+        [&] {
+            window = xdotoolOutput({"search", "--onlyvisible", "--pid", pid}).section('\n', 0, 0);
+            return !window.isEmpty();
+        },
+        30000);
+    return window;
+}
+
+bool pressKey(const QString& key) {
+    const bool sent = pressKeys({key});
+    settle(300);
+    return sent;
+}
+
 } // namespace tovra::gui

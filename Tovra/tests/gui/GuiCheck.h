@@ -5,6 +5,7 @@
 // <build>/screenshots/.
 
 #include <QPoint>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -40,5 +41,15 @@ QString xdotoolOutput(const QStringList& arguments);
 // The environment of the built program with HOME and the XDG folders under root ("home", "config",
 // "state", "cache", "data", "run") and its own resource lookup.
 QProcessEnvironment programEnvironment(const QString& root);
+
+// Starts the built program with that environment in that folder, its error output going to the check's;
+// false when it did not start.
+bool startProgram(QProcess& program, const QProcessEnvironment& environment, const QString& folder);
+
+// The first visible window of a running process; empty when none showed within 30 s.
+QString processWindow(const QProcess& program);
+
+// Presses one key or chord and gives the program 300 ms to act on it.
+bool pressKey(const QString& key);
 
 } // namespace tovra::gui

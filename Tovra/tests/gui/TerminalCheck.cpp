@@ -114,48 +114,33 @@ TEST(TerminalCheck, TheProgramsToggleKeyOpensAShellThatFollowsThePane) {
     environment.insert("SHELL", "/bin/sh");
     environment.insert("ENV", "");
     QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(QString::fromStdString(home));
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(TOVRA_PROGRAM_PATH, {});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    QString window;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            window = xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
-                         .section('\n', 0, 0);
-            return !window.isEmpty();
-        },
-        30000));
+    ASSERT_TRUE(startProgram(program, environment, QString::fromStdString(home)));
+    const QString window = processWindow(program);
+    ASSERT_FALSE(window.isEmpty());
     settle(1000);
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
     settle(500);
-    const auto press = [](const QString& key) {
-        const bool sent = pressKeys({key});
-        settle(300);
-        return sent;
-    };
     // Each command writes where the shell is to a file of the home folder.
     const auto runInShell = [&](const QString& command) {
         settle(1000); // the shell starts, or settles after following the pane
-        return xdotool({"type", "--delay", "30", command}) && press("Return");
+        return xdotool({"type", "--delay", "30", command}) && pressKey("Return");
     };
 
     for (const char* key : {"Home", "Down", "Return", "ctrl+alt+t"})
-        ASSERT_TRUE(press(key));
+        ASSERT_TRUE(pressKey(key));
     ASSERT_TRUE(runInShell("pwd > ../opened"));
     EXPECT_TRUE(waitFor([&] { return fileText(home + "/opened") == home + "/alpha\n"; }, 10000))
         << fileText(home + "/opened");
 
     // Hidden from inside; Home and Return in the list go up to the home folder.
     for (const char* key : {"ctrl+alt+t", "Home", "Return"})
-        ASSERT_TRUE(press(key));
+        ASSERT_TRUE(pressKey(key));
     settle(1000);
     EXPECT_EQ(
         xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId())}).trimmed(),
         window)
         << "the hidden terminal shows in no window of its own";
-    ASSERT_TRUE(press("ctrl+alt+t"));
+    ASSERT_TRUE(pressKey("ctrl+alt+t"));
     ASSERT_TRUE(runInShell("pwd > followed"));
     EXPECT_TRUE(waitFor([&] { return fileText(home + "/followed") == home + "\n"; }, 10000))
         << fileText(home + "/followed") << fileText(home + "/alpha/followed");
