@@ -14,15 +14,16 @@ namespace {
 
 constexpr std::string_view noBreakSpace = "\u00A0";
 
-// strftime of the local time of seconds; empty when the text is empty or does not fit 1,023 bytes.
-std::string absoluteDate(std::int64_t seconds, const std::string& pattern) {
+// strftime of the local time of seconds; empty when the text is empty or longer than limit (1,023 bytes
+// unless a caller adds bytes of its own to the pattern).
+std::string absoluteDate(std::int64_t seconds, const std::string& pattern, std::size_t limit = 1023) {
     const std::time_t time = seconds;
     std::tm parts{};
     if (!::localtime_r(&time, &parts))
         return {};
-    char buffer[1024];
+    char buffer[1025];
     const std::size_t length = std::strftime(buffer, sizeof buffer, pattern.c_str(), &parts);
-    return std::string(buffer, length);
+    return length <= limit ? std::string(buffer, length) : std::string();
 }
 
 // A time of day after text that ends in a blank starts without blanks of its own: the shipped time
@@ -40,19 +41,14 @@ std::string joinedAtBlank(std::string_view left, std::string_view time) {
 std::string absoluteDateTime(std::int64_t seconds, const MetricsService::Format& format) {
     // Marks where the time of day begins; no pattern or strftime output holds this byte.
     constexpr char mark = '\x1f';
-    const std::string pattern = format.dateFormat + format.timeSeparator + mark + format.timeFormat;
-    const std::time_t time = seconds;
-    std::tm parts{};
-    if (!::localtime_r(&time, &parts))
-        return {};
-    // 1,023 bytes of text, the mark and the terminating zero.
-    char buffer[1025];
-    const std::size_t length = std::strftime(buffer, sizeof buffer, pattern.c_str(), &parts);
-    const std::string_view text(buffer, length);
+    // 1,023 bytes of text and the mark.
+    const std::string text =
+        absoluteDate(seconds, format.dateFormat + format.timeSeparator + mark + format.timeFormat, 1024);
     const std::size_t split = text.rfind(mark);
-    if (split == std::string_view::npos)
+    if (split == std::string::npos)
         return {};
-    return joinedAtBlank(text.substr(0, split), text.substr(split + 1));
+    const std::string_view view(text);
+    return joinedAtBlank(view.substr(0, split), view.substr(split + 1));
 }
 
 // Digits of a non-negative whole number with the grouping separator after every third digit from the

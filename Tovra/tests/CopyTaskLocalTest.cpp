@@ -52,6 +52,23 @@ protected:
         test::TaskRunner runner;
         return runner.run(task, state).has_value();
     }
+
+    // Moves src/d to dst/d on another volume through those system calls, answering Skip, and expects the
+    // one question to be that f changed while it was being moved.
+    void moveExpectingChangedSource(const std::shared_ptr<LocalFileSystemImpl>& local,
+                                    std::shared_ptr<const FileCopierSystemCalls> calls) {
+        answers->asked.clear();
+        answers->shown.clear();
+        answers->alerts = {test::ScriptedAnswers::skip()};
+        auto [task, state] = CopyTask::make(
+            {{local->get(Path::get(tmp / "src/d")), local->get(Path::get(tmp / "dst/d"))}}, CopyMode::move);
+        task.calls = std::move(calls);
+        test::TaskRunner runner;
+        ASSERT_TRUE(runner.run(task, state).has_value());
+        ASSERT_EQ(answers->asked, std::vector<std::string>{"Can't move \"f\""});
+        EXPECT_TRUE(
+            answers->shown.front().informativeText.starts_with("\"f\" changed while it was being moved."));
+    }
 };
 
 TEST_F(CopyTaskLocalTest, MovesAndCopiesRealTrees) {
@@ -145,18 +162,8 @@ TEST_F(CopyTaskLocalTest, ASourceChangedBeforeItsDeletionStays) {
             }
             return result;
         };
-        answers->asked.clear();
-        answers->shown.clear();
-        answers->alerts = {test::ScriptedAnswers::skip()};
-        auto [task, state] = CopyTask::make(
-            {{local->get(Path::get(tmp / "src/d")), local->get(Path::get(tmp / "dst/d"))}}, CopyMode::move);
-        task.calls = calls;
-        test::TaskRunner runner;
-        ASSERT_TRUE(runner.run(task, state).has_value());
+        moveExpectingChangedSource(local, calls);
         EXPECT_TRUE(changed);
-        ASSERT_EQ(answers->asked, std::vector<std::string>{"Can't move \"f\""});
-        EXPECT_TRUE(
-            answers->shown.front().informativeText.starts_with("\"f\" changed while it was being moved."));
         EXPECT_EQ(test::readFile(source), c.content);
         EXPECT_EQ(test::readFile(tmp / "dst/d/f"), original);
     }
@@ -199,18 +206,8 @@ TEST_F(CopyTaskLocalTest, ASourceGrownOrShrunkDuringItsCopyStays) {
             }
             return count;
         };
-        answers->asked.clear();
-        answers->shown.clear();
-        answers->alerts = {test::ScriptedAnswers::skip()};
-        auto [task, state] = CopyTask::make(
-            {{local->get(Path::get(tmp / "src/d")), local->get(Path::get(tmp / "dst/d"))}}, CopyMode::move);
-        task.calls = calls;
-        test::TaskRunner runner;
-        ASSERT_TRUE(runner.run(task, state).has_value());
+        moveExpectingChangedSource(local, calls);
         EXPECT_TRUE(changed);
-        ASSERT_EQ(answers->asked, std::vector<std::string>{"Can't move \"f\""});
-        EXPECT_TRUE(
-            answers->shown.front().informativeText.starts_with("\"f\" changed while it was being moved."));
         EXPECT_EQ(test::readFile(source), c.content);
     }
 }
