@@ -68,14 +68,43 @@ private:
     int m_fd;
 };
 
-// An unnamed file in folder, given a name only once it is whole (linkat through /proc): nothing can
-// ever be seen under a name before that, and a crash leaves nothing behind. -1 where the file system or
-// the system cannot do it.
-int openUnnamedFile(const File& folder) {
+// The folder of a new local file, open for the calls that make and name it: the memo's when the last
+// file went there too. None where it cannot be opened, or where /proc cannot name a descriptor should the
+// kernel refuse to name it directly.
+std::shared_ptr<OpenFolder> openTargetFolder(std::string_view path, FileCopierMemo* memo) {
     static const bool descriptorsHaveNames = ::access("/proc/self/fd", X_OK) == 0;
     if (!descriptorsHaveNames)
+        return nullptr;
+    if (memo && memo->targetFolder && memo->targetFolder->path == path)
+        return memo->targetFolder;
+    std::string text(path);
+    const int fd = ::open(text.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    auto folder = std::make_shared<OpenFolder>(std::move(text), fd);
+    if (memo)
+        memo->targetFolder = folder;
+    return folder;
+}
+
+// Names the unnamed file fd in folder; linkat never replaces, so a name taken meanwhile fails with
+// EEXIST. Naming the descriptor itself needs Linux 6.10 or CAP_DAC_READ_SEARCH, and is ENOENT otherwise;
+// /proc names it everywhere, at the cost of a longer look-up.
+int linkUnnamed(int fd, const OpenFolder& folder, const char* name, const FileCopierSystemCalls& calls,
+                FileCopierMemo* memo) {
+    if (!memo || !memo->linkThroughProc) {
+        if (calls.linkDescriptor(fd, folder.fd, name) == 0)
+            return 0;
+        if (errno != ENOENT)
+            return -1;
+    }
+    const auto descriptor = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, descriptor.c_str(), folder.fd, name, AT_SYMLINK_FOLLOW) != 0)
         return -1;
-    return ::open(folder.path().fileSystemRepresentation().data(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    // Only now is the refusal known not to be a vanished folder.
+    if (memo)
+        memo->linkThroughProc = true;
+    return 0;
 }
 
 std::shared_ptr<FileSystem> baseFileSystem(std::shared_ptr<FileSystem> fileSystem) {
@@ -229,6 +258,13 @@ std::optional<TovraError> writeDatesAndOwner(const File& target, const FileInfo&
     return failure;
 }
 
+// Makes a new entry of the open folder fd durable.
+std::optional<TovraError> syncFolder(int fd, const FileCopierSystemCalls& calls) {
+    if (calls.fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+        return TovraError::fromErrno();
+    return std::nullopt;
+}
+
 // Makes the rename of an entry in the folder durable.
 std::optional<TovraError> syncFolder(const File& child, const FileCopierSystemCalls& calls) {
     const auto folder = child.parent();
@@ -238,9 +274,7 @@ std::optional<TovraError> syncFolder(const File& child, const FileCopierSystemCa
         ::open(folder->path().fileSystemRepresentation().data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    std::optional<TovraError> failure;
-    if (calls.fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
-        failure = TovraError::fromErrno();
+    auto failure = syncFolder(fd, calls);
     ::close(fd);
     return failure;
 }
@@ -316,6 +350,11 @@ void restoreFolderDate(const File& source, const File& target) {
     });
 }
 
+OpenFolder::~OpenFolder() {
+    if (fd >= 0)
+        ::close(fd);
+}
+
 const std::shared_ptr<const FileCopierSystemCalls>& FileCopierSystemCalls::standard() {
     static const auto calls = std::make_shared<const FileCopierSystemCalls>(FileCopierSystemCalls{
         [](int target, int source) { return ::ioctl(target, FICLONE, source); },
@@ -323,6 +362,7 @@ const std::shared_ptr<const FileCopierSystemCalls>& FileCopierSystemCalls::stand
             return ::copy_file_range(source, nullptr, target, nullptr, size, 0);
         },
         [](int fd) { return ::fsync(fd); },
+        [](int fd, int folder, const char* name) { return ::linkat(fd, "", folder, name, AT_EMPTY_PATH); },
     });
     return calls;
 }
@@ -448,12 +488,17 @@ FileCopierResult FileCopier::start() const {
     std::optional<File> temporary;
     // A new local file from a local one is written unnamed and linked into place; otherwise (and where
     // the file system cannot make unnamed files) through a hidden sibling.
-    bool unnamed = false;
+    std::shared_ptr<OpenFolder> openFolder;
     if (!replacing && target.fileSystem()->isLocal() && input->nativeHandle() >= 0) {
-        if (const int fd = openUnnamedFile(*folder); fd >= 0) {
+        const auto representation = folder->path().fileSystemRepresentation();
+        openFolder = openTargetFolder(representation.data(), memo.get());
+        const int fd =
+            openFolder ? ::openat(openFolder->fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
+        if (fd >= 0) {
             output = std::make_unique<DescriptorOutputStream>(fd);
             temporary = target;
-            unnamed = true;
+        } else {
+            openFolder.reset();
         }
     }
     for (int attempt = 0; !output; ++attempt) {
@@ -467,20 +512,22 @@ FileCopierResult FileCopier::start() const {
             return {Result::Failed{*failure}};
         }
     }
-    auto state = std::make_shared<FileCopierState>(*this, sourceInfo, target, *temporary, replacing, unnamed,
-                                                   std::move(input), std::move(output), mode, modified);
+    auto state = std::make_shared<FileCopierState>(*this, sourceInfo, target, *temporary, replacing,
+                                                   std::move(openFolder), std::move(input), std::move(output),
+                                                   mode, modified);
     return state->resume();
 }
 
 FileCopierState::FileCopierState(FileCopier copier, FileInfo sourceInfo, File target, File temporary,
-                                 bool replacing, bool unnamed, std::unique_ptr<FileInputStream> input,
+                                 bool replacing, std::shared_ptr<OpenFolder> folder,
+                                 std::unique_ptr<FileInputStream> input,
                                  std::unique_ptr<FileOutputStream> output, std::uint16_t mode,
                                  std::optional<timespec> modified)
     : m_copier(std::move(copier)), m_sourceInfo(std::move(sourceInfo)), m_target(std::move(target)),
-      m_temporary(std::move(temporary)), m_replacing(replacing), m_unnamed(unnamed),
+      m_temporary(std::move(temporary)), m_replacing(replacing), m_folder(std::move(folder)),
       m_input(std::move(input)), m_output(std::move(output)), m_mode(mode), m_modified(modified),
       m_size(m_sourceInfo.contains(FileInfoFields::size) ? m_sourceInfo.size : 0),
-      m_temporaryExists(!unnamed) {}
+      m_temporaryExists(!m_folder) {}
 
 FileCopierState::~FileCopierState() {
     dispose();
@@ -620,7 +667,7 @@ std::optional<TovraError> FileCopierState::finishNative() {
     if (m_replacing || m_copier.durable)
         check(m_copier.calls->fsync(out) == 0);
     // An unnamed file stays open until place() links it.
-    if (!m_unnamed) {
+    if (!m_folder) {
         if (auto closing = capture([&] { m_output->close(); }); closing && !failure)
             failure = closing;
         m_output.reset();
@@ -644,16 +691,15 @@ std::optional<TovraError> FileCopierState::finishThroughFileSystem() {
 }
 
 std::optional<TovraError> FileCopierState::place() {
-    if (m_unnamed) {
-        const auto descriptor = "/proc/self/fd/" + std::to_string(m_output->nativeHandle());
-        const auto target = m_target.path().fileSystemRepresentation();
-        // linkat never replaces: a target that appeared meanwhile fails with EEXIST.
-        if (::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, target.data(), AT_SYMLINK_FOLLOW) != 0)
+    if (m_folder) {
+        const auto name = m_target.path().name();
+        if (linkUnnamed(m_output->nativeHandle(), *m_folder, name.c_str(), *m_copier.calls,
+                        m_copier.memo.get()) != 0)
             return TovraError::fromErrno();
         auto closing = capture([&] { m_output->close(); });
         m_output.reset();
         if (closing)
-            ::unlink(target.data());
+            ::unlinkat(m_folder->fd, name.c_str(), 0);
         return closing;
     }
     auto failure = capture([&] {
@@ -676,8 +722,10 @@ FileCopierResult FileCopierState::complete() {
     auto failure = native ? finishNative() : finishThroughFileSystem();
     if (!failure)
         failure = place();
+    // The folder the file was linked into, even should its path have been given to another meanwhile.
     if (!failure && native && m_copier.durable)
-        failure = syncFolder(m_target, *m_copier.calls);
+        failure =
+            m_folder ? syncFolder(m_folder->fd, *m_copier.calls) : syncFolder(m_target, *m_copier.calls);
     if (failure && m_copier.targetIsNew && *failure == POSIXErrors::of<EEXIST>()) {
         dispose();
         return startOverExisting(m_copier);

@@ -70,8 +70,22 @@ struct FileCopierSystemCalls {
     // copy_file_range(2) at both descriptors' offsets.
     std::function<ssize_t(int source, int target, std::size_t size)> copyFileRange;
     std::function<int(int)> fsync;
+    // linkat(2) of an unnamed file's descriptor itself (AT_EMPTY_PATH) to name in folder.
+    std::function<int(int fd, int folder, const char* name)> linkDescriptor;
 
     static const std::shared_ptr<const FileCopierSystemCalls>& standard();
+};
+
+// A local folder held open, so that the files made in it are made and named relative to it instead of
+// through their whole paths. Closed with the last reference.
+struct OpenFolder {
+    std::string path;
+    int fd = -1;
+
+    OpenFolder(std::string path, int fd) : path(std::move(path)), fd(fd) {}
+    ~OpenFolder();
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
 };
 
 // What the copies of one task learn on the way that spares the next ones a system call. Used by one
@@ -80,6 +94,10 @@ struct FileCopierMemo {
     // The source device and target folder of the last clone the kernel refused: copies between the same
     // two do not try again.
     std::optional<std::pair<std::uint64_t, Path>> cloneRefused;
+    // The target folder of the last new local file, kept open for the next files into it.
+    std::shared_ptr<OpenFolder> targetFolder;
+    // The kernel refused to name a descriptor directly: name it through /proc.
+    bool linkThroughProc = false;
 };
 
 // Copies one file or symbolic link to target, on any two file systems, without ever leaving a partial
@@ -121,9 +139,10 @@ struct FileCopier {
 // hidden file; doing so twice does nothing.
 class FileCopierState final : public Disposable, public std::enable_shared_from_this<FileCopierState> {
 public:
-    // unnamed: output is a file without a name (temporary is then target), linked into place at the end.
+    // folder: where output, a file without a name (temporary is then target), is linked into place at
+    // the end; none for a hidden sibling.
     FileCopierState(FileCopier copier, FileInfo sourceInfo, File target, File temporary, bool replacing,
-                    bool unnamed, std::unique_ptr<FileInputStream> input,
+                    std::shared_ptr<OpenFolder> folder, std::unique_ptr<FileInputStream> input,
                     std::unique_ptr<FileOutputStream> output, std::uint16_t mode,
                     std::optional<timespec> modified);
     ~FileCopierState() override;
@@ -149,7 +168,8 @@ private:
     File m_target;
     File m_temporary;
     bool m_replacing;
-    bool m_unnamed;
+    // The open target folder of an unnamed output.
+    std::shared_ptr<OpenFolder> m_folder;
     std::unique_ptr<FileInputStream> m_input;
     std::unique_ptr<FileOutputStream> m_output;
     std::uint16_t m_mode;

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -512,6 +513,39 @@ TEST_F(LocalFileCopierTest, ARefusedCloneIsAskedOncePerPlace) {
         EXPECT_EQ(test::readFile(tmp / target), fileBytes(5000));
     }
     EXPECT_EQ(clones, 2);
+}
+
+// A kernel that will not name a descriptor itself (ENOENT before Linux 6.10 without CAP_DAC_READ_SEARCH):
+// the file is named through /proc, and the next copies of the task go that way at once. Files of one
+// folder share its open descriptor, and a file into another folder lands there, not in the first.
+TEST_F(LocalFileCopierTest, AnUnnamedFileIsNamedThroughProcWhereTheKernelRefuses) {
+    tmp.write("src/f", fileBytes(5000));
+    std::filesystem::create_directories(tmp / "a");
+    std::filesystem::create_directories(tmp / "b");
+    int refusals = 0;
+    auto calls = std::make_shared<FileCopierSystemCalls>(*FileCopierSystemCalls::standard());
+    calls->linkDescriptor = [&](int, int, const char*) {
+        ++refusals;
+        errno = ENOENT;
+        return -1;
+    };
+    const auto memo = std::make_shared<FileCopierMemo>();
+    for (const auto* target : {"a/1", "a/2", "b/1"}) {
+        auto copy = copier("src/f", target);
+        copy.calls = calls;
+        copy.memo = memo;
+        ASSERT_NE(copy.start().as<FileCopierResult::Finished>(), nullptr) << target;
+        EXPECT_EQ(test::readFile(tmp / target), fileBytes(5000));
+    }
+    EXPECT_EQ(refusals, 1);
+    auto names = [&](const char* folder) {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(tmp / folder))
+            found.insert(entry.path().filename());
+        return found;
+    };
+    EXPECT_EQ(names("a"), (std::set<std::string>{"1", "2"}));
+    EXPECT_EQ(names("b"), std::set<std::string>{"1"});
 }
 
 TEST_F(LocalFileCopierTest, AFailingFsyncFailsTheCopyAndKeepsTheOldTarget) {
