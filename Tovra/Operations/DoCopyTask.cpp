@@ -695,8 +695,9 @@ std::variant<Result, Step::MoveOutcome> Step::efficientMove(const CopyEntry& ori
 
 std::optional<Result> Step::walk(FolderExistsResolution folderResolution) {
     const auto entry = state.files[state.index];
+    // Only kinds and paths: the copier reads each file's status as it opens it.
     if (!state.iterator)
-        state.iterator = entry.source.walk();
+        state.iterator = entry.source.walkKinds();
     while (auto item = state.iterator->next()) {
         const auto kind = item->kind();
         const auto& f = item->file();

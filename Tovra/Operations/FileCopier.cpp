@@ -1,9 +1,12 @@
 #include "Tovra/Operations/FileCopier.h"
 
+#include "Tovra/FileSystems/LocalStatMetadata.h"
 #include "Tovra/Operations/CopyNames.h"
 #include "TovraApi/Errors/GenericErrors.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/FileModel/LocalFileSystem.h"
+#include "TovraApi/Util/Threads.h"
 
 #include <array>
 #include <cerrno>
@@ -34,6 +37,69 @@ std::string randomHex() {
         value >>= 4;
     }
     return text;
+}
+
+// A local file read through a descriptor the copier opened itself.
+class DescriptorInputStream final : public FileInputStream {
+public:
+    explicit DescriptorInputStream(int fd) : m_fd(fd) {}
+    ~DescriptorInputStream() override { close(); }
+    DescriptorInputStream(const DescriptorInputStream&) = delete;
+    DescriptorInputStream& operator=(const DescriptorInputStream&) = delete;
+
+    std::int64_t read(std::span<std::uint8_t> target) override {
+        for (;;) {
+            const ssize_t count = ::read(m_fd, target.data(), target.size());
+            if (count >= 0)
+                return count;
+            if (errno != EINTR)
+                throw TovraError::fromErrno();
+        }
+    }
+    void close() noexcept override {
+        if (m_fd >= 0)
+            ::close(std::exchange(m_fd, -1));
+    }
+    int nativeHandle() const override { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// A regular file of the local disk opened before anything else is known of it, with what its descriptor
+// tells: its status needs no look-up by path, and its size, bits and time are those the copy starts from.
+struct OpenedSource {
+    std::unique_ptr<FileInputStream> input;
+    FileInfo info;
+    timespec modified;
+};
+
+// None for a link (O_NOFOLLOW refuses it), anything but a regular file, and a file that cannot be opened
+// or described: those go the general way, which reads the link or reports the failure. O_NONBLOCK keeps a
+// FIFO from holding the open.
+std::optional<OpenedSource> openLocalSource(const File& source) {
+    if (!dynamic_cast<const LocalFileSystem*>(source.fileSystem().get()))
+        return std::nullopt;
+    assertFileAccessAllowed();
+    const int fd = ::open(source.path().fileSystemRepresentation().data(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    auto input = std::make_unique<DescriptorInputStream>(fd);
+    struct statx record {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &record) != 0 ||
+        !S_ISREG(record.stx_mode))
+        return std::nullopt;
+    // Read through the file system from the record, so that the description is the one it gives.
+    std::optional<FileInfo> info;
+    attempt([&] {
+        info = source.fileSystem()->readInfo(source.path(), std::make_shared<LocalStatMetadata>(record),
+                                             FileInfoFields::stat);
+    });
+    if (!info)
+        return std::nullopt;
+    const timespec modified{record.stx_mtime.tv_sec, static_cast<long>(record.stx_mtime.tv_nsec)};
+    return OpenedSource{std::move(input), std::move(*info), modified};
 }
 
 // A file written through a descriptor of its own, here an unnamed one made with O_TMPFILE.
@@ -380,8 +446,16 @@ bool isTemporaryCopyName(std::string_view name) {
 FileCopierResult FileCopier::start() const {
     using Result = FileCopierResult;
     FileInfo sourceInfo(source);
-    if (auto failure = capture([&] { sourceInfo = source.readInfo(FileInfoFields::stat); }))
+    std::unique_ptr<FileInputStream> input;
+    // The source's modification time to the nanosecond, where its descriptor told it.
+    std::optional<timespec> modified;
+    if (auto opened = openLocalSource(source)) {
+        input = std::move(opened->input);
+        sourceInfo = std::move(opened->info);
+        modified = opened->modified;
+    } else if (auto failure = capture([&] { sourceInfo = source.readInfo(FileInfoFields::stat); })) {
         return {Result::Failed{*failure}};
+    }
 
     bool replacing = false;
     bool exists = false;
@@ -461,27 +535,28 @@ FileCopierResult FileCopier::start() const {
         return {Result::Finished{target, 0, sourceInfo}};
     }
 
-    std::unique_ptr<FileInputStream> input;
-    if (auto failure = capture([&] { input = source.openInputStream(); }))
-        return {Result::Failed{*failure}};
-    // The source as it is now that it is open: its size at the start of the copy, its bits and its time
-    // (to the nanosecond) come from here, not from an older record such as a walk's.
-    std::optional<timespec> modified;
-    if (const int in = input->nativeHandle(); in >= 0) {
-        struct stat now {};
-        if (::fstat(in, &now) != 0) {
-            const auto error = TovraError::fromErrno();
-            input->close();
-            return {Result::Failed{error}};
+    if (!input) {
+        if (auto failure = capture([&] { input = source.openInputStream(); }))
+            return {Result::Failed{*failure}};
+        // The source as it is now that it is open: its size at the start of the copy, its bits and its
+        // time (to the nanosecond) come from here, not from an older record such as a walk's.
+        if (const int in = input->nativeHandle(); in >= 0) {
+            struct stat now {};
+            if (::fstat(in, &now) != 0) {
+                const auto error = TovraError::fromErrno();
+                input->close();
+                return {Result::Failed{error}};
+            }
+            sourceInfo.fields.insert(FileInfoFields::size | FileInfoFields::mode |
+                                     FileInfoFields::dateModified);
+            sourceInfo.size = now.st_size;
+            sourceInfo.mode = static_cast<std::uint16_t>(now.st_mode);
+            sourceInfo.dateModified = now.st_mtim.tv_sec;
+            if (sourceInfo.contains(FileInfoFields::node))
+                sourceInfo.inodeId = now.st_ino;
+            mode = static_cast<std::uint16_t>(now.st_mode & 0777);
+            modified = now.st_mtim;
         }
-        sourceInfo.fields.insert(FileInfoFields::size | FileInfoFields::mode | FileInfoFields::dateModified);
-        sourceInfo.size = now.st_size;
-        sourceInfo.mode = static_cast<std::uint16_t>(now.st_mode);
-        sourceInfo.dateModified = now.st_mtim.tv_sec;
-        if (sourceInfo.contains(FileInfoFields::node))
-            sourceInfo.inodeId = now.st_ino;
-        mode = static_cast<std::uint16_t>(now.st_mode & 0777);
-        modified = now.st_mtim;
     }
     // Owner-only while it is written; the exact bits come with the other attributes.
     std::unique_ptr<FileOutputStream> output;
