@@ -421,6 +421,16 @@ OpenFolder::~OpenFolder() {
         ::close(fd);
 }
 
+const OpenFolder::Made* OpenFolder::made(int file) {
+    if (!m_made) {
+        struct statx record {};
+        if (::statx(file, "", AT_EMPTY_PATH, STATX_MODE | STATX_UID | STATX_GID, &record) != 0)
+            return nullptr;
+        m_made = Made{record.stx_uid, record.stx_gid, static_cast<std::uint16_t>(record.stx_mode & 0777)};
+    }
+    return &*m_made;
+}
+
 const std::shared_ptr<const FileCopierSystemCalls>& FileCopierSystemCalls::standard() {
     static const auto calls = std::make_shared<const FileCopierSystemCalls>(FileCopierSystemCalls{
         [](int target, int source) { return ::ioctl(target, FICLONE, source); },
@@ -567,8 +577,9 @@ FileCopierResult FileCopier::start() const {
     if (!replacing && target.fileSystem()->isLocal() && input->nativeHandle() >= 0) {
         const auto representation = folder->path().fileSystemRepresentation();
         openFolder = openTargetFolder(representation.data(), memo.get());
+        // With its bits at once: nobody can open a file without a name.
         const int fd =
-            openFolder ? ::openat(openFolder->fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
+            openFolder ? ::openat(openFolder->fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode) : -1;
         if (fd >= 0) {
             output = std::make_unique<DescriptorOutputStream>(fd);
             temporary = target;
@@ -724,9 +735,12 @@ std::optional<TovraError> FileCopierState::finishNative() {
         if (!succeeded && !failure)
             failure = TovraError::fromErrno();
     };
-    // The exact bits: the descriptor was created under the umask.
-    check(::fchmod(out, m_mode) == 0);
+    // The exact bits (the file was made under the umask) and the owner, unless it was made with them.
+    const auto* made = m_folder ? m_folder->made(out) : nullptr;
+    if (!made || (m_mode & ~made->keptBits) != 0)
+        check(::fchmod(out, m_mode) == 0);
     if (m_sourceInfo.contains(FileInfoFields::owner) &&
+        (!made || made->owner != m_sourceInfo.ownerId || made->group != m_sourceInfo.groupId) &&
         ::fchown(out, m_sourceInfo.ownerId, m_sourceInfo.groupId) != 0 && errno != EPERM)
         check(false);
     std::optional<TovraError> attributesFailure =

@@ -86,6 +86,20 @@ struct OpenFolder {
     ~OpenFolder();
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;
+
+    // What a file made here gets: its owner and group, and the permission bits that creation keeps of
+    // those asked for (the umask or a default ACL takes the others away).
+    struct Made {
+        std::uint32_t owner = 0;
+        std::uint32_t group = 0;
+        std::uint16_t keptBits = 0;
+    };
+    // Learnt from file, the first one made here and not yet changed, and kept for the ones after it: the
+    // umask and the folder's group and default ACL hold for the task. None where file cannot be read.
+    const Made* made(int file);
+
+private:
+    std::optional<Made> m_made;
 };
 
 // What the copies of one task learn on the way that spares the next ones a system call. Used by one

@@ -548,6 +548,54 @@ TEST_F(LocalFileCopierTest, AnUnnamedFileIsNamedThroughProcWhereTheKernelRefuses
     EXPECT_EQ(names("b"), std::set<std::string>{"1"});
 }
 
+// Files copied one after another into one folder keep their exact bits and owners, whatever the first
+// one taught of what the folder gives a new file: under two umasks, and (where the test may change
+// owners) in a set-group-ID folder of another group, from sources of several owners.
+TEST_F(LocalFileCopierTest, EachFileOfAFolderGetsItsOwnBitsAndOwner) {
+    const bool mayChown = ::geteuid() == 0;
+    const std::vector<std::uint16_t> modes = {0644, 0755, 0600, 0666, 0444, 0000, 0777, 0640};
+    for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        for (const bool otherGroup : {false, true}) {
+            if (otherGroup && !mayChown)
+                continue;
+            SCOPED_TRACE(testing::Message()
+                         << "umask " << std::oct << mask << (otherGroup ? ", setgid" : ""));
+            std::filesystem::remove_all(tmp / "src");
+            std::filesystem::remove_all(tmp / "dst");
+            std::filesystem::create_directories(tmp / "dst");
+            if (otherGroup) {
+                ASSERT_EQ(::chown((tmp / "dst").c_str(), 0, 1), 0);
+                ASSERT_EQ(::chmod((tmp / "dst").c_str(), 02777), 0);
+            }
+            const auto memo = std::make_shared<FileCopierMemo>();
+            const auto previous = ::umask(mask);
+            for (std::size_t i = 0; i < modes.size(); ++i) {
+                const auto name = "f" + std::to_string(i);
+                const auto source = tmp.write("src/" + name, name);
+                ASSERT_EQ(::chmod(source.c_str(), modes[i]), 0);
+                // Owners 0:0, 2:2, 0:0, ... where they may be given.
+                if (mayChown) {
+                    ASSERT_EQ(::chown(source.c_str(), i % 2 ? 2 : 0, i % 2 ? 2 : 0), 0);
+                }
+                auto copy = copier("src/" + name, "dst/" + name);
+                copy.memo = memo;
+                EXPECT_NE(copy.start().as<FileCopierResult::Finished>(), nullptr) << name;
+            }
+            ::umask(previous);
+            for (std::size_t i = 0; i < modes.size(); ++i) {
+                const auto name = "f" + std::to_string(i);
+                struct stat source {
+                }, copied{};
+                ASSERT_EQ(::stat((tmp / ("src/" + name)).c_str(), &source), 0);
+                ASSERT_EQ(::stat((tmp / ("dst/" + name)).c_str(), &copied), 0);
+                EXPECT_EQ(copied.st_mode & 07777, modes[i]) << name;
+                EXPECT_EQ(copied.st_uid, source.st_uid) << name;
+                EXPECT_EQ(copied.st_gid, source.st_gid) << name;
+            }
+        }
+    }
+}
+
 TEST_F(LocalFileCopierTest, AFailingFsyncFailsTheCopyAndKeepsTheOldTarget) {
     tmp.write("src/f", "new");
     tmp.write("dst/f", "old");
