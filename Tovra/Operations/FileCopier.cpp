@@ -77,12 +77,28 @@ struct OpenedSource {
 // None for a link (O_NOFOLLOW refuses it), anything but a regular file, and a file that cannot be opened
 // or described: those go the general way, which reads the link or reports the failure. O_NONBLOCK keeps a
 // FIFO from holding the open.
-std::optional<OpenedSource> openLocalSource(const File& source) {
+std::optional<OpenedSource> openLocalSource(const File& source, FileCopierMemo* memo) {
     if (!dynamic_cast<const LocalFileSystem*>(source.fileSystem().get()))
         return std::nullopt;
     assertFileAccessAllowed();
-    const int fd = ::open(source.path().fileSystemRepresentation().data(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const auto path = source.path().fileSystemRepresentation();
+    const std::string_view whole(path.data(), path.size() - 1);
+    const auto slash = whole.rfind('/');
+    // Relative to its folder, held open while the task copies from it.
+    if (memo && slash != std::string_view::npos && slash > 0) {
+        const auto folder = whole.substr(0, slash);
+        if (!memo->sourceFolder || memo->sourceFolder->path != folder) {
+            std::string text(folder);
+            const int folderFd = ::open(text.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            memo->sourceFolder =
+                folderFd >= 0 ? std::make_shared<OpenFolder>(std::move(text), folderFd) : nullptr;
+        }
+    }
+    const int fd = memo && memo->sourceFolder && slash != std::string_view::npos &&
+                           memo->sourceFolder->path == whole.substr(0, slash)
+                       ? ::openat(memo->sourceFolder->fd, path.data() + slash + 1, flags)
+                       : ::open(path.data(), flags);
     if (fd < 0)
         return std::nullopt;
     auto input = std::make_unique<DescriptorInputStream>(fd);
@@ -459,7 +475,7 @@ FileCopierResult FileCopier::start() const {
     std::unique_ptr<FileInputStream> input;
     // The source's modification time to the nanosecond, where its descriptor told it.
     std::optional<timespec> modified;
-    if (auto opened = openLocalSource(source)) {
+    if (auto opened = openLocalSource(source, memo.get())) {
         input = std::move(opened->input);
         sourceInfo = std::move(opened->info);
         modified = opened->modified;

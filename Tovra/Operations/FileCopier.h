@@ -108,6 +108,8 @@ struct FileCopierMemo {
     // The source device and target folder of the last clone the kernel refused: copies between the same
     // two do not try again.
     std::optional<std::pair<std::uint64_t, Path>> cloneRefused;
+    // The folder of the last local source, kept open (O_PATH) for the next files from it.
+    std::shared_ptr<OpenFolder> sourceFolder;
     // The target folder of the last new local file, kept open for the next files into it.
     std::shared_ptr<OpenFolder> targetFolder;
     // The kernel refused to name a descriptor directly: name it through /proc.
