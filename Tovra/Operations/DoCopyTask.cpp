@@ -834,6 +834,11 @@ AsyncTaskResult<DoCopyTask> DoCopyTask::run(AsyncTaskContext& context, DoCopySta
 }
 
 void DoCopyTask::finish(DoCopyState& state) {
+    // The folders the copies held open.
+    if (state.copierMemo) {
+        state.copierMemo->sourceFolder.reset();
+        state.copierMemo->targetFolder.reset();
+    }
     if (state.iterator) {
         state.iterator->dispose();
         state.iterator.reset();

@@ -95,10 +95,18 @@ std::optional<OpenedSource> openLocalSource(const File& source, FileCopierMemo* 
                 folderFd >= 0 ? std::make_shared<OpenFolder>(std::move(text), folderFd) : nullptr;
         }
     }
-    const int fd = memo && memo->sourceFolder && slash != std::string_view::npos &&
-                           memo->sourceFolder->path == whole.substr(0, slash)
-                       ? ::openat(memo->sourceFolder->fd, path.data() + slash + 1, flags)
-                       : ::open(path.data(), flags);
+    int fd;
+    if (memo && memo->sourceFolder && slash != std::string_view::npos &&
+        memo->sourceFolder->path == whole.substr(0, slash)) {
+        fd = ::openat(memo->sourceFolder->fd, path.data() + slash + 1, flags);
+        // Perhaps a folder removed since, whose path leads elsewhere now.
+        if (fd < 0 && errno == ENOENT) {
+            memo->sourceFolder.reset();
+            fd = ::open(path.data(), flags);
+        }
+    } else {
+        fd = ::open(path.data(), flags);
+    }
     if (fd < 0)
         return std::nullopt;
     auto input = std::make_unique<DescriptorInputStream>(fd);
@@ -151,13 +159,13 @@ private:
 };
 
 // The folder of a new local file, open for the calls that make and name it: the memo's when the last
-// file went there too. None where it cannot be opened, or where /proc cannot name a descriptor should the
-// kernel refuse to name it directly.
-std::shared_ptr<OpenFolder> openTargetFolder(std::string_view path, FileCopierMemo* memo) {
+// file went there too, unless fresh. None where it cannot be opened, or where /proc cannot name a
+// descriptor should the kernel refuse to name it directly.
+std::shared_ptr<OpenFolder> openTargetFolder(std::string_view path, FileCopierMemo* memo, bool fresh) {
     static const bool descriptorsHaveNames = ::access("/proc/self/fd", X_OK) == 0;
     if (!descriptorsHaveNames)
         return nullptr;
-    if (memo && memo->targetFolder && memo->targetFolder->path == path)
+    if (!fresh && memo && memo->targetFolder && memo->targetFolder->path == path)
         return memo->targetFolder;
     std::string text(path);
     const int fd = ::open(text.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -167,6 +175,17 @@ std::shared_ptr<OpenFolder> openTargetFolder(std::string_view path, FileCopierMe
     if (memo)
         memo->targetFolder = folder;
     return folder;
+}
+
+// A file without a name in folder, with its bits at once: nobody can open it. -1 where the folder's
+// file system cannot make one, which the folder then remembers.
+int makeUnnamedFile(OpenFolder& folder, std::uint16_t mode) {
+    if (folder.unnamedRefused)
+        return -1;
+    const int fd = ::openat(folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0)
+        folder.unnamedRefused = true;
+    return fd;
 }
 
 // Names the unnamed file fd in folder; linkat never replaces, so a name taken meanwhile fails with
@@ -592,10 +611,15 @@ FileCopierResult FileCopier::start() const {
     std::shared_ptr<OpenFolder> openFolder;
     if (!replacing && target.fileSystem()->isLocal() && input->nativeHandle() >= 0) {
         const auto representation = folder->path().fileSystemRepresentation();
-        openFolder = openTargetFolder(representation.data(), memo.get());
-        // With its bits at once: nobody can open a file without a name.
-        const int fd =
-            openFolder ? ::openat(openFolder->fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode) : -1;
+        const std::string_view folderPath(representation.data(), representation.size() - 1);
+        const bool held = memo && memo->targetFolder && memo->targetFolder->path == folderPath;
+        openFolder = openTargetFolder(folderPath, memo.get(), false);
+        int fd = openFolder ? makeUnnamedFile(*openFolder, mode) : -1;
+        // The folder held open may have been removed since, and perhaps made again: open its path anew.
+        if (fd < 0 && held) {
+            openFolder = openTargetFolder(folderPath, memo.get(), true);
+            fd = openFolder ? makeUnnamedFile(*openFolder, mode) : -1;
+        }
         if (fd >= 0) {
             output = std::make_unique<DescriptorOutputStream>(fd);
             temporary = target;
@@ -798,9 +822,15 @@ std::optional<TovraError> FileCopierState::finishThroughFileSystem() {
 std::optional<TovraError> FileCopierState::place() {
     if (m_folder) {
         const auto name = m_target.path().name();
-        if (linkUnnamed(m_output->nativeHandle(), *m_folder, name.c_str(), *m_copier.calls,
-                        m_copier.memo.get()) != 0)
-            return TovraError::fromErrno();
+        const int out = m_output->nativeHandle();
+        auto* memo = m_copier.memo.get();
+        if (linkUnnamed(out, *m_folder, name.c_str(), *m_copier.calls, memo) != 0) {
+            // The folder was removed while the file was written: link it where its path leads now.
+            auto again = errno == ENOENT ? openTargetFolder(m_folder->path, memo, true) : nullptr;
+            if (!again || linkUnnamed(out, *again, name.c_str(), *m_copier.calls, memo) != 0)
+                return TovraError::fromErrno();
+            m_folder = std::move(again);
+        }
         auto closing = capture([&] { m_output->close(); });
         m_output.reset();
         if (closing)

@@ -81,6 +81,8 @@ struct FileCopierSystemCalls {
 struct OpenFolder {
     std::string path;
     int fd = -1;
+    // Its file system cannot make a file without a name here.
+    bool unnamedRefused = false;
 
     OpenFolder(std::string path, int fd) : path(std::move(path)), fd(fd) {}
     ~OpenFolder();

@@ -548,6 +548,41 @@ TEST_F(LocalFileCopierTest, AnUnnamedFileIsNamedThroughProcWhereTheKernelRefuses
     EXPECT_EQ(names("b"), std::set<std::string>{"1"});
 }
 
+// The folders a task's copies hold open, removed and made again meanwhile: the next copy reads and
+// writes where the paths lead now, and so does a copy suspended while its target folder went.
+TEST_F(LocalFileCopierTest, FoldersRemovedAndMadeAgainAreOpenedAnew) {
+    tmp.write("src/a", "old a");
+    std::filesystem::create_directories(tmp / "dst");
+    const auto memo = std::make_shared<FileCopierMemo>();
+    auto start = [&](const char* source, const char* target,
+                     std::function<FileCopierProgressFeedback(std::int64_t, std::int64_t)> progress = {}) {
+        auto copy = copier(source, target);
+        copy.memo = memo;
+        copy.progress = std::move(progress);
+        return copy.start();
+    };
+    ASSERT_NE(start("src/a", "dst/a").as<FileCopierResult::Finished>(), nullptr);
+
+    std::filesystem::remove_all(tmp / "src");
+    std::filesystem::remove_all(tmp / "dst");
+    tmp.write("src/a", "new a");
+    std::filesystem::create_directories(tmp / "dst");
+    ASSERT_NE(start("src/a", "dst/b").as<FileCopierResult::Finished>(), nullptr);
+    EXPECT_EQ(test::readFile(tmp / "dst/b"), "new a");
+
+    tmp.write("src/big", fileBytes(3 * 1024 * 1024));
+    int pieces = 0;
+    const auto suspended = start("src/big", "dst/big", [&pieces](std::int64_t, std::int64_t) {
+        return ++pieces == 1 ? FileCopierProgressFeedback::suspend : FileCopierProgressFeedback::resume;
+    });
+    ASSERT_NE(suspended.as<FileCopierResult::Suspended>(), nullptr);
+    std::filesystem::remove_all(tmp / "dst");
+    std::filesystem::create_directories(tmp / "dst");
+    ASSERT_NE(suspended.as<FileCopierResult::Suspended>()->state->resume().as<FileCopierResult::Finished>(),
+              nullptr);
+    EXPECT_EQ(test::readFile(tmp / "dst/big"), fileBytes(3 * 1024 * 1024));
+}
+
 // Files copied one after another into one folder keep their exact bits and owners, whatever the first
 // one taught of what the folder gives a new file: under two umasks, and (where the test may change
 // owners) in a set-group-ID folder of another group, from sources of several owners.
