@@ -75,11 +75,14 @@ QueueTaskResult QueueTaskImpl::answerError() {
 
 void QueueTaskImpl::report() {
     if (!platform::MainQueue::isMainThread()) {
-        platform::mainQueue().async([self = shared_from_this()] { self->report(); });
+        // A report on its way reads the values when it runs: the writes until then need no other.
+        if (!m_reportAsked.exchange(true))
+            platform::mainQueue().async([self = shared_from_this()] { self->report(); });
         return;
     }
     const auto now = platform::MainTimers::shared().now();
     if (m_lastReportTime && now - *m_lastReportTime < reportInterval) {
+        // An asked report stays asked: the deferred one answers it.
         if (!m_reportDeferred) {
             m_reportDeferred = true;
             platform::runAfter(reportDelay, [self = shared_from_this()] {
@@ -89,6 +92,7 @@ void QueueTaskImpl::report() {
         }
         return;
     }
+    m_reportAsked = false;
     m_lastReportTime = now;
     if (const auto queue = m_queue.lock())
         queue->notifyTaskChanged(*this);

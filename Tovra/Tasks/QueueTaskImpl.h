@@ -5,6 +5,7 @@
 #include "TovraApi/Tasks/AsyncTaskRunOption.h"
 #include "TovraApi/Tasks/QueueTask.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -60,7 +61,8 @@ public:
 // so the kept state is never touched by two threads at once.
 //
 // Every write to the context asks for a report to the queue's listeners: at most one per 51 ms, the
-// rest folded into one deferred report.
+// rest folded into one deferred report. Writes from other threads ask the main thread once until it
+// reports, not once each.
 class QueueTaskImpl final : public InternalQueueTask, public std::enable_shared_from_this<QueueTaskImpl> {
 public:
     static std::shared_ptr<QueueTaskImpl> make(std::vector<AsyncTaskRunOption> options,
@@ -98,6 +100,8 @@ private:
     // Main thread only.
     std::optional<std::chrono::steady_clock::time_point> m_lastReportTime;
     bool m_reportDeferred = false;
+    // A write of another thread asked the main thread for a report that has not been made yet.
+    std::atomic<bool> m_reportAsked = false;
 };
 
 } // namespace tovra

@@ -380,11 +380,15 @@ TEST_F(AsyncTaskQueueTest, CompletionSound) {
 }
 
 TEST_F(AsyncTaskQueueTest, ProgressReportsAreThrottled) {
-    Gate written, goOn;
+    Gate written, more, writtenAgain, goOn;
     submit("a", {[&](AsyncTaskContext& context, int& state) {
                for (int i = 0; i < 100; ++i)
-                   context.setProgress(AsyncTaskProgress::determinate(i / 100.0));
+                   context.setProgress(AsyncTaskProgress::determinate(i / 200.0));
                written.open();
+               EXPECT_TRUE(more.wait());
+               for (int i = 100; i < 200; ++i)
+                   context.setProgress(AsyncTaskProgress::determinate(i / 200.0));
+               writtenAgain.open();
                EXPECT_TRUE(goOn.wait());
                return Result::pause(state);
            }});
@@ -393,8 +397,14 @@ TEST_F(AsyncTaskQueueTest, ProgressReportsAreThrottled) {
     clock->advance(std::chrono::milliseconds(100));
     steps.startNext();
     ASSERT_TRUE(written.wait());
+    EXPECT_EQ(platform::MainQueue::shared().pendingCount(), 1u) << "one request for a hundred writes";
     platform::MainQueue::shared().drain();
-    EXPECT_EQ(listener->changedTasks.size(), 2u) << "one now, the rest folded";
+    EXPECT_EQ(listener->changedTasks.size(), 2u) << "one now";
+    more.open();
+    ASSERT_TRUE(writtenAgain.wait());
+    EXPECT_EQ(platform::MainQueue::shared().pendingCount(), 1u);
+    platform::MainQueue::shared().drain();
+    EXPECT_EQ(listener->changedTasks.size(), 2u) << "the rest folded";
     clock->advance(std::chrono::milliseconds(59));
     platform::MainQueue::shared().drain();
     EXPECT_EQ(listener->changedTasks.size(), 2u);
