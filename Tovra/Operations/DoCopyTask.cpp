@@ -646,7 +646,8 @@ std::variant<Result, Step::MoveOutcome> Step::efficientMove(const CopyEntry& ori
                 return Result::error(std::make_shared<FileExistsTaskError<DoCopyTask>>(
                     sourceInfo, targetInfo, [captured] { return std::optional<State>(captured); },
                     [captured] { return captured; },
-                    [captured, sourceInfo, targetInfo](FileExistsResolution chosen, bool applyToAll) {
+                    [captured, sourceInfo = sourceInfo, targetInfo = targetInfo](FileExistsResolution chosen,
+                                                                                 bool applyToAll) {
                         auto next = captured;
                         if (applyToAll)
                             next.fileExists = chosen;

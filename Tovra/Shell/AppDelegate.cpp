@@ -132,7 +132,7 @@ void AppDelegate::onConfigurationFolderChanged(const std::string& path) {
 bool AppDelegate::shouldTerminate() {
     const auto queue = m_context->taskQueue();
     return Termination::shouldTerminate(
-        queue ? queue->count() : 0, [this](const QString& message, const QString& description) {
+        queue ? queue->count() : 0, [](const QString& message, const QString& description) {
             const auto alert =
                 Alerts::make(QMessageBox::Warning, message, description,
                              AlertButtonSet::custom2(QStringLiteral("Quit"), QStringLiteral("Cancel")));

@@ -348,7 +348,6 @@ TEST(DisplayModeColoursTest, RowColours) {
         std::optional<QColor> background;
         QColor text, secondary;
     };
-    const QColor none;
     const Case cases[] = {
         {"plain", true, true, false, false, false, std::nullopt, QColor(0x111111),
          translucent(QColor(0x111111), 0.7f)},

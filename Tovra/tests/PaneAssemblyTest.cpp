@@ -208,7 +208,7 @@ TEST(PaneViewControllerTest, AReloadRecoloursTheSeparatorsAndTheStatusLine) {
 // Records the list's paints and its scroll positions.
 class ListWatch final : public QObject {
 public:
-    explicit ListWatch(ListView& list) : m_list(list) {
+    explicit ListWatch(ListView& list) {
         list.installEventFilter(this);
         auto* bar = dynamic_cast<ListScrollView&>(*list.parentWidget()).verticalScrollBar();
         QObject::connect(bar, &QScrollBar::valueChanged, this,
@@ -227,9 +227,6 @@ public:
             paints.push_back(static_cast<QPaintEvent*>(event)->rect());
         return false;
     }
-
-private:
-    ListView& m_list;
 };
 
 std::vector<std::pair<std::string, int>> numberedFiles(int count) {

@@ -113,6 +113,7 @@ const Scenario scenarios[] = {
 };
 
 template <class... F> struct Overloaded : F... { using F::operator()...; };
+template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
 std::vector<std::string> queuedIds(const StatusBar& bar) {
     std::vector<std::string> ids;

@@ -24,7 +24,8 @@ TEST(ConfigurationKeyTest, PathsAppendWithoutSplittingDots) {
     EXPECT_TRUE(ConfigurationPath("").isEmpty());
     EXPECT_EQ(ConfigurationPath("").append("x"), ConfigurationPath("x"));
     EXPECT_EQ(ConfigurationPath("x").append(""), ConfigurationPath("x"));
-    EXPECT_EQ(ConfigurationPath({"a"}).append({"b", "c"}).path(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(ConfigurationPath(std::vector<std::string>{"a"}).append({"b", "c"}).path(),
+              (std::vector<std::string>{"a", "b", "c"}));
 
     const auto key = F::stringKey("behavior", "core.preferences.use.text.editor", std::string(), {});
     EXPECT_EQ(key.path().path(), (std::vector<std::string>{"behavior", "core.preferences.use.text.editor"}));
