@@ -316,22 +316,27 @@ TEST_F(CopyTaskLocalTest, KilledAtRandomMomentsLosesNothing) {
 
     const auto oldContent = localBytes(8 << 20, 'o');
     const auto newContent = localBytes(64 << 20, 'n');
-    const std::vector<std::string> moved = {"m1", "m2", "m3"};
+    struct Moved {
+        std::string name, bytes;
+    };
+    std::vector<Moved> moved;
+    for (const char* name : {"m1", "m2", "m3"})
+        moved.push_back({name, localBytes(3 << 20, name[1])});
     std::mt19937 random(12345);
     tmp.write("new/big", newContent);
     for (int round = 0; round < 30; ++round) {
         std::filesystem::remove_all(tmp / "r");
         std::filesystem::remove_all(moveTarget + "/r");
         tmp.write("r/dst/big", oldContent);
-        for (const auto& name : moved)
-            tmp.write("r/move/" + name, localBytes(3 << 20, name[1]));
+        for (const auto& [name, bytes] : moved)
+            tmp.write("r/move/" + name, bytes);
         std::filesystem::create_directories(moveTarget + "/r");
 
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             std::vector<CopyEntry> entries;
-            for (const auto& name : moved)
+            for (const auto& [name, bytes] : moved)
                 entries.push_back({file(tmp / "r/move/" + name), file(moveTarget + "/r/" + name)});
             const bool ok = run({{file(tmp / "new/big"), file(tmp / "r/dst/big")}}, CopyMode::copy,
                                 CopyTask::replaceExisting) &&
@@ -346,14 +351,13 @@ TEST_F(CopyTaskLocalTest, KilledAtRandomMomentsLosesNothing) {
         const auto big = test::readFile(tmp / "r/dst/big");
         EXPECT_TRUE(big == oldContent || big == newContent)
             << "round " << round << ": " << big.size() << " bytes";
-        for (const auto& name : moved) {
+        for (const auto& [name, bytes] : moved) {
             const bool atSource = std::filesystem::exists(tmp / "r/move/" + name);
             const auto target = test::readFile(moveTarget + "/r/" + name);
             if (!atSource)
-                EXPECT_EQ(target, localBytes(3 << 20, name[1]))
-                    << "round " << round << ": " << name << " was lost";
+                EXPECT_EQ(target, bytes) << "round " << round << ": " << name << " was lost";
             else
-                EXPECT_EQ(test::readFile(tmp / "r/move/" + name), localBytes(3 << 20, name[1]));
+                EXPECT_EQ(test::readFile(tmp / "r/move/" + name), bytes);
         }
     }
     std::filesystem::remove_all(moveTarget + "/r");

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -42,7 +43,10 @@ private:
 // Reads a whole file; empty when it cannot be read.
 inline std::string readFile(const std::string& path) {
     std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    std::ostringstream bytes;
+    if (stream)
+        bytes << stream.rdbuf();
+    return std::move(bytes).str();
 }
 
 } // namespace tovra::test
