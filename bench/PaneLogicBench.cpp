@@ -154,7 +154,8 @@ void FullRestore(benchmark::State& state) {
 
 void UnorderedSetLookups(benchmark::State& state) {
     std::unordered_set<std::string> selected;
-    for (const auto& file : *preserved().selection)
+    const tovra::FullPreservedState kept = preserved();
+    for (const auto& file : *kept.selection)
         selected.insert(file.path().rawValue());
     const ReloadedState reloaded;
     for (auto _ : state) {
