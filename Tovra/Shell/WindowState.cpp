@@ -11,22 +11,22 @@ namespace tovra {
 namespace {
 
 using Dictionary = DefaultsValue::Dictionary;
-using PaneState = TovraState::PaneState;
+using SavedPane = TovraState::PaneState;
 
-std::vector<PaneState> decodePanes(const DefaultsValue::Array& array, const StateContext& context) {
-    std::vector<PaneState> panes;
+std::vector<SavedPane> decodePanes(const DefaultsValue::Array& array, const StateContext& context) {
+    std::vector<SavedPane> panes;
     for (const auto& element : array) {
         if (const auto* dictionary = element.get<Dictionary>()) {
-            if (auto pane = PaneState::fromDictionary(*dictionary, context))
+            if (auto pane = SavedPane::fromDictionary(*dictionary, context))
                 panes.push_back(std::move(*pane));
         }
     }
     return panes;
 }
 
-std::map<TabPosition, std::vector<PaneState>> decodeSides(const Dictionary& dictionary,
+std::map<TabPosition, std::vector<SavedPane>> decodeSides(const Dictionary& dictionary,
                                                           const StateContext& context) {
-    std::map<TabPosition, std::vector<PaneState>> sides;
+    std::map<TabPosition, std::vector<SavedPane>> sides;
     // The current form: side → array of pane dictionaries.
     if (const auto bySide = dictionaryEntry<Dictionary>(dictionary, "panes")) {
         const bool allArrays = std::all_of(bySide->begin(), bySide->end(),
@@ -44,7 +44,7 @@ std::map<TabPosition, std::vector<PaneState>> decodeSides(const Dictionary& dict
     // The older form: one array; each pane names its side.
     if (const auto flat = dictionaryEntry<std::vector<Dictionary>>(dictionary, "panes")) {
         for (const auto& paneDictionary : *flat) {
-            if (auto pane = PaneState::fromDictionary(paneDictionary, context))
+            if (auto pane = SavedPane::fromDictionary(paneDictionary, context))
                 sides[pane->position].push_back(std::move(*pane));
         }
     }
@@ -89,7 +89,7 @@ TovraState::WindowState TovraState::WindowState::withPointer(std::shared_ptr<con
                                                              const StateContext& context) {
     const Configuration& configuration = *context.configuration;
     const auto pane = [&](std::string id, TabPosition position) {
-        PaneState state;
+        SavedPane state;
         state.id = std::move(id);
         state.position = position;
         state.ptr = pointer;
@@ -108,7 +108,7 @@ TovraState::WindowState TovraState::WindowState::withPointer(std::shared_ptr<con
 }
 
 TovraState::WindowState TovraState::WindowState::makeDefault(const StateContext& context) {
-    return withPointer(PaneState::defaultLocation(context), context);
+    return withPointer(SavedPane::defaultLocation(context), context);
 }
 
 TovraState::Dictionary TovraState::WindowState::toDictionary() const {

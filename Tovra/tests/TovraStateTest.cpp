@@ -19,7 +19,7 @@ using test::TestFileSystem;
 using Array = DefaultsValue::Array;
 using Data = DefaultsValue::Data;
 using Dictionary = DefaultsValue::Dictionary;
-using PaneState = TovraState::PaneState;
+using SavedPane = TovraState::PaneState;
 using WindowState = TovraState::WindowState;
 
 using enum TabPosition;
@@ -184,7 +184,7 @@ TEST_F(TovraStateTest, StoredWindowsReadAsTheirRulesSay) {
          [](const WindowState& w) { EXPECT_TRUE(w.panes.empty()); }},
         {"missing pane fields take the configured table defaults or their own", windowWithLeftPane(pane("a")),
          [](const WindowState& w) {
-             const PaneState& p = w.panes.at(left)[0];
+             const SavedPane& p = w.panes.at(left)[0];
              EXPECT_EQ(p.position, left);
              EXPECT_EQ(pointerPath(p.ptr), "/start");
              EXPECT_FALSE(p.showHiddenFiles);
@@ -294,7 +294,7 @@ TEST_F(TovraStateTest, PanePointersResolveThroughTheirProviders) {
     EXPECT_TRUE(kept->isLocal());
 }
 
-void expectSamePane(const PaneState& read, const PaneState& written) {
+void expectSamePane(const SavedPane& read, const SavedPane& written) {
     EXPECT_EQ(read.id, written.id);
     EXPECT_EQ(read.position, left) << "the side is the key of the panes dictionary, not a field";
     EXPECT_EQ(pointerPath(read.ptr), pointerPath(written.ptr));
@@ -312,7 +312,7 @@ void expectSamePane(const PaneState& read, const PaneState& written) {
 
 TEST_F(TovraStateTest, WindowsRoundTripThroughTheStoreFile) {
     const std::string oddName = "/home/caf\xc3\xa9/\xff\xfe";
-    PaneState first = PaneState::make("first", left, m_context);
+    SavedPane first = SavedPane::make("first", left, m_context);
     first.ptr = std::make_shared<ResolvedFilePointer>(m_local->file(oddName));
     first.showHiddenFiles = true;
     first.columns = "|permissions:75";
@@ -322,10 +322,10 @@ TEST_F(TovraStateTest, WindowsRoundTripThroughTheStoreFile) {
     first.recentLocations = {Path::get("/a"), Path::get(oddName)};
     first.isTerminalVisible = true;
     first.nameToSelect = "report.txt";
-    PaneState second = PaneState::make("second", left, m_context);
+    SavedPane second = SavedPane::make("second", left, m_context);
     second.ptr = std::make_shared<StoredFilePointer>("core.archive", bytes("/inner"), Path::get("/inner"),
                                                      m_extensions);
-    PaneState third = PaneState::make("third", right, m_context);
+    SavedPane third = SavedPane::make("third", right, m_context);
 
     WindowState window;
     window.x = 10.5;
@@ -390,7 +390,7 @@ TEST_F(TovraStateTest, DefaultWindowShowsTheDefaultLocationWithTheConfiguredTabl
     EXPECT_TRUE(window.activeTabs.empty());
     ASSERT_EQ(paneIds(window, left), std::vector<std::string>{"left"});
     ASSERT_EQ(paneIds(window, right), std::vector<std::string>{"right"});
-    const PaneState& pane = window.panes.at(right)[0];
+    const SavedPane& pane = window.panes.at(right)[0];
     EXPECT_EQ(pane.position, right);
     EXPECT_EQ(pointerPath(pane.ptr), "/start");
     EXPECT_TRUE(pane.showHiddenFiles);
@@ -399,7 +399,7 @@ TEST_F(TovraStateTest, DefaultWindowShowsTheDefaultLocationWithTheConfiguredTabl
     EXPECT_FALSE(pane.orderingIsAscending);
     EXPECT_FALSE(pane.orderingShowFoldersOnTop);
 
-    const PaneState made = PaneState::make("new", right, m_context);
+    const SavedPane made = SavedPane::make("new", right, m_context);
     EXPECT_EQ(made.position, right);
     EXPECT_FALSE(made.showHiddenFiles) << "only a window made from a pointer takes the hidden-file default";
     EXPECT_TRUE(made.orderingIsAscending);

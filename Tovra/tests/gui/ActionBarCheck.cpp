@@ -1,7 +1,6 @@
 // The action bar and the key overlay on a real X server: clicks on buttons run their actions, Alt held over
 // a dialog shows its key labels and releasing Alt hides them.
 #include "GuiCheck.h"
-#include "Platform/Qt/QtMainQueuePoster.h"
 #include "Tovra/Actions/ActionRepositoryImpl.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/ListView/ActionBarView.h"
@@ -20,14 +19,6 @@
 
 namespace tovra::gui {
 namespace {
-
-void installPoster() {
-    static const bool installed = [] {
-        platform::installQtMainQueuePoster();
-        return true;
-    }();
-    (void)installed;
-}
 
 class ListProvider final : public ActionProvider {
 public:

@@ -1,5 +1,7 @@
 #include "GuiCheck.h"
 
+#include "Platform/Qt/QtMainQueuePoster.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -134,6 +136,14 @@ QString processWindow(const QProcess& program) {
         },
         30000);
     return window;
+}
+
+void installPoster() {
+    static const bool installed = [] {
+        platform::installQtMainQueuePoster();
+        return true;
+    }();
+    (void)installed;
 }
 
 bool pressKey(const QString& key) {

@@ -52,4 +52,7 @@ QString processWindow(const QProcess& program);
 // Presses one key or chord and gives the program 300 ms to act on it.
 bool pressKey(const QString& key);
 
+// Lets work posted to the main queue run on Qt's event loop; installed once per program.
+void installPoster();
+
 } // namespace tovra::gui

@@ -4,7 +4,6 @@
 // Escape.
 #include "CheckFramework.h"
 #include "GuiCheck.h"
-#include "Platform/Qt/QtMainQueuePoster.h"
 #include "Platform/Sound/SoundPlayer.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
@@ -47,14 +46,6 @@ namespace tovra::gui {
 namespace {
 
 using namespace std::chrono_literals;
-
-void installPoster() {
-    static const bool installed = [] {
-        platform::installQtMainQueuePoster();
-        return true;
-    }();
-    (void)installed;
-}
 
 // The framework's globals, set once for the whole program by whichever check comes first: the copy engine
 // asks the local file system about links. This check hands every service over explicitly.
