@@ -53,6 +53,14 @@ protected:
         return runner.run(task, state).has_value();
     }
 
+    // src/d/f holding content beside an empty dst, as moveExpectingChangedSource expects; its path.
+    std::string freshMoveSource(const std::string& content) const {
+        std::filesystem::remove_all(tmp / "src");
+        std::filesystem::remove_all(tmp / "dst");
+        std::filesystem::create_directories(tmp / "dst");
+        return tmp.write("src/d/f", content);
+    }
+
     // Moves src/d to dst/d on another volume through those system calls, answering Skip, and expects the
     // one question to be that f changed while it was being moved.
     void moveExpectingChangedSource(const std::shared_ptr<LocalFileSystemImpl>& local,
@@ -146,11 +154,7 @@ TEST_F(CopyTaskLocalTest, ASourceChangedBeforeItsDeletionStays) {
     const auto local = acrossVolumes(tmp / "caches", tmp / "src");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(tmp / "src");
-        std::filesystem::remove_all(tmp / "dst");
-        tmp.write("src/d/f", original);
-        std::filesystem::create_directories(tmp / "dst");
-        const auto source = tmp / "src/d/f";
+        const auto source = freshMoveSource(original);
         bool changed = false;
         auto calls = std::make_shared<FileCopierSystemCalls>(*FileCopierSystemCalls::standard());
         calls->fsync = [&](int fd) {
@@ -187,11 +191,7 @@ TEST_F(CopyTaskLocalTest, ASourceGrownOrShrunkDuringItsCopyStays) {
     const auto local = acrossVolumes(tmp / "caches", tmp / "src");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(tmp / "src");
-        std::filesystem::remove_all(tmp / "dst");
-        tmp.write("src/d/f", original);
-        std::filesystem::create_directories(tmp / "dst");
-        const auto source = tmp / "src/d/f";
+        const auto source = freshMoveSource(original);
         bool changed = false;
         auto calls = std::make_shared<FileCopierSystemCalls>(*FileCopierSystemCalls::standard());
         calls->clone = [](int, int) {
