@@ -1,6 +1,5 @@
 #include "Tovra/FileSystems/EmptyFileSystem.h"
 
-#include "TovraApi/Errors/GenericErrors.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/EmptyRecursiveFileIterator.h"
 #include "TovraApi/FileModel/SimpleFileIterator.h"
@@ -20,30 +19,6 @@ std::shared_ptr<RecursiveFileIterator> EmptyFileSystem::walk(const Path&, const 
     return EmptyRecursiveFileIterator();
 }
 
-std::optional<std::string> EmptyFileSystem::readSymbolicLink(const Path&, const FileData&) {
-    throw GenericErrors::unsupported();
-}
-
-void EmptyFileSystem::makeFolder(const Path&, const FileData&, std::uint16_t) {
-    throw GenericErrors::unsupported();
-}
-
-void EmptyFileSystem::makeSymbolicLink(const Path&, const FileData&, std::string_view, std::uint16_t) {
-    throw GenericErrors::unsupported();
-}
-
-void EmptyFileSystem::moveToTrash(const Path&, const FileData&) {
-    throw GenericErrors::unsupported();
-}
-
-void EmptyFileSystem::delete_(const Path&, const FileData&) {
-    throw GenericErrors::unsupported();
-}
-
-void EmptyFileSystem::rename(const Path&, const FileData&, const Path&) {
-    throw GenericErrors::unsupported();
-}
-
 std::unique_ptr<FileInputStream> EmptyFileSystem::openInputStream(const Path&, const FileData&) {
     throw POSIXErrors::of<ENOENT>();
 }
@@ -55,14 +30,6 @@ std::unique_ptr<FileOutputStream> EmptyFileSystem::openOutputStream(const Path&,
 
 FileInfo EmptyFileSystem::readInfo(const Path&, const FileData&, FileInfoFields) {
     throw POSIXErrors::of<ENOENT>();
-}
-
-void EmptyFileSystem::writeAttributes(const Path&, const FileData&, const std::vector<FileAttribute>&) {
-    throw GenericErrors::unsupported();
-}
-
-std::shared_ptr<FileWatcher> EmptyFileSystem::watch(const Path&, FileWatchMode, FileWatchHandler) {
-    throw GenericErrors::unsupported();
 }
 
 } // namespace tovra

@@ -1,6 +1,5 @@
 #include "Tovra/FileSystems/FlattenFileSystem.h"
 
-#include "TovraApi/Errors/GenericErrors.h"
 #include "TovraApi/FileModel/SimpleFileIterator.h"
 
 namespace tovra {
@@ -30,33 +29,8 @@ std::optional<std::string> FlattenFileSystem::readSymbolicLink(const Path& path,
     return underlying().readSymbolicLink(path, data);
 }
 
-void FlattenFileSystem::makeFolder(const Path&, const FileData&, std::uint16_t) {
-    throw GenericErrors::unsupported();
-}
-
-void FlattenFileSystem::makeSymbolicLink(const Path&, const FileData&, std::string_view, std::uint16_t) {
-    throw GenericErrors::unsupported();
-}
-
-void FlattenFileSystem::moveToTrash(const Path&, const FileData&) {
-    throw GenericErrors::unsupported();
-}
-
-void FlattenFileSystem::delete_(const Path&, const FileData&) {
-    throw GenericErrors::unsupported();
-}
-
-void FlattenFileSystem::rename(const Path&, const FileData&, const Path&) {
-    throw GenericErrors::unsupported();
-}
-
 std::unique_ptr<FileInputStream> FlattenFileSystem::openInputStream(const Path& path, const FileData& data) {
     return underlying().openInputStream(path, data);
-}
-
-std::unique_ptr<FileOutputStream> FlattenFileSystem::openOutputStream(const Path&, const FileData&,
-                                                                      FileOutputStreamFlags, std::uint16_t) {
-    throw GenericErrors::unsupported();
 }
 
 FileInfo FlattenFileSystem::readInfo(const Path& path, const FileData& data, FileInfoFields fields) {
@@ -68,10 +42,6 @@ FileInfo FlattenFileSystem::readInfo(const Path& path, const FileData& data, Fil
 void FlattenFileSystem::writeAttributes(const Path& path, const FileData& data,
                                         const std::vector<FileAttribute>& attributes) {
     underlying().writeAttributes(path, data, attributes);
-}
-
-std::shared_ptr<FileWatcher> FlattenFileSystem::watch(const Path&, FileWatchMode, FileWatchHandler) {
-    throw GenericErrors::unsupported();
 }
 
 std::optional<RecursiveFileIteratorEntry> FlattenRecursiveFileIterator::next() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TovraApi/FileModel/FileSystem.h"
+#include "Tovra/FileSystems/ReadOnlyFileSystem.h"
 #include "TovraApi/Util/MutableDisposableContainer.h"
 
 namespace tovra {
@@ -8,18 +8,16 @@ namespace tovra {
 // A folder tree shown as one flat list: listing any path gives the collected files, which stay files of
 // the underlying file system with their full paths there (two "a.txt" of different folders are two
 // entries). The view's own files (its root, files got from it by path, the files of readInfo results)
-// have the same paths as underneath: reading them goes to the underlying file system; creating,
-// deleting, renaming, trashing, writing and watching them fails with GenericErrors::unsupported(). The
-// list never changes: the view does not follow the disk.
-class FlattenFileSystem final : public FileSystem {
+// have the same paths as underneath: reading them and setting their attributes goes to the underlying
+// file system; creating, deleting, renaming, trashing, writing and watching them fails with
+// GenericErrors::unsupported(). The list never changes: the view does not follow the disk.
+class FlattenFileSystem final : public ReadOnlyFileSystem {
 public:
     FlattenFileSystem(File underlyingFile, std::vector<File> children,
                       std::shared_ptr<ExtendedAttributeSupport> xattrs = nullptr);
 
-    std::shared_ptr<FileSystemProvider> provider() override { return nullptr; }
     std::string name() override { return "Flatten"; }
     DisposableContainer& disposable() override { return m_disposable; }
-    std::optional<File> parent() override { return std::nullopt; }
     File root() override { return get(m_underlyingFile.path()); }
     bool isLocal() override { return underlying().isLocal(); }
     std::shared_ptr<FileSystem> underlyingFileSystem() override { return m_underlyingFile.fileSystem(); }
@@ -32,22 +30,11 @@ public:
     std::shared_ptr<RecursiveFileIterator> walk(const Path& path, const FileData& data) override;
     bool exists(const Path& path, const FileData& data) override;
     std::optional<std::string> readSymbolicLink(const Path& path, const FileData& data) override;
-    void makeFolder(const Path& path, const FileData& data, std::uint16_t mode) override;
-    void makeSymbolicLink(const Path& path, const FileData& data, std::string_view target,
-                          std::uint16_t mode) override;
-    void moveToTrash(const Path& path, const FileData& data) override;
-    void delete_(const Path& path, const FileData& data) override;
-    void rename(const Path& path, const FileData& data, const Path& target) override;
     std::unique_ptr<FileInputStream> openInputStream(const Path& path, const FileData& data) override;
-    std::unique_ptr<FileOutputStream> openOutputStream(const Path& path, const FileData& data,
-                                                       FileOutputStreamFlags flags,
-                                                       std::uint16_t mode) override;
     // The underlying information, its file a file of this view.
     FileInfo readInfo(const Path& path, const FileData& data, FileInfoFields fields) override;
     void writeAttributes(const Path& path, const FileData& data,
                          const std::vector<FileAttribute>& attributes) override;
-    std::shared_ptr<FileWatcher> watch(const Path& path, FileWatchMode mode,
-                                       FileWatchHandler handler) override;
     void flush(bool forced) override { underlying().flush(forced); }
 
 private:

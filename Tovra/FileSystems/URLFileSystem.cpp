@@ -1,6 +1,5 @@
 #include "Tovra/FileSystems/URLFileSystem.h"
 
-#include "TovraApi/Errors/GenericErrors.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/DataFileInputStream.h"
 #include "TovraApi/FileModel/EmptyRecursiveFileIterator.h"
@@ -85,31 +84,6 @@ std::optional<std::string> URLFileSystem::readSymbolicLink(const Path&, const Fi
     return std::nullopt;
 }
 
-void URLFileSystem::makeFolder(const Path&, const FileData&, std::uint16_t) {
-    assertFileAccessAllowed();
-    throw GenericErrors::unsupported();
-}
-
-void URLFileSystem::makeSymbolicLink(const Path&, const FileData&, std::string_view, std::uint16_t) {
-    assertFileAccessAllowed();
-    throw GenericErrors::unsupported();
-}
-
-void URLFileSystem::moveToTrash(const Path&, const FileData&) {
-    assertFileAccessAllowed();
-    throw GenericErrors::unsupported();
-}
-
-void URLFileSystem::delete_(const Path&, const FileData&) {
-    assertFileAccessAllowed();
-    throw GenericErrors::unsupported();
-}
-
-void URLFileSystem::rename(const Path&, const FileData&, const Path&) {
-    assertFileAccessAllowed();
-    throw GenericErrors::unsupported();
-}
-
 std::unique_ptr<FileInputStream> URLFileSystem::openInputStream(const Path&, const FileData& data) {
     assertFileAccessAllowed();
     const auto* metadata = urlOf(data);
@@ -117,12 +91,6 @@ std::unique_ptr<FileInputStream> URLFileSystem::openInputStream(const Path&, con
         throw POSIXErrors::of<EIO>();
     const std::string document = itemDocument(metadata->url());
     return std::make_unique<DataFileInputStream>(std::vector<std::uint8_t>(document.begin(), document.end()));
-}
-
-std::unique_ptr<FileOutputStream> URLFileSystem::openOutputStream(const Path&, const FileData&,
-                                                                  FileOutputStreamFlags, std::uint16_t) {
-    assertFileAccessAllowed();
-    throw GenericErrors::unsupported();
 }
 
 FileInfo URLFileSystem::readInfo(const Path& path, const FileData& data, FileInfoFields fields) {
@@ -133,16 +101,6 @@ FileInfo URLFileSystem::readInfo(const Path& path, const FileData& data, FileInf
         info.icon = Icon::themeName("text-html");
     }
     return info;
-}
-
-void URLFileSystem::writeAttributes(const Path&, const FileData&, const std::vector<FileAttribute>&) {
-    assertFileAccessAllowed();
-    throw GenericErrors::unsupported();
-}
-
-std::shared_ptr<FileWatcher> URLFileSystem::watch(const Path&, FileWatchMode, FileWatchHandler) {
-    assertFileAccessAllowed();
-    throw GenericErrors::unsupported();
 }
 
 std::optional<std::vector<std::uint8_t>> URLFileSystemProvider::serialize(const File& file) {

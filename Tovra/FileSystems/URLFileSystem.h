@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TovraApi/FileModel/FileSystem.h"
+#include "Tovra/FileSystems/ReadOnlyFileSystem.h"
 #include "TovraApi/FileModel/FileSystemProvider.h"
 #include "TovraApi/Util/LockedDisposableContainer.h"
 
@@ -22,7 +22,7 @@ private:
 // it gives the item document that names the URL (an XML property list with the one key "URL"), so that
 // copying it to a folder writes a link file. Nothing can be changed or watched
 // (GenericErrors::unsupported()).
-class URLFileSystem final : public FileSystem {
+class URLFileSystem final : public ReadOnlyFileSystem {
 public:
     static const std::shared_ptr<URLFileSystem>& shared();
 
@@ -34,36 +34,15 @@ public:
     std::shared_ptr<FileSystemProvider> provider() override;
     std::string name() override { return "URL"; }
     DisposableContainer& disposable() override { return m_disposable; }
-    std::optional<File> parent() override { return std::nullopt; }
-    File root() override { return get(Path::root()); }
-    bool isLocal() override { return false; }
-    std::shared_ptr<FileSystem> underlyingFileSystem() override { return nullptr; }
-    std::shared_ptr<ExtendedAttributeSupport> xattrs() override { return nullptr; }
-    bool supports(FileSystemFeature) override { return false; }
-    File get(const Path& path) override { return File(shared_from_this(), path, nullptr); }
     std::shared_ptr<FileIterator> getChildren(const Path& path, const FileData& data) override;
     std::shared_ptr<RecursiveFileIterator> walk(const Path& path, const FileData& data) override;
     // "/" exists; any other file exactly when it carries a URL.
     bool exists(const Path& path, const FileData& data) override;
     std::optional<std::string> readSymbolicLink(const Path& path, const FileData& data) override;
-    void makeFolder(const Path& path, const FileData& data, std::uint16_t mode) override;
-    void makeSymbolicLink(const Path& path, const FileData& data, std::string_view target,
-                          std::uint16_t mode) override;
-    void moveToTrash(const Path& path, const FileData& data) override;
-    void delete_(const Path& path, const FileData& data) override;
-    void rename(const Path& path, const FileData& data, const Path& target) override;
     // The item document of the file's URL; POSIX EIO for a file without one.
     std::unique_ptr<FileInputStream> openInputStream(const Path& path, const FileData& data) override;
-    std::unique_ptr<FileOutputStream> openOutputStream(const Path& path, const FileData& data,
-                                                       FileOutputStreamFlags flags,
-                                                       std::uint16_t mode) override;
     // Nothing is loaded but the icon, "text-html", when asked for. Never fails.
     FileInfo readInfo(const Path& path, const FileData& data, FileInfoFields fields) override;
-    void writeAttributes(const Path& path, const FileData& data,
-                         const std::vector<FileAttribute>& attributes) override;
-    std::shared_ptr<FileWatcher> watch(const Path& path, FileWatchMode mode,
-                                       FileWatchHandler handler) override;
-    void flush(bool) override {}
 
 private:
     LockedDisposableContainer m_disposable;
