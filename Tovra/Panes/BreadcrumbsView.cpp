@@ -52,7 +52,7 @@ QIcon BreadcrumbsView::ejectIcon() {
 }
 
 BreadcrumbsView::BreadcrumbsView(std::shared_ptr<Configuration> configuration, QWidget* parent)
-    : QWidget(parent), m_configuration(configuration), m_style({configuration}, [configuration] {
+    : QWidget(parent), m_configuration(configuration), m_style(configuration, [configuration] {
           Style style;
           style.font = displayFont(configuration->get(FontConfiguration::breadcrumbs()));
           style.metrics = FontMetricsValue::of(style.font);
@@ -67,11 +67,11 @@ BreadcrumbsView::BreadcrumbsView(std::shared_ptr<Configuration> configuration, Q
 BreadcrumbsView::~BreadcrumbsView() = default;
 
 const BreadcrumbsView::Style& BreadcrumbsView::style() const {
-    return m_styleOverride ? *m_styleOverride : m_style.value();
+    return m_style.get();
 }
 
 void BreadcrumbsView::setStyleOverride(std::optional<Style> style) {
-    m_styleOverride = std::move(style);
+    m_style.setOverride(std::move(style));
     updateSize();
 }
 

@@ -2,9 +2,9 @@
 
 #include "Tovra/ListView/DisplayFont.h"
 #include "Tovra/ListView/InputEvent.h"
+#include "Tovra/UI/ChromeStyle.h"
 #include "TovraApi/Configuration/ConfigurationListener.h"
 #include "TovraApi/FileModel/File.h"
-#include "TovraApi/Util/CachedValue.h"
 
 #include <QColor>
 #include <QFont>
@@ -143,8 +143,7 @@ private:
     std::vector<Chunk> m_chunks;
     std::shared_ptr<BreadcrumbsViewDelegate> m_delegate;
     std::shared_ptr<EjectableMounts> m_mounts;
-    mutable CachedValue<Style> m_style;
-    std::optional<Style> m_styleOverride;
+    ChromeStyle<Style> m_style;
     int m_pressedChunkIndex = -1;
     bool m_pressedUnmountIcon = false;
     InputEventAdapter m_input;

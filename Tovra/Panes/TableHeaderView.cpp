@@ -35,7 +35,7 @@ bool ordersBy(const std::optional<ListOrdering>& ordering, std::string_view id) 
 } // namespace
 
 TableHeaderView::TableHeaderView(std::shared_ptr<Configuration> configuration, QWidget* parent)
-    : QWidget(parent), m_configuration(configuration), m_style({configuration}, [configuration] {
+    : QWidget(parent), m_configuration(configuration), m_style(configuration, [configuration] {
           const QFont font = displayFont(configuration->get(FontConfiguration::tableHeader()));
           return Style{font, FontMetricsValue::of(font)};
       }) {
@@ -57,19 +57,16 @@ void TableHeaderView::setOrdering(std::optional<ListOrdering> ordering) {
 }
 
 const TableHeaderView::Style& TableHeaderView::style() const {
-    return m_styleOverride ? *m_styleOverride : m_style.value();
+    return m_style.get();
 }
 
 void TableHeaderView::setStyleOverride(std::optional<Style> style) {
-    m_styleOverride = std::move(style);
+    m_style.setOverride(std::move(style));
     reloadConfiguration();
 }
 
 int TableHeaderView::preferredHeight() const {
-    // Hidden by its owner: a header not shown yet still measures its height.
-    if (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide))
-        return 0;
-    return static_cast<int>(std::trunc(style().metrics.lineHeight)) + 6;
+    return chromeHeight(*this, static_cast<int>(std::trunc(style().metrics.lineHeight)) + 6);
 }
 
 void TableHeaderView::reloadConfiguration() {

@@ -2,9 +2,9 @@
 
 #include "Tovra/ListView/DisplayFont.h"
 #include "Tovra/ListView/InputEvent.h"
+#include "Tovra/UI/ChromeStyle.h"
 #include "TovraApi/Configuration/ConfigurationListener.h"
 #include "TovraApi/FileModel/ListOrdering.h"
-#include "TovraApi/Util/CachedValue.h"
 
 #include <QFont>
 #include <QWidget>
@@ -89,8 +89,7 @@ private:
     static void drawSortArrow(QPainter& painter, bool ascending, const QColor& color, const QPointF& corner);
 
     std::shared_ptr<Configuration> m_configuration;
-    mutable CachedValue<Style> m_style;
-    std::optional<Style> m_styleOverride;
+    ChromeStyle<Style> m_style;
     std::weak_ptr<TableHeaderPane> m_pane;
     std::shared_ptr<TableHeaderViewDelegate> m_delegate;
     std::optional<ListOrdering> m_ordering;

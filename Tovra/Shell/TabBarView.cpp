@@ -34,7 +34,7 @@ TabBarView::ModeStyle modeStyle(const QFont& configured) {
 } // namespace
 
 TabBarView::TabBarView(std::shared_ptr<Configuration> configuration, QWidget* parent)
-    : QWidget(parent), m_configuration(configuration), m_style({configuration}, [configuration] {
+    : QWidget(parent), m_configuration(configuration), m_style(configuration, [configuration] {
           return Style{modeStyle(configuration->get(FontConfiguration::tabs())),
                        modeStyle(configuration->get(FontConfiguration::virtualTabs()))};
       }) {
@@ -50,21 +50,18 @@ void TabBarView::setDataSource(std::shared_ptr<TabBarViewDataSource> dataSource)
 }
 
 const TabBarView::Style& TabBarView::style() const {
-    return m_styleOverride ? *m_styleOverride : m_style.value();
+    return m_style.get();
 }
 
 void TabBarView::setStyleOverride(std::optional<Style> style) {
-    m_styleOverride = std::move(style);
+    m_style.setOverride(std::move(style));
     reloadConfiguration();
 }
 
 int TabBarView::preferredHeight() const {
-    // Hidden by its owner, that is: a bar not shown yet still measures its height.
-    if (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide))
-        return 0;
     const Style& s = style();
     const double line = std::max(s.normal.metrics.lineHeight, s.virtualTab.metrics.lineHeight);
-    return static_cast<int>(line * 1.3) + 4;
+    return chromeHeight(*this, static_cast<int>(line * 1.3) + 4);
 }
 
 void TabBarView::reloadConfiguration() {

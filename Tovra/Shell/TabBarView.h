@@ -2,8 +2,8 @@
 
 #include "Tovra/ListView/DisplayFont.h"
 #include "Tovra/ListView/InputEvent.h"
+#include "Tovra/UI/ChromeStyle.h"
 #include "TovraApi/Configuration/ConfigurationListener.h"
-#include "TovraApi/Util/CachedValue.h"
 
 #include <QColor>
 #include <QFont>
@@ -116,8 +116,7 @@ private:
     void drawTitle(QPainter& painter, const TabBarItem& item, const QColor& color, const QRectF& tab);
 
     std::shared_ptr<Configuration> m_configuration;
-    mutable CachedValue<Style> m_style;
-    std::optional<Style> m_styleOverride;
+    ChromeStyle<Style> m_style;
     std::shared_ptr<TabBarViewDataSource> m_dataSource;
     std::shared_ptr<TabBarViewDelegate> m_delegate;
     bool m_mouseDragged = false;

@@ -14,7 +14,7 @@
 namespace tovra {
 
 TitleView::TitleView(std::shared_ptr<Configuration> configuration, QWidget* parent)
-    : QWidget(parent), m_configuration(configuration), m_style({configuration}, [configuration] {
+    : QWidget(parent), m_configuration(configuration), m_style(configuration, [configuration] {
           const QFont font = displayFont(configuration->get(FontConfiguration::title()));
           return Style{font, FontMetricsValue::of(font)};
       }) {
@@ -34,11 +34,11 @@ void TitleView::setClientDrawnTitleBar(bool clientDrawn) {
 }
 
 const TitleView::Style& TitleView::style() const {
-    return m_styleOverride ? *m_styleOverride : m_style.value();
+    return m_style.get();
 }
 
 void TitleView::setStyleOverride(std::optional<Style> style) {
-    m_styleOverride = std::move(style);
+    m_style.setOverride(std::move(style));
     update();
 }
 

@@ -2,8 +2,8 @@
 
 #include "Tovra/ListView/DisplayFont.h"
 #include "Tovra/ListView/InputEvent.h"
+#include "Tovra/UI/ChromeStyle.h"
 #include "TovraApi/Configuration/ConfigurationListener.h"
-#include "TovraApi/Util/CachedValue.h"
 
 #include <QFont>
 #include <QWidget>
@@ -63,8 +63,7 @@ private:
     std::shared_ptr<Configuration> m_configuration;
     std::weak_ptr<WindowContext> m_windowContext;
     bool m_clientDrawn = false;
-    mutable CachedValue<Style> m_style;
-    std::optional<Style> m_styleOverride;
+    ChromeStyle<Style> m_style;
     InputEventAdapter m_input;
 };
 
