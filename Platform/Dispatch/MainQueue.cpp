@@ -94,4 +94,11 @@ std::size_t MainQueue::pendingCount() const {
     return m_state->items.size();
 }
 
+void runOnMainThread(WorkItem item) {
+    if (MainQueue::isMainThread())
+        item();
+    else
+        MainQueue::shared().async(std::move(item));
+}
+
 } // namespace platform

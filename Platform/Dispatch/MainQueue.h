@@ -47,4 +47,7 @@ private:
     std::unique_ptr<State> m_state;
 };
 
+// Runs item at once on the main thread; from any other thread queues it on the main queue.
+void runOnMainThread(WorkItem item);
+
 } // namespace platform

@@ -104,6 +104,19 @@ TEST_F(MainQueueTest, IsMainThreadOnlyOnTheRecordedThread) {
     EXPECT_FALSE(onWorker);
 }
 
+TEST_F(MainQueueTest, RunOnMainThreadRunsAtOnceThereAndQueuesFromElsewhere) {
+    bool ranHere = false;
+    runOnMainThread([&] { ranHere = true; });
+    EXPECT_TRUE(ranHere);
+    EXPECT_EQ(MainQueue::shared().pendingCount(), 0u);
+
+    std::atomic<bool> ranOnMain = false;
+    std::thread([&] { runOnMainThread([&] { ranOnMain = MainQueue::isMainThread(); }); }).join();
+    EXPECT_FALSE(ranOnMain.load());
+    EXPECT_EQ(MainQueue::shared().drain(), 1u);
+    EXPECT_TRUE(ranOnMain.load());
+}
+
 TEST_F(MainQueueTest, RunUntilWaitsForPostsFromOtherThreadsAndTimesOut) {
     std::atomic<bool> done = false;
     globalQueue().async([&] {

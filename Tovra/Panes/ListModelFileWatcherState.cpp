@@ -56,10 +56,7 @@ void ListModelFileWatcherState::watch(const LoadedFolder& folder, bool useFileWa
             shared->reload();
     };
     FileWatchHandler handler = [reloadIfCurrent](FileWatcher&, const FileWatcherEvent&) {
-        if (platform::MainQueue::isMainThread())
-            reloadIfCurrent();
-        else
-            platform::mainQueue().async(reloadIfCurrent);
+        platform::runOnMainThread(reloadIfCurrent);
     };
     platform::globalQueue().async(
         [weakShared, generation, file = folder.folder.file, handler = std::move(handler)]() mutable {

@@ -332,11 +332,7 @@ void PaneControllerImpl::terminalChangedFolder(const File& folder) {
 }
 
 void PaneControllerImpl::terminalClosed() {
-    if (platform::MainQueue::isMainThread()) {
-        closeTerminal();
-        return;
-    }
-    platform::mainQueue().async(
+    platform::runOnMainThread(
         [self = std::static_pointer_cast<PaneControllerImpl>(shared_from_this())] { self->closeTerminal(); });
 }
 

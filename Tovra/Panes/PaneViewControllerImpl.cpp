@@ -488,12 +488,7 @@ std::vector<std::shared_ptr<TableColumnState>>* PaneViewControllerImpl::columns(
 // --- The status line
 
 template <class Change> void PaneViewControllerImpl::withStatusBar(Change change) {
-    if (platform::MainQueue::isMainThread()) {
-        if (m_statusBar)
-            change(*m_statusBar);
-        return;
-    }
-    platform::mainQueue().async([self = shared_from_this(), change = std::move(change)] {
+    platform::runOnMainThread([self = shared_from_this(), change = std::move(change)] {
         if (self->m_statusBar)
             change(*self->m_statusBar);
     });

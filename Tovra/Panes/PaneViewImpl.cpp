@@ -56,14 +56,10 @@ void PaneViewImpl::popUpMenu(QMenu* menu) {
 }
 
 void PaneViewImpl::withStatusBar(std::function<void(StatusTextManager&)> change) {
-    auto run = [controller = m_viewController, change = std::move(change)] {
+    platform::runOnMainThread([controller = m_viewController, change = std::move(change)] {
         if (const auto locked = controller.lock())
             change(locked->statusBar());
-    };
-    if (platform::MainQueue::isMainThread())
-        run();
-    else
-        platform::mainQueue().async(std::move(run));
+    });
 }
 
 void PaneViewImpl::showNotification(const NotificationMessage& message) {

@@ -148,14 +148,10 @@ void ProgressDialog::update(const std::string& status, std::int64_t progress, st
 }
 
 void ProgressDialog::close() {
-    if (!platform::MainQueue::isMainThread()) {
-        platform::MainQueue::shared().async([weak = weak_from_this()] {
-            if (const auto self = weak.lock())
-                self->closeOnMain();
-        });
-        return;
-    }
-    closeOnMain();
+    platform::runOnMainThread([weak = weak_from_this()] {
+        if (const auto self = weak.lock())
+            self->closeOnMain();
+    });
 }
 
 void ProgressDialog::closeOnMain() {

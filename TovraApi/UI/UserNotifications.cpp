@@ -34,11 +34,8 @@ UserNotifications::Poster& currentPoster() {
 } // namespace
 
 void UserNotifications::show(const std::string& text) {
-    if (!platform::MainQueue::isMainThread()) {
-        platform::MainQueue::shared().async([text] { show(text); });
-        return;
-    }
-    currentPoster()(QStringLiteral("Tovra"), QString::fromStdString(text));
+    platform::runOnMainThread(
+        [text] { currentPoster()(QStringLiteral("Tovra"), QString::fromStdString(text)); });
 }
 
 UserNotifications::Poster UserNotifications::setPoster(Poster poster) {
