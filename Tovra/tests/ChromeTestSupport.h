@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Dispatch/MainTimers.h"
+#include "Tovra/tests/WidgetApplication.h"
 
 #include <QApplication>
 #include <QImage>
@@ -17,9 +18,7 @@ namespace tovra::test {
 class ChromeTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        m_app = std::make_unique<QApplication>(m_argc, m_argv);
+        m_app = std::make_unique<WidgetApplication>();
         platform::MainQueue::shared().drain();
         platform::MainTimers::shared().installClock(clock);
     }
@@ -47,10 +46,7 @@ protected:
     std::shared_ptr<platform::FakeClock> clock = std::make_shared<platform::FakeClock>();
 
 private:
-    int m_argc = 1;
-    char m_name[11] = "TovraTests";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_app;
+    std::unique_ptr<WidgetApplication> m_app;
 };
 
 } // namespace tovra::test

@@ -4,10 +4,10 @@
 #include "Tovra/Config/FilesConfiguration.h"
 #include "Tovra/Config/FontConfiguration.h"
 #include "Tovra/Config/TableConfiguration.h"
+#include "Tovra/tests/WidgetApplication.h"
 #include "TovraApi/Configuration/NodraFile.h"
 #include "TovraApi/tests/support/TwoLayerConfiguration.h"
 
-#include <QApplication>
 #include <QFontDatabase>
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -21,17 +21,7 @@ using test::TwoLayerConfiguration;
 // Font defaults come from the desktop's fonts: the keys need an application object when first made.
 class CoreSlicesTest : public testing::Test {
 protected:
-    CoreSlicesTest() {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        m_app = std::make_unique<QApplication>(m_argc, m_argv);
-    }
-
-private:
-    int m_argc = 1;
-    char m_name[11] = "TovraTests";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_app;
+    const test::WidgetApplication m_app;
 };
 
 // A key's value with both files empty, as Nodra text.

@@ -3,12 +3,12 @@
 #include "Tovra/Config/ResourceFolder.h"
 #include "Tovra/Config/ThemeFile.h"
 #include "Tovra/tests/TempFolder.h"
+#include "Tovra/tests/WidgetApplication.h"
 #include "TovraApi/Configuration/NodraFile.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/Theme/Theme.h"
 #include "TovraApi/UI/Hotkey.h"
 
-#include <QApplication>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -39,17 +39,7 @@ nodra::ObjectPtr parseStrictly(const Path& file) {
 // The slice keys need an application object for their default fonts.
 class ShippedResourcesTest : public testing::Test {
 protected:
-    ShippedResourcesTest() {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        m_app = std::make_unique<QApplication>(m_argc, m_argv);
-    }
-
-private:
-    int m_argc = 1;
-    char m_name[11] = "TovraTests";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_app;
+    const test::WidgetApplication m_app;
 };
 
 TEST_F(ShippedResourcesTest, EveryShippedFileParsesStrictly) {

@@ -1,6 +1,7 @@
 #include "Tovra/Tasks/TaskErrors.h"
 
 #include "Tovra/Tasks/TaskErrorAlerts.h"
+#include "Tovra/tests/WidgetApplication.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/File.h"
 
@@ -288,22 +289,6 @@ TEST(TaskErrorsWithoutPresenterTest, EveryQuestionIsAnsweredWithAbort) {
 namespace tovra {
 namespace {
 
-// This executable has no application object of its own: the alert tests make one for their duration.
-class AlertApplication {
-public:
-    AlertApplication() {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        m_app = std::make_unique<QApplication>(m_argc, m_argv);
-    }
-
-private:
-    int m_argc = 1;
-    char m_name[11] = "TovraTests";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_app;
-};
-
 // What the runner saw of an alert.
 struct ShownAlert {
     QString message;
@@ -353,7 +338,7 @@ protected:
         };
     }
 
-    AlertApplication app;
+    test::WidgetApplication app;
     std::function<void(QMessageBox&)> answer = [](QMessageBox&) {};
     std::vector<ShownAlert> shown;
 };
