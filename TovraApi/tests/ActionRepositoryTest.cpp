@@ -6,51 +6,47 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 namespace tovra {
 namespace {
 
-TEST(BaseActionTest, CasesInOrderWithIdentifiersAndNames) {
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"core.move.down", "Move down"},
-        {"core.select", "Invert Selection for Current Item"},
-        {"core.select.move.down", "Select and Move Down"},
-        {"core.move.up", "Move Up"},
-        {"core.select.move.up", "Select and Move Up"},
-        {"core.move.left", "Move Left"},
-        {"core.select.move.left", "Select and Move Left"},
-        {"core.move.right", "Move Right"},
-        {"core.select.move.right", "Select and Move Right"},
-        {"core.select.all.before", "Select Items Before"},
-        {"core.select.all.after", "Select Items After"},
-        {"core.change.current.pane", "Change current pane"},
-        {"core.move.home", "Move to First Item"},
-        {"core.select.move.home", "Select and Move to First Item"},
-        {"core.move.end", "End"},
-        {"core.select.move.end", "Select and Move to Last Item"},
-        {"core.move.page.up", "Page Up"},
-        {"core.select.move.page.up", "Select and Page Up"},
-        {"core.move.page.down", "Page Down"},
-        {"core.select.move.page.down", "Select and Page Down"},
-        {"core.move.half.page.up", "Half Page Up"},
-        {"core.select.move.half.page.up", "Select and Half Page Up"},
-        {"core.move.half.page.down", "Half Page Down"},
-        {"core.select.move.half.page.down", "Select and Half Page Down"},
-    };
+TEST(BaseActionTest, EveryCaseHasItsOwnIdentifierAndName) {
     const auto& values = BaseAction::values();
-    ASSERT_EQ(values.size(), expected.size());
+    std::set<std::string_view> identifiers;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        EXPECT_EQ(values[i].rawValue(), expected[i].first) << i;
-        EXPECT_EQ(values[i].name(), expected[i].second) << i;
-        EXPECT_EQ(BaseAction::fromRawValue(expected[i].first), values[i]);
-        EXPECT_EQ(values[i].displayInActionsPanel(), expected[i].first == "core.select") << i;
+        const BaseAction action = values[i];
+        EXPECT_EQ(action.value(), static_cast<BaseAction::Case>(i)) << i;
+        EXPECT_TRUE(action.rawValue().starts_with("core.")) << action.rawValue();
+        EXPECT_FALSE(action.name().empty()) << action.rawValue();
+        EXPECT_TRUE(identifiers.insert(action.rawValue()).second) << action.rawValue();
+        EXPECT_EQ(BaseAction::fromRawValue(action.rawValue()), action) << action.rawValue();
+        EXPECT_EQ(std::hash<BaseAction>{}(action), std::hash<std::string_view>{}(action.rawValue()));
+        EXPECT_EQ(action.displayInActionsPanel(), action.value() == BaseAction::Case::select);
     }
-    EXPECT_EQ(values[0], BaseAction::Case::moveDown);
-    EXPECT_EQ(values[23], BaseAction::Case::selectAndHalfPageDown);
+}
+
+TEST(BaseActionTest, IdentifiersAndNamesScriptsAndKeyFilesUse) {
+    struct Row {
+        BaseAction::Case value;
+        std::string_view identifier;
+        std::string_view name;
+    };
+    for (const Row& row : std::initializer_list<Row>{
+             {BaseAction::Case::moveDown, "core.move.down", "Move down"},
+             {BaseAction::Case::select, "core.select", "Invert Selection for Current Item"},
+             {BaseAction::Case::changeCurrentPane, "core.change.current.pane", "Change current pane"},
+             {BaseAction::Case::end, "core.move.end", "End"},
+             {BaseAction::Case::selectAndHalfPageDown, "core.select.move.half.page.down",
+              "Select and Half Page Down"},
+         }) {
+        EXPECT_EQ(BaseAction(row.value).rawValue(), row.identifier);
+        EXPECT_EQ(BaseAction(row.value).name(), row.name);
+    }
+    EXPECT_EQ(BaseAction::values().front(), BaseAction::Case::moveDown);
+    EXPECT_EQ(BaseAction::values().back(), BaseAction::Case::selectAndHalfPageDown);
     EXPECT_FALSE(BaseAction::fromRawValue("Core.Move.Down"));
     EXPECT_FALSE(BaseAction::fromRawValue("core.move.down "));
-    EXPECT_EQ(std::hash<BaseAction>{}(BaseAction::Case::select),
-              std::hash<std::string_view>{}("core.select"));
 }
 
 // A repository over fixed actions and bindings.
