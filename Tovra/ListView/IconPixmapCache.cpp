@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/GlobalQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
+#include "Tovra/UI/LocalFileDevice.h"
 
 #include <QImageReader>
 #include <cmath>
@@ -21,7 +22,10 @@ IconPixmapCache::IconPixmapCache(Environment environment) : m_environment(std::m
 IconPixmapCache::Environment IconPixmapCache::standardEnvironment() {
     return {
         [](const std::string& path) {
-            QImageReader reader(QString::fromStdString(path));
+            const auto file = openLocalFileDevice(path);
+            if (!file)
+                return QImage();
+            QImageReader reader(file.get());
             reader.setAutoTransform(true);
             return reader.read();
         },

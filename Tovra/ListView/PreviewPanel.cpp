@@ -1,9 +1,9 @@
 #include "Tovra/ListView/PreviewPanel.h"
 
 #include "Tovra/ListView/ListView.h"
+#include "Tovra/UI/LocalFileDevice.h"
 #include "TovraApi/FileModel/Path.h"
 
-#include <QFile>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
@@ -21,17 +21,19 @@ struct Loaded {
 };
 
 // Runs on a worker thread.
-Loaded read(const QString& path) {
+Loaded read(const std::string& path) {
     Loaded result;
-    QImageReader reader(path);
+    const auto file = openLocalFileDevice(path);
+    if (!file)
+        return result;
+    QImageReader reader(file.get());
     if (reader.canRead()) {
         result.image = reader.read();
         if (!result.image.isNull())
             return result;
     }
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        result.text = QString::fromUtf8(file.read(PreviewPanel::textLimit));
+    if (file->seek(0))
+        result.text = QString::fromUtf8(file->read(PreviewPanel::textLimit));
     return result;
 }
 
@@ -92,7 +94,7 @@ void PreviewPanel::load() {
         m_loaded = generation;
         return;
     }
-    const QString path = QString::fromStdString(*item->path);
+    const std::string path = *item->path;
     QPointer<PreviewPanel> self(this);
     QThreadPool::globalInstance()->start([self, path, generation] {
         Loaded loaded = read(path);

@@ -1,8 +1,10 @@
 #include "Tovra/ListView/IconPixmapCache.h"
 
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Tovra/tests/TempFolder.h"
 #include "Tovra/tests/WidgetApplication.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <deque>
 #include <gtest/gtest.h>
@@ -123,6 +125,22 @@ TEST(IconPixmapCacheTest, ReadFinishingAfterTheCacheIsGoneIsDropped) {
         fixture.background.runAll();
     }
     EXPECT_EQ(fixture.main.runAll(), 1u);
+}
+
+TEST(IconPixmapCacheTest, StandardReaderOpensNamesThatAreNotUtf8) {
+    const test::WidgetApplication app;
+    const test::TempFolder temp;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(filled(5, 3, Qt::green).save(&buffer, "PNG"));
+    const auto read = IconPixmapCache::standardEnvironment().readImage;
+
+    const QImage image = read(temp.write("badge\xff.png", png.toStdString()));
+    EXPECT_EQ(image.size(), QSize(5, 3));
+    EXPECT_EQ(image.pixelColor(1, 1), QColor(Qt::green));
+    EXPECT_TRUE(read(temp / "missing\xff.png").isNull());
+    EXPECT_TRUE(read(temp.write("text\xff.png", "not a picture")).isNull());
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
@@ -607,6 +608,28 @@ TEST(PreviewPanelTest, ShowsTheControllingListsRowsAndSendsItsKeysThere) {
     EXPECT_EQ(panel.numberOfItems(), 0);
     panel.setController(nullptr);
     EXPECT_EQ(panel.controller(), nullptr);
+}
+
+TEST(PreviewPanelTest, ShowsFilesWhoseNamesAreNotUtf8) {
+    ListFixture fixture(0);
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    // 0xff is never part of UTF-8: as a QString it would become U+FFFD, a name that is not on disk.
+    fixture.source->items.push_back(localItem(fixture.temp.write("picture\xff.png", png.toStdString())));
+    fixture.source->items.push_back(localItem(fixture.temp.write("notes\xff", "some text")));
+
+    PreviewPanel& panel = PreviewPanel::shared();
+    panel.setController(fixture.list);
+    panel.setCurrentIndex(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel.shownImage().isNull(); }, 10000));
+    EXPECT_EQ(panel.shownImage().size(), QSize(6, 4));
+    panel.setCurrentIndex(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.shownText() == "some text"; }, 10000));
+    panel.setController(nullptr);
 }
 
 } // namespace
