@@ -1,6 +1,7 @@
 #include "Tovra/Panes/MutableListModelImpl.h"
 
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Log/Log.h"
 #include "Platform/Text/Text.h"
 #include "Tovra/FileSystems/EmptyFileSystem.h"
 #include "Tovra/Panes/ListCalculation.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iostream>
 
 namespace tovra {
 
@@ -302,6 +302,7 @@ void MutableListModelImpl::recalculate(std::shared_ptr<const LoadedFolder> folde
                                    provisionalCompletion = std::move(provisionalCompletion), rows,
                                    threshold]() mutable {
         std::optional<ListModelState> state;
+        std::string failure;
         try {
             ListCalculation calculation(std::move(request));
             if (rows > 0 && calculation.keptCount() > threshold) {
@@ -315,18 +316,32 @@ void MutableListModelImpl::recalculate(std::shared_ptr<const LoadedFolder> folde
             }
             state = calculation.finish();
         } catch (const std::exception& error) {
-            std::cerr << "List calculation failed: " << error.what() << '\n';
+            failure = error.what();
+        } catch (...) {
+            failure = "unknown error";
         }
-        platform::mainQueue().async(
-            [current, completion = std::move(completion), state = std::move(state)]() mutable {
-                auto* model = current();
-                if (!model)
-                    return;
-                model->m_activeTask.reset();
-                if (state)
-                    completion(std::move(*state));
-            });
+        if (!state)
+            platform::logError("List calculation failed: " + failure);
+        platform::mainQueue().async([current, completion = std::move(completion), state = std::move(state),
+                                     failure = std::move(failure)]() mutable {
+            auto* model = current();
+            if (!model)
+                return;
+            model->m_activeTask.reset();
+            if (state)
+                completion(std::move(*state));
+            else
+                model->calculationFailed(failure);
+        });
     });
+}
+
+void MutableListModelImpl::calculationFailed(const std::string& message) {
+    m_pendingApplication.reset();
+    m_showsProvisional = false;
+    m_provisionalTouched = false;
+    endDeferredLoading();
+    m_handler->showFolderLoadingError(message);
 }
 
 // --- Loading -----------------------------------------------------------------------------------------

@@ -121,6 +121,9 @@ private:
     void recalculate(std::shared_ptr<const LoadedFolder> folder,
                      std::shared_ptr<const PreservedState> preserved, std::optional<std::string> nameToSelect,
                      Completion completion, Completion provisionalCompletion = {});
+    // A calculation threw: the folder being applied is given up and the pane told as of a folder that
+    // could not be loaded; the rows shown stay.
+    void calculationFailed(const std::string& message);
     void calculateApplication(const ApplicationTask& task);
     void applyLoadedFolder(std::shared_ptr<const LoadedFolder> folder, bool isSameLocation,
                            std::optional<std::string> nameToSelect,

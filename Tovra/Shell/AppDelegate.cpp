@@ -1,5 +1,6 @@
 #include "Tovra/Shell/AppDelegate.h"
 
+#include "Platform/Log/Log.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Config/ConfigurationReloader.h"
 #include "Tovra/Panes/PaneControllerImpl.h"
@@ -109,7 +110,7 @@ void AppDelegate::watchConfigurationFolder() {
                                                       self->onConfigurationFolderChanged(*event.path());
                                               });
     } catch (const std::exception& error) {
-        qWarning("tovra: cannot watch the configuration folder: %s", error.what());
+        platform::logWarning(std::string("cannot watch the configuration folder: ") + error.what());
     }
 }
 

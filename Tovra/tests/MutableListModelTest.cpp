@@ -1,4 +1,5 @@
 #include "ListModelTestSupport.h"
+#include "Platform/Log/Log.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/FileComparator.h"
 #include "TovraApi/FileModel/NameFileComparator.h"
@@ -6,6 +7,7 @@
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <stdexcept>
 
 namespace tovra {
 namespace {
@@ -378,6 +380,47 @@ TEST_F(ListModelSequences, ANewOrderingDuringASortCalculatesThePendingFolderAgai
     platform::MainQueue::shared().runUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(f.takeCalls(), (Calls{"ordering name down", "changed 111", "applied /p/d new 6"}));
     EXPECT_EQ(f.rows(), (Calls{"..", composed, "c", "b2", "b1", "a"}));
+}
+
+// A comparator whose every comparison throws.
+class ThrowingComparator final : public FileComparator {
+public:
+    std::string_view id() const override { return "broken"; }
+    ComparisonResult compare(const FileInfo&, const FileInfo&) const override {
+        throw std::runtime_error("comparator broke");
+    }
+};
+
+TEST_F(ListModelSequences, ACalculationThatThrowsGivesUpThePendingFolderAndSaysSo) {
+    platform::ScopedLogCapture log;
+    f.loadAndSettle("/p/e");
+    f.model->setOrdering(ListOrdering(std::make_shared<ThrowingComparator>(), true, false));
+    ASSERT_TRUE(f.settle());
+    f.takeCalls();
+
+    f.model->load(f.fs->file("/p/d"));
+    ASSERT_TRUE(f.settle());
+    EXPECT_EQ(f.takeCalls(), (Calls{"loading d", "loading d done", "showCursor", "error comparator broke"}));
+    EXPECT_TRUE(log.sink().contains("List calculation failed: comparator broke"));
+    EXPECT_EQ(f.model->folder()->path(), Path::get("/p/e"));
+
+    // Nothing of the failed folder is left pending: a new ordering orders the folder shown.
+    f.model->setOrdering(ListOrdering(NameFileComparator::instance(), true, false));
+    ASSERT_TRUE(f.settle());
+    EXPECT_EQ(f.model->folder()->path(), Path::get("/p/e"));
+    f.loadAndSettle("/p/d");
+    EXPECT_EQ(f.rows(), (Calls{"..", "a", "b1", "b2", "c", composed}));
+
+    // A large folder, whose loading would have ended with its full list, ends loading too.
+    ModelFixture large(/*provisionalThreshold=*/20);
+    for (int i = 0; i < 300; ++i)
+        large.fs->addFile("/big/f" + std::to_string(i));
+    large.model->setOrdering(ListOrdering(std::make_shared<ThrowingComparator>(), true, false));
+    ASSERT_TRUE(large.settle());
+    large.takeCalls();
+    large.model->load(large.fs->file("/big"));
+    ASSERT_TRUE(large.settle());
+    EXPECT_EQ(large.takeCalls(), (Calls{"loading big", "loading big done", "error comparator broke"}));
 }
 
 TEST_F(ListModelSequences, HiddenFilesShownDuringACalculationApplyToThePendingFolder) {
