@@ -1,5 +1,6 @@
 #include "Tovra/Config/ConfigurationManager.h"
 
+#include "Platform/Dispatch/DispatchQueue.h"
 #include "Tovra/Config/ConfigurationFileWriter.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/Theme/StyleConfiguration.h"
@@ -167,9 +168,15 @@ void ConfigurationManager::publish(std::shared_ptr<const Documents> documents) c
 }
 
 void ConfigurationManager::publishTheme(std::shared_ptr<const Theme> theme) const {
-    std::lock_guard lock(m_snapshotMutex);
-    m_publishedThemes.push_back(theme);
-    m_theme = std::move(theme);
+    std::shared_ptr<const Theme> previous;
+    {
+        std::lock_guard lock(m_snapshotMutex);
+        previous = std::exchange(m_theme, std::move(theme));
+    }
+    // The work the main thread is doing may still use a reference theme() gave out: the replaced theme
+    // goes once that work is done (or later, with its last holder).
+    if (previous)
+        platform::mainQueue().async([previous = std::move(previous)] {});
 }
 
 // Reading

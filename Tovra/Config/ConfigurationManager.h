@@ -73,8 +73,11 @@ public:
     }
     // Removes the member at path in memory; nothing happens when a step is missing or not an object.
     void remove(ConfigurationKind kind, const ConfigurationPath& path) override;
-    // The theme of the last reloadTheme() or setTheme(). References stay valid for the manager's life.
+    // The theme of the last reloadTheme() or setTheme(). A reference stays valid until the main thread has
+    // finished what it was doing when the theme was replaced; sharedTheme() keeps one for longer.
     const Theme& theme() const override;
+    // The same theme, held: it lives as long as the holder keeps it.
+    std::shared_ptr<const Theme> sharedTheme() const { return currentTheme(); }
 
     // Counts, then reads both files again. An unreadable, non-UTF-8 or unparsable file, or one whose root
     // is not an object, reads as an empty configuration.
@@ -164,8 +167,6 @@ private:
     mutable std::mutex m_snapshotMutex;
     mutable std::shared_ptr<const Documents> m_documents;
     mutable std::shared_ptr<const Theme> m_theme;
-    // Every theme handed out by reference stays alive (a theme is about two kilobytes).
-    mutable std::vector<std::shared_ptr<const Theme>> m_publishedThemes;
 };
 
 } // namespace tovra

@@ -298,6 +298,25 @@ TEST_F(ConfigurationManagerTest, TheConfiguredThemeIsPickedByExactNameBuiltInFir
     EXPECT_EQ(manager->theme().base().background, QColor(0, 0, 0)) << "until the next theme reload";
 }
 
+TEST_F(ConfigurationManagerTest, AReplacedThemeIsReleasedOnceNoOneHoldsIt) {
+    auto manager = make();
+    const std::weak_ptr<const Theme> first = manager->sharedTheme();
+    manager->setTheme(Theme::fromNodra(*nodra::emptyConfig()));
+    const std::shared_ptr<const Theme> held = manager->sharedTheme();
+    for (int preview = 0; preview < 3; ++preview) {
+        manager->reloadTheme();
+        manager->setTheme(Theme::fromNodra(*nodra::emptyConfig()));
+    }
+    const std::weak_ptr<const Theme> current = manager->sharedTheme();
+    EXPECT_FALSE(first.expired()) << "the main thread's work may still use a reference";
+
+    platform::MainQueue::shared().drain();
+    EXPECT_TRUE(first.expired());
+    EXPECT_EQ(held.use_count(), 1) << "kept by its holder alone";
+    EXPECT_EQ(held->base().background, QColor(Qt::white));
+    EXPECT_EQ(current.lock(), manager->sharedTheme());
+}
+
 // Runs body in a child process; its exit status.
 template <class Body> int inChild(Body&& body) {
     const pid_t child = ::fork();
