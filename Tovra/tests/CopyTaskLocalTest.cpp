@@ -8,6 +8,7 @@
 #include "TovraApi/Util/Threads.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -332,25 +333,48 @@ TEST_F(CopyTaskLocalTest, KilledAtRandomMomentsLosesNothing) {
             tmp.write("r/move/" + name, bytes);
         std::filesystem::create_directories(moveTarget + "/r");
 
+        // The child says when its copy begins; the kill comes after that, so no round ends before it started.
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(started[0]);
             std::vector<CopyEntry> entries;
             for (const auto& [name, bytes] : moved)
                 entries.push_back({file(tmp / "r/move/" + name), file(moveTarget + "/r/" + name)});
-            const bool ok = run({{file(tmp / "new/big"), file(tmp / "r/dst/big")}}, CopyMode::copy,
-                                CopyTask::replaceExisting) &&
-                            run(entries, CopyMode::move);
+            const char go = 's';
+            bool ok = ::write(started[1], &go, 1) == 1;
+            ::close(started[1]);
+            ok = ok &&
+                 run({{file(tmp / "new/big"), file(tmp / "r/dst/big")}}, CopyMode::copy,
+                     CopyTask::replaceExisting) &&
+                 run(entries, CopyMode::move);
             ::_exit(ok ? 0 : 1);
         }
+        ::close(started[1]);
+        char go = 0;
+        ssize_t heard;
+        do
+            heard = ::read(started[0], &go, 1);
+        while (heard < 0 && errno == EINTR);
+        ::close(started[0]);
         ::usleep(static_cast<useconds_t>(random() % 400000));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
+        EXPECT_EQ(heard, 1) << "round " << round << ": the copy never began";
+        const bool finished = WIFEXITED(status);
+        if (finished) {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "round " << round << ": the copy failed";
+        }
 
         const auto big = test::readFile(tmp / "r/dst/big");
         EXPECT_TRUE(big == oldContent || big == newContent)
             << "round " << round << ": " << big.size() << " bytes";
+        if (finished) {
+            EXPECT_TRUE(big == newContent) << "round " << round << ": finished without replacing";
+        }
         for (const auto& [name, bytes] : moved) {
             const bool atSource = std::filesystem::exists(tmp / "r/move/" + name);
             const auto target = test::readFile(moveTarget + "/r/" + name);
@@ -358,6 +382,9 @@ TEST_F(CopyTaskLocalTest, KilledAtRandomMomentsLosesNothing) {
                 EXPECT_EQ(target, bytes) << "round " << round << ": " << name << " was lost";
             else
                 EXPECT_EQ(test::readFile(tmp / "r/move/" + name), bytes);
+            if (finished) {
+                EXPECT_FALSE(atSource) << "round " << round << ": finished without moving " << name;
+            }
         }
     }
     std::filesystem::remove_all(moveTarget + "/r");

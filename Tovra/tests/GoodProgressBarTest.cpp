@@ -145,12 +145,16 @@ TEST_F(ChromeTest, AnimationTicksUntilHiddenOrDeterminate) {
 }
 
 TEST_F(ChromeTest, ProgressBarDestroyedWhileAnimatingLeavesNoTick) {
+    const std::size_t timers = platform::MainTimers::shared().pendingCount();
     {
         GoodProgressBar bar;
         bar.setIndeterminate(true);
         bar.startAnimation();
+        EXPECT_EQ(platform::MainTimers::shared().pendingCount(), timers + 1);
     }
-    advance(1s); // would touch the destroyed bar
+    // A tick that ran would touch the destroyed bar and ask for the next one.
+    advance(1s);
+    EXPECT_EQ(platform::MainTimers::shared().pendingCount(), timers);
 }
 
 TEST_F(ChromeTest, OnlyASingleClickReachesTheDelegate) {

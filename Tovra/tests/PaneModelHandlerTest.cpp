@@ -141,13 +141,33 @@ TEST_F(PaneModelHandlerTest, OnlyTheLatestStartShowsTheIndicator) {
 }
 
 TEST_F(PaneModelHandlerTest, ReportsOnAPaneThatIsGoneChangeNothing) {
-    handler->folderLoading("docs", false);
-    pane.reset();
+    // The handler's pane goes away; the recording pane behind it stays to show whatever still reaches it.
+    auto owner = std::shared_ptr<ModelHandlerPane>(pane.get(), [](ModelHandlerPane*) {});
+    auto orphan = std::make_shared<PaneModelHandlerImpl>(owner);
+    TestFileSystem::Options local;
+    local.isLocal = true;
+    const LoadedFolder docs{FileInfo(TestFileSystem::make(local)->file("/home/docs")), std::nullopt, {}};
+    orphan->folderLoading("docs", false);
+    owner.reset();
     advance(1);
-    handler->showFolderLoadingError("x");
-    handler->stateUpdated();
-    handler.reset();
+    orphan->folderLoading("docs", true);
+    orphan->folderApplied(docs, false, 3);
+    orphan->modelChanged(true, true, true);
+    orphan->showCursor();
+    orphan->selectionChanged();
+    orphan->stateUpdated();
+    orphan->flashQuickSelectField();
+    orphan->showFolderLoadingError("x");
+    orphan->folderLoading("other", false);
+    orphan.reset();
     advance(1); // the pending check finds neither pane nor handler
+
+    EXPECT_EQ(pane->log, std::vector<std::string>{});
+    EXPECT_EQ(pane->bar.log, std::vector<std::string>{});
+    EXPECT_TRUE(pane->bar.notifications.empty());
+    EXPECT_EQ(pane->handler->calls, std::vector<std::string>{});
+    EXPECT_EQ(pane->folderTerminal->folders, std::vector<std::string>{});
+    EXPECT_TRUE(pane->paneHistory.items().empty());
 }
 
 TEST_F(PaneModelHandlerTest, ALoadFailureIsAShortNotification) {
