@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
         router.openFiles(request->paths, request->options());
 
     const int status = QApplication::exec();
+    delegate->closeWindows();
     handler.target = nullptr;
     start.server.reset();
     delegate.reset();

@@ -148,7 +148,16 @@ void AppDelegate::terminate(bool askAboutTasks) {
         return;
     m_terminating = true;
     saveWindowStates();
-    QCoreApplication::quit();
+    // exit(), not quit(): quit() closes the windows from here, and a window's close may ask a question in
+    // a modal loop. exit() ends every running loop, modal ones included; the windows close afterwards.
+    QCoreApplication::exit(0);
+}
+
+void AppDelegate::closeWindows() {
+    m_terminating = true;
+    for (const auto& window : std::vector(m_windows))
+        if (QWidget* widget = topLevel(window))
+            widget->close();
 }
 
 void AppDelegate::saveWindowStates() {

@@ -42,9 +42,12 @@ public:
 
     // The quit question while tasks are queued; true to go on.
     bool shouldTerminate();
-    // Saves every window's state (the key window last), closes the windows and quits the event loop.
+    // Saves every window's state (the key window last) and ends the event loop, modal loops included.
     // askAboutTasks false: no question (termination signals).
     void terminate(bool askAboutTasks);
+    // Closes every window without a question, once the event loop has ended: each pane lets go of its
+    // terminal, whose shell gets its hang-up.
+    void closeWindows();
 
     // --- AppShell ---
     std::vector<std::shared_ptr<WindowController>> windows() const override { return m_windows; }

@@ -62,6 +62,12 @@ void TerminationSignals::readSignals() {
     unsigned char numbers[16];
     ssize_t count;
     while ((count = ::read(readEnd, numbers, sizeof numbers)) > 0) {
+        // The quit has begun: should it hang, the next signal ends the process at once.
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        for (const int signal : handledSignals)
+            ::sigaction(signal, &standard, nullptr);
         for (ssize_t i = 0; i < count; ++i)
             m_onSignal(numbers[i]);
     }

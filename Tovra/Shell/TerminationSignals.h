@@ -9,7 +9,9 @@ namespace tovra {
 
 // SIGTERM, SIGINT and SIGHUP end the program through its normal termination: the handler only writes the
 // signal's number into a pipe, and the main thread's event loop reads it and calls onSignal. One instance
-// at a time; the previous dispositions come back when it is destroyed.
+// at a time; the previous dispositions come back when it is destroyed. Once a signal was read, the signals
+// take their default action again: a second one during the quit ends the process. onSignal must not run a
+// modal event loop.
 class TerminationSignals final : public QObject {
 public:
     explicit TerminationSignals(std::function<void(int signal)> onSignal, QObject* parent = nullptr);

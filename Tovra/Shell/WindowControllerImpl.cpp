@@ -232,7 +232,9 @@ void WindowControllerImpl::windowDidBecomeKey() {
 void WindowControllerImpl::windowDidResignKey() {}
 
 bool WindowControllerImpl::windowShouldClose() {
-    if (m_closed || !hasRunningTerminal())
+    // Quitting has saved every window already and asks nothing.
+    const bool quitting = m_environment.shell && m_environment.shell->isBeingTerminated();
+    if (m_closed || quitting || !hasRunningTerminal())
         return true;
     const auto alert = Alerts::make(
         QMessageBox::Warning, QString::fromUtf8(closeQuestion), QString::fromUtf8(closeDescription),

@@ -520,6 +520,16 @@ TEST_F(MainWindowTest, AStoppedTerminalClosesWithoutAQuestion) {
     EXPECT_TRUE(alerts.empty());
 }
 
+TEST_F(MainWindowTest, QuittingClosesAWindowWithARunningTerminalWithoutAQuestion) {
+    auto window = openWindow(twoSidedState());
+    tabsOf(*window).sides[left][0]->terminal = std::make_shared<RunningTerminal>(true);
+    shell.terminating = true;
+    alertAnswer = 1;
+    EXPECT_TRUE(window->rootViewController().window()->close());
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(shell.open.empty());
+}
+
 TEST_F(MainWindowTest, MissingSidesAndIdsGetDefaults) {
     WindowState state;
     state.panes[right] = {savedPane("")};
