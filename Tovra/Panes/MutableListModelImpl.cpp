@@ -361,6 +361,7 @@ void MutableListModelImpl::load(const std::shared_ptr<FilePointer>& ptr,
     const auto name = ptr->path().name();
     m_handler->folderLoading(name, false);
     std::shared_ptr<const FilePointer> pointer = ptr;
+    m_requestedLocation = pointer;
     m_loader.load(std::make_shared<FolderLoadingTask>(
         FolderLoadingTask{pointer, nameToSelect, [this, pointer, name](FolderLoadingTask::Outcome outcome) {
                               loadCompleted(pointer, name, std::move(outcome));

@@ -97,6 +97,8 @@ public:
     // A load, refresh or calculation is still to be applied.
     bool isBusy() const { return m_loader.hasActiveTask() || m_activeTask != nullptr; }
     bool isWatching() const { return m_watcher.isWatching(); }
+    // The location the last load() asked for; the place of a pane whose first folder is still loading.
+    const std::shared_ptr<const FilePointer>& requestedLocation() const { return m_requestedLocation; }
 
 private:
     class QuickSelectProxy;
@@ -150,6 +152,7 @@ private:
     std::optional<ApplicationTask> m_pendingApplication;
     std::shared_ptr<CalculationTask> m_activeTask;
     std::shared_ptr<const PreservedStateCapture> m_preservedStates;
+    std::shared_ptr<const FilePointer> m_requestedLocation;
     std::function<void(std::int64_t)> m_previewHook;
     std::size_t m_provisionalThreshold;
     std::size_t m_provisionalRows;

@@ -192,6 +192,8 @@ TovraState::PaneState PaneControllerImpl::saveState() const {
     saved.id = m_id;
     if (const auto folder = model.folder())
         saved.ptr = std::make_shared<ResolvedFilePointer>(*folder);
+    else if (const auto* impl = dynamic_cast<const MutableListModelImpl*>(&model))
+        saved.ptr = impl->requestedLocation(); // still loading: where it goes
     if (const auto window = m_window.lock()) {
         if (const auto tabs = window->tabs())
             saved.position = tabs->getPosition(*this);

@@ -236,6 +236,23 @@ TEST(PaneControllerTest, SavedStateOfAPaneWithoutFolderHasNoPointerAndNoName) {
     EXPECT_FALSE(saved.isTerminalVisible);
 }
 
+// Quitting before the first folder is applied keeps the place the pane was opened at.
+TEST(PaneControllerTest, APaneStillLoadingItsFirstFolderSavesTheRequestedLocation) {
+    PaneFixture fixture;
+    fixture.list.fs->addFile("/big/a");
+    fixture.list.model->load(fixture.list.fs->file("/big"), std::nullopt);
+    ASSERT_FALSE(fixture.list.model->folder());
+    const auto saved = fixture.pane->saveState();
+    ASSERT_TRUE(saved.ptr);
+    EXPECT_EQ(saved.ptr->path().rawValue(), "/big");
+
+    // Once applied, the folder itself is saved; loading elsewhere keeps it until the next one is shown.
+    ASSERT_TRUE(fixture.list.settle());
+    fixture.list.model->load(fixture.list.fs->file("/big/a"), std::nullopt);
+    EXPECT_EQ(fixture.pane->saveState().ptr->path().rawValue(), "/big");
+    ASSERT_TRUE(fixture.list.settle());
+}
+
 TEST(PaneControllerTest, RestoresTheTerminalOnlyForALocalFolderThroughTheFirstProvider) {
     auto local = test::TestFileSystem::make({.isLocal = true});
     auto archive = test::TestFileSystem::make({.name = "Archive"});
