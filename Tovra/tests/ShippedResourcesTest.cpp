@@ -9,6 +9,8 @@
 #include "TovraApi/Theme/Theme.h"
 #include "TovraApi/UI/Hotkey.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -312,6 +314,40 @@ TEST_F(ShippedResourcesTest, TheResourceFolderIsFoundBesideTheProgramOrByTheVari
     EXPECT_NE(problem().find("(a theme in Themes not found)"), std::string::npos);
     folder.write("Themes/fine.theme", "name: \"Fine\"");
     EXPECT_EQ(problem(), "no error");
+}
+
+// WCAG's contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double first = luminance(a), second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// The focused current row stands out from both row bands (3:1, the figure for marks that are no text) and
+// its text reads on it (4.5:1), selected or not, in every shipped theme.
+TEST_F(ShippedResourcesTest, EveryShippedThemeShowsTheCursorRowAtAGlance) {
+    const auto themes = ThemeFile::load(resources().resolve("Themes"));
+    EXPECT_EQ(themes.size(), 3u);
+    for (const auto& file : themes) {
+        const auto files = Theme::fromNodra(*file.theme()).files();
+        struct Row {
+            const char* what;
+            QColor background, text;
+        };
+        for (const auto& row :
+             {Row{"current", files.backgroundCurrent, files.textCurrent},
+              Row{"current selected", files.backgroundCurrentSelected, files.textCurrentSelected}}) {
+            const std::string where = file.name() + ", " + row.what;
+            EXPECT_GE(contrast(row.background, files.backgroundNormal), 3.0) << where;
+            EXPECT_GE(contrast(row.background, files.backgroundAlternate), 3.0) << where;
+            EXPECT_GE(contrast(row.text, row.background), 4.5) << where;
+        }
+    }
 }
 
 } // namespace
