@@ -49,8 +49,7 @@ struct TerminalScreen::Callbacks {
     }
     static int moveCursor(VTermPos pos, VTermPos old, int visible, void* user) {
         auto& s = self(user);
-        s.damage({old.row, old.row + 1, 0, s.m_columns});
-        s.damage({pos.row, pos.row + 1, 0, s.m_columns});
+        (void)old; // the view repaints the cells the cursor leaves and enters itself
         s.m_cursor.position = {pos.row, pos.col};
         s.m_cursor.visible = visible != 0;
         return 1;

@@ -53,6 +53,7 @@ TerminalView::TerminalView(TerminalScreen& screen, QWidget* parent) : QWidget(pa
     connect(&m_repaintTimer, &QTimer::timeout, this, &TerminalView::repaintDamage);
     m_tripleClickTimer.setSingleShot(true);
     m_shownPushedLines = m_screen.pushedLines();
+    connect(&m_blinkTimer, &QTimer::timeout, this, &TerminalView::blink);
 }
 
 void TerminalView::setColors(const TerminalColors& colors) {
@@ -88,15 +89,63 @@ void TerminalView::screenChanged() {
 
 void TerminalView::repaintDamage() {
     const TerminalRect damage = m_screen.takeDamage();
+    restartBlinking();
     if (m_fullRepaint || m_scrollOffset > 0) {
         m_fullRepaint = false;
+        m_drawnCursor = cursorMark();
         update();
         return;
     }
+    updateCursor();
     if (damage.isEmpty())
         return;
     update(QRect(0, damage.startRow * m_cellSize.height(), width(),
                  (damage.endRow - damage.startRow) * m_cellSize.height()));
+}
+
+std::optional<TerminalView::CursorMark> TerminalView::cursorMark() const {
+    const auto cursor = m_screen.cursor();
+    const bool focused = hasFocus();
+    if (m_scrollOffset > 0 || !cursor.visible || (focused && cursor.blinking && !m_blinkShown))
+        return std::nullopt;
+    const auto cell = m_screen.cell(cursor.position.row, cursor.position.column);
+    return CursorMark{cursor.position.row, cursor.position.column, std::max(1, static_cast<int>(cell.width)),
+                      cursor.shape, focused};
+}
+
+void TerminalView::updateCursor() {
+    const auto now = cursorMark();
+    if (now == m_drawnCursor)
+        return;
+    const auto cellRect = [this](const CursorMark& mark) {
+        return QRect(mark.column * m_cellSize.width(), mark.row * m_cellSize.height(),
+                     mark.width * m_cellSize.width(), m_cellSize.height());
+    };
+    if (m_drawnCursor)
+        update(cellRect(*m_drawnCursor));
+    if (now)
+        update(cellRect(*now));
+    m_drawnCursor = now;
+}
+
+void TerminalView::restartBlinking() {
+    // A cursor that just moved or changed shows at once; it blinks only while the view has the focus.
+    m_blinkShown = true;
+    const int interval = QGuiApplication::styleHints()->cursorFlashTime() / 2;
+    if (hasFocus() && m_screen.cursor().blinking && interval > 0)
+        m_blinkTimer.start(interval);
+    else
+        m_blinkTimer.stop();
+}
+
+void TerminalView::blink() {
+    if (!hasFocus() || !m_screen.cursor().blinking) {
+        m_blinkTimer.stop();
+        m_blinkShown = true;
+    } else {
+        m_blinkShown = !m_blinkShown;
+    }
+    updateCursor();
 }
 
 void TerminalView::setScrollOffset(int lines) {
@@ -104,6 +153,7 @@ void TerminalView::setScrollOffset(int lines) {
     if (lines == m_scrollOffset)
         return;
     m_scrollOffset = lines;
+    m_drawnCursor = cursorMark();
     update();
 }
 
@@ -144,11 +194,25 @@ QColor TerminalView::resolve(const TerminalColor& color, bool foreground, bool b
 
 void TerminalView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.fillRect(event->rect(), m_colors.background);
+    for (const QRect& area : event->region())
+        paintCells(painter, area);
+    // A part shows the cursor that its repaint was asked for (updateCursor); the whole view the one now.
+    if (event->region().contains(rect()))
+        m_drawnCursor = cursorMark();
+    if (m_drawnCursor) {
+        painter.setClipRegion(event->region());
+        paintCursor(painter, *m_drawnCursor);
+    }
+}
+
+void TerminalView::paintCells(QPainter& painter, const QRect& area) const {
+    painter.fillRect(area, m_colors.background);
     const int cw = m_cellSize.width(), ch = m_cellSize.height();
-    const int firstRow = std::max(0, event->rect().top() / ch);
-    const int lastRow = std::min(m_screen.rows() - 1, event->rect().bottom() / ch);
-    const auto cursor = m_screen.cursor();
+    const int firstRow = std::max(0, area.top() / ch);
+    const int lastRow = std::min(m_screen.rows() - 1, area.bottom() / ch);
+    // A wide character begins one cell before the area.
+    const int firstColumn = std::max(0, area.left() / cw - 1);
+    const int lastColumn = std::min(m_screen.columns() - 1, area.right() / cw);
     const bool reverseScreen = m_screen.reverseVideo();
     const QColor selectionBackground = palette().color(QPalette::Highlight);
     const QColor selectionText = palette().color(QPalette::HighlightedText);
@@ -157,7 +221,7 @@ void TerminalView::paintEvent(QPaintEvent* event) {
         const std::int64_t line = lineOfRow(row);
         const auto cells = cellsOfLine(line);
         const int y = row * ch;
-        for (int column = 0; column < static_cast<int>(cells.size()) && column < m_screen.columns();
+        for (int column = firstColumn; column < static_cast<int>(cells.size()) && column <= lastColumn;
              ++column) {
             const TerminalCell& cell = cells[static_cast<std::size_t>(column)];
             if (cell.width == 0)
@@ -166,15 +230,9 @@ void TerminalView::paintEvent(QPaintEvent* event) {
             QColor bg = resolve(cell.pen.background, false, false);
             if (cell.pen.reverse != reverseScreen)
                 std::swap(fg, bg);
-            const bool isCursor = m_scrollOffset == 0 && cursor.visible && row == cursor.position.row &&
-                                  column == cursor.position.column && hasFocus();
             if (isSelected(line, column)) {
                 fg = selectionText;
                 bg = selectionBackground;
-            }
-            if (isCursor) {
-                fg = m_colors.caretText;
-                bg = m_colors.caretBackground;
             }
             const QRect rect(column * cw, y, cw * cell.width, ch);
             if (bg != m_colors.background)
@@ -190,18 +248,38 @@ void TerminalView::paintEvent(QPaintEvent* event) {
                 painter.fillRect(QRect(rect.left(), y + ch / 2, rect.width(), 1), fg);
         }
     }
+}
 
-    // The cursor: a block with focus, an outline without it.
-    if (m_scrollOffset == 0 && cursor.visible && cursor.position.row >= firstRow &&
-        cursor.position.row <= lastRow) {
-        const QRect rect(cursor.position.column * cw, cursor.position.row * ch, cw, ch);
-        const auto cell = m_screen.cell(cursor.position.row, cursor.position.column);
-        if (!hasFocus()) {
-            painter.setPen(m_colors.caretBackground);
-            painter.drawRect(rect.adjusted(0, 0, -1, -1));
-        } else if (cell.charCount == 0) {
-            painter.fillRect(rect, m_colors.caretBackground);
+void TerminalView::paintCursor(QPainter& painter, const CursorMark& mark) const {
+    const QRect rect(mark.column * m_cellSize.width(), mark.row * m_cellSize.height(),
+                     mark.width * m_cellSize.width(), m_cellSize.height());
+    // Caret colours that would vanish on the terminal's own (the defaults) give way to its text colour.
+    const QColor block =
+        m_colors.caretBackground != m_colors.background ? m_colors.caretBackground : m_colors.text;
+    const QColor text = m_colors.caretText != block ? m_colors.caretText : m_colors.background;
+    if (!mark.focused) {
+        painter.setPen(block);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect.adjusted(0, 0, -1, -1));
+        return;
+    }
+    const int thickness = std::max(2, m_cellSize.height() / 8);
+    switch (mark.shape) {
+    case 2: // underline
+        painter.fillRect(QRect(rect.left(), rect.bottom() + 1 - thickness, rect.width(), thickness), block);
+        return;
+    case 3: // bar
+        painter.fillRect(QRect(rect.left(), rect.top(), thickness, rect.height()), block);
+        return;
+    default: {
+        painter.fillRect(rect, block);
+        const auto cell = m_screen.cell(mark.row, mark.column);
+        if (cell.charCount > 0 && cell.chars[0] != U' ') {
+            painter.setFont(cell.pen.bold ? m_boldFont : m_font);
+            painter.setPen(text);
+            painter.drawText(rect.left(), rect.top() + m_ascent, cellText(cell));
         }
+    }
     }
 }
 
@@ -474,12 +552,14 @@ void TerminalView::wheelEvent(QWheelEvent* event) {
 
 void TerminalView::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
-    update();
+    restartBlinking();
+    updateCursor();
 }
 
 void TerminalView::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    update();
+    restartBlinking();
+    updateCursor();
 }
 
 } // namespace tovra

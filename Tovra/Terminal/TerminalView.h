@@ -14,6 +14,7 @@
 #include <vector>
 
 class QKeyEvent;
+class QPainter;
 
 namespace tovra {
 
@@ -27,7 +28,9 @@ struct TerminalColors {
 // its program.
 //
 // Drawing: only damaged rows are repainted, at most about 60 times a second. Default colours are the
-// theme's text and background; the cursor has the theme's caret colours.
+// theme's text and background. The program's cursor is a block (or its underline or bar shape) with the
+// theme's caret colours while the view has the focus, an outline without it; it blinks when the program
+// asks, hides when the program hides it, and a move repaints only the cell it leaves and the one it enters.
 // Keys: offered to shortcutFilter first (the application's hotkeys); the rest go to the screen. Tab never
 // moves the focus. Ctrl+Shift+C copies the selection, Ctrl+Shift+V pastes.
 // Mouse: selection (a double click takes a word, a triple click a line) into the primary selection; the
@@ -91,7 +94,21 @@ private:
     };
     enum class SelectionUnit { Character, Word, Line };
 
+    // Where the cursor shows and how; none when it does not show.
+    struct CursorMark {
+        int row = 0, column = 0, width = 1, shape = 1;
+        bool focused = false;
+        bool operator==(const CursorMark&) const = default;
+    };
+
     void repaintDamage();
+    std::optional<CursorMark> cursorMark() const;
+    // Repaints the cells of the cursor as last drawn and as it is now, when they differ.
+    void updateCursor();
+    void restartBlinking();
+    void blink();
+    void paintCursor(QPainter& painter, const CursorMark& mark) const;
+    void paintCells(QPainter& painter, const QRect& area) const;
     void updateGrid();
     QColor resolve(const TerminalColor& color, bool foreground, bool bold) const;
     Point pointAt(const QPoint& position) const;
@@ -117,6 +134,9 @@ private:
     std::uint64_t m_shownPushedLines = 0;
     QTimer m_repaintTimer;
     bool m_fullRepaint = true;
+    std::optional<CursorMark> m_drawnCursor;
+    QTimer m_blinkTimer;
+    bool m_blinkShown = true;
 
     // The selection is [m_selectionStart, m_selectionEnd); the anchor is what the first click took.
     Point m_anchorStart, m_anchorEnd, m_selectionStart, m_selectionEnd;

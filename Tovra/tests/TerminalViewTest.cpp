@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -180,6 +182,87 @@ TEST_F(TerminalViewTest, PaintsTheThemesDefaultColoursAndTheProgramsColours) {
     EXPECT_EQ(pixel(0, 0), QColor(r, g, b));
     EXPECT_EQ(pixel(0, 2), QColor(1, 200, 3));
     EXPECT_EQ(pixel(10, 10), QColor("#102030"));
+}
+
+TEST_F(TerminalViewTest, DrawsTheProgramsCursorInItsShapeAndHidesItWhenAsked) {
+    view.show();
+    QApplication::setActiveWindow(&view);
+    view.setFocus();
+    ASSERT_TRUE(test::pumpUntil([&] { return view.hasFocus(); }, 5000));
+    const QColor text("#e0e0e0"), background("#102030"), caret("#ff8000");
+    screen.write("x");
+    const int cw = view.cellSize().width(), ch = view.cellSize().height();
+    // The cell after the x: its centre, its bottom-left pixel and its top-right pixel.
+    const auto cursorCell = [&] {
+        const QImage image = view.grab().toImage();
+        return std::vector<QColor>{image.pixelColor(cw + cw / 2, ch / 2), image.pixelColor(cw, ch - 1),
+                                   image.pixelColor(2 * cw - 1, 0)};
+    };
+    struct Case {
+        const char* what;
+        const char* output;
+        bool focused;
+        TerminalColors colors;
+        std::vector<QColor> expected;
+    };
+    const TerminalColors themed{text, background, caret, QColor("#000000")};
+    const Case cases[] = {
+        {"a steady block", "\x1b[2 q", true, themed, {caret, caret, caret}},
+        {"an underline", "\x1b[4 q", true, themed, {background, caret, background}},
+        {"a bar", "\x1b[6 q", true, themed, {background, caret, background}},
+        {"hidden by the program", "\x1b[?25l", true, themed, {background, background, background}},
+        {"shown again, without the focus: an outline",
+         "\x1b[?25h\x1b[2 q",
+         false,
+         themed,
+         {background, caret, caret}},
+        {"caret colours that are the terminal's own: a block in its text colour",
+         "",
+         true,
+         {text, background, background, text},
+         {text, text, text}},
+    };
+    for (const auto& c : cases) {
+        view.setColors(c.colors);
+        if (c.focused)
+            view.setFocus();
+        else
+            view.clearFocus();
+        screen.write(c.output);
+        EXPECT_EQ(cursorCell(), c.expected) << c.what;
+    }
+}
+
+// Records the areas the view was asked to paint.
+class PaintedAreas final : public QObject {
+public:
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+TEST_F(TerminalViewTest, AMovingCursorRepaintsOnlyTheCellItLeavesAndTheOneItEnters) {
+    view.show();
+    screen.write("\x1b[2 q\x1b[2;3H");
+    view.screenChanged();
+    PaintedAreas areas;
+    view.installEventFilter(&areas);
+    ASSERT_TRUE(test::pumpUntil([&] { return !areas.painted.isEmpty(); }, 5000));
+    test::pumpUntil([] { return false; }, 200); // the first paints: the exposure and the whole screen
+    areas.painted = {};
+
+    screen.write("\x1b[5;10H");
+    view.screenChanged();
+    ASSERT_TRUE(test::pumpUntil([&] { return !areas.painted.isEmpty(); }, 5000));
+    test::pumpUntil([] { return false; }, 100);
+    const int cw = view.cellSize().width(), ch = view.cellSize().height();
+    EXPECT_EQ(areas.painted, QRegion(2 * cw, ch, cw, ch) + QRegion(9 * cw, 4 * ch, cw, ch));
+    view.removeEventFilter(&areas);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QImage>
 #include <QListWidget>
 #include <QProcess>
 #include <QSplitter>
@@ -154,6 +155,67 @@ TEST(TerminalCheck, TheProgramsToggleKeyOpensAShellThatFollowsThePane) {
         program.kill();
         program.waitForFinished();
     }
+}
+
+// The shell's cursor on screen: after printf x the caret block stands in the cell after the x (it blinks,
+// so one of several looks finds it); tput civis hides it.
+TEST(TerminalCheck, TheCursorShowsAfterTheOutputAndHidesWhenTheProgramSaysSo) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QColor caret("#e5a50a");
+    VtermPaneTerminal::Options options;
+    options.shell = "/bin/sh";
+    options.environment = platform::terminalEnvironment();
+    options.environment.push_back("PS1=");
+    options.environment.push_back("ENV=");
+    options.environment.push_back("LC_ALL=C");
+    options.folder = folder.path().toStdString();
+    options.homeFolder = options.folder;
+    options.colors = [caret] {
+        return std::optional<TerminalColors>(
+            {QColor("#d8dee9"), QColor("#1d2128"), caret, QColor("#1d2128")});
+    };
+    VtermPaneTerminal terminal(options);
+    TerminalView& view = *terminal.terminalView();
+    view.setWindowTitle("Terminal cursor");
+    view.setGeometry(40, 40, 640, 360);
+    ASSERT_TRUE(showAndActivate(view));
+    view.setFocus();
+    const TerminalScreen& screen = terminal.session().screen();
+    settle(1000);
+
+    // The share of caret-coloured pixels in the cell at row, column, in samples over about 2 s.
+    const auto caretSeen = [&](int row, int column, const QString& name) {
+        const QRect cell(
+            view.mapToGlobal(QPoint(column * view.cellSize().width(), row * view.cellSize().height())),
+            view.cellSize());
+        bool seen = false;
+        for (int sample = 0; sample < 6 && !seen; ++sample) {
+            const QImage image(saveScreenshot(name));
+            int caretPixels = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    caretPixels += image.pixelColor(x, y) == caret;
+            seen = caretPixels * 2 > cell.width() * cell.height();
+            settle(300);
+        }
+        return seen;
+    };
+
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", "printf x"}) && pressKeys({"Return"}));
+    ASSERT_TRUE(waitFor([&] {
+        const auto cursor = screen.cursor().position;
+        return cursor.column == 1 && screen.lineText(cursor.row) == "x";
+    })) << screen.text();
+    const auto after = screen.cursor().position;
+    EXPECT_TRUE(caretSeen(after.row, after.column, "terminal-cursor.png")) << "no cursor after the x";
+
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", "tput civis"}) && pressKeys({"Return"}));
+    ASSERT_TRUE(waitFor([&] { return !screen.cursor().visible; })) << screen.text();
+    settle(300);
+    const auto hidden = screen.cursor().position;
+    EXPECT_FALSE(caretSeen(hidden.row, hidden.column, "terminal-cursor-hidden.png"))
+        << "the hidden cursor shows";
 }
 
 } // namespace
