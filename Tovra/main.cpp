@@ -4,6 +4,7 @@
 #include "Tovra/Config/ResourceFolder.h"
 #include "Tovra/Shell/AppDelegate.h"
 #include "Tovra/Shell/GlobalContextImpl.h"
+#include "Tovra/Shell/IconThemeChoice.h"
 #include "Tovra/Shell/OpenRequestRouter.h"
 #include "Tovra/Shell/SingleInstance.h"
 #include "Tovra/Shell/StartupTime.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tovra"));
     QApplication::setDesktopFileName(QStringLiteral("org.dovel.tovra"));
     platform::installQtMainQueuePoster();
+    tovra::IconThemeChoice::apply();
 
     QString error;
     const auto request = tovra::InstanceRequest::fromArguments(arguments, &error);

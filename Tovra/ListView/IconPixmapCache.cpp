@@ -5,6 +5,7 @@
 #include "Tovra/UI/LocalFileDevice.h"
 
 #include <QImageReader>
+#include <QSet>
 #include <cmath>
 
 namespace tovra {
@@ -29,10 +30,28 @@ IconPixmapCache::Environment IconPixmapCache::standardEnvironment() {
             reader.setAutoTransform(true);
             return reader.read();
         },
-        [](const QString& name) { return QIcon::fromTheme(name); },
+        [](const QString& name) {
+            QIcon icon = QIcon::fromTheme(name);
+            return icon.isNull() ? shippedIcon(name) : icon;
+        },
         &platform::ThreadPool::global(),
         &platform::MainQueue::shared(),
     };
+}
+
+QIcon IconPixmapCache::shippedIcon(const QString& name) {
+    // The generic icons of file types that the freedesktop naming scheme lists.
+    static const QSet<QString> documents{
+        "application-x-executable", "audio-x-generic",         "font-x-generic",
+        "image-x-generic",          "package-x-generic",       "text-html",
+        "text-x-generic",           "text-x-generic-template", "text-x-script",
+        "video-x-generic",          "x-office-address-book",   "x-office-calendar",
+        "x-office-document",        "x-office-presentation",   "x-office-spreadsheet"};
+    if (name == "folder" || name.startsWith("folder-") || name == "inode-directory")
+        return QIcon(QStringLiteral(":/tovra/icons/folder.svg"));
+    if (documents.contains(name))
+        return QIcon(QStringLiteral(":/tovra/icons/document.svg"));
+    return {};
 }
 
 IconPixmapCache& IconPixmapCache::shared() {

@@ -38,8 +38,12 @@ public:
     };
 
     explicit IconPixmapCache(Environment environment);
-    // The desktop's icon theme, files read on the global queue.
+    // The desktop's icon theme, files read on the global queue. A name the theme lacks (or every name, on
+    // a machine without a theme) falls back to shippedIcon.
     static Environment standardEnvironment();
+    // The application's own icons: a folder for "folder" and its kinds, a document for the generic icon
+    // names of file types ("text-x-generic", "image-x-generic", ...); a null icon for other names.
+    static QIcon shippedIcon(const QString& name);
     // The application's one cache.
     static IconPixmapCache& shared();
 

@@ -83,6 +83,33 @@ TEST(IconPixmapCacheTest, ThemeIconsAreLookedUpOncePerNameAndKeptPerSizeAndRatio
     EXPECT_TRUE(fixture.reads.empty());
 }
 
+// Without an icon theme, folders and files of every kind still draw the application's own icons.
+TEST(IconPixmapCacheTest, ShippedIconsStandInForFoldersAndFileKinds) {
+    const test::WidgetApplication app;
+    struct Case {
+        const char* name;
+        const char* resource; // none: no shipped icon
+    };
+    const Case cases[] = {
+        {"folder", ":/tovra/icons/folder.svg"},
+        {"folder-documents", ":/tovra/icons/folder.svg"},
+        {"text-x-generic", ":/tovra/icons/document.svg"},
+        {"image-x-generic", ":/tovra/icons/document.svg"},
+        {"x-office-spreadsheet", ":/tovra/icons/document.svg"},
+        {"emblem-symbolic-link", nullptr},
+        {"folderish", nullptr},
+    };
+    for (const auto& c : cases) {
+        const QIcon icon = IconPixmapCache::shippedIcon(c.name);
+        EXPECT_EQ(icon.isNull(), c.resource == nullptr) << c.name;
+        if (!c.resource)
+            continue;
+        const QImage drawn = icon.pixmap(16, 16).toImage();
+        EXPECT_EQ(drawn, QIcon(c.resource).pixmap(16, 16).toImage()) << c.name;
+        EXPECT_GT(drawn.pixelColor(8, 10).alpha(), 0) << c.name << ": the resource draws";
+    }
+}
+
 TEST(IconPixmapCacheTest, ImageFilesAreReadInTheBackgroundOnceAndAnnounced) {
     const test::WidgetApplication app;
     CacheFixture fixture;

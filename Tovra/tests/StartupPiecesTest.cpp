@@ -1,5 +1,6 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Dispatch/MainTimers.h"
+#include "Tovra/Shell/IconThemeChoice.h"
 #include "Tovra/Shell/LaunchCounter.h"
 #include "Tovra/Shell/Termination.h"
 #include "Tovra/Shell/TerminationSignals.h"
@@ -126,6 +127,32 @@ TEST(TerminationTest, SignalsArriveOnTheEventLoop) {
     struct sigaction now {};
     ::sigaction(SIGTERM, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+TEST(IconThemeChoiceTest, TheGtkSettingsThemeWhenInstalledElseTheFirstInstalledWellKnownOne) {
+    const QString papirus = "[Settings]\ngtk-theme-name=Adwaita-dark\n gtk-icon-theme-name = Papirus \n";
+    const QString quoted = "# mine\n[Settings]\ngtk-icon-theme-name=\"Yaru\"\n";
+    const QString elsewhere =
+        "[Other]\ngtk-icon-theme-name=Papirus\n[Settings]\ngtk-font-name=Cantarell 11\n";
+    struct Case {
+        const char* what;
+        QStringList settings;
+        QStringList installed;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {"the GTK 3 settings' theme", {papirus}, {"Papirus", "Adwaita"}, "Papirus"},
+        {"a quoted name, from the second file", {elsewhere, quoted}, {"Yaru", "Adwaita"}, "Yaru"},
+        {"a key outside [Settings] counts for nothing", {elsewhere}, {"Papirus", "breeze"}, "breeze"},
+        {"a named theme that is not installed", {papirus}, {"hicolor"}, "hicolor"},
+        {"no settings: the first installed of the list", {}, {"hicolor", "breeze", "Adwaita"}, "Adwaita"},
+        {"nothing installed", {papirus}, {}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IconThemeChoice::choose(c.settings,
+                                          [&](const QString& name) { return c.installed.contains(name); }),
+                  c.expected)
+            << c.what;
 }
 
 } // namespace
