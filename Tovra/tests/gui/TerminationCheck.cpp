@@ -1,0 +1,153 @@
+// The built program ends on SIGTERM, SIGINT and SIGHUP within seconds while a pane's terminal runs a shell or
+// a task waits on its question, with every window's state saved and the shell hung up.
+#include "GuiCheck.h"
+#include "Tovra/tests/TempFolder.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace tovra::gui {
+namespace {
+
+struct SignalCase {
+    int signal;
+    const char* name;
+};
+
+// The program over a temporary home with "alpha" and "beta", its window focused.
+class RunningProgram {
+public:
+    RunningProgram() {
+        root.write("home/alpha/one.txt", "1");
+        root.write("home/beta/one.txt", "2");
+        std::filesystem::create_directories(root / "run");
+        std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+    }
+    ~RunningProgram() {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+    }
+
+    bool start() {
+        QProcessEnvironment environment = programEnvironment(QString::fromStdString(root.path()));
+        environment.insert("SHELL", "/bin/sh");
+        environment.insert("ENV", "");
+        if (!startProgram(program, environment, QString::fromStdString(home())))
+            return false;
+        window = processWindow(program);
+        if (window.isEmpty())
+            return false;
+        settle(1000);
+        const bool focused = xdotool({"windowfocus", "--sync", window});
+        settle(500);
+        return focused;
+    }
+    std::string home() const { return root / "home"; }
+
+    // Sends the signal and answers whether the program ended within 5 s, normally.
+    bool endsOn(int signal) {
+        if (::kill(static_cast<pid_t>(program.processId()), signal) != 0)
+            return false;
+        return waitFor([&] { return program.state() == QProcess::NotRunning; }, 5000) &&
+               program.exitStatus() == QProcess::NormalExit;
+    }
+
+    // The saved panes of the first saved window's left side.
+    QJsonArray savedLeftPanes() const {
+        QFile store(QString::fromStdString(root / "state/org.dovel.tovra/defaults.json"));
+        if (!store.open(QIODevice::ReadOnly))
+            return {};
+        const auto windows =
+            QJsonDocument::fromJson(store.readAll()).object().value("core.windowConfiguration").toArray();
+        return windows.at(0).toObject().value("panes").toObject().value("left").toArray();
+    }
+
+    test::TempFolder root;
+    QProcess program;
+    QString window;
+};
+
+std::string textOf(const std::string& path) {
+    std::ifstream file(path);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Gone, or a zombie nobody reaped yet: either way it ended.
+bool processEnded(pid_t pid) {
+    if (::kill(pid, 0) != 0)
+        return true;
+    const std::string stat = textOf("/proc/" + std::to_string(pid) + "/stat");
+    const auto state = stat.rfind(')');
+    return state != std::string::npos && state + 2 < stat.size() && stat[state + 2] == 'Z';
+}
+
+TEST(TerminationCheck, ASignalEndsTheProgramWhileAPanesTerminalRunsAShell) {
+    for (const SignalCase c :
+         {SignalCase{SIGTERM, "SIGTERM"}, SignalCase{SIGINT, "SIGINT"}, SignalCase{SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(c.name);
+        RunningProgram running;
+        ASSERT_TRUE(running.start());
+        // alpha on the left, then its terminal; the shell notes its process id.
+        for (const char* key : {"Home", "Down", "Return", "ctrl+alt+t"})
+            ASSERT_TRUE(pressKey(key));
+        settle(1000);
+        ASSERT_TRUE(xdotool({"type", "--delay", "30", "echo $$ > ../shell.pid"}) && pressKey("Return"));
+        const std::string pidFile = running.home() + "/shell.pid";
+        ASSERT_TRUE(waitFor([&] { return textOf(pidFile).find('\n') != std::string::npos; }, 10000));
+        const pid_t shell = std::stoi(textOf(pidFile));
+        saveScreenshot(QString("termination-%1.png").arg(c.name));
+
+        EXPECT_TRUE(running.endsOn(c.signal)) << "still running 5 s after the signal";
+        const auto left = running.savedLeftPanes();
+        ASSERT_EQ(left.size(), 1);
+        EXPECT_EQ(left.at(0).toObject().value("filePath").toString().toStdString(),
+                  running.home() + "/alpha");
+        EXPECT_TRUE(left.at(0).toObject().value("isTerminalVisible").toBool());
+        EXPECT_TRUE(waitFor([&] { return processEnded(shell); }, 3000)) << "the shell got no hang-up";
+    }
+}
+
+// A copy onto an existing file waits on the conflict question (a modal dialog) when the signal comes.
+TEST(TerminationCheck, ASignalEndsTheProgramWhileATaskWaitsOnItsQuestion) {
+    RunningProgram running;
+    ASSERT_TRUE(running.start());
+    // Right: beta. Left: alpha. one.txt dragged from the left onto the right, where one.txt exists.
+    for (const char* key : {"Tab", "Home", "Down", "Down", "Return", "Tab", "Home", "Down", "Return"})
+        ASSERT_TRUE(pressKey(key));
+    settle(1000);
+    // The window's own coordinates: alpha's second row, then the empty part of the right list.
+    const auto moveTo = [&](int x, int y) {
+        return xdotool({"mousemove", "--window", running.window, QString::number(x), QString::number(y)});
+    };
+    ASSERT_TRUE(moveTo(45, 89) && xdotool({"mousedown", "1"}));
+    for (int step = 1; step <= 10; ++step) {
+        ASSERT_TRUE(moveTo(45 + step * 54, 89 + step * 23));
+        settle(50);
+    }
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    const QString pid = QString::number(running.program.processId());
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return xdotoolOutput({"search", "--onlyvisible", "--pid", pid}).split('\n').size() >= 2;
+        },
+        10000))
+        << "no question showed";
+    saveScreenshot("termination-task.png");
+
+    EXPECT_TRUE(running.endsOn(SIGTERM)) << "still running 5 s after the signal";
+    const auto left = running.savedLeftPanes();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left.at(0).toObject().value("filePath").toString().toStdString(), running.home() + "/alpha");
+}
+
+} // namespace
+} // namespace tovra::gui
