@@ -122,6 +122,12 @@ TEST(TerminationTest, SignalsArriveOnTheEventLoop) {
         test::HangGuard guard("waiting for the signals");
         while (received.size() < 2)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        // The quit has begun: a further signal takes its default action and ends the process.
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            struct sigaction during {};
+            ::sigaction(signal, nullptr, &during);
+            EXPECT_EQ(during.sa_handler, SIG_DFL) << signal;
+        }
     }
     EXPECT_EQ(received, (std::vector<int>{SIGHUP, SIGTERM}));
     struct sigaction now {};
