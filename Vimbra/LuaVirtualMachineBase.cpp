@@ -4,7 +4,7 @@
 #include "Vimbra/ClosureProxy.h"
 #include "Vimbra/Internal/Proxies.h"
 #include "Vimbra/Internal/RetainedLuaVirtualMachine.h"
-#include "Vimbra/Internal/StateLife.h"
+#include "Vimbra/Internal/ScriptCall.h"
 #include "Vimbra/LightLuaVirtualMachine.h"
 
 #include <cmath>
@@ -102,7 +102,11 @@ bool runScriptCode(lua_State* L, lua_CFunction fn, int argCount, int resultCount
     lua_rotate(L, -(argCount + 1), 1); // thread, arguments
     lua_pushcfunction(thread, fn);
     lua_xmove(L, thread, argCount);
-    const int status = lua_pcall(thread, argCount, resultCount, 0);
+    int status = LUA_OK;
+    {
+        const Internal::ScriptCall call(L);
+        status = lua_pcall(thread, argCount, resultCount, 0);
+    }
     if (status != LUA_OK) {
         platform::logWarning("Lua error outside a protected call, in " + std::string(what) + ": " +
                              errorText(thread, -1));
@@ -126,22 +130,6 @@ int coroutineTraceback(lua_State* L) {
     }
     luaL_traceback(L, coroutine, message, 0);
     return 1;
-}
-
-// Whether the state still has the debug library's traceback, looked up raw.
-bool hasDebugTraceback(lua_State* L) {
-    checkStack(L, 3);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-    lua_pushliteral(L, "debug");
-    const bool table = lua_rawget(L, -2) == LUA_TTABLE;
-    bool function = false;
-    if (table) {
-        lua_pushliteral(L, "traceback");
-        function = lua_rawget(L, -2) == LUA_TFUNCTION;
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 2);
-    return function;
 }
 
 } // namespace
@@ -185,6 +173,7 @@ LoadResult LuaVirtualMachineBase::loadFile(std::string_view path) {
 
 std::int32_t LuaVirtualMachineBase::call(std::int32_t argCount, std::int32_t resultCount) {
     const int base = lua_gettop(m_state) - argCount - 1;
+    const Internal::ScriptCall scriptCall(m_state);
     lua_callk(m_state, argCount, resultCount, 0, nullptr);
     return resultCount == LUA_MULTRET ? lua_gettop(m_state) - base : resultCount;
 }
@@ -194,7 +183,11 @@ InvocationResult LuaVirtualMachineBase::protectedCall(std::int32_t argCount, std
     lua_pushcfunction(m_state, Internal::messageHandler);
     lua_rotate(m_state, -(argCount + 2), 1);
     const int handler = lua_gettop(m_state) - argCount - 1;
-    const int status = lua_pcallk(m_state, argCount, resultCount, handler, 0, nullptr);
+    int status = LUA_OK;
+    {
+        const Internal::ScriptCall scriptCall(m_state);
+        status = lua_pcallk(m_state, argCount, resultCount, handler, 0, nullptr);
+    }
     if (status != LUA_OK)
         return CallError{errorCode(status)};
     return CallSuccess{resultCount == LUA_MULTRET ? lua_gettop(m_state) - handler : resultCount};
@@ -593,19 +586,19 @@ ResumeResult LuaVirtualMachineBase::resume(LuaVirtualMachine* from, std::int32_t
         fromState = base->state();
     }
     int results = 0;
-    const int status = lua_resume(m_state, fromState, argCount, &results);
+    int status = LUA_OK;
+    {
+        const Internal::ScriptCall scriptCall(m_state);
+        status = lua_resume(m_state, fromState, argCount, &results);
+    }
     if (status == LUA_OK)
         return CallSuccess{results};
     if (status == LUA_YIELD)
         return ResumeYield{};
     // The error value gets a traceback of the coroutine. It is built in C, on a thread of its own: the
     // coroutine is dead, and no script function (a replaced debug.traceback) runs outside a protected call.
-    if (hasDebugTraceback(m_state)) {
+    if (Internal::pushDebugTable(m_state)) { // error, debug
         checkStack(m_state, 4);
-        lua_rawgeti(m_state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-        lua_pushliteral(m_state, "debug");
-        lua_rawget(m_state, -2);
-        lua_remove(m_state, -2); // error, debug
         lua_State* thread = lua_newthread(m_state);
         lua_pushcfunction(thread, coroutineTraceback);
         lua_pushvalue(m_state, -3);
@@ -634,11 +627,8 @@ const void* LuaVirtualMachineBase::getIdentity(std::int32_t index) {
 }
 
 std::shared_ptr<LuaVirtualMachine> LuaVirtualMachineBase::retain() {
-    checkStack(m_state, 1);
-    lua_pushthread(m_state);
-    const int reference = luaL_ref(m_state, LUA_REGISTRYINDEX);
-    return std::make_shared<Internal::RetainedLuaVirtualMachine>(m_state, Internal::StateLife::find(m_state),
-                                                                 reference);
+    const Internal::StateData* data = Internal::stateData(m_state);
+    return std::make_shared<Internal::RetainedLuaVirtualMachine>(m_state, data ? data->life : nullptr);
 }
 
 } // namespace vimbra

@@ -1,8 +1,9 @@
 #include "Vimbra/LuaVirtualMachineFactory.h"
 
 #include "Platform/Log/Log.h"
+#include "Vimbra/Internal/PluginLibraries.h"
 #include "Vimbra/Internal/Proxies.h"
-#include "Vimbra/Internal/StateLife.h"
+#include "Vimbra/Internal/ScriptCall.h"
 #include "Vimbra/Internal/TextLoaders.h"
 #include "Vimbra/LuaVirtualMachineBase.h"
 
@@ -17,16 +18,16 @@ namespace {
 class LuaVirtualMachineImpl final : public LuaVirtualMachineBase {
 public:
     explicit LuaVirtualMachineImpl(lua_State* state)
-        : LuaVirtualMachineBase(state), m_life(Internal::StateLife::registerState(state)),
-          m_data(std::make_unique<Internal::StateData>()) {
+        : LuaVirtualMachineBase(state), m_data(std::make_unique<Internal::StateData>()) {
+        m_data->life = std::make_shared<Internal::StateLife>(state, m_data.get());
         Internal::attachStateData(state, m_data.get());
     }
 
     ~LuaVirtualMachineImpl() override {
-        // Marked first: views retained by host objects that the finalisers below release must not touch
-        // the state any more.
-        m_life->open = false;
-        Internal::StateLife::unregisterState(m_state);
+        // Closed for every retainer from here on: views retained by host objects that the finalisers below
+        // release must not touch the state any more, and host members called by finalisers refuse.
+        m_data->closing = true;
+        m_data->life->open = false;
         lua_close(m_state);
         // Proxies whose finaliser a script took away (debug.setmetatable, a cleared __gc) were not released
         // by the close.
@@ -36,10 +37,9 @@ public:
     LuaVirtualMachineImpl(const LuaVirtualMachineImpl&) = delete;
     LuaVirtualMachineImpl& operator=(const LuaVirtualMachineImpl&) = delete;
 
-    bool isOpen() const override { return m_life->open; }
+    bool isOpen() const override { return !m_data->closing; }
 
 private:
-    std::shared_ptr<Internal::StateLife> m_life;
     std::unique_ptr<Internal::StateData> m_data;
 };
 
@@ -51,11 +51,15 @@ std::shared_ptr<ostrel::LuaVirtualMachine> makeLuaVirtualMachine(bool registerSt
         platform::logError("Cannot create a Lua state");
         std::abort();
     }
+    auto machine = std::make_shared<LuaVirtualMachineImpl>(state);
+    // Every state with the standard libraries runs plug-ins: they hold what a plug-in may use.
     if (registerStdlib) {
         luaL_openlibs(state);
         Internal::installTextOnlyLoaders(state);
+        Internal::restrictPluginLibraries(state);
     }
-    return std::make_shared<LuaVirtualMachineImpl>(state);
+    Internal::installTimeLimit(state);
+    return machine;
 }
 
 } // namespace vimbra

@@ -2,6 +2,7 @@
 
 #include "Ostrel/members/Member.h"
 #include "Ostrel/members/SharedMethod.h"
+#include "Vimbra/Internal/ScriptCall.h"
 #include "Vimbra/LightLuaVirtualMachine.h"
 
 #include <array>
@@ -114,6 +115,7 @@ constexpr std::array<const char*, 16> kBinaryNames = {
 
 int binaryOperator(lua_State* L, const char* name) {
     return guarded(L, [&] {
+        requireOpen(L);
         lua_settop(L, 2);
         ProxyCell* cell = wrapperCell(L, 1);
         if (!cell)
@@ -148,6 +150,7 @@ template <std::size_t N> int binaryTrampoline(lua_State* L) {
 // "__unm", "__bnot", "__len": the library passes the operand twice.
 int unaryOperator(lua_State* L, const char* name) {
     return guarded(L, [&] {
+        requireOpen(L);
         lua_settop(L, 2);
         const auto box = receiverBox(L, 1);
         LightLuaVirtualMachine vm(L);
@@ -170,7 +173,7 @@ int lenTrampoline(lua_State* L) {
 }
 
 int methodTrampoline(lua_State* L);
-void pushWeakRootTable(lua_State* L, int& reference);
+void pushWeakRootTable(lua_State* L, StateData& data, HostSlot slot);
 
 void* identityKey(const LuaMembers& members) {
     return reinterpret_cast<void*>(static_cast<std::uintptr_t>(members.identity()));
@@ -196,7 +199,7 @@ void pushMethodFunction(lua_State* L, StateData& data,
 // Pushes the state's table of the functions of the member table's shared methods (made on first use).
 void pushMethodTable(lua_State* L, StateData& data, const LuaMembers& members) {
     luaL_checkstack(L, 3, nullptr);
-    pushWeakRootTable(L, data.methodCache);
+    pushWeakRootTable(L, data, MethodCacheSlot);
     if (lua_rawgetp(L, -1, identityKey(members)) != LUA_TTABLE) {
         lua_pop(L, 1);
         lua_newtable(L);
@@ -240,6 +243,7 @@ bool pushSharedMethod(lua_State* L, const LuaMembers& members) {
 int indexMember(lua_State* L) {
     lua_settop(L, 2);
     return guarded(L, [&] {
+        requireOpen(L);
         const auto box = receiverBox(L, 1);
         const LuaMembers members = box->members();
         if (lua_type(L, 2) == LUA_TSTRING && pushSharedMethod(L, members))
@@ -285,6 +289,7 @@ bool isProperty(const LuaMembers& members, std::string_view name,
 
 int newIndexTrampoline(lua_State* L) {
     return guarded(L, [&] {
+        requireOpen(L);
         lua_settop(L, 3);
         const auto box = receiverBox(L, 1);
         const LuaMembers members = box->members();
@@ -314,6 +319,7 @@ int newIndexTrampoline(lua_State* L) {
 
 int toStringTrampoline(lua_State* L) {
     return guarded(L, [&] {
+        requireOpen(L);
         lua_settop(L, 1);
         const auto box = receiverBox(L, 1);
         const LuaMembers members = box->members();
@@ -354,6 +360,7 @@ private:
 
 int closureTrampoline(lua_State* L) {
     return guarded(L, [&] {
+        requireOpen(L);
         ProxyCell* cell = requireCell(L, lua_upvalueindex(1), ProxyKind::Closure);
         const BusyCell busy(cell);
         auto* proxy = static_cast<ClosureProxy*>(cell->object.get());
@@ -372,6 +379,8 @@ int closureTrampoline(lua_State* L) {
 int methodTrampoline(lua_State* L) {
     return guarded(L, [&] {
         const StateData* data = stateData(L);
+        if (data && data->closing) [[unlikely]]
+            raiseText(L, kStateClosed);
         int isNumber = 0;
         const lua_Integer position = lua_tointegerx(L, lua_upvalueindex(1), &isNumber);
         if (!data || !isNumber || position < 0 ||
@@ -391,6 +400,7 @@ int methodTrampoline(lua_State* L) {
 
 int continuation(lua_State* L, int, lua_KContext context) {
     return guarded(L, [&] {
+        requireOpen(L);
         const int slot = static_cast<int>(context);
         // The slot must still hold the proxy pushed for this very yield: a script can put another proxy
         // there (debug.setlocal) or release it before it resumes the coroutine.
@@ -457,27 +467,24 @@ void fillMetatable(lua_State* L, ProxyKind kind, int methods = 0) {
     lua_setfield(L, -2, "__metatable");
 }
 
-// Pushes the table at the registry reference, made anew (by `make`, which pushes it) when the reference is
-// unset or a script has put something else there.
-template <class Make> void pushRegistryTable(lua_State* L, int& reference, Make make) {
-    if (reference > 0 && lua_rawgeti(L, LUA_REGISTRYINDEX, reference) == LUA_TTABLE)
-        return;
-    if (reference > 0) {
+// Pushes the table in the slot of the host table, made (by `make`, which pushes it) when the slot holds
+// none.
+template <class Make> void pushHostSlot(lua_State* L, StateData& data, HostSlot slot, Make make) {
+    luaL_checkstack(L, 2, nullptr);
+    pushHostTable(L, data);
+    if (lua_rawgeti(L, -1, slot) != LUA_TTABLE) {
         lua_pop(L, 1);
         make();
         lua_pushvalue(L, -1);
-        lua_rawseti(L, LUA_REGISTRYINDEX, reference);
-        return;
+        lua_rawseti(L, -3, slot);
     }
-    make();
-    lua_pushvalue(L, -1);
-    reference = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_remove(L, -2);
 }
 
 // Pushes the metatable of wrapper proxies of values with the member table, which has shared methods.
 void pushTypeMetatable(lua_State* L, StateData& data, const LuaMembers& members) {
     luaL_checkstack(L, 4, nullptr);
-    pushWeakRootTable(L, data.typeMetatables);
+    pushWeakRootTable(L, data, TypeMetatablesSlot);
     if (lua_rawgetp(L, -1, identityKey(members)) == LUA_TTABLE) {
         lua_remove(L, -2);
         return;
@@ -495,8 +502,8 @@ void pushTypeMetatable(lua_State* L, StateData& data, const LuaMembers& members)
 }
 
 // Pushes the metatable of the kind (for a wrapper, of values with the member table). States of the factory
-// keep it under a registry reference, read raw; the name entry that luaL_newmetatable makes is only for the
-// library's messages.
+// keep it in the host table; the name entry that luaL_newmetatable makes is only for the library's
+// messages.
 void pushMetatable(lua_State* L, ProxyKind kind, const LuaMembers* members) {
     StateData* data = stateData(L);
     const bool wrapper = kind == ProxyKind::Wrapper;
@@ -509,7 +516,7 @@ void pushMetatable(lua_State* L, ProxyKind kind, const LuaMembers* members) {
             fillMetatable(L, kind);
         return;
     }
-    pushRegistryTable(L, wrapper ? data->wrapperMetatable : data->closureMetatable, [&] {
+    pushHostSlot(L, *data, wrapper ? WrapperMetatableSlot : ClosureMetatableSlot, [&] {
         lua_createtable(L, 0, wrapper ? 25 : 4);
         lua_pushstring(L, wrapper ? kWrapperProxyName : kClosureProxyName);
         lua_setfield(L, -2, "__name");
@@ -517,9 +524,9 @@ void pushMetatable(lua_State* L, ProxyKind kind, const LuaMembers* members) {
     });
 }
 
-// Pushes the table at the registry reference: a cache whose values go when nothing else holds them.
-void pushWeakRootTable(lua_State* L, int& reference) {
-    pushRegistryTable(L, reference, [&] {
+// Pushes the table in the slot: a cache whose values go when nothing else holds them.
+void pushWeakRootTable(lua_State* L, StateData& data, HostSlot slot) {
+    pushHostSlot(L, data, slot, [&] {
         luaL_checkstack(L, 3, nullptr);
         lua_newtable(L);
         lua_createtable(L, 0, 1);
@@ -540,8 +547,27 @@ void attachStateData(lua_State* L, StateData* data) {
         // Under its name too, as luaL_newmetatable records it.
         luaL_newmetatable(L, wrapper ? kWrapperProxyName : kClosureProxyName);
         fillMetatable(L, kind);
-        (wrapper ? data->wrapperMetatable : data->closureMetatable) = luaL_ref(L, LUA_REGISTRYINDEX);
+        pushHostTable(L, *data);
+        lua_rotate(L, -2, 1);
+        lua_rawseti(L, -2, wrapper ? WrapperMetatableSlot : ClosureMetatableSlot);
+        lua_pop(L, 1);
     }
+}
+
+void pushHostTable(lua_State* L, StateData& data) {
+    luaL_checkstack(L, 2, nullptr);
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &data) == LUA_TTABLE)
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &data);
+}
+
+void requireOpen(lua_State* L) {
+    const StateData* data = stateData(L);
+    if (data && data->closing) [[unlikely]]
+        raiseText(L, kStateClosed);
 }
 
 void releaseRemainingCells(StateData& data) {
@@ -629,16 +655,37 @@ void yieldWithContinuation(lua_State* L, std::shared_ptr<ClosureProxy> proxy) {
     std::abort(); // a yield from a C function does not return
 }
 
-int messageHandler(lua_State* L) {
-    luaL_checkstack(L, 4, nullptr);
-    if (lua_getglobal(L, "debug") != LUA_TTABLE) {
+// Pushes the debug library's table when the globals (looked up raw, as every registry value the host reads
+// is checked for its type) still hold one with a traceback function; false, with nothing pushed, otherwise.
+bool pushDebugTable(lua_State* L) {
+    if (!lua_checkstack(L, 3))
+        return false;
+    if (lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS) != LUA_TTABLE) {
         lua_pop(L, 1);
-        return 1;
+        return false;
     }
-    if (lua_getfield(L, -1, "traceback") != LUA_TFUNCTION) {
+    lua_pushliteral(L, "debug");
+    if (lua_rawget(L, -2) != LUA_TTABLE) {
         lua_pop(L, 2);
-        return 1;
+        return false;
     }
+    lua_remove(L, -2);
+    lua_pushliteral(L, "traceback");
+    const bool function = lua_rawget(L, -2) == LUA_TFUNCTION;
+    lua_pop(L, 1);
+    if (!function)
+        lua_pop(L, 1);
+    return function;
+}
+
+int messageHandler(lua_State* L) {
+    // Past the time limit the error came from the hook, which leaves hooks off: no script code (a replaced
+    // debug.traceback) may run now.
+    if (timeLimitExpired(L) || !pushDebugTable(L))
+        return 1;
+    luaL_checkstack(L, 3, nullptr);
+    lua_pushliteral(L, "traceback");
+    lua_rawget(L, -2);
     lua_pushvalue(L, 1);
     lua_pushinteger(L, 1);
     lua_call(L, 2, 1);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Vimbra/ClosureProxy.h"
+#include "Vimbra/Internal/StateLife.h"
 #include "Vimbra/LuaErrorImpl.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cxxabi.h>
 #include <exception>
@@ -46,22 +48,47 @@ struct ProxyCell : CellLinks {
 };
 
 // What Vimbra keeps per interpreter state, outside the reach of scripts (its address is in the extra space
-// of every thread of the state). The Lua values it names live in the registry under integer references
-// and are read raw, so that a script that rewrites the registry never makes host code run script code.
+// of every thread of the state). The Lua values it needs live in the host table (pushHostTable): a table in
+// the registry under a light userdata key that only the host knows, read raw and checked for its type, so
+// that nothing a script does to the registry makes host code run script code or read a wrong value.
 struct StateData {
     CellLinks live;
-    int wrapperMetatable = -1;
-    int closureMetatable = -1;
-    // Member table identity → the table of its shared methods' functions, filled on first use of each.
-    int methodCache = -1;
-    // Member table identity → the metatable of proxies of values with that table, whose "__index" finds a
-    // method in that method table without leaving Lua's tables (made for tables that have shared methods).
-    int typeMetatables = -1;
+    std::shared_ptr<StateLife> life;
+    // Set when the state starts closing: host members called from then on (by finalisers) raise
+    // kStateClosed.
+    bool closing = false;
+    // The pins of retained threads (thread → count); the host table holds each pinned thread.
+    std::unordered_map<lua_State*, int> pins;
     // The shared methods that have a function in the state, which names its method by its position here.
     // Kept until the state has closed, so that a call never needs to keep its method.
     std::vector<std::shared_ptr<const ostrel::SharedMethod>> methods;
     std::unordered_map<const ostrel::SharedMethod*, std::size_t> methodPositions;
+    // The time limit of calls from the host (see ScriptTimeLimit.h): the calls into the state that are
+    // running, and the deadline of the outermost one when it was made on the main thread.
+    int scriptCalls = 0;
+    bool limited = false;
+    bool expired = false;
+    std::chrono::steady_clock::time_point deadline;
 };
+
+// Integer slots of the host table.
+enum HostSlot : int {
+    WrapperMetatableSlot = 1,
+    ClosureMetatableSlot = 2,
+    // Member table identity → the table of its shared methods' functions, filled on first use of each.
+    MethodCacheSlot = 3,
+    // Member table identity → the metatable of proxies of values with that table, whose "__index" finds a
+    // method in that method table without leaving Lua's tables (made for tables that have shared methods).
+    TypeMetatablesSlot = 4,
+};
+
+inline constexpr const char* kStateClosed = "The Lua state is closed";
+
+// Pushes the state's host table, made anew when missing. A thread pinned by a retained view is in it under
+// a light userdata key, its own address.
+void pushHostTable(lua_State* L, StateData& data);
+// Raises kStateClosed once the state has started closing (for trampolines only).
+void requireOpen(lua_State* L);
 
 // Sets up the state's data (metatables and caches) in a new state made by the factory.
 void attachStateData(lua_State* L, StateData* data);
@@ -103,6 +130,9 @@ void pushClosureFunction(lua_State* L, std::shared_ptr<ClosureProxy> proxy);
 
 // Suspends the running coroutine; on resumption the proxy is invoked and released.
 [[noreturn]] void yieldWithContinuation(lua_State* L, std::shared_ptr<ClosureProxy> proxy);
+
+// Pushes the debug library's table when the globals (read raw) hold one with a traceback function.
+bool pushDebugTable(lua_State* L);
 
 // The traceback message handler of protected calls.
 int messageHandler(lua_State* L);

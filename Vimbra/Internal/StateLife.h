@@ -1,21 +1,22 @@
 #pragma once
 
 #include <atomic>
-#include <memory>
 
 struct lua_State;
 
 namespace vimbra::Internal {
 
-// Whether an interpreter state made by the factory is still open. The owning machine registers its state
-// and marks it closed before closing it; retained views hold the token.
-struct StateLife {
-    std::atomic<bool> open{true};
+struct StateData;
 
-    static std::shared_ptr<StateLife> registerState(lua_State* mainThread);
-    static void unregisterState(lua_State* mainThread);
-    // The token of the state that `L` belongs to; null for a state not made by the factory.
-    static std::shared_ptr<StateLife> find(lua_State* L);
+// Whether an interpreter state made by the factory is still open, shared by the owning machine and every
+// retained view. Cleared the moment closing starts, before any finaliser runs; the fields below it are
+// valid only while it is set. Host-side: no script can reach or change it.
+struct StateLife {
+    StateLife(lua_State* mainThread, StateData* data) : mainThread(mainThread), data(data) {}
+
+    std::atomic<bool> open{true};
+    lua_State* const mainThread;
+    StateData* const data;
 };
 
 } // namespace vimbra::Internal

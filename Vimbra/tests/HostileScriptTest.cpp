@@ -4,9 +4,14 @@
 // ./test --sanitize).
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Log/Log.h"
+#include "Vimbra/Internal/PluginLibraries.h"
+#include "Vimbra/Internal/Proxies.h"
+#include "Vimbra/ScriptTimeLimit.h"
 #include "Vimbra/tests/LuaTestSupport.h"
 
 #include <chrono>
+#include <lua.hpp>
+#include <thread>
 
 namespace vimbra::test {
 namespace {
@@ -58,6 +63,8 @@ enum class Run {
     GlobalRead,       // a chunk, then the host reads the global x outside any call
     GlobalWrite,      // a chunk, then the host assigns the global y outside any call and reads it back
     CloseDuringAsync, // the state is closed while the script waits for an asynchronous member
+    ChunkThenWait,    // a chunk, then the main queue is pumped until the global `finished` is set or a result
+                      // is dropped (its state closed, or its coroutine no longer held)
 };
 
 struct HostileCase {
@@ -67,6 +74,9 @@ struct HostileCase {
     // What the run gives: "ok" and the type of each value read, "error: " and the first line of the error
     // value, "read " and the type of the global, "finished", or "dropped". The outcome must contain it.
     const char* expected;
+    // The global `registry` is the state's real registry, as only the host holds it: what the host keeps
+    // there must survive any change.
+    bool realRegistry = false;
 };
 
 std::string valuesText(const std::vector<AnyLuaValue>& values) {
@@ -276,6 +286,58 @@ const HostileCase kCases[] = {
     {"StackOverflowThroughHostCallbacks", Run::Chunk,
      "local function again() return p:callback(again) end return again()", "stack overflow"},
     {"StateClosedDuringAsyncCall", Run::CloseDuringAsync, "g:slowAdd(1, 2) c:add(1)", "dropped"},
+
+    // A plug-in's debug.getregistry is a table of its own: the host's slots and pins are out of reach.
+    {"PlugInRegistryIsItsOwn", Run::Chunk, R"(
+        local r = debug.getregistry()
+        r[1] = false r[2] = 1
+        return r == debug.getregistry(), rawget(r, 'Vimbra.WrapperProxy'), print ~= nil)",
+     "ok Bool LuaNull Bool"},
+    {"PlugInUnpinsThroughItsRegistry", Run::ChunkThenWait, R"(
+        co = coroutine.create(function() finished = g:slowAdd(1, 2) end)
+        assert(coroutine.resume(co))
+        local r = debug.getregistry()
+        for k, v in pairs(r) do if v == co then r[k] = nil end end
+        co = nil collectgarbage() collectgarbage())",
+     "finished"},
+    {"PlugInClearsTheMainThreadSlot", Run::CloseDuringAsync, "debug.getregistry()[1] = false g:slowAdd(1, 2)",
+     "dropped"},
+    {"PlugInClearsTheGlobalsSlot", Run::Coroutine, "debug.getregistry()[2] = 1 error('boom')",
+     "error: test:1: boom"},
+    // The same with the real registry: every value the host reads there is checked, and what it relies on
+    // is not in the registry's integer slots.
+    {"RegistryEntriesOfTheCoroutineCleared", Run::ChunkThenWait, R"(
+        co = coroutine.create(function() finished = g:slowAdd(1, 2) end)
+        assert(coroutine.resume(co))
+        for k, v in pairs(registry) do if v == co then registry[k] = nil end end
+        co = nil collectgarbage() collectgarbage())",
+     "finished", true},
+    {"RegistryEmptiedWhileACoroutineWaits", Run::ChunkThenWait, R"(
+        co = coroutine.create(function() finished = g:slowAdd(1, 2) end)
+        assert(coroutine.resume(co))
+        for k in pairs(registry) do if k ~= 2 then registry[k] = nil end end
+        co = nil collectgarbage() collectgarbage())",
+     "dropped", true},
+    {"MainThreadSlotClearedBeforeClosing", Run::CloseDuringAsync, "registry[1] = false g:slowAdd(1, 2)",
+     "dropped", true},
+    {"GlobalsSlotReplacedBeforeAnError", Run::Coroutine, "registry[2] = 1 error('boom')",
+     "error: test:1: boom", true},
+    {"GlobalsSlotReplacedBeforeAChunkError", Run::Chunk, "local r = registry r[2] = 1 error('boom')",
+     "error: test:1: boom", true},
+
+    // Libraries a plug-in does not hold: native code, and ending the application.
+    {"LoadlibOfTheLuaLibrary", Run::Chunk, "return package.loadlib('liblua5.4-c++.so.0', 'luaopen_base')()",
+     "attempt to call a nil value"},
+    {"RequireOfANativeModule", Run::Chunk, R"(
+        package.cpath = '/usr/lib/x86_64-linux-gnu/liblua5.4-c++.so.0;/usr/lib/x86_64-linux-gnu/lua/5.4/?.so'
+        package.path = ''
+        return require('lpeg'))",
+     "module 'lpeg' not found"},
+    {"NoCSearchers", Run::Chunk, "return package.cpath, #package.searchers, type(package.searchers[2])",
+     "ok String Int64 String"},
+    {"OsExit", Run::Chunk, "os.exit(7)", "error: os.exit is not available to plug-ins"},
+    {"OsExitCaught", Run::Chunk,
+     "local ok, message = pcall(os.exit, true, true) return ok, message, os.time()", "ok Bool String Int64"},
 };
 
 class HostileScriptTest : public testing::TestWithParam<HostileCase> {
@@ -287,6 +349,12 @@ protected:
     }
 
     std::shared_ptr<LuaVirtualMachine> vm = makeLuaVirtualMachine(true);
+
+    void exposeRegistry() {
+        lua_State* L = stateOf(*vm);
+        lua_pushvalue(L, LUA_REGISTRYINDEX);
+        lua_setglobal(L, "registry");
+    }
 
     // Pumps the main queue until the script has set the global `finished`.
     bool waitForFinished() {
@@ -316,6 +384,8 @@ TEST_P(HostileScriptTest, EndsInAnErrorALogLineOrAValue) {
     vm->setGlobal("p");
     vm->push(Gadget());
     vm->setGlobal("g");
+    if (hostile.realRegistry)
+        exposeRegistry();
 
     std::string outcome;
     switch (hostile.run) {
@@ -355,6 +425,24 @@ TEST_P(HostileScriptTest, EndsInAnErrorALogLineOrAValue) {
         outcome = dropped ? "dropped" : "not dropped";
         break;
     }
+    case Run::ChunkThenWait: {
+        // Completions of calls that earlier cases left behind (their states closed) are let through first.
+        platform::MainQueue::shared().runUntil([] { return false; }, 100ms);
+        platform::ScopedLogCapture capture;
+        const ChunkResult result = runChunk(*vm, hostile.script);
+        ASSERT_FALSE(result.error) << *result.error;
+        bool finished = false;
+        const bool ended = platform::MainQueue::shared().runUntil(
+            [&] {
+                finished = !vm->getGlobal("finished").isNull();
+                return finished || !capture.sink().lines().empty();
+            },
+            5s);
+        outcome = !ended     ? "neither"
+                  : finished ? "finished"
+                             : "dropped: " + capture.sink().lines().front().text;
+        break;
+    }
     }
     EXPECT_NE(outcome.find(hostile.expected), std::string::npos) << outcome;
     // The state still works.
@@ -366,6 +454,140 @@ TEST_P(HostileScriptTest, EndsInAnErrorALogLineOrAValue) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, HostileScriptTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
+// The warnings of a state (errors in finalisers while it closes among them), one text per warning.
+void collectWarning(void* target, const char* piece, int toBeContinued) {
+    auto& warnings = *static_cast<std::vector<std::string>*>(target);
+    if (warnings.empty() || warnings.back().ends_with('\n'))
+        warnings.emplace_back();
+    warnings.back() += piece;
+    if (!toBeContinued)
+        warnings.back() += '\n';
+}
+
+// Finalisers that run while the state closes meet a closed state: a member they call fails with the
+// closed-state error (an asynchronous one starts nothing that could resume a freed coroutine), and the host
+// objects are released all the same.
+TEST(HostileStateTest, FinalisersCallingMembersWhileTheStateCloses) {
+    const int liveAtStart = LiveCount::value().load();
+    std::vector<std::string> warnings;
+    {
+        auto vm = makeLuaVirtualMachine(true);
+        lua_setwarnf(stateOf(*vm), collectWarning, &warnings);
+        vm->push(Gadget());
+        vm->setGlobal("thing");
+        vm->push(Counter(3));
+        vm->setGlobal("c");
+        const ChunkResult result = runChunk(*vm, R"(
+            keepAsync = setmetatable({}, {__gc = function()
+                coroutine.wrap(function() return thing:slowAdd(3, 4) end)()
+            end})
+            keepMethod = setmetatable({}, {__gc = function() return c:add(1) end})
+            keepProperty = setmetatable({}, {__gc = function() return c.value end}))");
+        ASSERT_FALSE(result.error) << *result.error;
+        platform::ScopedLogCapture capture;
+        vm.reset();
+        platform::MainQueue::shared().runUntil([] { return false; }, 200ms);
+        EXPECT_TRUE(capture.sink().lines().empty()) << capture.sink().texts().front();
+    }
+    ASSERT_EQ(warnings.size(), 3u);
+    for (const auto& warning : warnings)
+        EXPECT_NE(warning.find(Internal::kStateClosed), std::string::npos) << warning;
+    EXPECT_EQ(LiveCount::value().load(), liveAtStart);
+}
+
+// A view retained while the state closes is closed at once and pins nothing.
+TEST(HostileStateTest, ViewRetainedWhileTheStateCloses) {
+    std::shared_ptr<LuaVirtualMachine> retained;
+    bool openWhenRetained = true;
+    {
+        auto vm = makeLuaVirtualMachine(true);
+        vm->pushClosure([&](LuaVirtualMachine& inner) {
+            retained = inner.retain();
+            openWhenRetained = retained->isOpen();
+            return 0;
+        });
+        vm->setGlobal("retainMe");
+        // The finaliser reaches the host function through a Lua function that the state closes with.
+        lua_State* L = stateOf(*vm);
+        lua_getglobal(L, "retainMe");
+        const ChunkResult result =
+            runChunk(*vm, "keep = setmetatable({}, {__gc = function() pcall(retainMe) end})");
+        ASSERT_FALSE(result.error) << *result.error;
+        lua_pop(L, 1);
+        vm.reset();
+    }
+    // The host closure refuses while the state closes, so nothing was retained; had it been, it was closed.
+    if (retained)
+        EXPECT_FALSE(openWhenRetained);
+    retained.reset();
+}
+
+// A clock that moves a second on every reading: the limit is reached after a few checks.
+std::chrono::steady_clock::time_point racingClock() {
+    static std::atomic<std::int64_t> seconds{0};
+    return std::chrono::steady_clock::time_point(std::chrono::seconds(seconds.fetch_add(1)));
+}
+
+class TimeLimitTest : public testing::Test {
+protected:
+    void SetUp() override { setScriptClock(racingClock); }
+    void TearDown() override { setScriptClock(nullptr); }
+    std::shared_ptr<LuaVirtualMachine> vm = makeLuaVirtualMachine(true);
+};
+
+// Endless scripts on the main thread end with the time limit's error, reported like any other script error,
+// however the script tries to carry on; the state stays usable.
+TEST_F(TimeLimitTest, EndlessScriptsEndOnTheMainThread) {
+    const char* scripts[] = {
+        "while true do end",
+        "local function again() return again() end again()",
+        "while true do pcall(function() while true do end end) end",
+        "while true do xpcall(function() while true do end end, function() while true do end end) end",
+        "xpcall(function() error('x') end, function() while true do end end)",
+        "debug.traceback = function() while true do end end while true do end",
+        "local t <close> = setmetatable({}, {__close = function() while true do end end}) while true do end",
+        "while true do coroutine.resume(coroutine.create(function() while true do end end)) end",
+        "local t = setmetatable({}, {__index = function(t, k) while true do end end}) return t.x",
+    };
+    for (const char* script : scripts) {
+        const ChunkResult result = runChunk(*vm, script);
+        ASSERT_TRUE(result.error) << script;
+        EXPECT_EQ(firstLine(*result.error), kScriptTooLong) << script;
+        const ChunkResult after = runChunk(*vm, "local n = 0 for i = 1, 1000 do n = n + i end return n");
+        ASSERT_FALSE(after.error) << script << ": " << *after.error;
+        EXPECT_EQ(after.values.at(0).as<std::int64_t>(), 500500);
+    }
+}
+
+// A coroutine resumed by the host (a plug-in's handler) is limited as well.
+TEST_F(TimeLimitTest, EndlessCoroutineResumedByTheHost) {
+    auto co = vm->newThread();
+    ASSERT_TRUE(std::holds_alternative<LoadSuccess>(co->loadString("while true do end", "=handler")));
+    const CollectedResumeResult result = co->resumeCollect(nullptr, 0);
+    ASSERT_TRUE(std::holds_alternative<CollectedError>(result));
+    EXPECT_EQ(firstLine(std::get<CollectedError>(result).value.description()), kScriptTooLong);
+    vm->pop();
+}
+
+// Script code that the host runs for a read outside any call (a metamethod of the globals) is limited too.
+TEST_F(TimeLimitTest, EndlessMetamethodOfAHostRead) {
+    ASSERT_FALSE(runChunk(*vm, "setmetatable(_G, {__index = function() while true do end end})").error);
+    platform::ScopedLogCapture capture;
+    EXPECT_TRUE(vm->getGlobal("missing").isNull());
+    ASSERT_FALSE(capture.sink().lines().empty());
+    EXPECT_NE(capture.sink().lines().front().text.find(kScriptTooLong), std::string::npos);
+}
+
+// Off the main thread nothing is limited: the same long loop that the main thread stops runs to its end.
+TEST_F(TimeLimitTest, BackgroundCallsAreNotLimited) {
+    const std::string loop = "local n = 0 for i = 1, 3000000 do n = n + 1 end return n";
+    EXPECT_TRUE(runChunk(*vm, loop).error);
+    ChunkResult background;
+    std::thread([&] { background = runChunk(*vm, loop); }).join();
+    ASSERT_FALSE(background.error) << *background.error;
+    EXPECT_EQ(background.values.at(0).as<std::int64_t>(), 3000000);
+}
 
 } // namespace
 } // namespace vimbra::test
