@@ -1,6 +1,7 @@
 #include "Vimbra/LuaVirtualMachineFactory.h"
 
 #include "Platform/Log/Log.h"
+#include "Vimbra/Internal/PatternMatching.h"
 #include "Vimbra/Internal/PluginLibraries.h"
 #include "Vimbra/Internal/Proxies.h"
 #include "Vimbra/Internal/ScriptCall.h"
@@ -57,6 +58,7 @@ std::shared_ptr<ostrel::LuaVirtualMachine> makeLuaVirtualMachine(bool registerSt
         luaL_openlibs(state);
         Internal::installTextOnlyLoaders(state);
         Internal::restrictPluginLibraries(state);
+        Internal::installLimitedPatterns(state);
     }
     Internal::installTimeLimit(state);
     return machine;

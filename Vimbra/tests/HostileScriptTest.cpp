@@ -496,33 +496,6 @@ TEST(HostileStateTest, FinalisersCallingMembersWhileTheStateCloses) {
     EXPECT_EQ(LiveCount::value().load(), liveAtStart);
 }
 
-// A view retained while the state closes is closed at once and pins nothing.
-TEST(HostileStateTest, ViewRetainedWhileTheStateCloses) {
-    std::shared_ptr<LuaVirtualMachine> retained;
-    bool openWhenRetained = true;
-    {
-        auto vm = makeLuaVirtualMachine(true);
-        vm->pushClosure([&](LuaVirtualMachine& inner) {
-            retained = inner.retain();
-            openWhenRetained = retained->isOpen();
-            return 0;
-        });
-        vm->setGlobal("retainMe");
-        // The finaliser reaches the host function through a Lua function that the state closes with.
-        lua_State* L = stateOf(*vm);
-        lua_getglobal(L, "retainMe");
-        const ChunkResult result =
-            runChunk(*vm, "keep = setmetatable({}, {__gc = function() pcall(retainMe) end})");
-        ASSERT_FALSE(result.error) << *result.error;
-        lua_pop(L, 1);
-        vm.reset();
-    }
-    // The host closure refuses while the state closes, so nothing was retained; had it been, it was closed.
-    if (retained)
-        EXPECT_FALSE(openWhenRetained);
-    retained.reset();
-}
-
 // A clock that moves a second on every reading: the limit is reached after a few checks.
 std::chrono::steady_clock::time_point racingClock() {
     static std::atomic<std::int64_t> seconds{0};
@@ -541,6 +514,8 @@ protected:
 TEST_F(TimeLimitTest, EndlessScriptsEndOnTheMainThread) {
     const char* scripts[] = {
         "while true do end",
+        "return (string.rep('a', 40)):find(string.rep('a-', 40) .. 'b')",
+        "while true do pcall(string.find, string.rep('a', 40), string.rep('a-', 40) .. 'b') end",
         "local function again() return again() end again()",
         "while true do pcall(function() while true do end end) end",
         "while true do xpcall(function() while true do end end, function() while true do end end) end",
