@@ -31,6 +31,11 @@ void LuaArgumentChecks::unexpectedArgumentValueValues(ostrel::LuaVirtualMachine&
                                       "'. Allowed values: " + joined(allowedValues) + "."));
 }
 
+void LuaArgumentChecks::argumentsContainCycle(ostrel::LuaVirtualMachine& vm, std::int32_t index,
+                                              std::string_view name) {
+    vm.raiseError(ostrel::AnyLuaValue(parameterText(index, name) + "'. The arguments contain a cycle."));
+}
+
 void LuaArgumentChecks::unexpectedArgumentValue(ostrel::LuaVirtualMachine& vm, std::int32_t index,
                                                 std::string_view name) {
     vm.raiseError(ostrel::AnyLuaValue(parameterText(index, name) + "'"));

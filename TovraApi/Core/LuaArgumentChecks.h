@@ -35,6 +35,9 @@ public:
     [[noreturn]] static void unexpectedArgumentValueValues(ostrel::LuaVirtualMachine& vm, std::int32_t index,
                                                            std::string_view name,
                                                            const std::vector<std::string>& allowedValues);
+    // "Unexpected value for parameter #<index> '<name>'. The arguments contain a cycle."
+    [[noreturn]] static void argumentsContainCycle(ostrel::LuaVirtualMachine& vm, std::int32_t index,
+                                                   std::string_view name);
     // "Unexpected value for parameter #<index> '<name>'"
     [[noreturn]] static void unexpectedArgumentValue(ostrel::LuaVirtualMachine& vm, std::int32_t index,
                                                      std::string_view name);

@@ -2,8 +2,10 @@
 
 #include "Ostrel/members/LuaMembersBuilder.h"
 #include "Ostrel/values/LuaValues.h"
+#include "TovraApi/Core/LuaArgumentChecks.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/Images.h"
+#include "TovraApi/UI/LuaContextFields.h"
 
 namespace tovra {
 
@@ -26,6 +28,8 @@ LuaMembers Action::luaMembers() const {
             LuaArgMapping([](LuaVirtualMachine& vm, std::int32_t index) -> std::optional<AnyLuaValue> {
                 if (auto context = ActionContext::fromLua(vm, index))
                     return AnyLuaValue(std::move(*context));
+                if (Internal::argsContainCycle(vm, index))
+                    LuaArgumentChecks::argumentsContainCycle(vm, 1, "context");
                 return std::nullopt;
             })};
         LuaMembersBuilder<Action> builder;

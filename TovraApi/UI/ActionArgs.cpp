@@ -112,8 +112,10 @@ public:
         if (m_vm.getType(slot) != LuaType::Table)
             return count(1) ? std::optional(m_vm.getValue(slot)) : std::nullopt;
         const void* identity = m_vm.getIdentity(slot);
-        if (std::find(m_open.begin(), m_open.end(), identity) != m_open.end())
+        if (std::find(m_open.begin(), m_open.end(), identity) != m_open.end()) {
+            m_cycle = true;
             return refuse();
+        }
         if (const auto done = m_done.find(identity); done != m_done.end())
             return count(done->second.weight) ? std::optional(done->second.value) : std::nullopt;
         if (depth >= ActionArgs::maxDepth)
@@ -132,6 +134,7 @@ public:
     }
 
     bool refused() const { return m_refused; }
+    bool cycle() const { return m_cycle; }
 
 private:
     struct Done {
@@ -211,6 +214,7 @@ private:
     std::unordered_map<const void*, Done> m_done;
     std::int64_t m_values = 0;
     bool m_refused = false;
+    bool m_cycle = false;
 };
 
 } // namespace
@@ -222,7 +226,7 @@ ActionArgs::LuaReading ActionArgs::readMap(LuaVirtualMachine& vm, std::int32_t i
     ArgumentReader reader(vm);
     const auto value = reader.read(slot, 0);
     if (reader.refused())
-        return {std::nullopt, true};
+        return {std::nullopt, true, reader.cycle()};
     // A sequence is not a map of arguments.
     return {value ? value->as<Map>() : std::nullopt, false};
 }

@@ -61,6 +61,8 @@ public:
         std::optional<Map> map;
         // The table contains itself, nests deeper than maxDepth or holds more than maxValues values.
         bool refused = false;
+        // Refused because a table contains itself.
+        bool cycle = false;
     };
     // A Lua table at the stack slot as a map, nested tables included (sequences become lists). Only raw
     // access: no script code runs and nothing raises. A table met again is read once.

@@ -41,6 +41,17 @@ inline std::optional<ActionArgs::Map> argsField(ostrel::LuaVirtualMachine& vm, s
     return reading.map ? std::move(*reading.map) : ActionArgs::Map();
 }
 
+// Whether the slot holds a context table whose "args" contain themselves: what refused it, for the message.
+inline bool argsContainCycle(ostrel::LuaVirtualMachine& vm, std::int32_t index) {
+    const std::int32_t slot = vm.absoluteIndex(index);
+    if (vm.getType(slot) != ostrel::LuaType::Table)
+        return false;
+    vm.fetchFieldRaw(slot, "args", true);
+    const bool cycle = ActionArgs::readMap(vm, -1).cycle;
+    vm.pop();
+    return cycle;
+}
+
 // The value of type T carried by a host object at the slot; nothing for another object.
 template <class T> std::optional<T> carriedValue(ostrel::LuaVirtualMachine& vm, std::int32_t slot) {
     if (const auto box = vm.getUserValue(slot)) {

@@ -5,6 +5,7 @@
 #include "TovraApi/Core/LuaArgumentChecks.h"
 #include "TovraApi/UI/Action.h"
 #include "TovraApi/UI/ActionContext.h"
+#include "TovraApi/UI/LuaContextFields.h"
 #include "TovraApi/UI/PaneContext.h"
 #include "TovraApi/UI/PaneManager.h"
 #include "TovraApi/UI/TabManager.h"
@@ -50,6 +51,8 @@ std::int32_t runActionFromLua(const std::shared_ptr<WindowContext>& window, LuaV
             return 0;
         }
     }
+    if (Internal::argsContainCycle(vm, 3))
+        LuaArgumentChecks::argumentsContainCycle(vm, 2, "context");
     LuaArgumentChecks::unexpectedArgumentValueValues(vm, 2, "context", {"PaneContext", "ActionContext"});
 }
 

@@ -282,11 +282,13 @@ TEST_F(ActionLuaTest, ArgumentTablesThatNeverEndAreRefused) {
         end
         contexts.itself = {window = window, activePane = left, args = selfish})";
     ASSERT_FALSE(test::runLua(*vm, tables).error);
-    const std::vector<std::string> calls = {"window:runAction(action, contexts.%)",
-                                            "action:apply(contexts.%)",
-                                            "return action:isApplicable(contexts.%)"};
+    // Each call with the parameter number of its context.
+    const std::vector<std::pair<std::string, int>> calls = {{"window:runAction(action, contexts.%)", 2},
+                                                            {"action:apply(contexts.%)", 1},
+                                                            {"return action:isApplicable(contexts.%)", 1}};
     for (const char* name : {"selfish", "itself", "deep", "wide", "loop"}) {
-        for (auto call : calls) {
+        const bool cycle = std::string_view(name) != "deep" && std::string_view(name) != "wide";
+        for (auto [call, parameter] : calls) {
             call.replace(call.find('%'), 1, name);
             // Read value by value, the self-referencing tables take hours: the guard ends such a run.
             test::LuaOutcome outcome;
@@ -296,6 +298,12 @@ TEST_F(ActionLuaTest, ArgumentTablesThatNeverEndAreRefused) {
             }
             ASSERT_TRUE(outcome.error) << call;
             EXPECT_NE(outcome.error->find("Unexpected"), std::string::npos) << call << ": " << *outcome.error;
+            // A cycle is named as such.
+            if (cycle) {
+                EXPECT_EQ(*outcome.error, "Unexpected value for parameter #" + std::to_string(parameter) +
+                                              " 'context'. The arguments contain a cycle.")
+                    << call;
+            }
         }
     }
     EXPECT_EQ(action->record->applied, 0);
