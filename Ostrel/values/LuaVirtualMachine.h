@@ -137,7 +137,7 @@ public:
     // state still exists. Give it up on the main thread or anywhere (the unpinning is posted to the main
     // queue when it is let go elsewhere).
     virtual std::shared_ptr<LuaVirtualMachine> retain() = 0;
-    // False once the interpreter state has been closed (only a retained view can observe that).
+    // False once the interpreter state has started closing (only a retained view can observe that).
     virtual bool isOpen() const = 0;
 
     // --- Default operations (built on the 48) -------------------------------------------------------
