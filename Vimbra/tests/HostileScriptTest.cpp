@@ -168,13 +168,12 @@ const HostileCase kCases[] = {
     {"IndexReplacedForEveryProxy", Run::Chunk,
      "debug.getmetatable(c).__index = function() return 'mine' end return c.value", "ok String"},
     {"MetatablesReplacedInTheRegistry", Run::Chunk, R"(
-        local registry = debug.getregistry()
         for k, v in pairs(registry) do
             if type(v) == 'table' and rawget(v, '__metatable') then registry[k] = 'gone' end
         end
         setmetatable(registry, {__index = function() error('no registry') end})
-        return p:range({from = 1, to = 2}).to, p.callback ~= nil)",
-     "ok Int64 Bool"},
+        return p:range({from = 1, to = 2}).to, p.callback ~= nil, c:add(1))",
+     "ok Int64 Bool Int64", true},
 
     // A method's function names its method by an upvalue, which the debug library can replace; the metatable
     // of a type finds methods in a table that is an upvalue too.
