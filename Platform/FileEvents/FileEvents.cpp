@@ -208,6 +208,18 @@ struct FileEvents::Core {
         append(subscription, {subscription.root, FileEventKind::rescan});
     }
 
+    // The watch of a subscription's own folder went without a word about the folder (unmounted, or the
+    // kernel dropped it): the folder is reported removed.
+    void reportLoss(const User& user) {
+        const auto found = subscriptions.find(user.subscription);
+        if (found == subscriptions.end() || user.path != found->second.root)
+            return;
+        const auto& pending = found->second.pending;
+        const FileEvent removed{user.path, FileEventKind::removed};
+        if (std::find(pending.begin(), pending.end(), removed) == pending.end())
+            append(found->second, removed);
+    }
+
     void handleOverflow() {
         for (auto& [id, subscription] : subscriptions) {
             append(subscription, {subscription.root, FileEventKind::rescan});
@@ -226,7 +238,10 @@ struct FileEvents::Core {
         if (watch == watches.end())
             return;
         if (event.mask & IN_IGNORED) { // the kernel dropped the watch: folder gone or unmounted
+            const std::vector<User> users = std::move(watch->second);
             watches.erase(watch);
+            for (const User& user : users)
+                reportLoss(user);
             return;
         }
         const std::string name =

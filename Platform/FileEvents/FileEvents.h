@@ -38,7 +38,10 @@ class FileEventSubscription;
 // folder share its watch, and the watch goes when the last of them is cancelled.
 //
 // Events name entries of a watched folder (the folder's path joined with the entry name); the
-// subscription's own folder is reported as `removed` when it is deleted and `renamed` when it is moved.
+// subscription's own folder is reported as `removed` when it is deleted, unmounted or its watch is
+// dropped by the kernel (nothing more comes), and `renamed` when it is moved away (the watch follows it,
+// still reporting under the old path). Either way a folder that comes to the path later is not watched
+// until it is subscribed to again.
 // A tree subscription watches folder by folder: it walks the tree at the start and, when a folder
 // appears (created or moved in), watches it and reports what it already holds as `created`, since those
 // entries got in before the watch. A folder moved out of the tree is no longer watched.

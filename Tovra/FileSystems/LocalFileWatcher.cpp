@@ -103,7 +103,11 @@ std::vector<FileWatcherEvent> LocalFileWatcher::eventsOf(FileWatchMode mode, con
                 add(FileWatcherEvent(*kind, event.path));
             break;
         case FileWatchMode::folder:
-            add(FileWatcherEvent::modify(watchedPath));
+            if (event.path == watchedPath &&
+                (*kind == FileWatcherEvent::Kind::delete_ || *kind == FileWatcherEvent::Kind::rename))
+                add(FileWatcherEvent::delete_(watchedPath));
+            else
+                add(FileWatcherEvent::modify(watchedPath));
             break;
         case FileWatchMode::tree:
             if (liesInside(event.path, watchedPath))

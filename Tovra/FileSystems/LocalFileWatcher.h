@@ -17,7 +17,8 @@ namespace tovra {
 // calls the handler on the main thread.
 //
 // - file: watches the parent folder and reports the events of the file itself, by kind.
-// - folder: any change in or on the folder (its deletion included) is one modify(folder) per batch.
+// - folder: any change in or on the folder is one modify(folder) per batch; its deletion or its move
+//   away is delete_(folder), after which nothing more comes: the watch is lost.
 // - tree: reports, by kind, the events of every path strictly inside the folder; none for the folder
 //   itself.
 // Within a batch each (kind, path) is reported once. When events were lost, the handler gets

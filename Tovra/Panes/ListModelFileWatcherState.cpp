@@ -3,9 +3,12 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/FileModel/FileWatcherEvent.h"
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace tovra {
 
@@ -14,9 +17,18 @@ struct ListModelFileWatcherState::Shared {
     // Counts watch() and stop() calls: a watcher or an event of an older generation is stale.
     std::uint64_t generation = 0;
     std::shared_ptr<FileWatcher> watcher;
-    // The folder watched or being started on.
+    // The folder watched or being started on, and its device and inode then.
     std::optional<File> folder;
+    std::pair<std::int32_t, std::uint64_t> node;
 };
+
+namespace {
+
+std::pair<std::int32_t, std::uint64_t> nodeOf(const FileInfo& info) {
+    return {info.deviceId, info.inodeId};
+}
+
+} // namespace
 
 ListModelFileWatcherState::ListModelFileWatcherState(std::function<void()> reload)
     : m_shared(std::make_shared<Shared>()) {
@@ -41,22 +53,35 @@ void ListModelFileWatcherState::stop() {
 }
 
 void ListModelFileWatcherState::watch(const LoadedFolder& folder, bool useFileWatcher) {
-    // A new watcher on the same folder would miss what changes until it runs.
-    if (useFileWatcher && m_shared->folder == folder.folder.file)
+    // A new watcher on the same folder would miss what changes until it runs; a folder replaced at the
+    // same path is another folder.
+    if (useFileWatcher && m_shared->folder == folder.folder.file && m_shared->node == nodeOf(folder.folder))
         return;
     stop();
     if (!useFileWatcher)
         return;
     m_shared->folder = folder.folder.file;
+    m_shared->node = nodeOf(folder.folder);
     const auto generation = m_shared->generation;
     const std::weak_ptr<Shared> weakShared = m_shared;
-    const auto reloadIfCurrent = [weakShared, generation] {
+    const auto reloadIfCurrent = [weakShared, generation](bool lost) {
         const auto shared = weakShared.lock();
-        if (shared && shared->generation == generation && shared->reload)
+        if (!shared || shared->generation != generation)
+            return;
+        if (lost) {
+            // Nothing more comes from it: the reload's folder is watched anew.
+            ++shared->generation;
+            shared->folder.reset();
+            if (auto watcher = std::move(shared->watcher))
+                watcher->dispose();
+        }
+        if (shared->reload)
             shared->reload();
     };
-    FileWatchHandler handler = [reloadIfCurrent](FileWatcher&, const FileWatcherEvent&) {
-        platform::runOnMainThread(reloadIfCurrent);
+    const std::string watchedPath = folder.folder.path().rawValue();
+    FileWatchHandler handler = [reloadIfCurrent, watchedPath](FileWatcher&, const FileWatcherEvent& event) {
+        const bool lost = event.kind() == FileWatcherEvent::Kind::delete_ && event.path() == watchedPath;
+        platform::runOnMainThread([reloadIfCurrent, lost] { reloadIfCurrent(lost); });
     };
     platform::globalQueue().async(
         [weakShared, generation, file = folder.folder.file, handler = std::move(handler)]() mutable {

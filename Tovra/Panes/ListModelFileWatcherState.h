@@ -10,8 +10,9 @@ namespace tovra {
 class FileWatcher;
 
 // The one folder-mode watcher of a list model on the folder it shows: every event reloads the whole
-// folder. A refresh of the same folder keeps its watcher, so that no change goes unseen while a new
-// one would start.
+// folder. A refresh of the same folder (same path, device and inode) keeps its watcher, so that no change
+// goes unseen while a new one would start. A watcher that reports its folder gone (deleted, moved away)
+// is dropped before the reload, so the folder listed then is watched anew.
 //
 // The watch is started on the global queue (the main thread never waits on a file system) and kept
 // when it comes back on the main queue, unless a newer watch() or stop() came first: then it is

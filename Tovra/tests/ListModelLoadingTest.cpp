@@ -6,6 +6,7 @@
 #include "TovraApi/Errors/GenericErrors.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/FileModel/FileWatcherEvent.h"
 #include "TovraApi/FileModel/ResolvedFilePointer.h"
 
 #include <cstring>
@@ -310,6 +311,47 @@ TEST_F(WatchedFolder, ReleasingTheModelStopsTheWatcher) {
     EXPECT_TRUE(m.handler->calls.empty());
 }
 
+TEST_F(WatchedFolder, AFolderReplacedAtItsPathIsFollowed) {
+    struct Case {
+        const char* what;
+        std::function<void(TempFolder&)> replace;
+    } const cases[] = {
+        {"deleted and made again",
+         [](TempFolder& tmp) {
+             std::filesystem::remove_all(tmp / "d");
+             std::filesystem::create_directory(tmp / "d");
+         }},
+        {"moved away and another moved in",
+         [](TempFolder& tmp) {
+             std::filesystem::create_directory(tmp / "other");
+             std::filesystem::rename(tmp / "d", tmp / "away");
+             std::filesystem::rename(tmp / "other", tmp / "d");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(m.tmp / "away");
+        c.replace(m.tmp);
+        // The empty folder is listed and watched (the lost watcher is gone before the re-list).
+        ASSERT_TRUE(platform::MainQueue::shared().runUntil(
+            [&] {
+                return !m.model->isBusy() && m.rows() == Calls{".."} && m.model->isWatching() &&
+                       m.model->folder()->path() == Path::get(m.tmp / "d");
+            },
+            20s));
+        m.tmp.write("d/late", "");
+        ASSERT_TRUE(refreshedTo({"..", "late"}));
+        // What happens to the folder moved away is no longer this pane's.
+        if (std::filesystem::exists(m.tmp / "away")) {
+            m.tmp.write("away/elsewhere", "");
+            platform::MainQueue::shared().runUntil([] { return false; }, 500ms);
+            EXPECT_EQ(m.rows(), (Calls{"..", "late"}));
+        }
+        std::filesystem::remove(m.tmp / "d/late");
+        ASSERT_TRUE(refreshedTo({".."}));
+    }
+}
+
 TEST(UnwatchedFolder, HasNoWatcherAndRefreshesOnRequest) {
     LocalModel m(false);
     m.tmp.write("d/a", "");
@@ -351,6 +393,29 @@ TEST(WatchedFolderOnATestFileSystem, AWatchThatFailedIsTriedAgainAtTheNextRefres
     ASSERT_TRUE(
         platform::MainQueue::shared().runUntil([&] { return !f.model->isBusy() && f.model->count() == 3; }));
     EXPECT_EQ(f.mainThreadCalls, 0);
+}
+
+TEST(WatchedFolderOnATestFileSystem, AFolderWhoseWatchWasLostIsListedByARefreshWithoutForce) {
+    test::ModelFixture f;
+    f.fs->addFile("/d/a");
+    auto config = f.model->configuration();
+    config.useFileWatcher = true;
+    f.model->setConfiguration(config);
+    f.loadAndSettle("/d");
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return f.model->isWatching(); }));
+    // The folder's watch is lost and watching it anew fails.
+    f.fs->failOn(TestOperation::watch, Path::get("/d"), GenericErrors::unsupported(),
+                 {.after = 0, .times = 1});
+    f.fs->emit(FileWatcherEvent::delete_("/d"));
+    ASSERT_TRUE(
+        platform::MainQueue::shared().runUntil([&] { return f.fs->callCount(TestOperation::watch) == 2; }));
+    ASSERT_TRUE(f.settle());
+    platform::MainQueue::shared().runUntil([] { return false; }, 200ms);
+    EXPECT_FALSE(f.model->isWatching());
+    f.fs->addFile("/d/b");
+    f.model->refresh(false);
+    ASSERT_TRUE(f.settle());
+    EXPECT_EQ(f.model->count(), 3);
 }
 
 } // namespace
