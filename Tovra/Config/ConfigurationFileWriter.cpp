@@ -1,11 +1,11 @@
 #include "Tovra/Config/ConfigurationFileWriter.h"
 
+#include "Platform/Log/Log.h"
 #include "TovraApi/Errors/TovraError.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,23 +14,8 @@ namespace tovra {
 
 namespace {
 
-// The same bound as the kernel's for links followed in one lookup.
-constexpr int maxLinks = 40;
-
 [[noreturn]] void fail(int error) {
     throw TovraError::posixRaw(error);
-}
-
-std::string readLink(const std::string& path) {
-    std::string buffer(256, '\0');
-    while (true) {
-        const auto length = ::readlink(path.c_str(), buffer.data(), buffer.size());
-        if (length < 0)
-            return {};
-        if (std::size_t(length) < buffer.size())
-            return buffer.substr(0, std::size_t(length));
-        buffer.resize(buffer.size() * 2);
-    }
 }
 
 void writeAll(int fd, std::string_view bytes) {
@@ -47,41 +32,40 @@ void writeAll(int fd, std::string_view bytes) {
 
 } // namespace
 
-Path ConfigurationFileWriter::target(const Path& path) {
-    std::string current = path.rawValue();
-    for (int hop = 0; hop < maxLinks; ++hop) {
-        struct stat info {};
-        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            // The folder may itself be reached through links: rename(2) follows those anyway, but the
-            // temporary file must be made in the real folder to stay on the target's file system.
-            const Path file = Path::get(current);
-            if (file.isRoot())
-                return file;
-            char* folder = ::realpath(file.parent().rawValue().c_str(), nullptr);
-            if (!folder)
-                return file;
-            const std::string real = folder;
-            std::free(folder);
-            return Path::get(real).appendingComponent(file.name());
+Path ConfigurationFileWriter::target(const File& file) {
+    File current = file;
+    for (int hop = 0; hop < maxCanonicalizeSteps; ++hop) {
+        try {
+            return current.canonicalize().path();
+        } catch (const std::exception&) {
+            // A link to a file not made yet cannot be canonicalised: the file is made where it points.
         }
-        const std::string link = readLink(current);
-        if (link.empty())
-            return path;
-        current = link.front() == '/' ? link : Path::get(current).parent().resolve(link).rawValue();
+        std::optional<std::string> link;
+        try {
+            link = current.readSymbolicLink();
+        } catch (const std::exception&) {
+        }
+        const auto folder = current.parent();
+        if (!link || !folder)
+            return current.path();
+        current = folder->tryCanonicalize().resolve(*link);
     }
-    return path;
+    return file.path();
 }
 
-void ConfigurationFileWriter::write(const Path& path, std::string_view bytes) {
-    const Path file = target(path);
-    const std::string folder = file.parent().rawValue();
-    std::string temp = file.parent().appendingComponent("." + file.name() + ".tmp-XXXXXX").rawValue();
+void ConfigurationFileWriter::write(const File& file, std::string_view bytes) {
+    write(target(file), bytes);
+}
+
+namespace {
+
+// A synced temporary file beside file holding bytes; its path is in temp.
+int writeTemporary(const Path& file, std::string& temp, std::string_view bytes) {
+    temp = file.parent().appendingComponent("." + file.name() + ".tmp-XXXXXX").rawValue();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         fail(errno);
     try {
-        if (::fchmod(fd, 0600) != 0)
-            fail(errno);
         writeAll(fd, bytes);
         if (::fsync(fd) != 0)
             fail(errno);
@@ -90,11 +74,10 @@ void ConfigurationFileWriter::write(const Path& path, std::string_view bytes) {
         ::unlink(temp.c_str());
         throw;
     }
-    if (::close(fd) != 0 || ::rename(temp.c_str(), file.rawValue().c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        fail(error);
-    }
+    return fd;
+}
+
+void syncFolder(const std::string& folder) {
     // The rename is only durable once the folder is synced; the new file is in place either way.
     const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0)
@@ -104,6 +87,59 @@ void ConfigurationFileWriter::write(const Path& path, std::string_view bytes) {
     ::close(folderFd);
     if (synced != 0)
         fail(error);
+}
+
+// Truncates the file and writes bytes into it, once a complete copy is in a temporary file.
+void writeInPlace(const Path& file, std::string_view bytes) {
+    std::string temp;
+    ::close(writeTemporary(file, temp, bytes));
+    const int fd = ::open(file.rawValue().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        fail(error);
+    }
+    try {
+        writeAll(fd, bytes);
+        if (::fsync(fd) != 0)
+            fail(errno);
+    } catch (const TovraError& error) {
+        ::close(fd);
+        // The file is cut: the new text stays in the temporary file.
+        platform::logError("Can't write " + file.rawValue() + ": " + error.description() +
+                           "; the new text is in " + temp);
+        throw;
+    }
+    ::close(fd);
+    ::unlink(temp.c_str());
+}
+
+} // namespace
+
+void ConfigurationFileWriter::write(const Path& file, std::string_view bytes) {
+    struct stat old {};
+    const bool exists = ::lstat(file.rawValue().c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (exists) {
+        // Replacing the file only needs the folder writable: a read-only file is the user's choice.
+        if (::access(file.rawValue().c_str(), W_OK) != 0)
+            fail(errno);
+        if (old.st_nlink > 1) {
+            writeInPlace(file, bytes);
+            return;
+        }
+    }
+    std::string temp;
+    const int fd = writeTemporary(file, temp, bytes);
+    const auto mode = exists ? old.st_mode & 07777 : 0600;
+    // Another owner or group only where the process may give them (root's saves of a user's file).
+    if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
+        (void)::fchown(fd, old.st_uid, old.st_gid);
+    if (::fchmod(fd, mode) != 0 || ::close(fd) != 0 || ::rename(temp.c_str(), file.rawValue().c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        fail(error);
+    }
+    syncFolder(file.parent().rawValue());
 }
 
 } // namespace tovra
