@@ -15,6 +15,23 @@ ConfigurationFileReader::Result failed(ConfigurationFileStatus status) {
     return {status, nodra::emptyConfig()};
 }
 
+// The line of the first character that is neither blank nor in a "//" comment.
+std::size_t firstValueLine(std::string_view text) {
+    std::size_t line = 1;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const char c = text[index];
+        if (c == '\n') {
+            ++line;
+        } else if (c == '/' && index + 1 < text.size() && text[index + 1] == '/') {
+            while (index + 1 < text.size() && text[index + 1] != '\n')
+                ++index;
+        } else if (c != ' ' && c != '\t' && c != '\r') {
+            return line;
+        }
+    }
+    return 1;
+}
+
 } // namespace
 
 ConfigurationFileReader::Result ConfigurationFileReader::read(const Path& path, bool isConfig) {
@@ -40,7 +57,9 @@ ConfigurationFileReader::Result ConfigurationFileReader::read(const Path& path, 
     ::close(fd);
     if (!ok)
         return failed(ConfigurationFileStatus::unreadable);
-    return parse(bytes, isConfig);
+    auto result = parse(bytes, isConfig);
+    result.bytes = std::move(bytes);
+    return result;
 }
 
 ConfigurationFileReader::Result ConfigurationFileReader::parse(std::string_view text, bool isConfig) {
@@ -49,12 +68,22 @@ ConfigurationFileReader::Result ConfigurationFileReader::parse(std::string_view 
     nodra::DocumentPtr document;
     try {
         document = nodra::parse(text, isConfig ? nodra::Options::config : nodra::Options::none);
-    } catch (const std::exception&) { // NodraParsingError, or no memory for a huge file
-        return failed(ConfigurationFileStatus::syntaxError);
+    } catch (const nodra::NodraParsingError& error) {
+        auto result = failed(ConfigurationFileStatus::syntaxError);
+        result.problem = "line " + std::to_string(error.range().start.line) + ": " + error.message();
+        return result;
+    } catch (const std::exception& error) { // no memory for a huge file
+        auto result = failed(ConfigurationFileStatus::syntaxError);
+        result.problem = "line 1: " + std::string(error.what());
+        return result;
     }
     auto root = document && document->root() ? document->root()->asObject() : nullptr;
-    if (!root)
-        return failed(ConfigurationFileStatus::rootNotObject);
+    if (!root) {
+        auto result = failed(ConfigurationFileStatus::rootNotObject);
+        result.problem =
+            "line " + std::to_string(firstValueLine(text)) + ": The configuration is not an object";
+        return result;
+    }
     return {ConfigurationFileStatus::parsed, std::move(root)};
 }
 

@@ -3,6 +3,7 @@
 #include "Nodra/Nodra.h"
 #include "TovraApi/FileModel/Path.h"
 
+#include <optional>
 #include <string>
 
 namespace tovra {
@@ -24,6 +25,10 @@ public:
         ConfigurationFileStatus status;
         // The parsed root object; an empty configuration unless the status is parsed.
         nodra::ObjectPtr root;
+        // What is wrong with a syntax error or a root that is not an object: "line L: <message>".
+        std::string problem = {};
+        // The bytes read; none when the file could not be read.
+        std::optional<std::string> bytes = {};
     };
 
     // Never throws: every failure is a status with an empty configuration.

@@ -60,6 +60,47 @@ void requirePath(const ConfigurationPath& path) {
         fatalError("a configuration key with an empty path");
 }
 
+// Stores value at path below root, making missing objects; false when a step holds something else.
+bool storeAt(const nodra::ObjectPtr& root, const ConfigurationPath& path, const nodra::ValuePtr& value) {
+    nodra::NodraObject* object = root.get();
+    nodra::ObjectPtr step;
+    const auto& components = path.path();
+    for (std::size_t index = 0; index + 1 < components.size(); ++index) {
+        const auto member = object->value(components[index]);
+        if (!member) {
+            auto created = nodra::emptyObject();
+            object->set(components[index], created);
+            step = std::move(created);
+        } else if (auto nested = member->asObject()) {
+            step = std::move(nested);
+        } else {
+            return false;
+        }
+        object = step.get();
+    }
+    // A copy: the caller's value may belong to another document or change later.
+    object->set(components.back(), value->clone());
+    return true;
+}
+
+// Removes the member at path below root; false when a step is missing or not an object.
+bool removeAt(const nodra::ObjectPtr& root, const ConfigurationPath& path) {
+    nodra::ObjectPtr object = root;
+    const auto& components = path.path();
+    for (std::size_t index = 0; index + 1 < components.size(); ++index) {
+        const auto member = object->value(components[index]);
+        object = member ? member->asObject() : nullptr;
+        if (!object)
+            return false;
+    }
+    return object->remove(components.back());
+}
+
+// A file that is there but does not parse: a reload keeps the document before, a save is refused.
+bool isBroken(ConfigurationFileStatus status) {
+    return status == ConfigurationFileStatus::syntaxError || status == ConfigurationFileStatus::rootNotObject;
+}
+
 } // namespace
 
 ConfigurationManager::Locations ConfigurationManager::Locations::standard() {
@@ -218,6 +259,11 @@ ConfigurationFileStatus ConfigurationManager::configurationStatus() const {
     return documents()->userStatus;
 }
 
+std::string ConfigurationManager::configurationProblem() const {
+    const auto problem = documents()->userProblem;
+    return problem.empty() ? problem : configurationFile().path().name() + ": " + problem;
+}
+
 // Reloading
 
 void ConfigurationManager::reload() {
@@ -227,17 +273,35 @@ void ConfigurationManager::reload() {
 
 void ConfigurationManager::reloadLocked() const {
     ++m_counter;
-    publish(readDocuments());
+    publish(keepingParsedUser(readDocuments()));
 }
 
 std::shared_ptr<const ConfigurationManager::Documents> ConfigurationManager::readDocuments() const {
     const auto bundled = ConfigurationFileReader::read(defaultConfigurationFile().path(), true);
-    const auto user = ConfigurationFileReader::read(configurationFile().path(), true);
-    return std::make_shared<const Documents>(Documents{bundled.root, user.root, user.status});
+    auto user = ConfigurationFileReader::read(configurationFile().path(), true);
+    return std::make_shared<const Documents>(Documents{
+        bundled.root, std::move(user.root), user.status, std::move(user.problem), std::move(user.bytes), {}});
+}
+
+std::shared_ptr<const ConfigurationManager::Documents>
+ConfigurationManager::keepingParsedUser(std::shared_ptr<const Documents> read) const {
+    if (!isBroken(read->userStatus))
+        return read;
+    std::shared_ptr<const Documents> current;
+    {
+        std::lock_guard lock(m_snapshotMutex);
+        current = m_documents;
+    }
+    if (!current)
+        return read;
+    auto kept = std::make_shared<Documents>(*read);
+    kept->user = current->user;
+    kept->userEdits = current->userEdits;
+    return kept;
 }
 
 ConfigurationManager::Loaded ConfigurationManager::readFiles(bool withTheme) const {
-    Loaded loaded{readDocuments(), nullptr};
+    Loaded loaded{keepingParsedUser(readDocuments()), nullptr};
     if (withTheme) {
         // The name comes from the documents just read, not from the current ones.
         class Read final : public Configuration {
@@ -305,7 +369,7 @@ std::vector<ThemeFile> ConfigurationManager::themeFiles() const {
 
 // Editing
 
-template <class Change> void ConfigurationManager::edit(ConfigurationKind kind, Change&& change) {
+template <class Change> void ConfigurationManager::edit(ConfigurationKind kind, Change&& change, Edit made) {
     std::lock_guard update(m_updateMutex);
     const auto current = documents();
     const bool user = kind == ConfigurationKind::configuration;
@@ -314,6 +378,8 @@ template <class Change> void ConfigurationManager::edit(ConfigurationKind kind, 
         return;
     auto next = std::make_shared<Documents>(*current);
     (user ? next->user : next->bundled) = std::move(copy);
+    if (user)
+        next->userEdits.push_back(std::move(made));
     publish(std::move(next));
 }
 
@@ -322,58 +388,59 @@ void ConfigurationManager::write(ConfigurationKind kind, const ConfigurationPath
     requirePath(path);
     if (!value)
         return;
-    edit(kind, [&](const nodra::ObjectPtr& root) {
-        nodra::NodraObject* object = root.get();
-        nodra::ObjectPtr step;
-        const auto& components = path.path();
-        for (std::size_t index = 0; index + 1 < components.size(); ++index) {
-            const auto member = object->value(components[index]);
-            if (!member) {
-                auto created = nodra::emptyObject();
-                object->set(components[index], created);
-                step = std::move(created);
-            } else if (auto nested = member->asObject()) {
-                step = std::move(nested);
-            } else {
-                return false;
-            }
-            object = step.get();
-        }
-        // A copy: the caller's value may belong to another document or change later.
-        object->set(components.back(), value->clone());
-        return true;
-    });
+    auto kept = value->clone();
+    edit(
+        kind, [&](const nodra::ObjectPtr& root) { return storeAt(root, path, value); },
+        Edit{path, std::move(kept)});
 }
 
 void ConfigurationManager::remove(ConfigurationKind kind, const ConfigurationPath& path) {
     if (path.isEmpty())
         return;
-    edit(kind, [&](const nodra::ObjectPtr& root) {
-        nodra::ObjectPtr object = root;
-        const auto& components = path.path();
-        for (std::size_t index = 0; index + 1 < components.size(); ++index) {
-            const auto member = object->value(components[index]);
-            object = member ? member->asObject() : nullptr;
-            if (!object)
-                return false;
-        }
-        return object->remove(components.back());
-    });
+    edit(
+        kind, [&](const nodra::ObjectPtr& root) { return removeAt(root, path); }, Edit{path, nullptr});
 }
 
 // Saving
 
 void ConfigurationManager::saveFile(const NodraFile& file, std::string_view text) const {
-    ConfigurationFileWriter::write(file.path(), text);
+    ConfigurationFileWriter::write(file.file(), text);
 }
 
 void ConfigurationManager::saveConfiguration() const {
     std::lock_guard update(m_updateMutex);
-    const auto current = documents();
-    const auto status = current->userStatus;
-    if (status != ConfigurationFileStatus::parsed && status != ConfigurationFileStatus::missing)
+    auto current = documents();
+    const auto now = ConfigurationFileReader::read(configurationFile().path(), true);
+    if (now.status != current->userStatus || now.bytes != current->userBytes) {
+        // Changed by hand since the last reload: reloaded as the watcher would, with this manager's edits
+        // made again on what the file holds now.
+        auto next = std::make_shared<Documents>(
+            Documents{current->bundled, now.root, now.status, now.problem, now.bytes, current->userEdits});
+        if (isBroken(now.status)) {
+            next->user = current->user;
+        } else {
+            for (const auto& made : current->userEdits) {
+                if (made.value)
+                    storeAt(next->user, made.path, made.value);
+                else
+                    removeAt(next->user, made.path);
+            }
+        }
+        ++m_counter;
+        publish(next);
+        current = std::move(next);
+    }
+    if (current->userStatus != ConfigurationFileStatus::parsed &&
+        current->userStatus != ConfigurationFileStatus::missing)
         throw TovraError("configuration", 1, std::string(unparsableConfigurationMessage));
-    saveFile(configurationFile(), current->user->render());
+    const std::string text = current->user->render();
+    saveFile(configurationFile(), text);
+    // The file now holds the edits: the next save compares with what was written.
+    auto saved = std::make_shared<Documents>(*current);
+    saved->userStatus = ConfigurationFileStatus::parsed;
+    saved->userBytes = text;
+    saved->userEdits.clear();
+    publish(std::move(saved));
 }
 
 bool ConfigurationManager::saveConfigurationShowingErrors() const {

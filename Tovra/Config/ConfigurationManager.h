@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -80,7 +82,9 @@ public:
     std::shared_ptr<const Theme> sharedTheme() const { return currentTheme(); }
 
     // Counts, then reads both files again. An unreadable, non-UTF-8 or unparsable file, or one whose root
-    // is not an object, reads as an empty configuration.
+    // is not an object, reads as an empty configuration; but a user file with a syntax error or a root
+    // that is not an object keeps the user document of the reload before, when there was one (a
+    // half-typed save does not flip every setting back), until it parses again.
     void reload();
 
 private:
@@ -109,13 +113,15 @@ public:
     // The shipped themes, then the user's, read afresh.
     std::vector<ThemeFile> themeFiles() const;
 
-    // Writes text to file safely (ConfigurationFileWriter: temporary file, sync, rename; links stay
-    // links; mode 0600). Throws TovraError when the file could not be written; it is then unchanged.
-    // Does not reload.
+    // Writes text to the file its links lead to, safely (ConfigurationFileWriter: temporary file, sync,
+    // rename; links stay links; the mode kept, 0600 for a new file). Throws TovraError when the file could
+    // not be written; it is then unchanged. Does not reload.
     void saveFile(const NodraFile& file, std::string_view text) const;
     // Writes the in-memory user configuration (with the changes write() and remove() made, comments and
-    // layout kept) to conf.nodra. Refused with a TovraError (unparsableConfigurationMessage) when
-    // conf.nodra existed at the last reload but did not parse: writing the empty document would lose it.
+    // layout kept) to conf.nodra. The file is read first: when it is not what the last reload read (saved,
+    // made or deleted by hand since), it is reloaded, counting, and the changes made since the last reload
+    // are made again on what it holds now. Refused with a TovraError (unparsableConfigurationMessage),
+    // writing nothing, when conf.nodra exists but does not parse: writing would lose it.
     void saveConfiguration() const;
     // saveConfiguration(), showing a failure under "Can't save configuration"; false when it failed.
     bool saveConfigurationShowingErrors() const;
@@ -126,6 +132,9 @@ public:
     nodra::ObjectPtr conf() const;
     // How conf.nodra read at the last reload.
     ConfigurationFileStatus configurationStatus() const;
+    // What is wrong with conf.nodra at the last reload, "conf.nodra: line L: <message>", for a syntax
+    // error or a root that is not an object; empty otherwise.
+    std::string configurationProblem() const;
 
     const Locations& locations() const { return m_locations; }
     // conf.nodra and favorites.nodra in the configuration folder, and the shipped conf.nodra.
@@ -137,15 +146,26 @@ public:
     static ConfigurationManager& fromConfiguration(Configuration& configuration);
 
 private:
+    // A write() (value) or remove() (no value) of the user document since it was read.
+    struct Edit {
+        ConfigurationPath path;
+        nodra::ValuePtr value;
+    };
     struct Documents {
         nodra::ObjectPtr bundled;
         nodra::ObjectPtr user;
         ConfigurationFileStatus userStatus;
+        std::string userProblem;
+        // conf.nodra's bytes as read; none when it could not be read.
+        std::optional<std::string> userBytes;
+        std::vector<Edit> userEdits;
     };
 
     static void readValues(const Documents& documents, ConfigurationKind kind, const ConfigurationPath& path,
                            const std::function<bool(const nodra::NodraValue&)>& use);
     std::shared_ptr<const Documents> readDocuments() const;
+    // read, with the current user document (and its edits) in place of a user file that did not parse.
+    std::shared_ptr<const Documents> keepingParsedUser(std::shared_ptr<const Documents> read) const;
     // The theme named behavior.theme among themeFiles(): the first with that exact name, else the first.
     std::shared_ptr<const Theme> resolveTheme(const std::string& name) const;
 
@@ -156,7 +176,7 @@ private:
     void reloadLocked() const;
     void reloadThemeLocked() const;
     void installDefault(const std::string& name, const QString& failureMessage);
-    template <class Change> void edit(ConfigurationKind kind, Change&& change);
+    template <class Change> void edit(ConfigurationKind kind, Change&& change, Edit made);
 
     Locations m_locations;
     ErrorPresenter m_presenter;

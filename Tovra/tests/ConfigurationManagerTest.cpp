@@ -2,8 +2,11 @@
 
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/FileEvents/FileEvents.h"
 #include "Tovra/Config/ConfigurationFileWriter.h"
+#include "Tovra/Config/ConfigurationFolderWatcher.h"
 #include "Tovra/Config/ConfigurationReloader.h"
+#include "Tovra/tests/LocalFileSystemForTests.h"
 #include "Tovra/tests/TempFolder.h"
 #include "TovraApi/Configuration/ConfigurationKeyFactory.h"
 #include "TovraApi/Errors/TovraError.h"
@@ -13,7 +16,9 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +30,7 @@
 namespace tovra {
 namespace {
 
+using namespace std::chrono_literals;
 using test::readFile;
 using test::TempFolder;
 using F = ConfigurationKeyFactory;
@@ -39,6 +45,8 @@ const auto soundKey =
 class ConfigurationManagerTest : public testing::Test {
 protected:
     ConfigurationManagerTest() {
+        // Saving follows links with File::canonicalize, over the framework's local file system.
+        test::installLocalFileSystem();
         resources("conf.nodra", "a { text: \"default file\", number: 1, sound: \"default sound\" }\n");
         resources("conf.default.nodra", "// Your settings\n");
         resources("favorites.default.nodra", "favorites: []\n");
@@ -52,8 +60,8 @@ protected:
     }
     std::string userPath(const std::string& name) const { return folder / ("config/" + name); }
 
-    std::unique_ptr<ConfigurationManager> make() {
-        ConfigurationManager::Locations locations{Path::get(folder / "config"),
+    std::unique_ptr<ConfigurationManager> make(const std::string& configurationFolder = "config") {
+        ConfigurationManager::Locations locations{Path::get(folder / configurationFolder),
                                                   Path::get(folder / "resources")};
         return std::make_unique<ConfigurationManager>(
             locations, [this](const std::exception_ptr& error, const QString& message) {
@@ -217,7 +225,7 @@ TEST_F(ConfigurationManagerTest, SavingTheUserDocumentKeepsCommentsAndRefusesAnU
     EXPECT_EQ(manager->get(StyleConfiguration::theme()), "Dark");
 }
 
-TEST_F(ConfigurationManagerTest, SaveFileReplacesTheTargetOfALinkWithMode0600) {
+TEST_F(ConfigurationManagerTest, SaveFileReplacesTheTargetOfALinkKeepingItsMode) {
     auto manager = make();
     const std::string real = folder.write("elsewhere/real.nodra", "old");
     ::chmod(real.c_str(), 0644);
@@ -229,19 +237,274 @@ TEST_F(ConfigurationManagerTest, SaveFileReplacesTheTargetOfALinkWithMode0600) {
     EXPECT_EQ(readFile(real), "new");
     struct stat info {};
     ASSERT_EQ(::stat(real.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
     for (const auto& entry : std::filesystem::directory_iterator(folder / "elsewhere"))
         EXPECT_EQ(entry.path().filename(), "real.nodra") << "no temporary file is left";
 
-    // A dangling link: the file is made where it points.
+    // A dangling link: the file is made where it points, with 0600.
     std::filesystem::remove(real);
     manager->saveFile(manager->configurationFile(), "fresh");
     EXPECT_TRUE(std::filesystem::is_symlink(userPath("conf.nodra")));
     EXPECT_EQ(readFile(real), "fresh");
+    ASSERT_EQ(::stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     // A folder that cannot take the file: the error reaches the caller.
     const NodraFile nowhere(Path::get(folder / "missing/conf.nodra"), true);
     EXPECT_THROW(manager->saveFile(nowhere, "x"), TovraError);
+}
+
+// Writes the file in place, as an editor that keeps its inode does.
+void overwrite(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Runs save as an ordinary user when the test runs as root (a child process that drops to nobody): the
+// error's code, 0 for none; -1 when the user cannot be changed.
+int savedAsOrdinaryUser(const std::function<void()>& save) {
+    const auto code = [&] {
+        try {
+            save();
+            return 0;
+        } catch (const TovraError& error) {
+            return static_cast<int>(error.code());
+        }
+    };
+    if (::geteuid() != 0)
+        return code();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(255);
+        ::_exit(code());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 255)
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(ConfigurationManagerTest, AProgrammaticSaveNeverLosesWhatTheFileHolds) {
+    const std::string dark = "behavior {\n    theme: \"Dark\"\n}\n";
+    const std::string handEdited = dark + "list {\n    relativeDate: false\n}\n";
+    const std::string broken = "behavior {\n    theme: \"Dark\"\n";
+    const std::string unparsable = "conf.nodra has errors and was not changed. Fix it and try again.";
+    struct Case {
+        const char* what;
+        // Lays out the files; gives the configuration folder and the file conf.nodra leads to.
+        std::function<std::pair<std::string, std::string>(TempFolder&)> arrange;
+        // What is done by hand after the reload.
+        std::function<void(const std::string& file)> byHand;
+        // The saved text, or the error that refused the save.
+        std::string text;
+        std::string error = {};
+        // The test's files are made 0644.
+        unsigned mode = 0644;
+        bool asOrdinaryUser = false;
+    } const cases[] = {
+        {"a hand edit after the reload survives",
+         [&](TempFolder& tmp) {
+             return std::pair{"config", tmp.write("config/conf.nodra", dark)};
+         },
+         [&](const std::string& file) { overwrite(file, handEdited); },
+         "behavior {\n    theme: \"Commander\"\n}\nlist {\n    relativeDate: false\n}\n"},
+        {"a file broken after the reload is refused",
+         [&](TempFolder& tmp) {
+             return std::pair{"config", tmp.write("config/conf.nodra", dark)};
+         },
+         [&](const std::string& file) { overwrite(file, broken); }, broken, unparsable},
+        {"a file made by hand after a reload that found none is kept",
+         [&](TempFolder& tmp) {
+             std::filesystem::create_directories(tmp / "config");
+             return std::pair{"config", tmp / "config/conf.nodra"};
+         },
+         [&](const std::string& file) { overwrite(file, handEdited); },
+         "behavior {\n    theme: \"Commander\"\n}\nlist {\n    relativeDate: false\n}\n"},
+        {"\"..\" in a link of a linked folder leads to the real file",
+         [&](TempFolder& tmp) {
+             const auto real = tmp.write("store/shared/conf.nodra", dark);
+             std::filesystem::create_directories(tmp / "store/app");
+             std::filesystem::create_directories(tmp / "cfg");
+             std::filesystem::create_symlink("../store/app", tmp / "cfg/app");
+             std::filesystem::create_symlink("../shared/conf.nodra", tmp / "store/app/conf.nodra");
+             return std::pair{"cfg/app", real};
+         },
+         nullptr, "behavior {\n    theme: \"Commander\"\n}\n"},
+        {"a 0640 file stays 0640",
+         [&](TempFolder& tmp) {
+             const auto file = tmp.write("config/conf.nodra", dark);
+             ::chmod(file.c_str(), 0640);
+             return std::pair{"config", file};
+         },
+         nullptr, "behavior {\n    theme: \"Commander\"\n}\n", "", 0640},
+        {"a read-only file of an ordinary user is refused",
+         [&](TempFolder& tmp) {
+             const auto file = tmp.write("config/conf.nodra", dark);
+             ::chmod(file.c_str(), 0444);
+             if (::geteuid() == 0) {
+                 ::chmod(tmp.path().c_str(), 0755);
+                 for (const auto& path : {tmp / "config", file})
+                     (void)::chown(path.c_str(), 65534, 65534);
+             }
+             return std::pair{"config", file};
+         },
+         nullptr, dark, "Permission denied", 0444, true},
+        {"a hard-linked file keeps both names in step",
+         [&](TempFolder& tmp) {
+             const auto file = tmp.write("config/conf.nodra", dark);
+             std::filesystem::create_hard_link(file, tmp / "home.nodra");
+             return std::pair{"config", tmp / "home.nodra"};
+         },
+         nullptr, "behavior {\n    theme: \"Commander\"\n}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder tmp;
+        const auto [configurationFolder, file] = c.arrange(tmp);
+        const bool missing = !std::filesystem::exists(file);
+        ConfigurationManager manager({Path::get(tmp / configurationFolder), Path::get(folder / "resources")},
+                                     [](auto&&...) {});
+        // The default copy installed in place of a missing file goes before the reload.
+        if (missing)
+            std::filesystem::remove(file);
+        manager.reload();
+        if (c.byHand)
+            c.byHand(file);
+        manager.set(ConfigurationKind::configuration, StyleConfiguration::theme(), std::string("Commander"));
+        std::string error;
+        if (c.asOrdinaryUser) {
+            const int code = savedAsOrdinaryUser([&] { manager.saveConfiguration(); });
+            if (code < 0) {
+                std::cout << "skipped: cannot run as an ordinary user\n";
+                continue;
+            }
+            error = code == 0 ? "" : TovraError::posixRaw(code).description();
+        } else {
+            try {
+                manager.saveConfiguration();
+            } catch (const TovraError& thrown) {
+                error = thrown.description();
+            }
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(readFile(file), c.text);
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, c.mode);
+        if (error.empty()) {
+            manager.reload();
+            EXPECT_EQ(manager.get(StyleConfiguration::theme()), "Commander");
+        }
+        EXPECT_FALSE(std::filesystem::exists(tmp / "cfg/shared")) << "no stray file";
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << "left behind";
+    }
+}
+
+TEST_F(ConfigurationManagerTest, AHardLinkedFileIsWrittenInPlace) {
+    const auto file = user("conf.nodra", "behavior {\n    theme: \"Dark\"\n}\n");
+    std::filesystem::create_hard_link(file, folder / "other.nodra");
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    auto manager = make();
+    manager->saveFile(manager->configurationFile(), "new");
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(readFile(folder / "other.nodra"), "new");
+}
+
+TEST_F(ConfigurationManagerTest, AFileWithAnErrorIsNamedAndALiveReloadKeepsTheSettingsBefore) {
+    user("conf.nodra", "a {\n    text: \"mine\"\n");
+    auto manager = make();
+    manager->reload();
+    EXPECT_EQ(manager->get(textKey), "default file") << "at start: an empty user document";
+    EXPECT_EQ(manager->configurationProblem().rfind("conf.nodra: line ", 0), 0u)
+        << manager->configurationProblem();
+
+    user("conf.nodra", "a { text: \"mine\" }\n");
+    manager->reload();
+    EXPECT_EQ(manager->get(textKey), "mine");
+    EXPECT_EQ(manager->configurationProblem(), "");
+
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string problem;
+    } const cases[] = {
+        {"a syntax error", "// mine\na {\n    text: \"half\n", "conf.nodra: line 3: "},
+        {"a list in place of the keys", "// mine\n\n[1, 2]\n",
+         "conf.nodra: line 3: Expected a key, found '['"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        user("conf.nodra", c.text);
+        manager->reload();
+        EXPECT_EQ(manager->get(textKey), "mine") << "the settings before stay";
+        EXPECT_EQ(manager->configurationProblem().substr(0, c.problem.size()), c.problem)
+            << manager->configurationProblem();
+        // The background reload keeps them too.
+        manager->apply(manager->readFiles(true));
+        EXPECT_EQ(manager->get(textKey), "mine");
+    }
+    user("conf.nodra", "a { text: \"fixed\" }\n");
+    manager->reload();
+    EXPECT_EQ(manager->get(textKey), "fixed");
+    EXPECT_EQ(manager->configurationProblem(), "");
+}
+
+TEST_F(ConfigurationManagerTest, AConfigurationFileThatIsALinkIsFollowedWhereItLeads) {
+    platform::FileEvents events;
+    LocalFileSystemImpl::Options options;
+    options.events = &events;
+    const auto files = std::make_shared<LocalFileSystemImpl>(Path::get(folder / "caches"), options);
+    const auto target = folder.write("dotfiles/conf.nodra", "a { text: \"one\" }\n");
+    folder.write("other/conf.nodra", "");
+    std::filesystem::create_directories(folder / "config");
+    const std::string conf = userPath("conf.nodra");
+    std::filesystem::create_symlink("../dotfiles/conf.nodra", conf);
+
+    std::vector<std::string> changed;
+    ConfigurationFolderWatcher watcher(files, Path::get(folder / "config"), Path::get(conf),
+                                       [&](const std::string& path) { changed.push_back(path); });
+    watcher.start();
+    EXPECT_EQ(watcher.watchedTarget(), target);
+
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        std::string target;
+    } const cases[] = {
+        {"written in place", [&] { overwrite(target, "a { text: \"two\" }\n"); }, target},
+        {"written through the link", [&] { overwrite(conf, "a { text: \"three\" }\n"); }, target},
+        {"replaced by an editor",
+         [&] {
+             folder.write("dotfiles/.conf.nodra.swp", "a { text: \"four\" }\n");
+             std::filesystem::rename(folder / "dotfiles/.conf.nodra.swp", target);
+         },
+         target},
+        {"the link leads elsewhere, and that file is written",
+         [&] {
+             std::filesystem::remove(conf);
+             std::filesystem::create_symlink(folder / "other/conf.nodra", conf);
+             ASSERT_TRUE(platform::MainQueue::shared().runUntil(
+                 [&] { return watcher.watchedTarget() == folder / "other/conf.nodra"; }, 20s));
+             changed.clear();
+             overwrite(folder / "other/conf.nodra", "a { text: \"five\" }\n");
+         },
+         folder / "other/conf.nodra"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        changed.clear();
+        c.edit();
+        EXPECT_TRUE(platform::MainQueue::shared().runUntil(
+            [&] { return std::find(changed.begin(), changed.end(), conf) != changed.end(); }, 20s));
+        EXPECT_EQ(watcher.watchedTarget(), c.target);
+    }
 }
 
 std::vector<std::string> names(const std::vector<ThemeFile>& themes) {
