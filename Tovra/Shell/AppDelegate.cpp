@@ -1,6 +1,7 @@
 #include "Tovra/Shell/AppDelegate.h"
 
 #include "Platform/Log/Log.h"
+#include "Tovra/Config/ConfigurationFolderWatcher.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Config/ConfigurationReloader.h"
 #include "Tovra/Panes/PaneControllerImpl.h"
@@ -17,11 +18,13 @@
 #include "Tovra/Shell/UserDefaults.h"
 #include "Tovra/Shell/WindowControllerImpl.h"
 #include "Tovra/Shell/WindowOpening.h"
-#include "TovraApi/FileModel/FileWatcher.h"
-#include "TovraApi/FileModel/FileWatcherEvent.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/Tasks/AsyncTaskQueue.h"
 #include "TovraApi/UI/Alerts.h"
+#include "TovraApi/UI/NotificationMessage.h"
+#include "TovraApi/UI/PaneContext.h"
+#include "TovraApi/UI/PaneManager.h"
+#include "TovraApi/UI/PaneView.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -47,13 +50,14 @@ AppDelegate::AppDelegate(std::shared_ptr<GlobalContextImpl> context) : m_context
     WindowOpening::installTaskDialogWindow(*this);
     // Owned here: a result that arrives after the delegate is gone is dropped with the reloader.
     m_configurationReloader = std::make_unique<ConfigurationReloader>(
-        std::dynamic_pointer_cast<ConfigurationManager>(m_context->configuration()),
-        [this] { notifyConfigurationListeners(); });
+        std::dynamic_pointer_cast<ConfigurationManager>(m_context->configuration()), [this] {
+            notifyConfigurationListeners();
+            showConfigurationProblem();
+        });
 }
 
 AppDelegate::~AppDelegate() {
-    if (m_configurationWatcher)
-        m_configurationWatcher->dispose();
+    m_configurationWatcher.reset();
     m_terminating = true;
     for (const auto& window : m_windows)
         if (QWidget* widget = topLevel(window))
@@ -77,6 +81,9 @@ void AppDelegate::initialize(bool openDefaultWindow) {
         OpenRequests::openWindow(*this, TovraState::WindowState::makeDefault(context),
                                  OpenWindowOptions::newWindow, context);
 
+    // The start-up reload came before any window.
+    showConfigurationProblem();
+
     LaunchCounter::count({[] { LaunchPrompts::installed()->showTutorial(); },
                           [] { LaunchPrompts::installed()->showSupportPrompt(); }});
     watchConfigurationFolder();
@@ -97,18 +104,38 @@ void AppDelegate::notifyConfigurationListeners() {
             listener->reloadConfiguration();
 }
 
+void AppDelegate::showConfigurationProblem() {
+    const auto problem = m_context->configurationManager().configurationProblem();
+    if (problem.empty())
+        return;
+    platform::logWarning(problem);
+    const NotificationMessage message("core.configurationProblem", problem,
+                                      NotificationMessage::Duration::long_);
+    for (const auto& window : std::vector(m_windows)) {
+        const auto panes = window->panes();
+        if (!panes)
+            continue;
+        for (const auto& pane : {panes->activePane(), panes->inactivePane()})
+            if (const auto view = pane ? pane->view() : nullptr)
+                view->showNotification(message);
+    }
+}
+
 void AppDelegate::watchConfigurationFolder() {
     auto& manager = m_context->configurationManager();
     const auto& files = m_context->localFileSystem();
     if (!files)
         return;
     QPointer<AppDelegate> self(this);
+    auto watcher = std::make_unique<ConfigurationFolderWatcher>(
+        files, manager.locations().configurationFolder, manager.configurationFile().path(),
+        [self](const std::string& path) {
+            if (self)
+                self->onConfigurationFolderChanged(path);
+        });
     try {
-        m_configurationWatcher = files->watch(manager.locations().configurationFolder, FileWatchMode::tree,
-                                              [self](FileWatcher&, const FileWatcherEvent& event) {
-                                                  if (self && event.path())
-                                                      self->onConfigurationFolderChanged(*event.path());
-                                              });
+        watcher->start();
+        m_configurationWatcher = std::move(watcher);
     } catch (const std::exception& error) {
         platform::logWarning(std::string("cannot watch the configuration folder: ") + error.what());
     }

@@ -11,8 +11,8 @@
 
 namespace tovra {
 
+class ConfigurationFolderWatcher;
 class ConfigurationReloader;
-class FileWatcher;
 class GlobalContextImpl;
 class WindowControllerImpl;
 
@@ -27,8 +27,8 @@ public:
     const std::shared_ptr<GlobalContextImpl>& globalContext() const { return m_context; }
 
     // Only the first call does anything: reloads the configuration, opens the saved windows (or, with
-    // openDefaultWindow and none saved, a default one), counts the launch and watches the configuration
-    // folder.
+    // openDefaultWindow and none saved, a default one), shows a conf.nodra that does not parse, counts the
+    // launch and watches the configuration folder.
     void initialize(bool openDefaultWindow);
     bool isInitialized() const { return m_initialized; }
 
@@ -37,7 +37,8 @@ public:
     // configuration and theme.
     void reloadConfiguration(bool reloadTheme);
     // What a change below the configuration folder asks for. The configuration files are then read on a
-    // background thread; services and windows follow once the result is back on the main thread.
+    // background thread; services and windows follow once the result is back on the main thread, and a
+    // conf.nodra that does not parse is shown (showConfigurationProblem).
     void onConfigurationFolderChanged(const std::string& path);
 
     // The quit question while tasks are queued; true to go on.
@@ -72,12 +73,14 @@ private:
     void saveWindowStates();
     // Every service and every window re-reads the configuration.
     void notifyConfigurationListeners();
+    // A log line and a notification in the status lines of every window when conf.nodra has an error.
+    void showConfigurationProblem();
 
     std::shared_ptr<GlobalContextImpl> m_context;
     WindowTabsFactory m_tabs;
     std::vector<std::shared_ptr<WindowController>> m_windows;
     std::weak_ptr<WindowController> m_lastActive;
-    std::shared_ptr<FileWatcher> m_configurationWatcher;
+    std::unique_ptr<ConfigurationFolderWatcher> m_configurationWatcher;
     std::unique_ptr<ConfigurationReloader> m_configurationReloader;
     bool m_initialized = false;
     bool m_terminating = false;

@@ -1,0 +1,120 @@
+// The built program with a conf.nodra that does not parse: saved broken while it runs, the settings before
+// stay and the status line names the line, and the fixed file applies; started with the broken file, the
+// defaults apply and the status line names the line.
+#include "GuiCheck.h"
+#include "Tovra/tests/TempFolder.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <signal.h>
+
+namespace tovra::gui {
+namespace {
+
+const std::string conf = "config/org.dovel.tovra/conf.nodra";
+const std::string darkTheme = "behavior {\n    theme: \"Dark\"\n}\n";
+// The closing brace is missing: the error is at the end, line 4.
+const std::string brokenDarkTheme = "behavior {\n    theme: \"Dark\"\n\n";
+
+// The running program with its error output kept for the check.
+class RunningProgram {
+public:
+    explicit RunningProgram(test::TempFolder& root) {
+        root.write("home/notes.txt", "changed today");
+        std::filesystem::create_directories(root / "run");
+        std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+        program.setProcessEnvironment(programEnvironment(QString::fromStdString(root.path())));
+        program.setWorkingDirectory(QString::fromStdString(root / "home"));
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.start(TOVRA_PROGRAM_PATH, {});
+        started = program.waitForStarted(10000);
+    }
+    ~RunningProgram() {
+        if (program.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+            waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000);
+        }
+    }
+
+    // Waits for an error-output line that contains text.
+    bool logged(const std::string& text, int timeoutMs = 15000) {
+        return waitFor(
+            [&] {
+                const auto more = program.readAllStandardError().toStdString();
+                std::cerr << more;
+                errors += more;
+                return errors.find(text) != std::string::npos;
+            },
+            timeoutMs);
+    }
+
+    // The lightness of a point of the left list below its rows.
+    int listLightness() {
+        if (probe.isNull()) {
+            int x = 0, y = 0, width = 0, height = 0;
+            for (const QString& line : xdotoolOutput({"getwindowgeometry", "--shell", window}).split('\n')) {
+                const int value = line.section('=', 1).toInt();
+                if (line.startsWith("X="))
+                    x = value;
+                else if (line.startsWith("Y="))
+                    y = value;
+                else if (line.startsWith("WIDTH="))
+                    width = value;
+                else if (line.startsWith("HEIGHT="))
+                    height = value;
+            }
+            probe = QPoint(x + width / 4, y + height * 2 / 3);
+        }
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(probe).lightness();
+    }
+
+    QProcess program;
+    bool started = false;
+    QString window;
+    std::string errors;
+    QPoint probe;
+};
+
+TEST(ConfigurationErrorCheck, ABrokenSaveKeepsTheSettingsAndNamesTheLine) {
+    test::TempFolder root;
+    root.write(conf, darkTheme);
+    RunningProgram running(root);
+    ASSERT_TRUE(running.started);
+    running.window = processWindow(running.program);
+    ASSERT_FALSE(running.window.isEmpty());
+    settle(1500);
+    EXPECT_LT(running.listLightness(), 128) << "the dark theme is configured";
+
+    running.errors.clear();
+    root.write(conf, brokenDarkTheme);
+    ASSERT_TRUE(running.logged("conf.nodra: line 4: ")) << "the error is logged with its line";
+    settle(300);
+    saveScreenshot("configuration-error-live.png");
+    EXPECT_LT(running.listLightness(), 128) << "the settings before stay";
+
+    root.write(conf, "behavior {\n    theme: \"Default\"\n}\n");
+    EXPECT_TRUE(waitFor([&] { return running.listLightness() > 128; }, 15000)) << "the fixed file applies";
+    saveScreenshot("configuration-error-fixed.png");
+}
+
+TEST(ConfigurationErrorCheck, StartedWithABrokenFileTheDefaultsApplyAndTheLineIsNamed) {
+    test::TempFolder root;
+    root.write(conf, brokenDarkTheme);
+    RunningProgram running(root);
+    ASSERT_TRUE(running.started);
+    running.window = processWindow(running.program);
+    ASSERT_FALSE(running.window.isEmpty());
+    ASSERT_TRUE(running.logged("conf.nodra: line 4: "));
+    settle(300);
+    saveScreenshot("configuration-error-start.png");
+    EXPECT_GT(running.listLightness(), 128) << "the default theme applies";
+}
+
+} // namespace
+} // namespace tovra::gui
