@@ -96,6 +96,10 @@ bool removeAt(const nodra::ObjectPtr& root, const ConfigurationPath& path) {
     return object->remove(components.back());
 }
 
+std::shared_ptr<const std::string> sharedBytes(std::optional<std::string> bytes) {
+    return bytes ? std::make_shared<const std::string>(std::move(*bytes)) : nullptr;
+}
+
 // A file that is there but does not parse: a reload keeps the document before, a save is refused.
 bool isBroken(ConfigurationFileStatus status) {
     return status == ConfigurationFileStatus::syntaxError || status == ConfigurationFileStatus::rootNotObject;
@@ -279,8 +283,12 @@ void ConfigurationManager::reloadLocked() const {
 std::shared_ptr<const ConfigurationManager::Documents> ConfigurationManager::readDocuments() const {
     const auto bundled = ConfigurationFileReader::read(defaultConfigurationFile().path(), true);
     auto user = ConfigurationFileReader::read(configurationFile().path(), true);
-    return std::make_shared<const Documents>(Documents{
-        bundled.root, std::move(user.root), user.status, std::move(user.problem), std::move(user.bytes), {}});
+    return std::make_shared<const Documents>(Documents{bundled.root,
+                                                       std::move(user.root),
+                                                       user.status,
+                                                       std::move(user.problem),
+                                                       sharedBytes(std::move(user.bytes)),
+                                                       {}});
 }
 
 std::shared_ptr<const ConfigurationManager::Documents>
@@ -411,11 +419,13 @@ void ConfigurationManager::saveConfiguration() const {
     std::lock_guard update(m_updateMutex);
     auto current = documents();
     const auto now = ConfigurationFileReader::read(configurationFile().path(), true);
-    if (now.status != current->userStatus || now.bytes != current->userBytes) {
+    const bool sameBytes = now.bytes && current->userBytes ? *now.bytes == *current->userBytes
+                                                           : !now.bytes && !current->userBytes;
+    if (now.status != current->userStatus || !sameBytes) {
         // Changed by hand since the last reload: reloaded as the watcher would, with this manager's edits
         // made again on what the file holds now.
-        auto next = std::make_shared<Documents>(
-            Documents{current->bundled, now.root, now.status, now.problem, now.bytes, current->userEdits});
+        auto next = std::make_shared<Documents>(Documents{current->bundled, now.root, now.status, now.problem,
+                                                          sharedBytes(now.bytes), current->userEdits});
         if (isBroken(now.status)) {
             next->user = current->user;
         } else {
@@ -438,7 +448,7 @@ void ConfigurationManager::saveConfiguration() const {
     // The file now holds the edits: the next save compares with what was written.
     auto saved = std::make_shared<Documents>(*current);
     saved->userStatus = ConfigurationFileStatus::parsed;
-    saved->userBytes = text;
+    saved->userBytes = std::make_shared<const std::string>(text);
     saved->userEdits.clear();
     publish(std::move(saved));
 }

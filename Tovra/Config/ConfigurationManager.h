@@ -156,8 +156,8 @@ private:
         nodra::ObjectPtr user;
         ConfigurationFileStatus userStatus;
         std::string userProblem;
-        // conf.nodra's bytes as read; none when it could not be read.
-        std::optional<std::string> userBytes;
+        // conf.nodra's bytes as read (shared by the snapshots); null when it could not be read.
+        std::shared_ptr<const std::string> userBytes;
         std::vector<Edit> userEdits;
     };
 
