@@ -51,133 +51,99 @@ template <class Task, class OnAbort> AsyncTaskResult<Task> abortWith(const OnAbo
 
 } // namespace taskErrors
 
-// A failed operation that may be retried.
-template <AsyncTask Task> class AbortRetryTaskError final : public AsyncTaskError {
+// A failed operation and what the user may do about it: Abort always, Retry where onRetry is given and
+// Skip where onSkip is given, in that order. "Apply to all" is offered with Skip only.
+template <AsyncTask Task> class ChoiceTaskError : public AsyncTaskError {
 public:
     using State = typename Task::State;
     // May give no state: the task then ends without finish().
     using OnAbort = std::function<std::optional<State>()>;
     using OnRetry = std::function<State()>;
+    using OnSkip = std::function<State(bool applyToAll)>;
 
-    AbortRetryTaskError(std::string message, std::optional<std::string> description, std::optional<Path> path,
-                        std::exception_ptr error, OnAbort onAbort, OnRetry onRetry)
+    struct Choices {
+        OnAbort onAbort = {};
+        OnRetry onRetry = {};
+        OnSkip onSkip = {};
+        bool showApplyToAll = false;
+    };
+
+    ChoiceTaskError(std::string message, std::optional<std::string> description, std::optional<Path> path,
+                    std::exception_ptr error, Choices choices)
         : message(std::move(message)), description(std::move(description)), path(std::move(path)),
-          error(std::move(error)), onAbort(std::move(onAbort)), onRetry(std::move(onRetry)) {}
+          error(std::move(error)), showApplyToAll(choices.showApplyToAll && choices.onSkip),
+          onAbort(std::move(choices.onAbort)), onRetry(std::move(choices.onRetry)),
+          onSkip(std::move(choices.onSkip)) {}
 
     std::string message;
     std::optional<std::string> description;
     std::optional<Path> path;
     // Shown as text only; may be empty.
     std::exception_ptr error;
+    bool showApplyToAll;
     OnAbort onAbort;
     OnRetry onRetry;
+    OnSkip onSkip;
 
     TaskErrorAlert alert() const {
         auto alert = makeAlertWithFullPath(error, description, path);
         alert.message = message;
-        alert.buttons = {taskErrors::abortButton(), taskErrors::retryButton()};
+        alert.buttons = {taskErrors::abortButton()};
+        if (onRetry)
+            alert.buttons.push_back(taskErrors::retryButton());
+        if (onSkip)
+            alert.buttons.push_back(taskErrors::skipButton());
+        alert.showApplyToAll = showApplyToAll;
         return alert;
     }
 
-    // A choice the alert does not offer counts as Abort.
-    AsyncTaskResult<Task> result(TaskErrorChoice choice) const {
-        if (choice == TaskErrorChoice::retry)
+    // A choice the alert does not offer counts as Abort. applyToAll reaches the handler only where the
+    // checkbox is shown; Retry and Abort ignore it.
+    AsyncTaskResult<Task> result(TaskErrorChoice choice, bool applyToAll = false) const {
+        if (choice == TaskErrorChoice::retry && onRetry)
             return AsyncTaskResult<Task>::pause(onRetry());
+        if (choice == TaskErrorChoice::skip && onSkip)
+            return AsyncTaskResult<Task>::pause(onSkip(showApplyToAll && applyToAll));
         return taskErrors::abortWith<Task>(onAbort);
     }
 
-    std::any fix() override { return result(presentTaskErrorAlert(alert()).choice); }
+    std::any fix() override {
+        const auto answer = presentTaskErrorAlert(alert());
+        return result(answer.choice, answer.applyToAll);
+    }
+};
+
+// A failed operation that may be retried.
+template <AsyncTask Task> class AbortRetryTaskError final : public ChoiceTaskError<Task> {
+public:
+    using Base = ChoiceTaskError<Task>;
+    AbortRetryTaskError(std::string message, std::optional<std::string> description, std::optional<Path> path,
+                        std::exception_ptr error, typename Base::OnAbort onAbort, typename Base::OnRetry onRetry)
+        : Base(std::move(message), std::move(description), std::move(path), std::move(error),
+               {.onAbort = std::move(onAbort), .onRetry = std::move(onRetry)}) {}
 };
 
 // A failed operation on one item that may be retried or skipped.
-template <AsyncTask Task> class AbortRetrySkipTaskError final : public AsyncTaskError {
+template <AsyncTask Task> class AbortRetrySkipTaskError final : public ChoiceTaskError<Task> {
 public:
-    using State = typename Task::State;
-    using OnAbort = std::function<std::optional<State>()>;
-    using OnRetry = std::function<State()>;
-    using OnSkip = std::function<State(bool applyToAll)>;
-
+    using Base = ChoiceTaskError<Task>;
     AbortRetrySkipTaskError(std::string message, std::optional<std::string> description,
                             std::optional<Path> path, std::exception_ptr error, bool showApplyToAll,
-                            OnAbort onAbort, OnRetry onRetry, OnSkip onSkip)
-        : message(std::move(message)), description(std::move(description)), path(std::move(path)),
-          error(std::move(error)), showApplyToAll(showApplyToAll), onAbort(std::move(onAbort)),
-          onRetry(std::move(onRetry)), onSkip(std::move(onSkip)) {}
-
-    std::string message;
-    std::optional<std::string> description;
-    std::optional<Path> path;
-    std::exception_ptr error;
-    bool showApplyToAll;
-    OnAbort onAbort;
-    OnRetry onRetry;
-    OnSkip onSkip;
-
-    TaskErrorAlert alert() const {
-        auto alert = makeAlertWithFullPath(error, description, path);
-        alert.message = message;
-        alert.buttons = {taskErrors::abortButton(), taskErrors::retryButton(), taskErrors::skipButton()};
-        alert.showApplyToAll = showApplyToAll;
-        return alert;
-    }
-
-    // applyToAll reaches the handler only where the checkbox is shown; Retry and Abort ignore it.
-    AsyncTaskResult<Task> result(TaskErrorChoice choice, bool applyToAll) const {
-        switch (choice) {
-        case TaskErrorChoice::retry:
-            return AsyncTaskResult<Task>::pause(onRetry());
-        case TaskErrorChoice::skip:
-            return AsyncTaskResult<Task>::pause(onSkip(showApplyToAll && applyToAll));
-        default:
-            return taskErrors::abortWith<Task>(onAbort);
-        }
-    }
-
-    std::any fix() override {
-        const auto answer = presentTaskErrorAlert(alert());
-        return result(answer.choice, answer.applyToAll);
-    }
+                            typename Base::OnAbort onAbort, typename Base::OnRetry onRetry,
+                            typename Base::OnSkip onSkip)
+        : Base(std::move(message), std::move(description), std::move(path), std::move(error),
+               {std::move(onAbort), std::move(onRetry), std::move(onSkip), showApplyToAll}) {}
 };
 
 // A failed operation on one item that may be skipped but not retried.
-template <AsyncTask Task> class AbortSkipTaskError final : public AsyncTaskError {
+template <AsyncTask Task> class AbortSkipTaskError final : public ChoiceTaskError<Task> {
 public:
-    using State = typename Task::State;
-    using OnAbort = std::function<std::optional<State>()>;
-    using OnSkip = std::function<State(bool applyToAll)>;
-
+    using Base = ChoiceTaskError<Task>;
     AbortSkipTaskError(std::string message, std::optional<std::string> description, std::optional<Path> path,
-                       std::exception_ptr error, bool showApplyToAll, OnAbort onAbort, OnSkip onSkip)
-        : message(std::move(message)), description(std::move(description)), path(std::move(path)),
-          error(std::move(error)), showApplyToAll(showApplyToAll), onAbort(std::move(onAbort)),
-          onSkip(std::move(onSkip)) {}
-
-    std::string message;
-    std::optional<std::string> description;
-    std::optional<Path> path;
-    std::exception_ptr error;
-    bool showApplyToAll;
-    OnAbort onAbort;
-    OnSkip onSkip;
-
-    TaskErrorAlert alert() const {
-        auto alert = makeAlertWithFullPath(error, description, path);
-        alert.message = message;
-        alert.buttons = {taskErrors::abortButton(), taskErrors::skipButton()};
-        alert.showApplyToAll = showApplyToAll;
-        return alert;
-    }
-
-    AsyncTaskResult<Task> result(TaskErrorChoice choice, bool applyToAll) const {
-        if (choice == TaskErrorChoice::skip)
-            return AsyncTaskResult<Task>::pause(onSkip(showApplyToAll && applyToAll));
-        return taskErrors::abortWith<Task>(onAbort);
-    }
-
-    std::any fix() override {
-        const auto answer = presentTaskErrorAlert(alert());
-        return result(answer.choice, answer.applyToAll);
-    }
+                       std::exception_ptr error, bool showApplyToAll, typename Base::OnAbort onAbort,
+                       typename Base::OnSkip onSkip)
+        : Base(std::move(message), std::move(description), std::move(path), std::move(error),
+               {.onAbort = std::move(onAbort), .onSkip = std::move(onSkip), .showApplyToAll = showApplyToAll}) {}
 };
 
 // A file on a volume without a trash: delete it permanently, skip it or stop.
