@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 namespace tovra {
 
@@ -111,6 +112,22 @@ bool sourceChanged(const File& source, const FileInfo& started, std::int64_t cop
            differs(FileInfoFields::dateModified, &FileInfo::dateModified);
 }
 
+// Leaves the entry at index: its walk is over.
+void leaveEntry(State& next) {
+    if (next.iterator) {
+        next.iterator->dispose();
+        next.iterator.reset();
+    }
+    ++next.index;
+    next.mergingEntry = false;
+    next.skippedFolder.reset();
+    next.keptSources = false;
+}
+
+void keepSources(State& next) {
+    next.keptSources = true;
+}
+
 class Step {
 public:
     Step(const DoCopyTask& task, AsyncTaskContext& context, State& state)
@@ -175,6 +192,18 @@ private:
                                                     const Pending::MoveEntry& overrides);
 
     // Errors; each answer starts from the state as it is now.
+    struct Question {
+        std::string message;
+        std::optional<std::string> description = {};
+        Path path;
+        std::exception_ptr error = {};
+        // Skip with "Apply to all" ignores this kind from then on.
+        DoCopyTask::IgnoredErrors kind;
+        // Retry (not offered without) and Skip, which first clears the pending operation.
+        std::function<void(State&)> retry = {};
+        std::function<void(State&)> skip = {};
+    };
+    Result ask(Question question);
     Result intoItselfError(const File& source, bool wholeEntry);
     Result copyError(const CopyEntry& entry, FileExistsResolution resolution, std::exception_ptr error,
                      std::optional<std::string> description = std::nullopt);
@@ -183,111 +212,90 @@ private:
     Result renameError(const File& source, std::exception_ptr error);
 };
 
+Result Step::ask(Question question) {
+    const auto captured = state;
+    ChoiceTaskError<DoCopyTask>::Choices choices{.onAbort = [captured] { return std::optional<State>(captured); },
+                                                 .showApplyToAll = true};
+    if (question.retry)
+        choices.onRetry = [captured, retry = std::move(question.retry)] {
+            auto next = captured;
+            retry(next);
+            return next;
+        };
+    choices.onSkip = [captured, skip = std::move(question.skip), kind = question.kind](bool applyToAll) {
+        auto next = captured;
+        next.pending.reset();
+        if (skip)
+            skip(next);
+        if (applyToAll)
+            next.ignored |= kind;
+        return next;
+    };
+    return Result::error(std::make_shared<ChoiceTaskError<DoCopyTask>>(
+        std::move(question.message), std::move(question.description), std::move(question.path),
+        std::move(question.error), std::move(choices)));
+}
+
 Result Step::intoItselfError(const File& source, bool wholeEntry) {
     const auto name = source.path().name();
-    const auto captured = state;
     const auto count = wholeEntry ? scanCount(state.index) : 1;
-    return Result::error(std::make_shared<AbortSkipTaskError<DoCopyTask>>(
-        "Can't " + verb() + " \"" + name + "\"", "Can't " + verb() + " \"" + name + "\" to itself.",
-        source.path(), nullptr, true, [captured] { return std::optional<State>(captured); },
-        [captured, count, wholeEntry](bool applyToAll) {
-            auto next = captured;
-            next.pending.reset();
-            next.count += count;
-            if (wholeEntry) {
-                if (next.iterator) {
-                    next.iterator->dispose();
-                    next.iterator.reset();
-                }
-                ++next.index;
-                next.mergingEntry = false;
-                next.skippedFolder.reset();
-                next.keptSources = false;
-            } else {
-                next.keptSources = true;
-            }
-            if (applyToAll)
-                next.ignored |= DoCopyTask::intoItself;
-            return next;
-        }));
+    return ask({.message = "Can't " + verb() + " \"" + name + "\"",
+                .description = "Can't " + verb() + " \"" + name + "\" to itself.",
+                .path = source.path(),
+                .kind = DoCopyTask::intoItself,
+                .skip = [count, wholeEntry](State& next) {
+                    next.count += count;
+                    if (wholeEntry)
+                        leaveEntry(next);
+                    else
+                        next.keptSources = true;
+                }});
 }
 
 Result Step::copyError(const CopyEntry& entry, FileExistsResolution resolution, std::exception_ptr error,
                        std::optional<std::string> description) {
-    const auto captured = state;
-    return Result::error(std::make_shared<AbortRetrySkipTaskError<DoCopyTask>>(
-        "Can't " + verb() + " \"" + entry.source.path().name() + "\"", std::move(description),
-        entry.source.path(), error, true, [captured] { return std::optional<State>(captured); },
-        [captured, entry, resolution] {
-            auto next = captured;
-            next.pending = Pending{Pending::CopyFile{entry, resolution}};
-            return next;
-        },
-        [captured](bool applyToAll) {
-            auto next = captured;
-            next.pending.reset();
-            next.keptSources = true;
-            if (applyToAll)
-                next.ignored |= DoCopyTask::copy;
-            return next;
-        }));
+    return ask({.message = "Can't " + verb() + " \"" + entry.source.path().name() + "\"",
+                .description = std::move(description),
+                .path = entry.source.path(),
+                .error = std::move(error),
+                .kind = DoCopyTask::copy,
+                .retry = [entry, resolution](State& next) {
+                    next.pending = Pending{Pending::CopyFile{entry, resolution}};
+                },
+                .skip = keepSources});
 }
 
 Result Step::creationError(const CopyEntry& entry, FolderExistsResolution resolution,
                            const TovraError& error) {
-    const auto captured = state;
-    return Result::error(std::make_shared<AbortRetrySkipTaskError<DoCopyTask>>(
-        "Can't create directory \"" + entry.source.path().name() + "\"", std::nullopt, entry.source.path(),
-        std::make_exception_ptr(error), true, [captured] { return std::optional<State>(captured); },
-        [captured, entry, resolution] {
-            auto next = captured;
-            next.pending = Pending{Pending::CreateDirectory{entry, resolution}};
-            return next;
-        },
-        [captured](bool applyToAll) {
-            auto next = captured;
-            next.pending.reset();
-            next.keptSources = true;
-            if (applyToAll)
-                next.ignored |= DoCopyTask::copy;
-            return next;
-        }));
+    return ask({.message = "Can't create directory \"" + entry.source.path().name() + "\"",
+                .path = entry.source.path(),
+                .error = std::make_exception_ptr(error),
+                .kind = DoCopyTask::copy,
+                .retry = [entry, resolution](State& next) {
+                    next.pending = Pending{Pending::CreateDirectory{entry, resolution}};
+                },
+                .skip = keepSources});
 }
 
 Result Step::deleteError(const File& file, bool folder, const TovraError& error) {
-    const auto captured = state;
-    return Result::error(std::make_shared<AbortRetrySkipTaskError<DoCopyTask>>(
-        "Can't delete \"" + file.path().name() + "\"", std::nullopt, file.path(),
-        std::make_exception_ptr(error), true, [captured] { return std::optional<State>(captured); },
-        [captured, file, folder] {
-            auto next = captured;
-            next.pending = folder ? Pending{Pending::DeleteEmptyDirectory{file}}
-                                  : Pending{Pending::DeleteFile{file, std::nullopt}};
-            return next;
-        },
-        [captured](bool applyToAll) {
-            auto next = captured;
-            next.pending.reset();
-            next.keptSources = true;
-            if (applyToAll)
-                next.ignored |= DoCopyTask::delete_;
-            return next;
-        }));
+    return ask({.message = "Can't delete \"" + file.path().name() + "\"",
+                .path = file.path(),
+                .error = std::make_exception_ptr(error),
+                .kind = DoCopyTask::delete_,
+                .retry = [file, folder](State& next) {
+                    next.pending = folder ? Pending{Pending::DeleteEmptyDirectory{file}}
+                                          : Pending{Pending::DeleteFile{file, std::nullopt}};
+                },
+                .skip = keepSources});
 }
 
 Result Step::renameError(const File& source, std::exception_ptr error) {
-    const auto captured = state;
-    return Result::error(std::make_shared<AbortRetrySkipTaskError<DoCopyTask>>(
-        "Can't move \"" + source.path().name() + "\"", std::nullopt, source.path(), error, true,
-        [captured] { return std::optional<State>(captured); }, [captured] { return captured; },
-        [captured](bool applyToAll) {
-            auto next = captured;
-            next.pending.reset();
-            ++next.index;
-            if (applyToAll)
-                next.ignored |= DoCopyTask::rename;
-            return next;
-        }));
+    return ask({.message = "Can't move \"" + source.path().name() + "\"",
+                .path = source.path(),
+                .error = std::move(error),
+                .kind = DoCopyTask::rename,
+                .retry = [](State&) {},
+                .skip = [](State& next) { ++next.index; }});
 }
 
 std::optional<Result> Step::deleteSource(const File& file, bool folder) {
@@ -722,41 +730,21 @@ std::optional<Result> Step::walk(FolderExistsResolution folderResolution) {
                 return result;
         } else if (kind == Entry::Kind::folderError) {
             state.keptSources = true;
-            if (!(state.ignored & DoCopyTask::access)) {
-                const auto captured = state;
-                return Result::error(std::make_shared<AbortSkipTaskError<DoCopyTask>>(
-                    "Can't access \"" + f->path().name() + "\"", std::nullopt, f->path(),
-                    std::make_exception_ptr(*item->error()), true,
-                    [captured] { return std::optional<State>(captured); },
-                    [captured](bool applyToAll) {
-                        auto next = captured;
-                        next.pending.reset();
-                        if (applyToAll)
-                            next.ignored |= DoCopyTask::access;
-                        return next;
-                    }));
-            }
+            if (!(state.ignored & DoCopyTask::access))
+                return ask({.message = "Can't access \"" + f->path().name() + "\"",
+                            .path = f->path(),
+                            .error = std::make_exception_ptr(*item->error()),
+                            .kind = DoCopyTask::access});
         } else {
             state.iterator->dispose();
             state.iterator.reset();
             if (state.ignored & DoCopyTask::access)
                 return std::nullopt;
-            const auto captured = state;
-            return Result::error(std::make_shared<AbortSkipTaskError<DoCopyTask>>(
-                "Can't process \"" + entry.source.path().name() + "\"", std::nullopt, entry.source.path(),
-                std::make_exception_ptr(*item->error()), true,
-                [captured] { return std::optional<State>(captured); },
-                [captured](bool applyToAll) {
-                    auto next = captured;
-                    next.pending.reset();
-                    ++next.index;
-                    next.mergingEntry = false;
-                    next.skippedFolder.reset();
-                    next.keptSources = false;
-                    if (applyToAll)
-                        next.ignored |= DoCopyTask::access;
-                    return next;
-                }));
+            return ask({.message = "Can't process \"" + entry.source.path().name() + "\"",
+                        .path = entry.source.path(),
+                        .error = std::make_exception_ptr(*item->error()),
+                        .kind = DoCopyTask::access,
+                        .skip = leaveEntry});
         }
         if (!context.shouldContinue())
             return Result::pause(state);
