@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <sys/stat.h>
 
 namespace tovra {
 
@@ -112,6 +113,16 @@ bool sourceChanged(const File& source, const FileInfo& started, std::int64_t cop
            differs(FileInfoFields::dateModified, &FileInfo::dateModified);
 }
 
+// A local folder's modification time to the nanosecond; none elsewhere.
+std::optional<timespec> folderTime(const File& folder) {
+    if (!folder.fileSystem()->isLocal())
+        return std::nullopt;
+    struct stat record {};
+    if (::lstat(folder.path().fileSystemRepresentation().data(), &record) != 0)
+        return std::nullopt;
+    return record.st_mtim;
+}
+
 // Leaves the entry at index: its walk is over.
 void leaveEntry(State& next) {
     if (next.iterator) {
@@ -122,6 +133,7 @@ void leaveEntry(State& next) {
     next.mergingEntry = false;
     next.skippedFolder.reset();
     next.keptSources = false;
+    next.folders.clear();
 }
 
 void keepSources(State& next) {
@@ -164,6 +176,26 @@ private:
         state.skippedFolder.reset();
         state.keptSources = false;
         state.newFolder.reset();
+        state.folders.clear();
+    }
+
+    DoCopyTask::FolderInProgress* openFolder(const File& source) {
+        for (auto it = state.folders.rbegin(); it != state.folders.rend(); ++it)
+            if (it->source == source)
+                return &*it;
+        return nullptr;
+    }
+    // Forgets source's folder and any inside it.
+    void closeFolder(const File& source) {
+        if (auto* open = openFolder(source))
+            state.folders.erase(state.folders.begin() + (open - state.folders.data()), state.folders.end());
+    }
+    // The target of the folder source once its contents are in place: its bits, then its time.
+    void finishFolder(const File& source, const File& target) {
+        const auto* open = openFolder(source);
+        restoreFolderDate(source, target, open ? open->modified : std::nullopt,
+                          open ? open->mode : std::nullopt);
+        closeFolder(source);
     }
 
     std::optional<Result> runPending(Pending::CreateDirectory& pending);
@@ -182,7 +214,7 @@ private:
     std::optional<Result> createFolder(const CopyEntry& entry, FolderExistsResolution resolution);
     std::optional<Result> deleteSource(const File& file, bool folder);
     std::optional<Result> keepChangedSource(const CopyEntry& entry, FileExistsResolution resolution,
-                                            std::exception_ptr failure);
+                                            const File& copy, std::exception_ptr failure);
     std::optional<Result> nestedDeletion(DeleteTask deleteTask, DeleteTask::DeleteState deleteState,
                                          std::optional<CopyEntry> folder);
     std::optional<Result> walk(FolderExistsResolution folderResolution);
@@ -214,8 +246,8 @@ private:
 
 Result Step::ask(Question question) {
     const auto captured = state;
-    ChoiceTaskError<DoCopyTask>::Choices choices{.onAbort = [captured] { return std::optional<State>(captured); },
-                                                 .showApplyToAll = true};
+    ChoiceTaskError<DoCopyTask>::Choices choices{
+        .onAbort = [captured] { return std::optional<State>(captured); }, .showApplyToAll = true};
     if (question.retry)
         choices.onRetry = [captured, retry = std::move(question.retry)] {
             auto next = captured;
@@ -259,9 +291,10 @@ Result Step::copyError(const CopyEntry& entry, FileExistsResolution resolution, 
                 .path = entry.source.path(),
                 .error = std::move(error),
                 .kind = DoCopyTask::copy,
-                .retry = [entry, resolution](State& next) {
-                    next.pending = Pending{Pending::CopyFile{entry, resolution}};
-                },
+                .retry =
+                    [entry, resolution](State& next) {
+                        next.pending = Pending{Pending::CopyFile{entry, resolution}};
+                    },
                 .skip = keepSources});
 }
 
@@ -271,9 +304,10 @@ Result Step::creationError(const CopyEntry& entry, FolderExistsResolution resolu
                 .path = entry.source.path(),
                 .error = std::make_exception_ptr(error),
                 .kind = DoCopyTask::copy,
-                .retry = [entry, resolution](State& next) {
-                    next.pending = Pending{Pending::CreateDirectory{entry, resolution}};
-                },
+                .retry =
+                    [entry, resolution](State& next) {
+                        next.pending = Pending{Pending::CreateDirectory{entry, resolution}};
+                    },
                 .skip = keepSources});
 }
 
@@ -282,10 +316,11 @@ Result Step::deleteError(const File& file, bool folder, const TovraError& error)
                 .path = file.path(),
                 .error = std::make_exception_ptr(error),
                 .kind = DoCopyTask::delete_,
-                .retry = [file, folder](State& next) {
-                    next.pending = folder ? Pending{Pending::DeleteEmptyDirectory{file}}
-                                          : Pending{Pending::DeleteFile{file, std::nullopt}};
-                },
+                .retry =
+                    [file, folder](State& next) {
+                        next.pending = folder ? Pending{Pending::DeleteEmptyDirectory{file}}
+                                              : Pending{Pending::DeleteFile{file, std::nullopt}};
+                    },
                 .skip = keepSources});
 }
 
@@ -315,13 +350,16 @@ std::optional<Result> Step::deleteSource(const File& file, bool folder) {
 }
 
 std::optional<Result> Step::keepChangedSource(const CopyEntry& entry, FileExistsResolution resolution,
-                                              std::exception_ptr failure) {
+                                              const File& copy, std::exception_ptr failure) {
     if (state.ignored & DoCopyTask::copy) {
         state.keptSources = true;
         return std::nullopt;
     }
     return copyError(entry, resolution, failure,
-                     "\"" + entry.source.path().name() + "\" changed while it was being moved.");
+                     "\"" + entry.source.path().name() +
+                         "\" changed while it was being moved. Both versions " +
+                         "now exist: the changed file at \"" + entry.source.path().rawValue() +
+                         "\" and the copy made before the change at \"" + copy.path().rawValue() + "\"");
 }
 
 std::optional<Result> Step::fileOperation(const CopyEntry& entry, FileExistsResolution resolution) {
@@ -390,6 +428,16 @@ std::optional<Result> Step::copierResult(const CopyEntry& entry, FileExistsResol
         }
         return intoItselfError(entry.source, false);
     }
+    if (result.as<FileCopierResult::DeviceFile>()) {
+        if (state.ignored & DoCopyTask::copy) {
+            state.keptSources = true;
+            return std::nullopt;
+        }
+        return ask({.message = "Can't copy \"" + entry.source.path().name() + "\": it is a device file",
+                    .path = entry.source.path(),
+                    .kind = DoCopyTask::copy,
+                    .skip = keepSources});
+    }
     if (result.as<FileCopierResult::Cancelled>()) {
         // Skipped, or stopped by an abort: the source stays.
         state.keptSources = true;
@@ -400,14 +448,14 @@ std::optional<Result> Step::copierResult(const CopyEntry& entry, FileExistsResol
         return std::nullopt;
     if (std::exception_ptr failure;
         sourceChanged(entry.source, finished.sourceInfo, finished.copied, failure))
-        return keepChangedSource(entry, resolution, failure);
+        return keepChangedSource(entry, resolution, finished.target, failure);
     if (!context.shouldContinue()) {
         // Paused (or aborted) right after the copy: the deletion waits for the next step; an abort keeps
         // the source.
         countItem();
         state.pending = Pending{Pending::DeleteFile{
-            entry.source,
-            Pending::DeleteFile::Copied{entry, resolution, finished.sourceInfo, finished.copied}}};
+            entry.source, Pending::DeleteFile::Copied{entry, resolution, finished.sourceInfo, finished.copied,
+                                                      finished.target}}};
         return Result::pause(state);
     }
     return deleteSource(entry.source, false);
@@ -463,11 +511,16 @@ std::optional<Result> Step::createFolder(const CopyEntry& entry, FolderExistsRes
     }
     const std::uint16_t mode =
         sourceInfo.contains(FileInfoFields::mode) ? static_cast<std::uint16_t>(sourceInfo.mode & 0777) : 0755;
-    std::optional<TovraError> failure = attempt([&] { entry.target.makeFolder(mode); });
+    // Writable for its owner until its contents are in; the post-order entry gives it mode.
+    const std::uint16_t writable = mode | 0700;
+    if (writable != mode)
+        if (auto* open = openFolder(entry.source))
+            open->mode = mode;
+    std::optional<TovraError> failure = attempt([&] { entry.target.makeFolder(writable); });
     if (!failure && !(state.newFolder && entry.target.hasPrefix(*state.newFolder)))
         state.newFolder = entry.target;
     if (!failure)
-        failure = copyFolderAttributes(entry.source, sourceInfo, entry.target, mode);
+        failure = copyFolderAttributes(entry.source, sourceInfo, entry.target, writable);
     if (failure && !(state.ignored & DoCopyTask::copy))
         return creationError(entry, resolution, *failure);
     return std::nullopt;
@@ -556,7 +609,7 @@ std::optional<Result> Step::runPending(Pending::DeleteFile& pending) {
     std::exception_ptr failure;
     if (const auto& copied = pending.copied;
         copied && sourceChanged(copied->entry.source, copied->started, copied->bytes, failure))
-        return keepChangedSource(copied->entry, copied->fileExists, failure);
+        return keepChangedSource(copied->entry, copied->fileExists, copied->copy, failure);
     return deleteSource(pending.file, false);
 }
 
@@ -714,18 +767,21 @@ std::optional<Result> Step::walk(FolderExistsResolution folderResolution) {
         if (skipped) {
             if (kind == Entry::Kind::file || kind == Entry::Kind::folder)
                 countItem();
-            if (kind == Entry::Kind::folderPostOrder && *f == *state.skippedFolder)
+            if (kind == Entry::Kind::folderPostOrder && *f == *state.skippedFolder) {
                 state.skippedFolder.reset();
+                closeFolder(*f);
+            }
         } else if (kind == Entry::Kind::file) {
             if (auto result = fileOperation({*f, targetFor(entry, *f)}, state.fileExists))
                 return result;
             countItem();
         } else if (kind == Entry::Kind::folder) {
+            state.folders.push_back({*f, folderTime(*f), std::nullopt});
             if (auto result = folderOperation({*f, targetFor(entry, *f)}, folderResolution))
                 return result;
             countItem();
         } else if (kind == Entry::Kind::folderPostOrder) {
-            restoreFolderDate(*f, targetFor(entry, *f));
+            finishFolder(*f, targetFor(entry, *f));
             if (auto result = deleteSource(*f, true))
                 return result;
         } else if (kind == Entry::Kind::folderError) {

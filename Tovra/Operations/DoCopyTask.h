@@ -10,6 +10,7 @@
 #include "TovraApi/Tasks/AsyncTaskResult.h"
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +56,8 @@ struct DoCopyTask {
                 FileExistsResolution fileExists;
                 FileInfo started;
                 std::int64_t bytes = 0;
+                // Where the copy went.
+                File copy;
             };
             std::optional<Copied> copied;
         };
@@ -80,6 +83,15 @@ struct DoCopyTask {
             value;
     };
 
+    // A folder of the walk whose contents are being written, and what its post-order entry sets: its
+    // source's time as the walk reached it (a move empties the source, which changes that), and the bits
+    // it was made without (made writable for its owner so that its contents can go in).
+    struct FolderInProgress {
+        File source;
+        std::optional<timespec> modified;
+        std::optional<std::uint16_t> mode;
+    };
+
     struct DoCopyState {
         std::vector<CopyEntry> files;
         std::size_t index = 0;
@@ -100,6 +112,8 @@ struct DoCopyTask {
         // The outermost target folder this entry's walk made anew: nothing below it needs an existence
         // check.
         std::optional<File> newFolder;
+        // The open folders of the walk, outermost first.
+        std::vector<FolderInProgress> folders;
         // Shared by this task's file copies.
         std::shared_ptr<FileCopierMemo> copierMemo = std::make_shared<FileCopierMemo>();
     };

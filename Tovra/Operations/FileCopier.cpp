@@ -1,5 +1,6 @@
 #include "Tovra/Operations/FileCopier.h"
 
+#include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/FileSystems/LocalStatMetadata.h"
 #include "Tovra/Operations/CopyNames.h"
 #include "TovraApi/Errors/GenericErrors.h"
@@ -10,11 +11,13 @@
 
 #include <array>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <random>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
@@ -66,22 +69,29 @@ private:
     int m_fd;
 };
 
-// A regular file of the local disk opened before anything else is known of it, with what its descriptor
-// tells: its status needs no look-up by path, and its size, bits and time are those the copy starts from.
+// A file of the local disk as its status record told it before anything was opened: a regular file is
+// then opened, and described afresh from its descriptor, so that its size, bits and time are those the
+// copy starts from. Nothing else is ever opened: a link is read, a device, FIFO or socket made anew.
 struct OpenedSource {
+    // Only for a regular file.
     std::unique_ptr<FileInputStream> input;
     FileInfo info;
-    timespec modified;
+    timespec accessed{};
+    timespec modified{};
+    std::uint32_t type = 0; // S_IFMT bits
+    dev_t device = 0;       // what a device node stands for
+
+    bool isSpecial() const { return S_ISCHR(type) || S_ISBLK(type) || S_ISFIFO(type) || S_ISSOCK(type); }
 };
 
-// None for a link (O_NOFOLLOW refuses it), anything but a regular file, and a file that cannot be opened
-// or described: those go the general way, which reads the link or reports the failure. O_NONBLOCK keeps a
-// FIFO from holding the open.
+// None for a folder, and for a file that cannot be described or opened: those go the general way, which
+// reports the failure.
 std::optional<OpenedSource> openLocalSource(const File& source, FileCopierMemo* memo) {
     if (!dynamic_cast<const LocalFileSystem*>(source.fileSystem().get()))
         return std::nullopt;
     assertFileAccessAllowed();
     constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    constexpr unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
     const auto path = source.path().fileSystemRepresentation();
     const std::string_view whole(path.data(), path.size() - 1);
     const auto slash = whole.rfind('/');
@@ -95,25 +105,34 @@ std::optional<OpenedSource> openLocalSource(const File& source, FileCopierMemo* 
                 folderFd >= 0 ? std::make_shared<OpenFolder>(std::move(text), folderFd) : nullptr;
         }
     }
-    int fd;
+    int folderFd = AT_FDCWD;
+    const char* name = path.data();
     if (memo && memo->sourceFolder && slash != std::string_view::npos &&
         memo->sourceFolder->path == whole.substr(0, slash)) {
-        fd = ::openat(memo->sourceFolder->fd, path.data() + slash + 1, flags);
-        // Perhaps a folder removed since, whose path leads elsewhere now.
-        if (fd < 0 && errno == ENOENT) {
-            memo->sourceFolder.reset();
-            fd = ::open(path.data(), flags);
-        }
-    } else {
-        fd = ::open(path.data(), flags);
+        folderFd = memo->sourceFolder->fd;
+        name = path.data() + slash + 1;
     }
-    if (fd < 0)
-        return std::nullopt;
-    auto input = std::make_unique<DescriptorInputStream>(fd);
     struct statx record {};
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &record) != 0 ||
-        !S_ISREG(record.stx_mode))
+    int described = ::statx(folderFd, name, AT_SYMLINK_NOFOLLOW, mask, &record);
+    // Perhaps a folder removed since, whose path leads elsewhere now.
+    if (described != 0 && errno == ENOENT && folderFd != AT_FDCWD) {
+        memo->sourceFolder.reset();
+        folderFd = AT_FDCWD;
+        name = path.data();
+        described = ::statx(folderFd, name, AT_SYMLINK_NOFOLLOW, mask, &record);
+    }
+    if (described != 0 || S_ISDIR(record.stx_mode))
         return std::nullopt;
+    std::unique_ptr<FileInputStream> input;
+    if (S_ISREG(record.stx_mode)) {
+        const int fd = ::openat(folderFd, name, flags);
+        if (fd < 0)
+            return std::nullopt;
+        input = std::make_unique<DescriptorInputStream>(fd);
+        // Replaced by something else since it was described: go the general way.
+        if (::statx(fd, "", AT_EMPTY_PATH, mask, &record) != 0 || !S_ISREG(record.stx_mode))
+            return std::nullopt;
+    }
     // Read through the file system from the record, so that the description is the one it gives.
     std::optional<FileInfo> info;
     attempt([&] {
@@ -122,8 +141,12 @@ std::optional<OpenedSource> openLocalSource(const File& source, FileCopierMemo* 
     });
     if (!info)
         return std::nullopt;
-    const timespec modified{record.stx_mtime.tv_sec, static_cast<long>(record.stx_mtime.tv_nsec)};
-    return OpenedSource{std::move(input), std::move(*info), modified};
+    OpenedSource opened{std::move(input), std::move(*info)};
+    opened.accessed = {record.stx_atime.tv_sec, static_cast<long>(record.stx_atime.tv_nsec)};
+    opened.modified = {record.stx_mtime.tv_sec, static_cast<long>(record.stx_mtime.tv_nsec)};
+    opened.type = record.stx_mode & S_IFMT;
+    opened.device = makedev(record.stx_rdev_major, record.stx_rdev_minor);
+    return opened;
 }
 
 // A file written through a descriptor of its own, here an unnamed one made with O_TMPFILE.
@@ -425,6 +448,88 @@ std::optional<TovraError> writeInPlace(const File& temporary, const File& target
     return failure;
 }
 
+// A file of the disk itself, whose path the system calls take.
+bool onDisk(const File& file) {
+    return dynamic_cast<const LocalFileSystemImpl*>(file.fileSystem().get()) != nullptr;
+}
+
+// Something, a dangling link too, holds target's name.
+bool targetExists(const File& target) {
+    if (!onDisk(target))
+        return target.exists();
+    struct stat record {};
+    if (::lstat(target.path().fileSystemRepresentation().data(), &record) == 0)
+        return true;
+    if (errno == ENOENT || errno == ENOTDIR)
+        return false;
+    throw TovraError::fromErrno();
+}
+
+// Removes the hidden siblings an interrupted copy to target left beside it.
+void removeStaleCopies(const File& target) {
+    if (!onDisk(target))
+        return;
+    const auto folder = target.parent();
+    if (!folder)
+        return;
+    const auto sample = temporaryCopyName(target.path().name());
+    // "." + name + "." before the 8 hex digits and the suffix.
+    const auto prefix = sample.substr(0, sample.size() - 8 - temporarySuffix.size());
+    const int fd =
+        ::open(folder->path().fileSystemRepresentation().data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return;
+    }
+    while (const auto* entry = ::readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() == sample.size() && name.starts_with(prefix) && isTemporaryCopyName(name))
+            ::unlinkat(::dirfd(listing), entry->d_name, 0);
+    }
+    ::closedir(listing);
+}
+
+// A device node, FIFO or socket made again at the target with the source's type, device, bits, owner
+// (where permitted) and times; a replacement is made under a hidden name and renamed over the target.
+FileCopierResult copySpecial(const FileCopier& copier, const OpenedSource& source, const FileInfo& sourceInfo,
+                             bool replacing, const File& temporary) {
+    using Result = FileCopierResult;
+    const auto made = (replacing ? temporary : copier.target).path().fileSystemRepresentation();
+    const auto mode =
+        static_cast<mode_t>(sourceInfo.contains(FileInfoFields::mode) ? sourceInfo.mode & 07777 : 0644);
+    if (::mknodat(AT_FDCWD, made.data(), source.type | mode, source.device) != 0) {
+        if (errno == EPERM)
+            return {Result::DeviceFile{}};
+        if (errno == EEXIST && copier.targetIsNew && !replacing)
+            return startOverExisting(copier);
+        return {Result::Failed{TovraError::fromErrno()}};
+    }
+    std::optional<TovraError> failure;
+    // Made under the umask.
+    if (::fchmodat(AT_FDCWD, made.data(), mode, 0) != 0)
+        failure = TovraError::fromErrno();
+    if (sourceInfo.contains(FileInfoFields::owner) &&
+        ::fchownat(AT_FDCWD, made.data(), sourceInfo.ownerId, sourceInfo.groupId, AT_SYMLINK_NOFOLLOW) != 0 &&
+        errno != EPERM && !failure)
+        failure = TovraError::fromErrno();
+    const timespec times[2] = {source.accessed, source.modified};
+    if (::utimensat(AT_FDCWD, made.data(), times, AT_SYMLINK_NOFOLLOW) != 0 && !failure)
+        failure = TovraError::fromErrno();
+    if (!failure && replacing &&
+        ::rename(made.data(), copier.target.path().fileSystemRepresentation().data()) != 0)
+        failure = TovraError::fromErrno();
+    if (!failure && copier.durable)
+        failure = syncFolder(copier.target, *copier.calls);
+    if (failure) {
+        ::unlink(made.data());
+        return {Result::Failed{*failure}};
+    }
+    return {Result::Finished{copier.target, 0, sourceInfo}};
+}
+
 } // namespace
 
 std::optional<TovraError> copyFolderAttributes(const File& source, const FileInfo& sourceInfo,
@@ -434,20 +539,34 @@ std::optional<TovraError> copyFolderAttributes(const File& source, const FileInf
     return attributesFailure ? attributesFailure : failure;
 }
 
-void restoreFolderDate(const File& source, const File& target) {
+void restoreFolderDate(const File& source, const File& target, std::optional<timespec> modified,
+                       std::optional<std::uint16_t> mode) {
     if (source.fileSystem()->isLocal() && target.fileSystem()->isLocal()) {
+        const auto path = target.path().fileSystemRepresentation();
+        if (mode)
+            ::chmod(path.data(), *mode);
         struct stat record {};
-        if (::lstat(source.path().fileSystemRepresentation().data(), &record) == 0) {
-            const timespec times[2] = {{0, UTIME_OMIT}, record.st_mtim};
-            if (::utimensat(AT_FDCWD, target.path().fileSystemRepresentation().data(), times,
-                            AT_SYMLINK_NOFOLLOW) == 0)
+        if (!modified && ::lstat(source.path().fileSystemRepresentation().data(), &record) == 0)
+            modified = record.st_mtim;
+        if (modified) {
+            const timespec times[2] = {{0, UTIME_OMIT}, *modified};
+            if (::utimensat(AT_FDCWD, path.data(), times, AT_SYMLINK_NOFOLLOW) == 0)
                 return;
         }
     }
     attempt([&] {
-        const auto info = source.readInfo(FileInfoFields::dateModified);
-        if (info.contains(FileInfoFields::dateModified))
-            target.writeAttributes({FileAttribute::dateModified(info.dateModified)});
+        std::vector<FileAttribute> attributes;
+        if (mode)
+            attributes.push_back(FileAttribute::access(*mode));
+        if (modified) {
+            attributes.push_back(FileAttribute::dateModified(static_cast<std::int64_t>(modified->tv_sec)));
+        } else {
+            const auto info = source.readInfo(FileInfoFields::dateModified);
+            if (info.contains(FileInfoFields::dateModified))
+                attributes.push_back(FileAttribute::dateModified(info.dateModified));
+        }
+        if (!attributes.empty())
+            target.writeAttributes(attributes);
     });
 }
 
@@ -494,18 +613,25 @@ FileCopierResult FileCopier::start() const {
     std::unique_ptr<FileInputStream> input;
     // The source's modification time to the nanosecond, where its descriptor told it.
     std::optional<timespec> modified;
-    if (auto opened = openLocalSource(source, memo.get())) {
+    auto opened = openLocalSource(source, memo.get());
+    if (opened) {
         input = std::move(opened->input);
         sourceInfo = std::move(opened->info);
         modified = opened->modified;
     } else if (auto failure = capture([&] { sourceInfo = source.readInfo(FileInfoFields::stat); })) {
         return {Result::Failed{*failure}};
     }
+    const auto type = sourceInfo.contains(FileInfoFields::mode) ? sourceInfo.mode & S_IFMT : 0;
+    const bool special =
+        opened ? opened->isSpecial() : S_ISCHR(type) || S_ISBLK(type) || S_ISFIFO(type) || S_ISSOCK(type);
+    // Only a local one can be made again, and its content is never read.
+    if (special && (!opened || !onDisk(target)))
+        return {Result::DeviceFile{}};
 
     bool replacing = false;
     bool exists = false;
     if (!targetIsNew) {
-        if (auto failure = capture([&] { exists = target.exists(); }))
+        if (auto failure = capture([&] { exists = targetExists(target); }))
             return {Result::Failed{*failure}};
     }
     if (exists) {
@@ -559,6 +685,13 @@ FileCopierResult FileCopier::start() const {
         if (auto failure = capture([&] { temporary.makeSymbolicLink(*text, mode); }))
             return {Result::Failed{*failure}};
         auto failure = writeDatesAndOwner(temporary, sourceInfo, std::nullopt);
+        // The link's own time to the nanosecond.
+        if (!failure && modified && onDisk(temporary)) {
+            const timespec times[2] = {{0, UTIME_OMIT}, *modified};
+            if (::utimensat(AT_FDCWD, temporary.path().fileSystemRepresentation().data(), times,
+                            AT_SYMLINK_NOFOLLOW) != 0)
+                failure = TovraError::fromErrno();
+        }
         if (!failure) {
             failure = capture([&] {
                 if (replacing)
@@ -578,6 +711,12 @@ FileCopierResult FileCopier::start() const {
         if (failure)
             return {Result::Failed{*failure}};
         return {Result::Finished{target, 0, sourceInfo}};
+    }
+
+    if (special) {
+        if (replacing)
+            removeStaleCopies(target);
+        return copySpecial(*this, *opened, sourceInfo, replacing, temporaryFile());
     }
 
     if (!input) {
@@ -609,7 +748,10 @@ FileCopierResult FileCopier::start() const {
     // A new local file from a local one is written unnamed and linked into place; otherwise (and where
     // the file system cannot make unnamed files) through a hidden sibling.
     std::shared_ptr<OpenFolder> openFolder;
-    if (!replacing && target.fileSystem()->isLocal() && input->nativeHandle() >= 0) {
+    // What an interrupted replacement may have left.
+    if (replacing)
+        removeStaleCopies(target);
+    if (target.fileSystem()->isLocal() && input->nativeHandle() >= 0) {
         const auto representation = folder->path().fileSystemRepresentation();
         const std::string_view folderPath(representation.data(), representation.size() - 1);
         const bool held = memo && memo->targetFolder && memo->targetFolder->path == folderPath;
@@ -627,6 +769,8 @@ FileCopierResult FileCopier::start() const {
             openFolder.reset();
         }
     }
+    if (!output && !replacing)
+        removeStaleCopies(target);
     for (int attempt = 0; !output; ++attempt) {
         temporary = temporaryFile();
         auto failure = capture([&] {
@@ -822,18 +966,25 @@ std::optional<TovraError> FileCopierState::finishThroughFileSystem() {
 std::optional<TovraError> FileCopierState::place() {
     if (m_folder) {
         const auto name = m_target.path().name();
+        // A replacement is named for an instant only, then renamed over the old file in one step.
+        const auto linked = m_replacing ? temporaryCopyName(name) : name;
         const int out = m_output->nativeHandle();
         auto* memo = m_copier.memo.get();
-        if (linkUnnamed(out, *m_folder, name.c_str(), *m_copier.calls, memo) != 0) {
+        if (linkUnnamed(out, *m_folder, linked.c_str(), *m_copier.calls, memo) != 0) {
             // The folder was removed while the file was written: link it where its path leads now.
             auto again = errno == ENOENT ? openTargetFolder(m_folder->path, memo, true) : nullptr;
-            if (!again || linkUnnamed(out, *again, name.c_str(), *m_copier.calls, memo) != 0)
+            if (!again || linkUnnamed(out, *again, linked.c_str(), *m_copier.calls, memo) != 0)
                 return TovraError::fromErrno();
             m_folder = std::move(again);
         }
+        if (m_replacing && ::renameat(m_folder->fd, linked.c_str(), m_folder->fd, name.c_str()) != 0) {
+            const auto error = TovraError::fromErrno();
+            ::unlinkat(m_folder->fd, linked.c_str(), 0);
+            return error;
+        }
         auto closing = capture([&] { m_output->close(); });
         m_output.reset();
-        if (closing)
+        if (closing && !m_replacing)
             ::unlinkat(m_folder->fd, name.c_str(), 0);
         return closing;
     }

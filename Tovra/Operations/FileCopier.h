@@ -57,8 +57,11 @@ struct FileCopierResult {
     };
     // Skipped by the strategy, or stopped by the progress callback; the target was not touched.
     struct Cancelled {};
+    // A device node, FIFO or socket the target cannot be made as (no right to make a device, or a
+    // target that is not local); nothing was read or changed.
+    struct DeviceFile {};
 
-    std::variant<Suspended, Failed, TargetExists, SameFile, Finished, Cancelled> value;
+    std::variant<Suspended, Failed, TargetExists, SameFile, Finished, Cancelled, DeviceFile> value;
 
     template <class Case> const Case* as() const { return std::get_if<Case>(&value); }
 };
@@ -123,13 +126,20 @@ struct FileCopierMemo {
 // gets the source's permission bits (mode & 0777), dates, owner where permitted and "user." extended
 // attributes, and is then renamed into place: over an existing target only after its content is synced
 // (so the old file stays whole until the new one is), and otherwise without replacing anything that
-// appeared meanwhile. Any failure, a cancel and dispose() remove the hidden file. A new local file copied
-// from a local one is written as an unnamed file (O_TMPFILE) instead and linked under its name when whole:
-// no hidden name at all, one directory change instead of two, and nothing left by a crash.
+// appeared meanwhile. Any failure, a cancel and dispose() remove the hidden file. A local file copied
+// from a local one is written as an unnamed file (O_TMPFILE) instead and linked under its name when whole
+// (a replacement under a hidden name for the instant before it is renamed over the old file): nothing
+// left by a crash. Where a hidden sibling is used, and before any replacement, the hidden siblings an
+// interrupted copy to the same target left are removed first.
+//
+// A local device node, FIFO or socket is made again as what it is (mknod), never opened; where that is
+// not permitted, or the target is not local, the result is DeviceFile. A link's and a node's own times
+// are kept to the nanosecond.
 //
 // Between two local files the kernel copies (a clone where the file system shares extents, else
-// copy_file_range in 1 MiB pieces) and the modification time is kept to the nanosecond; other streams
-// go through a 32768-byte buffer. The progress callback runs after every piece and may suspend or abort.
+// copy_file_range in 1 MiB pieces) and the modification time is kept to the
+// nanosecond; other streams go through a 32768-byte buffer. The progress callback runs after every piece
+// and may suspend or abort.
 struct FileCopier {
     File source;
     File target;
@@ -206,9 +216,11 @@ private:
 // and the "user." extended attributes. The attribute failure outranks the others.
 std::optional<TovraError> copyFolderAttributes(const File& source, const FileInfo& sourceInfo,
                                                const File& target, std::uint16_t mode);
-// The source folder's modification time again, once its contents are written: to the nanosecond between
-// local folders.
-void restoreFolderDate(const File& source, const File& target);
+// Once a folder's contents are written: the bits mode where given, then the source folder's modification
+// time again, modified where given (read from source otherwise); to the nanosecond between local folders.
+void restoreFolderDate(const File& source, const File& target,
+                       std::optional<timespec> modified = std::nullopt,
+                       std::optional<std::uint16_t> mode = std::nullopt);
 
 // The hidden sibling a copy to target is written to first, with random hex digits; at most 255 bytes.
 std::string temporaryCopyName(const std::string& targetName);

@@ -118,7 +118,8 @@ template <AsyncTask Task> class AbortRetryTaskError final : public ChoiceTaskErr
 public:
     using Base = ChoiceTaskError<Task>;
     AbortRetryTaskError(std::string message, std::optional<std::string> description, std::optional<Path> path,
-                        std::exception_ptr error, typename Base::OnAbort onAbort, typename Base::OnRetry onRetry)
+                        std::exception_ptr error, typename Base::OnAbort onAbort,
+                        typename Base::OnRetry onRetry)
         : Base(std::move(message), std::move(description), std::move(path), std::move(error),
                {.onAbort = std::move(onAbort), .onRetry = std::move(onRetry)}) {}
 };
@@ -143,7 +144,9 @@ public:
                        std::exception_ptr error, bool showApplyToAll, typename Base::OnAbort onAbort,
                        typename Base::OnSkip onSkip)
         : Base(std::move(message), std::move(description), std::move(path), std::move(error),
-               {.onAbort = std::move(onAbort), .onSkip = std::move(onSkip), .showApplyToAll = showApplyToAll}) {}
+               {.onAbort = std::move(onAbort),
+                .onSkip = std::move(onSkip),
+                .showApplyToAll = showApplyToAll}) {}
 };
 
 // A file on a volume without a trash: delete it permanently, skip it or stop.

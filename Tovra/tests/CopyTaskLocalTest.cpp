@@ -1,5 +1,6 @@
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/Operations/CopyTask.h"
+#include "Tovra/Operations/FileCopier.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
 #include "Tovra/tests/ScriptedAnswers.h"
 #include "Tovra/tests/TaskRunner.h"
@@ -10,13 +11,17 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
@@ -75,8 +80,12 @@ protected:
         test::TaskRunner runner;
         ASSERT_TRUE(runner.run(task, state).has_value());
         ASSERT_EQ(answers->asked, std::vector<std::string>{"Can't move \"f\""});
-        EXPECT_TRUE(
-            answers->shown.front().informativeText.starts_with("\"f\" changed while it was being moved."));
+        const auto& text = answers->shown.front().informativeText;
+        EXPECT_TRUE(text.starts_with("\"f\" changed while it was being moved. Both versions now exist: the "
+                                     "changed file at \"" +
+                                     tmp / "src/d/f" + "\" and the copy made before the change at \"" +
+                                     tmp / "dst/d/f" + "\""))
+            << text;
     }
 };
 
@@ -390,6 +399,286 @@ TEST_F(CopyTaskLocalTest, KilledAtRandomMomentsLosesNothing) {
     std::filesystem::remove_all(moveTarget + "/r");
     if (!shmFolder.empty())
         std::filesystem::remove_all(shmFolder);
+}
+
+// A tmpfs mounted for a test where permitted (root), and unmounted after it: a second file system.
+class MountedTmpfs {
+public:
+    explicit MountedTmpfs(std::string path) : m_path(std::move(path)) {
+        std::filesystem::create_directories(m_path);
+        m_mounted = ::mount("tmpfs", m_path.c_str(), "tmpfs", 0, "size=256m") == 0;
+    }
+    ~MountedTmpfs() {
+        if (m_mounted)
+            ::umount2(m_path.c_str(), MNT_DETACH);
+    }
+    MountedTmpfs(const MountedTmpfs&) = delete;
+    MountedTmpfs& operator=(const MountedTmpfs&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+    bool m_mounted = false;
+};
+
+// Runs body in a child process as the user nobody: its exit status, or none where the child cannot
+// become nobody.
+std::optional<int> asNobody(const std::function<int()>& body) {
+    constexpr int cannot = 77;
+    if (::geteuid() != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(cannot);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status))
+        return 128 + WTERMSIG(status);
+    if (WEXITSTATUS(status) == cannot)
+        return std::nullopt;
+    return WEXITSTATUS(status);
+}
+
+// A folder everybody may write to, for a child that runs as nobody, in a test folder everybody may enter.
+std::string sharedFolder(const test::TempFolder& tmp, const std::string& name) {
+    ::chmod(tmp.path().c_str(), 0711);
+    const auto path = tmp / name;
+    std::filesystem::create_directories(path);
+    ::chmod(path.c_str(), 0777);
+    return path;
+}
+
+struct NodeRecord {
+    mode_t mode = 0;
+    dev_t device = 0;
+    timespec modified{};
+};
+
+std::optional<NodeRecord> node(const std::string& path) {
+    struct stat record {};
+    if (::lstat(path.c_str(), &record) != 0)
+        return std::nullopt;
+    return NodeRecord{record.st_mode, record.st_rdev, record.st_mtim};
+}
+
+// Devices (made only with the right to), a FIFO and a socket in a tree copy and move between volumes as
+// what they are, with their bits and time; none is ever opened (a FIFO would hold the task, and a
+// device like /dev/zero would fill the target).
+TEST_F(CopyTaskLocalTest, SpecialFilesAreMadeAgainNeverRead) {
+    struct Node {
+        const char* name;
+        mode_t type;
+        dev_t device;
+    };
+    const std::vector<Node> nodes = {{"null", S_IFCHR, makedev(1, 3)},
+                                     {"zero", S_IFCHR, makedev(1, 5)},
+                                     {"block", S_IFBLK, makedev(7, 200)},
+                                     {"fifo", S_IFIFO, 0},
+                                     {"socket", S_IFSOCK, 0}};
+    MountedTmpfs volume(tmp / "volume");
+    const auto target = volume.mounted() ? volume.path() : tmp / "dst";
+    const auto local = volume.mounted() ? fs : acrossVolumes(tmp / "caches", tmp / "src");
+    for (const auto mode : {CopyMode::copy, CopyMode::move}) {
+        SCOPED_TRACE(mode == CopyMode::copy ? "copy" : "move");
+        std::filesystem::remove_all(tmp / "src");
+        std::filesystem::remove_all(target + "/tree");
+        std::filesystem::create_directories(target);
+        tmp.write("src/tree/f", "plain");
+        std::vector<Node> made;
+        for (const auto& n : nodes) {
+            const auto path = tmp / ("src/tree/" + std::string(n.name));
+            if (::mknod(path.c_str(), n.type | 0640, n.device) != 0)
+                continue; // a device without the right to make one
+            ::chmod(path.c_str(), 0640);
+            const timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 987654321}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+            made.push_back(n);
+        }
+        auto [task, state] = CopyTask::make(
+            {{local->get(Path::get(tmp / "src/tree")), local->get(Path::get(target + "/tree"))}}, mode);
+        test::TaskRunner runner;
+        ASSERT_TRUE(runner.run(task, state).has_value());
+        EXPECT_EQ(answers->asked, std::vector<std::string>{});
+        EXPECT_EQ(test::readFile(target + "/tree/f"), "plain");
+        for (const auto& n : made) {
+            SCOPED_TRACE(n.name);
+            const auto copied = node(target + "/tree/" + n.name);
+            ASSERT_TRUE(copied);
+            EXPECT_EQ(copied->mode, n.type | 0640);
+            EXPECT_EQ(copied->device, n.device);
+            EXPECT_EQ(copied->modified.tv_sec, 1234567890);
+            EXPECT_EQ(copied->modified.tv_nsec, 987654321);
+        }
+        EXPECT_EQ(std::filesystem::exists(tmp / "src/tree"), mode == CopyMode::copy);
+    }
+}
+
+// Without the right to make a device node, its copy asks (Skip or Abort) and Skip leaves it out: the
+// rest of the tree is copied, and a move keeps the node where it is.
+TEST_F(CopyTaskLocalTest, ADeviceThatCannotBeMadeIsAskedAboutAndSkipped) {
+    const auto shared = sharedFolder(tmp, "shared");
+    // A move between volumes, which copies.
+    const auto local = acrossVolumes(tmp / "caches", shared + "/src");
+    for (const auto mode : {CopyMode::copy, CopyMode::move}) {
+        SCOPED_TRACE(mode == CopyMode::copy ? "copy" : "move");
+        std::filesystem::remove_all(shared + "/src");
+        std::filesystem::remove_all(shared + "/dst");
+        tmp.write("shared/src/d/f", "plain");
+        sharedFolder(tmp, "shared/src");
+        sharedFolder(tmp, "shared/src/d");
+        sharedFolder(tmp, "shared/dst");
+        if (::mknod((shared + "/src/d/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            GTEST_SKIP() << "no right to make a device here";
+        answers->asked.clear();
+        answers->shown.clear();
+        answers->alerts = {test::ScriptedAnswers::skip()};
+        const auto status = asNobody([&] {
+            auto [task, state] = CopyTask::make(
+                {{local->get(Path::get(shared + "/src/d")), local->get(Path::get(shared + "/dst/d"))}}, mode);
+            test::TaskRunner runner;
+            if (!runner.run(task, state))
+                return 1;
+            if (answers->asked != std::vector<std::string>{"Can't copy \"null\": it is a device file"})
+                return 2;
+            const auto& buttons = answers->shown.front().buttons;
+            if (buttons.size() != 2 || buttons[0].choice != TaskErrorChoice::abort ||
+                buttons[1].choice != TaskErrorChoice::skip)
+                return 3;
+            return 0;
+        });
+        if (!status)
+            GTEST_SKIP() << "cannot run as nobody";
+        EXPECT_EQ(*status, 0);
+        EXPECT_EQ(test::readFile(shared + "/dst/d/f"), "plain");
+        EXPECT_FALSE(node(shared + "/dst/d/null"));
+        const auto kept = node(shared + "/src/d/null");
+        ASSERT_TRUE(kept);
+        EXPECT_TRUE(S_ISCHR(kept->mode));
+    }
+}
+
+// An ordinary user copies a read-only folder with contents: it is made writable for them while its
+// contents go in, and ends with its own bits.
+TEST_F(CopyTaskLocalTest, AReadOnlyFolderIsCopiedByAnOrdinaryUser) {
+    const auto shared = sharedFolder(tmp, "shared");
+    tmp.write("shared/src/ro/a", "a");
+    tmp.write("shared/src/ro/sub/b", "b");
+    sharedFolder(tmp, "shared/dst");
+    ::chmod((shared + "/src/ro/sub").c_str(), 0555);
+    ::chmod((shared + "/src/ro").c_str(), 0555);
+    const auto status = asNobody([&] {
+        return run({{file(shared + "/src/ro"), file(shared + "/dst/ro")}}, CopyMode::copy) ? 0 : 1;
+    });
+    if (!status)
+        GTEST_SKIP() << "cannot run as nobody";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(test::readFile(shared + "/dst/ro/a"), "a");
+    EXPECT_EQ(test::readFile(shared + "/dst/ro/sub/b"), "b");
+    for (const auto* folder : {"/dst/ro", "/dst/ro/sub"}) {
+        const auto record = node(shared + folder);
+        ASSERT_TRUE(record) << folder;
+        EXPECT_EQ(record->mode & 07777, 0555u) << folder;
+    }
+    ::chmod((shared + "/dst/ro/sub").c_str(), 0755);
+    ::chmod((shared + "/dst/ro").c_str(), 0755);
+    ::chmod((shared + "/src/ro/sub").c_str(), 0755);
+    ::chmod((shared + "/src/ro").c_str(), 0755);
+}
+
+// A move between volumes keeps every folder's time (the walk empties the sources, which changes theirs)
+// and a link's own time, to the nanosecond.
+TEST_F(CopyTaskLocalTest, AMoveBetweenVolumesKeepsFolderAndLinkTimes) {
+    MountedTmpfs volume(tmp / "volume");
+    const auto target = volume.mounted() ? volume.path() : tmp / "dst";
+    const auto local = volume.mounted() ? fs : acrossVolumes(tmp / "caches", tmp / "src");
+    std::filesystem::create_directories(target);
+    tmp.write("src/top/mid/f", "f");
+    std::filesystem::create_directories(tmp / "src/top/empty");
+    ASSERT_EQ(::symlink("mid/f", (tmp / "src/top/link").c_str()), 0);
+    const std::vector<std::pair<std::string, timespec>> times = {{"top/mid", {1115251200, 111111111}},
+                                                                 {"top/empty", {1115251200, 222222222}},
+                                                                 {"top/link", {1115251200, 333333333}},
+                                                                 {"top", {1115251200, 444444444}}};
+    for (const auto& [name, time] : times) {
+        const timespec both[2] = {{0, UTIME_OMIT}, time};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (tmp / ("src/" + name)).c_str(), both, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    auto [task, state] = CopyTask::make(
+        {{local->get(Path::get(tmp / "src/top")), local->get(Path::get(target + "/top"))}}, CopyMode::move);
+    test::TaskRunner runner;
+    ASSERT_TRUE(runner.run(task, state).has_value());
+    EXPECT_FALSE(std::filesystem::exists(tmp / "src/top"));
+    for (const auto& [name, time] : times) {
+        SCOPED_TRACE(name);
+        const auto record = node(target + "/" + name);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->modified.tv_sec, time.tv_sec);
+        EXPECT_EQ(record->modified.tv_nsec, time.tv_nsec);
+    }
+}
+
+// A dangling link holding the target's name is an existing target: the user is asked, and Replace puts
+// the file in its place.
+TEST_F(CopyTaskLocalTest, ADanglingLinkAtTheTargetIsAConflict) {
+    tmp.write("src/f", "new");
+    std::filesystem::create_directories(tmp / "dst");
+    ASSERT_EQ(::symlink("nowhere", (tmp / "dst/f").c_str()), 0);
+    answers->files = {{FileExistsResolution::replace, false}};
+    ASSERT_TRUE(run({{file(tmp / "src/f"), file(tmp / "dst/f")}}, CopyMode::copy));
+    EXPECT_EQ(answers->asked, std::vector<std::string>{"file exists: f"});
+    EXPECT_FALSE(std::filesystem::is_symlink(tmp / "dst/f"));
+    EXPECT_EQ(test::readFile(tmp / "dst/f"), "new");
+}
+
+// Names in folder that copies write to before they are whole.
+std::vector<std::string> hiddenCopies(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(folder))
+        if (isTemporaryCopyName(item.path().filename().string()))
+            names.push_back(item.path().filename().string());
+    return names;
+}
+
+// A replacement killed at any moment leaves no hidden file behind; one left from before goes with the
+// next copy to the same target.
+TEST_F(CopyTaskLocalTest, AnInterruptedReplacementLeavesNoHiddenFile) {
+    const auto oldContent = localBytes(1 << 20, 'o');
+    tmp.write("new/big", localBytes(64 << 20, 'n'));
+    std::mt19937 random(4321);
+    int finished = 0;
+    for (int round = 0; round < 30; ++round) {
+        tmp.write("dst/big", oldContent);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool ok = run({{file(tmp / "new/big"), file(tmp / "dst/big")}}, CopyMode::copy,
+                                CopyTask::replaceExisting);
+            ::_exit(ok ? 0 : 1);
+        }
+        ::usleep(static_cast<useconds_t>(random() % 300000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (WIFEXITED(status))
+            ++finished;
+        EXPECT_EQ(hiddenCopies(tmp / "dst"), std::vector<std::string>{}) << "round " << round;
+    }
+    // Some rounds were cut short.
+    EXPECT_LT(finished, 30);
+
+    const auto stale = tmp.write("dst/" + temporaryCopyName("big"), oldContent);
+    tmp.write("dst/.other.0123abcd.tovra-part", "another target's");
+    ASSERT_TRUE(
+        run({{file(tmp / "new/big"), file(tmp / "dst/big")}}, CopyMode::copy, CopyTask::replaceExisting));
+    EXPECT_EQ(hiddenCopies(tmp / "dst"), std::vector<std::string>{".other.0123abcd.tovra-part"});
+    EXPECT_FALSE(std::filesystem::exists(stale));
 }
 
 } // namespace
