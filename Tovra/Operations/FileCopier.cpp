@@ -9,6 +9,7 @@
 #include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/Util/Threads.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <dirent.h>
@@ -80,6 +81,8 @@ struct OpenedSource {
     timespec modified{};
     std::uint32_t type = 0; // S_IFMT bits
     dev_t device = 0;       // what a device node stands for
+    // Fewer blocks than its size needs: it has holes.
+    bool sparse = false;
 
     bool isSpecial() const { return S_ISCHR(type) || S_ISBLK(type) || S_ISFIFO(type) || S_ISSOCK(type); }
 };
@@ -146,6 +149,8 @@ std::optional<OpenedSource> openLocalSource(const File& source, FileCopierMemo* 
     opened.modified = {record.stx_mtime.tv_sec, static_cast<long>(record.stx_mtime.tv_nsec)};
     opened.type = record.stx_mode & S_IFMT;
     opened.device = makedev(record.stx_rdev_major, record.stx_rdev_minor);
+    opened.sparse = S_ISREG(record.stx_mode) && (record.stx_mask & STATX_BLOCKS) &&
+                    static_cast<std::uint64_t>(record.stx_blocks) * 512 < record.stx_size;
     return opened;
 }
 
@@ -784,7 +789,7 @@ FileCopierResult FileCopier::start() const {
     }
     auto state = std::make_shared<FileCopierState>(*this, sourceInfo, target, *temporary, replacing,
                                                    std::move(openFolder), std::move(input), std::move(output),
-                                                   mode, modified);
+                                                   mode, modified, opened && opened->sparse);
     return state->resume();
 }
 
@@ -792,12 +797,12 @@ FileCopierState::FileCopierState(FileCopier copier, FileInfo sourceInfo, File ta
                                  bool replacing, std::shared_ptr<OpenFolder> folder,
                                  std::unique_ptr<FileInputStream> input,
                                  std::unique_ptr<FileOutputStream> output, std::uint16_t mode,
-                                 std::optional<timespec> modified)
+                                 std::optional<timespec> modified, bool sparse)
     : m_copier(std::move(copier)), m_sourceInfo(std::move(sourceInfo)), m_target(std::move(target)),
       m_temporary(std::move(temporary)), m_replacing(replacing), m_folder(std::move(folder)),
       m_input(std::move(input)), m_output(std::move(output)), m_mode(mode), m_modified(modified),
       m_size(m_sourceInfo.contains(FileInfoFields::size) ? m_sourceInfo.size : 0),
-      m_temporaryExists(!m_folder) {}
+      m_temporaryExists(!m_folder), m_sparse(sparse) {}
 
 FileCopierState::~FileCopierState() {
     dispose();
@@ -867,8 +872,37 @@ FileCopierResult FileCopierState::resume() {
                 break;
             }
         }
+        std::size_t chunk = FileCopier::kernelChunkSize;
+        if (native && m_kernelCopy && m_sparse && calls.copyFileRange) {
+            // Holes stay holes: skip to the next data, and copy up to the hole after it.
+            const off_t data = ::lseek(in, m_copied, SEEK_DATA);
+            if (data < 0 && errno == ENXIO) {
+                // Only a hole to the end: the size makes it.
+                if (::ftruncate(out, m_size) != 0)
+                    return fail(TovraError::fromErrno());
+                m_contentDone = true;
+                if (auto result = report(std::max<std::int64_t>(0, m_size - m_copied)))
+                    return *result;
+                break;
+            }
+            if (data < 0) {
+                m_sparse = false;
+            } else if (data > m_copied) {
+                if (::lseek(in, data, SEEK_SET) < 0 || ::lseek(out, data, SEEK_SET) < 0)
+                    return fail(TovraError::fromErrno());
+                if (auto result = report(data - m_copied))
+                    return *result;
+                continue;
+            } else {
+                const off_t hole = ::lseek(in, data, SEEK_HOLE);
+                if (hole < 0 || ::lseek(in, data, SEEK_SET) < 0)
+                    return fail(TovraError::fromErrno());
+                if (hole > data)
+                    chunk = std::min(chunk, static_cast<std::size_t>(hole - data));
+            }
+        }
         if (native && m_kernelCopy && calls.copyFileRange) {
-            const ssize_t count = calls.copyFileRange(in, out, FileCopier::kernelChunkSize);
+            const ssize_t count = calls.copyFileRange(in, out, chunk);
             if (count > 0) {
                 if (auto result = report(count))
                     return *result;

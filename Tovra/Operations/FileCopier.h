@@ -137,7 +137,7 @@ struct FileCopierMemo {
 // are kept to the nanosecond.
 //
 // Between two local files the kernel copies (a clone where the file system shares extents, else
-// copy_file_range in 1 MiB pieces) and the modification time is kept to the
+// copy_file_range in 1 MiB pieces, holes skipped as holes) and the modification time is kept to the
 // nanosecond; other streams go through a 32768-byte buffer. The progress callback runs after every piece
 // and may suspend or abort.
 struct FileCopier {
@@ -172,7 +172,7 @@ public:
     FileCopierState(FileCopier copier, FileInfo sourceInfo, File target, File temporary, bool replacing,
                     std::shared_ptr<OpenFolder> folder, std::unique_ptr<FileInputStream> input,
                     std::unique_ptr<FileOutputStream> output, std::uint16_t mode,
-                    std::optional<timespec> modified);
+                    std::optional<timespec> modified, bool sparse = false);
     ~FileCopierState() override;
     FileCopierState(const FileCopierState&) = delete;
     FileCopierState& operator=(const FileCopierState&) = delete;
@@ -210,6 +210,8 @@ private:
     bool m_contentDone = false;
     bool m_temporaryExists;
     bool m_ended = false;
+    // The source has holes: they are skipped, not copied as zeros.
+    bool m_sparse = false;
 };
 
 // Onto a folder made for source: the permission bits mode, the dates, owner and group where permitted,

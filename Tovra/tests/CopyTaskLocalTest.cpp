@@ -681,5 +681,33 @@ TEST_F(CopyTaskLocalTest, AnInterruptedReplacementLeavesNoHiddenFile) {
     EXPECT_FALSE(std::filesystem::exists(stale));
 }
 
+// Holes are copied as holes: a 1 GiB file holding 4 KiB takes no more room at the target.
+TEST_F(CopyTaskLocalTest, HolesStayHoles) {
+    constexpr off_t size = off_t(1) << 30;
+    constexpr off_t at = size / 2;
+    const auto data = localBytes(4096, 'd');
+    std::filesystem::create_directories(tmp / "src");
+    std::filesystem::create_directories(tmp / "dst");
+    const auto source = tmp / "src/sparse";
+    {
+        const int fd = ::open(source.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, data.data(), data.size(), at), static_cast<ssize_t>(data.size()));
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        ::close(fd);
+    }
+    ASSERT_TRUE(run({{file(source), file(tmp / "dst/sparse")}}, CopyMode::copy));
+    struct stat record {};
+    ASSERT_EQ(::stat((tmp / "dst/sparse").c_str(), &record), 0);
+    EXPECT_EQ(record.st_size, size);
+    EXPECT_LE(record.st_blocks * 512, 64 << 10);
+    const int fd = ::open((tmp / "dst/sparse").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::string read(data.size() + 2, '\0');
+    EXPECT_EQ(::pread(fd, read.data(), read.size(), at - 1), static_cast<ssize_t>(read.size()));
+    ::close(fd);
+    EXPECT_EQ(read, std::string(1, '\0') + data + std::string(1, '\0'));
+}
+
 } // namespace
 } // namespace tovra
