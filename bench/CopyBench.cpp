@@ -1,14 +1,16 @@
-// The copy engine beside cp on one file system: a large file (1 GiB, or --size-mib N) against `cp`, and
-// 10,000 files of 1-16 KiB in 100 folders against `cp -r` and `cp -a` (which also keeps the attributes,
-// as we do), best of three rounds. Prints throughput ratios, ours over cp's (above 1 means faster). Works in
-// $TMPDIR or --dir.
+// The copy engine beside `cp -a` (which also keeps the attributes, as we do) on one file system, in
+// interleaved rounds: one large file (1 GiB of random bytes, or --size-mib N), 10,000 files of 4 KiB in
+// 100 folders, and a sparse file of the same size holding 4 KiB. Prints, per workload, the median and the
+// best of the rounds' ratios, cp's time over ours (above 1 means faster). Works in $TMPDIR or --dir;
+// --rounds N (5), --chunk-mib N hands the kernel copy pieces of N MiB instead of the engine's own.
 //
-// A copy right after another is slowed by the writeback of the first, so each round takes the tools in
-// another order, and every copy is removed and synced before the next starts. Neither side syncs its
-// files (a plain copy to new names does not).
+// A copy right after another is slowed by the writeback of the first, so each round takes the two tools
+// in the other order, and every copy is removed and synced before the next starts. Neither side syncs
+// its files (a plain copy to new names does not).
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/Operations/CopyTask.h"
+#include "Tovra/Operations/FileCopier.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/Tasks/AnyAsyncTask.h"
 
@@ -26,6 +28,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -73,10 +76,11 @@ double runProgram(std::vector<std::string> arguments) {
     return seconds(start);
 }
 
-double runCopy(const std::shared_ptr<LocalFileSystemImpl>& fs, const std::string& from,
-               const std::string& to) {
+double runCopy(const std::shared_ptr<LocalFileSystemImpl>& fs, const std::string& from, const std::string& to,
+               const std::shared_ptr<const FileCopierSystemCalls>& calls) {
     const auto start = Clock::now();
     auto [task, state] = CopyTask::make({{fs->get(Path::get(from)), fs->get(Path::get(to))}}, CopyMode::copy);
+    task.calls = calls;
     bool done = false;
     AnyAsyncTask any(task, state, [&](std::optional<std::monostate> result) { done = result.has_value(); });
     BenchContext context;
@@ -97,25 +101,66 @@ double runCopy(const std::shared_ptr<LocalFileSystemImpl>& fs, const std::string
     return seconds(start);
 }
 
-void syncAll() {
-    ::sync();
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const auto middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-void report(const char* what, double bytes, double ours, double theirs) {
-    std::printf("%-34s ours %8.1f MiB/s  cp %8.1f MiB/s  ratio %.2f\n", what, bytes / ours / (1 << 20),
-                bytes / theirs / (1 << 20), theirs / ours);
+// A workload's rounds, ours and cp's time in each.
+void report(const char* what, double bytes, const std::vector<double>& ours,
+            const std::vector<double>& theirs) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        ratios.push_back(theirs[i] / ours[i]);
+    std::printf("%-24s ours %8.1f MiB/s  cp -a %8.1f MiB/s  ratio median %.2f  best %.2f\n", what,
+                bytes / median(ours) / (1 << 20), bytes / median(theirs) / (1 << 20), median(ratios),
+                *std::max_element(ratios.begin(), ratios.end()));
+    std::fflush(stdout);
+}
+
+// Interleaved rounds of ours and `cp -a` copying from to to.
+void compare(const char* what, double bytes, int count, const std::function<double()>& ours,
+             const std::string& from, const std::string& to) {
+    std::vector<double> oursTimes, cpTimes;
+    const auto runCp = [&] {
+        ::sync();
+        cpTimes.push_back(runProgram({"cp", "-a", from, to}));
+        std::filesystem::remove_all(to);
+    };
+    const auto runOurs = [&] {
+        ::sync();
+        oursTimes.push_back(ours());
+        std::filesystem::remove_all(to);
+    };
+    for (int round = 0; round < count; ++round) {
+        if (round % 2 == 0) {
+            runCp();
+            runOurs();
+        } else {
+            runOurs();
+            runCp();
+        }
+    }
+    report(what, bytes, oursTimes, cpTimes);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     std::int64_t sizeMiB = 1024;
+    int roundCount = 5;
+    std::size_t chunkMiB = 0;
     std::string base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--size-mib") == 0)
             sizeMiB = std::atoll(argv[i + 1]);
         else if (std::strcmp(argv[i], "--dir") == 0)
             base = argv[i + 1];
+        else if (std::strcmp(argv[i], "--rounds") == 0)
+            roundCount = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--chunk-mib") == 0)
+            chunkMiB = static_cast<std::size_t>(std::atoll(argv[i + 1]));
     }
     platform::MainQueue::recordMainThread();
     std::string folder = base + "/tovra-copybench-XXXXXX";
@@ -124,8 +169,21 @@ int main(int argc, char** argv) {
     auto fs =
         std::make_shared<LocalFileSystemImpl>(Path::get(folder + "/caches"), LocalFileSystemImpl::Options{});
     Internal::setLocalFileSystem(fs);
+    auto calls = FileCopierSystemCalls::standard();
+    if (chunkMiB > 0) {
+        auto sized = std::make_shared<FileCopierSystemCalls>(*calls);
+        // A piece the engine shortened (up to a hole) stays as it is.
+        sized->copyFileRange = [chunk = chunkMiB << 20](int source, int target, std::size_t size) {
+            return ::copy_file_range(source, nullptr, target, nullptr,
+                                     size == FileCopier::kernelChunkSize ? chunk : size, 0);
+        };
+        calls = sized;
+    }
+    const auto ours = [&](const std::string& from, const std::string& to) {
+        return [&fs, &calls, from, to] { return runCopy(fs, from, to, calls); };
+    };
+    const double bytes = static_cast<double>(sizeMiB) * (1 << 20);
 
-    // One large file.
     {
         std::ofstream out(folder + "/big", std::ios::binary);
         std::vector<char> chunk(1 << 20);
@@ -135,70 +193,34 @@ int main(int argc, char** argv) {
         for (std::int64_t i = 0; i < sizeMiB; ++i)
             out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     }
-    const double bytes = static_cast<double>(sizeMiB) * (1 << 20);
-    double cpBig = 1e9;
-    double oursBig = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        const auto runCp = [&] {
-            syncAll();
-            cpBig = std::min(cpBig, runProgram({"cp", folder + "/big", folder + "/big-cp"}));
-            std::filesystem::remove(folder + "/big-cp");
-        };
-        const auto runOurs = [&] {
-            syncAll();
-            oursBig = std::min(oursBig, runCopy(fs, folder + "/big", folder + "/big-ours"));
-            std::filesystem::remove(folder + "/big-ours");
-        };
-        if (round % 2 == 0) {
-            runCp();
-            runOurs();
-        } else {
-            runOurs();
-            runCp();
-        }
-    }
-    report("large file vs cp", bytes, oursBig, cpBig);
+    compare("one large file", bytes, roundCount, ours(folder + "/big", folder + "/copy"), folder + "/big",
+            folder + "/copy");
     std::filesystem::remove(folder + "/big");
 
-    // Many small files.
-    double total = 0;
     {
-        std::mt19937 random(11);
-        std::vector<char> data(16 * 1024, 'x');
+        const std::vector<char> data(4096, 'x');
         for (int f = 0; f < 100; ++f) {
             const auto sub = folder + "/many/d" + std::to_string(f);
             std::filesystem::create_directories(sub);
-            for (int i = 0; i < 100; ++i) {
-                const auto size = 1024 + random() % (15 * 1024);
-                std::ofstream(sub + "/f" + std::to_string(i), std::ios::binary).write(data.data(), size);
-                total += size;
-            }
+            for (int i = 0; i < 100; ++i)
+                std::ofstream(sub + "/f" + std::to_string(i), std::ios::binary)
+                    .write(data.data(), static_cast<std::streamsize>(data.size()));
         }
     }
-    // Best of three rounds, each in another order, so that a busy moment of the machine does not decide.
-    double cpR = 1e9;
-    double cpA = 1e9;
-    double oursMany = 1e9;
-    const auto many = folder + "/many";
-    const auto copy = folder + "/many-copy";
-    const std::vector<std::function<void()>> tools = {
-        [&] {
-            cpR = std::min(cpR, runProgram({"cp", "-r", many, copy}));
-        },
-        [&] {
-            cpA = std::min(cpA, runProgram({"cp", "-a", many, copy}));
-        },
-        [&] { oursMany = std::min(oursMany, runCopy(fs, many, copy)); },
-    };
-    for (int round = 0; round < 3; ++round) {
-        for (std::size_t i = 0; i < tools.size(); ++i) {
-            syncAll();
-            tools[(i + static_cast<std::size_t>(round)) % tools.size()]();
-            std::filesystem::remove_all(copy);
-        }
+    compare("10,000 files of 4 KiB", 10000.0 * 4096, roundCount, ours(folder + "/many", folder + "/copy"),
+            folder + "/many", folder + "/copy");
+    std::filesystem::remove_all(folder + "/many");
+
+    {
+        // 4 KiB of data in the middle of holes.
+        std::ofstream out(folder + "/sparse", std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(bytes / 2));
+        const std::vector<char> data(4096, 's');
+        out.write(data.data(), static_cast<std::streamsize>(data.size()));
     }
-    report("10,000 small files vs cp -r", total, oursMany, cpR);
-    report("10,000 small files vs cp -a", total, oursMany, cpA);
+    std::filesystem::resize_file(folder + "/sparse", static_cast<std::uintmax_t>(bytes));
+    compare("sparse file, 4 KiB data", bytes, roundCount, ours(folder + "/sparse", folder + "/copy"),
+            folder + "/sparse", folder + "/copy");
     std::filesystem::remove_all(folder);
     return 0;
 }
