@@ -4,10 +4,10 @@
 //  - 100,000 rows beside 1,000 rows: a screen should cost the same whatever the list's length.
 #include "Tovra/FileSystems/EmptyFileSystem.h"
 #include "Tovra/ListView/IconPixmapCache.h"
+#include "Tovra/ListView/PaneState.h"
 #include "Tovra/ListView/TableColumn.h"
 #include "Tovra/ListView/TableColumnText.h"
 #include "Tovra/ListView/TableDisplayMode.h"
-#include "Tovra/Panes/PaneState.h"
 #include "TovraApi/Plugins/Metrics.h"
 #include "TovraApi/Theme/Theme.h"
 #include "TovraApi/UI/MutableListModel.h"

@@ -14,7 +14,7 @@
 #include "Tovra/Panes/PaneViewController.h"
 #include "Tovra/Panes/TerminalManager.h"
 #include "Tovra/Shell/ExtensionList.h"
-#include "Tovra/Shell/PaneState.h"
+#include "Tovra/State/SavedPaneState.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/FileModel/ResolvedFilePointer.h"

@@ -5,7 +5,7 @@
 //  - a drawing pass's snapshot of the lazy row state plus a request of 50 rows, at 100,000 entries beside
 //    the same at 1,000 entries.
 #include "Tovra/FileSystems/EmptyFileSystem.h"
-#include "Tovra/Panes/LazyPaneStateManager.h"
+#include "Tovra/ListView/LazyPaneStateManager.h"
 #include "Tovra/Panes/PreservedState.h"
 #include "Tovra/Panes/QuickSelectStateImpl.h"
 #include "TovraApi/UI/ListModel.h"

@@ -3,7 +3,7 @@
 #include "Platform/Log/Log.h"
 #include "Tovra/Actions/BaseActionWrapper.h"
 #include "Tovra/Config/ConfigurationManager.h"
-#include "Tovra/Shell/ExtensionLookup.h"
+#include "Tovra/UI/ExtensionLookup.h"
 
 #include <algorithm>
 

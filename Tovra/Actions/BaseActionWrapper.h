@@ -1,16 +1,10 @@
 #pragma once
 
+#include "Tovra/Panes/BaseActionPerformer.h"
 #include "TovraApi/UI/Action.h"
 #include "TovraApi/UI/BaseAction.h"
 
 namespace tovra {
-
-// What performs the list's primitive commands: the pane view whose list handles keys implements it.
-class BaseActionPerformer {
-public:
-    virtual ~BaseActionPerformer() = default;
-    virtual void performBaseAction(BaseAction base) = 0;
-};
 
 // One primitive list command as an action: always applicable, performed by the active pane's view when
 // that view is a BaseActionPerformer (nothing happens otherwise). Only "core.select" is in the actions

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tovra/Actions/EjectVolume.h"
+#include "Tovra/Panes/EjectVolume.h"
 #include "TovraApi/UI/Action.h"
 
 namespace tovra {

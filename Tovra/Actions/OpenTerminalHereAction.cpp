@@ -3,7 +3,7 @@
 #include "Platform/Dispatch/GlobalQueue.h"
 #include "Platform/Gio/GCharPtr.h"
 #include "Platform/Log/Log.h"
-#include "Tovra/Shell/ApplicationProvisionService.h"
+#include "Tovra/Config/ApplicationProvisionService.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"

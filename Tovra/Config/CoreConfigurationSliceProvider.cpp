@@ -10,12 +10,12 @@
 #include "Tovra/Config/GadgetConfiguration.h"
 #include "Tovra/Config/KeyBindingsConfiguration.h"
 #include "Tovra/Config/MenuConfiguration.h"
+#include "Tovra/Config/QuickSelectConfiguration.h"
 #include "Tovra/Config/TableConfiguration.h"
 #include "Tovra/Config/TableDefaultConfiguration.h"
 #include "Tovra/Config/TableDefaultOrderingConfiguration.h"
 #include "Tovra/Config/TerminalApplicationConfiguration.h"
 #include "Tovra/Config/TouchBarConfiguration.h"
-#include "Tovra/Panes/QuickSelectConfiguration.h"
 #include "TovraApi/Configuration/NodraFile.h"
 #include "TovraApi/Theme/StyleConfiguration.h"
 

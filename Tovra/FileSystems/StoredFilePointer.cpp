@@ -1,6 +1,6 @@
 #include "Tovra/FileSystems/StoredFilePointer.h"
 
-#include "Tovra/Shell/ExtensionLookup.h"
+#include "Tovra/UI/ExtensionLookup.h"
 #include "TovraApi/FileModel/FileSystemProvider.h"
 
 namespace tovra {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tovra/ListView/InputEvent.h"
+#include "Tovra/UI/InputEvent.h"
 
 namespace tovra {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Tovra/ListView/DisplayMode.h"
-#include "Tovra/ListView/InputEvent.h"
 #include "Tovra/ListView/ListDragDrop.h"
+#include "Tovra/UI/InputEvent.h"
 #include "TovraApi/Configuration/ConfigurationListener.h"
 
 #include <QWidget>

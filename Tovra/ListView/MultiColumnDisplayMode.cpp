@@ -1,6 +1,6 @@
 #include "Tovra/ListView/MultiColumnDisplayMode.h"
 
-#include "Tovra/Panes/PaneState.h"
+#include "Tovra/ListView/PaneState.h"
 #include "TovraApi/UI/MutableListModel.h"
 
 #include <algorithm>

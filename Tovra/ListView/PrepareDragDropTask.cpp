@@ -1,6 +1,6 @@
 #include "Tovra/ListView/PrepareDragDropTask.h"
 
-#include "Tovra/Tasks/TaskErrors.h"
+#include "Tovra/TaskErrors/TaskErrors.h"
 #include "TovraApi/FileModel/FileInfo.h"
 #include "TovraApi/FileModel/FileSystem.h"
 

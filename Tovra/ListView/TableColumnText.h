@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tovra/Panes/PaneState.h"
+#include "Tovra/ListView/TableColumnState.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #include "Tovra/ListView/TableDisplayMode.h"
 
+#include "Tovra/ListView/PaneState.h"
 #include "Tovra/ListView/TableColumn.h"
-#include "Tovra/Panes/PaneState.h"
 #include "TovraApi/Plugins/Metrics.h"
 #include "TovraApi/UI/LazyPaneState.h"
 #include "TovraApi/UI/MutableListModel.h"

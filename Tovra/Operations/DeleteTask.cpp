@@ -1,6 +1,6 @@
 #include "Tovra/Operations/DeleteTask.h"
 
-#include "Tovra/Tasks/TaskErrors.h"
+#include "Tovra/TaskErrors/TaskErrors.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/CombinedRecursiveFileIterator.h"
 #include "TovraApi/FileModel/FileSystem.h"

@@ -2,7 +2,7 @@
 
 #include "Tovra/Operations/CopyNames.h"
 #include "Tovra/Operations/FileExistsStrategy.h"
-#include "Tovra/Tasks/TaskErrors.h"
+#include "Tovra/TaskErrors/TaskErrors.h"
 #include "TovraApi/Errors/GenericErrors.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/FileSystem.h"

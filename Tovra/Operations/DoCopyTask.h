@@ -4,7 +4,7 @@
 #include "Tovra/Operations/DeleteTask.h"
 #include "Tovra/Operations/FileCopier.h"
 #include "Tovra/Operations/ScanTask.h"
-#include "Tovra/Tasks/ConflictResolutions.h"
+#include "Tovra/TaskErrors/ConflictResolutions.h"
 #include "TovraApi/FileModel/RecursiveFileIterator.h"
 #include "TovraApi/Tasks/AsyncTaskContext.h"
 #include "TovraApi/Tasks/AsyncTaskResult.h"

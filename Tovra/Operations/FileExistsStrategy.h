@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Tovra/Operations/FileCopier.h"
-#include "Tovra/Tasks/ConflictResolutions.h"
+#include "Tovra/TaskErrors/ConflictResolutions.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "Tovra/Operations/FlushTask.h"
 
-#include "Tovra/Tasks/TaskErrors.h"
+#include "Tovra/TaskErrors/TaskErrors.h"
 
 #include <algorithm>
 

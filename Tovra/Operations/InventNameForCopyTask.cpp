@@ -1,7 +1,7 @@
 #include "Tovra/Operations/InventNameForCopyTask.h"
 
 #include "Tovra/Operations/CopyNames.h"
-#include "Tovra/Tasks/TaskErrors.h"
+#include "Tovra/TaskErrors/TaskErrors.h"
 #include "TovraApi/FileModel/FileSystem.h"
 
 namespace tovra {

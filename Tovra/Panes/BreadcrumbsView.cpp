@@ -1,8 +1,8 @@
 #include "Tovra/Panes/BreadcrumbsView.h"
 
 #include "Tovra/Config/FontConfiguration.h"
-#include "Tovra/Menus/FavoritesService.h"
 #include "Tovra/Panes/EjectableMounts.h"
+#include "Tovra/Panes/FavoritesService.h"
 #include "Tovra/Panes/VolumeEjector.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/FileSystem.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Dispatch/DispatchQueue.h"
-#include "Tovra/Panes/IconCache.h"
+#include "Tovra/ListView/IconCache.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Tovra/ListView/PaneState.h"
 #include "Tovra/Operations/CopyEntry.h"
 #include "Tovra/Panes/PaneController.h"
 #include "Tovra/Panes/PaneHistory.h"
 #include "Tovra/Panes/PaneModelHandlerImpl.h"
-#include "Tovra/Panes/PaneState.h"
 #include "Tovra/Panes/PaneWindow.h"
-#include "Tovra/Shell/PaneState.h"
+#include "Tovra/State/SavedPaneState.h"
 
 #include <functional>
 #include <memory>

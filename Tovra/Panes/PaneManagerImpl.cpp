@@ -1,8 +1,8 @@
 #include "Tovra/Panes/PaneManagerImpl.h"
 
 #include "Tovra/Panes/PaneController.h"
-#include "Tovra/Shell/TabBarView.h"
-#include "Tovra/Shell/WindowController.h"
+#include "Tovra/Panes/TabBarView.h"
+#include "Tovra/UI/WindowController.h"
 #include "TovraApi/UI/PaneView.h"
 
 #include <cstdlib>

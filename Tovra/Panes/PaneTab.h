@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tovra/Shell/TabBarView.h"
+#include "Tovra/Panes/TabBarView.h"
 
 #include <functional>
 #include <memory>

@@ -4,12 +4,12 @@
 #include "Tovra/ListView/SeparatorView.h"
 #include "Tovra/Panes/BreadcrumbsView.h"
 #include "Tovra/Panes/BreadcrumbsViewDelegateImpl.h"
-#include "Tovra/Panes/GoodProgressBar.h"
 #include "Tovra/Panes/ListDelegateHost.h"
 #include "Tovra/Panes/PaneViewController.h"
 #include "Tovra/Panes/QuickSelectSeparatorView.h"
 #include "Tovra/Panes/QuickSelectTextField.h"
 #include "Tovra/Panes/TableHeaderView.h"
+#include "Tovra/UI/GoodProgressBar.h"
 #include "TovraApi/UI/StatusTextManager.h"
 
 #include <QLabel>

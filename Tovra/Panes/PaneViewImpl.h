@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tovra/Actions/BaseActionWrapper.h"
+#include "Tovra/Panes/BaseActionPerformer.h"
 #include "TovraApi/UI/PaneView.h"
 
 #include <functional>

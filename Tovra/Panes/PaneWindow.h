@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tovra/Shell/WindowController.h"
+#include "Tovra/UI/WindowController.h"
 
 #include <memory>
 #include <string>

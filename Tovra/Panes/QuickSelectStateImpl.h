@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tovra/Panes/QuickSelectConfiguration.h"
+#include "Tovra/Config/QuickSelectConfiguration.h"
 #include "TovraApi/UI/QuickSelectState.h"
 #include "TovraApi/Util/CachedValue.h"
 

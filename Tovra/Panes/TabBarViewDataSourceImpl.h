@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Tovra/Panes/TabBarView.h"
 #include "Tovra/Panes/ViewSwitcher.h"
-#include "Tovra/Shell/TabBarView.h"
 #include "TovraApi/UI/TabPosition.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Tovra/Panes/PaneControllerImpl.h"
-#include "Tovra/Shell/PaneState.h"
+#include "Tovra/State/SavedPaneState.h"
 #include "TovraApi/UI/TabManager.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "Tovra/Config/FontConfiguration.h"
 #include "Tovra/ListView/TableColumn.h"
-#include "Tovra/Panes/PaneState.h"
+#include "Tovra/ListView/TableColumnState.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/FileComparator.h"
 #include "TovraApi/Theme/Theme.h"

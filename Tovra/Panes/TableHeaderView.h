@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Tovra/ListView/DisplayFont.h"
-#include "Tovra/ListView/InputEvent.h"
+#include "Tovra/UI/InputEvent.h"
 #include "Tovra/UI/ChromeStyle.h"
 #include "TovraApi/Configuration/ConfigurationListener.h"
 #include "TovraApi/FileModel/ListOrdering.h"

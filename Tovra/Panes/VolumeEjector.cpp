@@ -1,6 +1,6 @@
 #include "Tovra/Panes/VolumeEjector.h"
 
-#include "Tovra/Actions/EjectVolume.h"
+#include "Tovra/Panes/EjectVolume.h"
 
 namespace tovra {
 

@@ -2,14 +2,13 @@
 
 #include "Tovra/Panes/PaneManagerImpl.h"
 #include "Tovra/Panes/ViewSwitcher.h"
-#include "Tovra/Shell/StateContext.h"
-#include "Tovra/Shell/WindowControllerImpl.h"
+#include "Tovra/State/StateContext.h"
 #include "TovraApi/UI/ActionRepository.h"
 
 namespace tovra {
 
 WindowTabsFactory WindowTabsImpl::factory(Environment environment) {
-    return [environment = std::move(environment)](const std::shared_ptr<WindowControllerImpl>& window) {
+    return [environment = std::move(environment)](const std::shared_ptr<PaneWindow>& window) {
         return std::make_unique<WindowTabsImpl>(window, environment);
     };
 }

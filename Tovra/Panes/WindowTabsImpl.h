@@ -2,7 +2,7 @@
 
 #include "Tovra/Panes/PaneControllerImpl.h"
 #include "Tovra/Panes/TabManagerImpl.h"
-#include "Tovra/Shell/WindowTabs.h"
+#include "Tovra/Panes/WindowTabs.h"
 
 #include <QPointer>
 #include <memory>

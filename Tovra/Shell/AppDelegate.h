@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Tovra/Panes/WindowTabs.h"
 #include "Tovra/Shell/AppShell.h"
 #include "Tovra/Shell/OpenRequests.h"
-#include "Tovra/Shell/WindowTabs.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tovra/Shell/ExtensionLookup.h"
+#include "Tovra/UI/ExtensionLookup.h"
 #include "TovraApi/Plugins/Service.h"
 
 #include <memory>

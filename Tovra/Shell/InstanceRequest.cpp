@@ -1,6 +1,6 @@
 #include "Tovra/Shell/InstanceRequest.h"
 
-#include "Tovra/Shell/DefaultsJson.h"
+#include "Tovra/State/DefaultsJson.h"
 #include "TovraApi/FileModel/Path.h"
 
 #include <cstdlib>

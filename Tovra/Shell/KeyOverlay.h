@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Dispatch/MainTimers.h"
-#include "Tovra/Shell/KeyOverlayService.h"
+#include "Tovra/UI/KeyOverlayService.h"
 
 #include <QPointer>
 #include <QWidget>

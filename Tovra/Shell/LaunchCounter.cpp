@@ -1,7 +1,7 @@
 #include "Tovra/Shell/LaunchCounter.h"
 
 #include "Platform/Dispatch/MainTimers.h"
-#include "Tovra/Shell/TovraState.h"
+#include "Tovra/State/TovraState.h"
 
 namespace tovra {
 namespace LaunchCounter {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tovra/Shell/WindowState.h"
+#include "Tovra/State/WindowState.h"
 
 #include <QRect>
 #include <QSize>

@@ -2,7 +2,7 @@
 
 #include "Platform/Dispatch/GlobalQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
-#include "Tovra/Shell/StateContext.h"
+#include "Tovra/State/StateContext.h"
 
 namespace tovra {
 

@@ -1,7 +1,7 @@
 #include "Tovra/Shell/OpenRequests.h"
 
-#include "Tovra/Shell/PaneState.h"
-#include "Tovra/Shell/StateContext.h"
+#include "Tovra/State/SavedPaneState.h"
+#include "Tovra/State/StateContext.h"
 #include "TovraApi/FileModel/File.h"
 #include "TovraApi/FileModel/FilePointer.h"
 #include "TovraApi/FileModel/ResolvedFilePointer.h"

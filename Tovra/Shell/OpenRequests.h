@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Tovra/Shell/OpenWindowOptions.h"
-#include "Tovra/Shell/TovraState.h"
-#include "Tovra/Shell/WindowState.h"
+#include "Tovra/State/TovraState.h"
+#include "Tovra/State/WindowState.h"
 
 #include <memory>
 #include <string>

@@ -2,11 +2,12 @@
 
 #include "Tovra/Config/BehaviorConfiguration.h"
 #include "Tovra/ListView/ActionBarView.h"
-#include "Tovra/Panes/GoodProgressBar.h"
 #include "Tovra/Panes/SplitViews.h"
+#include "Tovra/Panes/TabBarView.h"
 #include "Tovra/Shell/SplitViewForFileListView.h"
-#include "Tovra/Shell/TabBarView.h"
 #include "Tovra/Shell/WindowControllerImpl.h"
+#include "Tovra/UI/GoodProgressBar.h"
+#include "Tovra/UI/ReloadConfigurationRecursively.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Theme/Theme.h"
 #include "TovraApi/Theme/ThemeAppearance.h"
@@ -242,17 +243,6 @@ void RootViewController::windowWillClose() {
 void RootViewController::navigate(bool back) {
     if (const auto controller = windowController())
         controller->runRepositoryAction(back ? "core.back" : "core.forward");
-}
-
-void reloadConfigurationRecursively(QWidget* widget) {
-    if (!widget)
-        return;
-    if (auto* listener = dynamic_cast<ConfigurationListener*>(widget))
-        listener->reloadConfiguration();
-    for (QObject* child : widget->children()) {
-        if (child->isWidgetType())
-            reloadConfigurationRecursively(static_cast<QWidget*>(child));
-    }
 }
 
 } // namespace tovra

@@ -123,8 +123,4 @@ private:
     QPointer<GoodProgressBar> m_progressBar;
 };
 
-// Calls reloadConfiguration() on the widget and every widget under it that listens to the configuration,
-// a widget before its children, children in order.
-void reloadConfigurationRecursively(QWidget* widget);
-
 } // namespace tovra

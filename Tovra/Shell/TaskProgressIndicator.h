@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Dispatch/MainTimers.h"
-#include "Tovra/Panes/GoodProgressBar.h"
+#include "Tovra/UI/GoodProgressBar.h"
 #include "TovraApi/Tasks/AsyncTaskListener.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Tovra/Panes/PaneWindow.h"
-#include "Tovra/Shell/WindowState.h"
-#include "Tovra/Shell/WindowTabs.h"
+#include "Tovra/Panes/WindowTabs.h"
+#include "Tovra/State/WindowState.h"
 #include "Tovra/Tasks/AsyncTaskViewController.h"
 #include "Tovra/Terminal/TerminalManager.h"
 #include "TovraApi/Configuration/ConfigurationListener.h"

@@ -1,9 +1,9 @@
 #include "Tovra/Shell/WindowOpening.h"
 
 #include "Platform/Uuid/Uuid.h"
+#include "Tovra/Panes/TabBarView.h"
 #include "Tovra/Shell/AppShell.h"
 #include "Tovra/Shell/RootViewController.h"
-#include "Tovra/Shell/TabBarView.h"
 #include "Tovra/Shell/WindowControllerImpl.h"
 #include "Tovra/Tasks/TaskDialogHost.h"
 #include "TovraApi/UI/PaneManager.h"

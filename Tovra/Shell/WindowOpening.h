@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Tovra/Shell/MainWindowFrame.h"
-#include "Tovra/Shell/StateContext.h"
 #include "Tovra/Shell/WindowControllerImpl.h"
-#include "Tovra/Shell/WindowState.h"
+#include "Tovra/State/StateContext.h"
+#include "Tovra/State/WindowState.h"
 
 #include <memory>
 

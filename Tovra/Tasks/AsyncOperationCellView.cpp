@@ -1,6 +1,6 @@
 #include "Tovra/Tasks/AsyncOperationCellView.h"
 
-#include "Tovra/Panes/GoodProgressBar.h"
+#include "Tovra/UI/GoodProgressBar.h"
 
 #include <QGridLayout>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include "Tovra/Tasks/AsyncTaskViewController.h"
 
-#include "Tovra/Panes/GoodProgressBar.h"
 #include "Tovra/Tasks/AsyncOperationCellView.h"
+#include "Tovra/UI/GoodProgressBar.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"

@@ -1,9 +1,9 @@
 #include "Tovra/Tasks/ConflictDialogPresenter.h"
 
-#include "Tovra/Shell/KeyOverlayService.h"
 #include "Tovra/Tasks/OnFileExistsDialog.h"
 #include "Tovra/Tasks/OnFolderExistsDialog.h"
 #include "Tovra/Tasks/TaskErrorAlerts.h"
+#include "Tovra/UI/KeyOverlayService.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/Plugins/Metrics.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Tovra/TaskErrors/TaskErrorPresenter.h"
 #include "Tovra/Tasks/DialogKeys.h"
 #include "Tovra/Tasks/TaskDialogHost.h"
-#include "Tovra/Tasks/TaskErrorPresenter.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tovra/Shell/KeyOverlayService.h"
+#include "Tovra/UI/KeyOverlayService.h"
 
 #include <QAbstractButton>
 #include <QChar>

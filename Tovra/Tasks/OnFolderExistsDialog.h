@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Tovra/TaskErrors/ConflictResolutions.h"
+#include "Tovra/TaskErrors/TaskErrorPresenter.h"
 #include "Tovra/Tasks/ConflictDialog.h"
-#include "Tovra/Tasks/ConflictResolutions.h"
-#include "Tovra/Tasks/TaskErrorPresenter.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tovra/Tasks/TaskErrorPresenter.h"
+#include "Tovra/TaskErrors/TaskErrorPresenter.h"
 
 #include <QMessageBox>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "Tovra/Terminal/TerminalActions.h"
 
 #include "Tovra/Panes/PaneController.h"
-#include "Tovra/Shell/WindowController.h"
 #include "Tovra/Terminal/TerminalManager.h"
+#include "Tovra/UI/WindowController.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/MutableListModel.h"

@@ -1,7 +1,7 @@
 #include "Tovra/Terminal/TerminalManagerImpl.h"
 
 #include "Tovra/Panes/PaneController.h"
-#include "Tovra/Shell/TovraState.h"
+#include "Tovra/State/TovraState.h"
 #include "TovraApi/UI/PaneContext.h"
 #include "TovraApi/UI/PaneManager.h"
 #include "TovraApi/UI/PaneTerminal.h"

@@ -1,4 +1,4 @@
-#include "Tovra/Shell/ApplicationProvisionService.h"
+#include "Tovra/Config/ApplicationProvisionService.h"
 #include "Tovra/tests/ProvisionFixture.h"
 #include "TovraApi/tests/support/TwoLayerConfiguration.h"
 

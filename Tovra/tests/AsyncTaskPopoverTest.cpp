@@ -1,6 +1,6 @@
-#include "Tovra/Panes/GoodProgressBar.h"
 #include "Tovra/Tasks/AsyncOperationCellView.h"
 #include "Tovra/Tasks/AsyncTaskViewController.h"
+#include "Tovra/UI/GoodProgressBar.h"
 #include "Tovra/tests/DialogTestSupport.h"
 #include "Tovra/tests/TaskQueueFixture.h"
 #include "TovraApi/Tasks/AsyncTaskError.h"

@@ -1,11 +1,11 @@
 #include "Platform/Log/Log.h"
-#include "Tovra/Shell/KeyOverlayService.h"
+#include "Tovra/TaskErrors/TaskErrors.h"
 #include "Tovra/Tasks/ConflictDialogPresenter.h"
 #include "Tovra/Tasks/OnFileExistsDialog.h"
 #include "Tovra/Tasks/OnFolderExistsDialog.h"
 #include "Tovra/Tasks/TaskDialogHost.h"
 #include "Tovra/Tasks/TaskErrorAlerts.h"
-#include "Tovra/Tasks/TaskErrors.h"
+#include "Tovra/UI/KeyOverlayService.h"
 #include "Tovra/tests/DialogTestSupport.h"
 
 #include <QAbstractButton>

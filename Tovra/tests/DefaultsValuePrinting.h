@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tovra/Shell/DefaultsJson.h"
+#include "Tovra/State/DefaultsJson.h"
 
 #include <nlohmann/json.hpp>
 #include <ostream>

@@ -1,8 +1,8 @@
 // Writes the store in folder argv[1] over and over until it is killed: each round stores one value holding
 // a counter one higher than the stored one and a payload made of it, synchronises, and reports one byte on
 // stdout.
-#include "Tovra/Shell/DefaultsConversion.h"
-#include "Tovra/Shell/UserDefaults.h"
+#include "Tovra/State/DefaultsConversion.h"
+#include "Tovra/State/UserDefaults.h"
 
 #include <csignal>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 
 #include "Tovra/ListView/AbstractMultiColumnDisplayMode.h"
 #include "Tovra/ListView/IconPixmapCache.h"
-#include "Tovra/Panes/PaneState.h"
+#include "Tovra/ListView/PaneState.h"
 #include "Tovra/tests/ListModelFixtures.h"
 #include "TovraApi/Theme/Theme.h"
 #include "TovraApi/UI/MutableListModel.h"

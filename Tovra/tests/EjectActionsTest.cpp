@@ -3,7 +3,7 @@
 #include "PaneFakes.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "TestQueues.h"
-#include "Tovra/Actions/GioVolumeService.h"
+#include "Tovra/Panes/GioVolumeService.h"
 #include "Tovra/Panes/PaneViewImpl.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
 #include "TovraApi/tests/support/TestFileSystem.h"

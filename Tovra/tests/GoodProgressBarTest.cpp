@@ -1,4 +1,4 @@
-#include "Tovra/Panes/GoodProgressBar.h"
+#include "Tovra/UI/GoodProgressBar.h"
 
 #include "Tovra/tests/ChromeTestSupport.h"
 

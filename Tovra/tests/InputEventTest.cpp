@@ -1,4 +1,4 @@
-#include "Tovra/ListView/InputEvent.h"
+#include "Tovra/UI/InputEvent.h"
 
 #include "Tovra/ListView/EventHandler.h"
 

@@ -1,9 +1,9 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "TempFolder.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
-#include "Tovra/Panes/IconCache.h"
-#include "Tovra/Panes/LazyPaneStateManager.h"
-#include "Tovra/Panes/PaneState.h"
+#include "Tovra/ListView/IconCache.h"
+#include "Tovra/ListView/LazyPaneStateManager.h"
+#include "Tovra/ListView/PaneState.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
 
 #include <atomic>

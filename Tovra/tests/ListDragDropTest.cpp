@@ -2,7 +2,7 @@
 
 #include "Tovra/FileSystems/URLFileSystem.h"
 #include "Tovra/ListView/PrepareDragDropTask.h"
-#include "Tovra/Tasks/TaskErrors.h"
+#include "Tovra/TaskErrors/TaskErrors.h"
 #include "Tovra/tests/ListViewFixtures.h"
 #include "Tovra/tests/TempFolder.h"
 #include "TovraApi/UI/MutableListModel.h"

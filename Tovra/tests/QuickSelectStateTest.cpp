@@ -1,4 +1,4 @@
-#include "Tovra/Panes/QuickSelectConfiguration.h"
+#include "Tovra/Config/QuickSelectConfiguration.h"
 #include "Tovra/Panes/QuickSelectStateImpl.h"
 #include "TovraApi/Util/SimpleCounter.h"
 #include "TovraApi/tests/support/TwoLayerConfiguration.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tovra/Shell/UserDefaults.h"
+#include "Tovra/State/UserDefaults.h"
 #include "Tovra/tests/TempFolder.h"
 
 #include <gtest/gtest.h>

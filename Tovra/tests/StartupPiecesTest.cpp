@@ -4,7 +4,7 @@
 #include "Tovra/Shell/LaunchCounter.h"
 #include "Tovra/Shell/Termination.h"
 #include "Tovra/Shell/TerminationSignals.h"
-#include "Tovra/Shell/TovraState.h"
+#include "Tovra/State/TovraState.h"
 #include "Tovra/tests/StandardStoreFixture.h"
 #include "TovraApi/tests/support/HangGuard.h"
 

@@ -1,4 +1,4 @@
-#include "Tovra/Shell/TabBarView.h"
+#include "Tovra/Panes/TabBarView.h"
 
 #include "Tovra/tests/ChromeConfiguration.h"
 #include "Tovra/tests/ChromeTestSupport.h"

@@ -1,7 +1,7 @@
 #include "Tovra/Panes/TableHeaderView.h"
 
+#include "Tovra/ListView/PaneState.h"
 #include "Tovra/ListView/TableColumn.h"
-#include "Tovra/Panes/PaneState.h"
 #include "Tovra/tests/ChromeConfiguration.h"
 #include "Tovra/tests/ChromeTestSupport.h"
 #include "TovraApi/FileModel/FileComparator.h"

@@ -4,7 +4,7 @@
 #include "Tovra/Panes/PaneTab.h"
 #include "Tovra/Panes/WindowTabsImpl.h"
 #include "Tovra/Shell/ExtensionList.h"
-#include "Tovra/Shell/StateContext.h"
+#include "Tovra/State/StateContext.h"
 #include "Tovra/tests/ListViewFixtures.h"
 #include "Tovra/tests/TabFixtures.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"

@@ -1,4 +1,4 @@
-#include "Tovra/Tasks/TaskErrors.h"
+#include "Tovra/TaskErrors/TaskErrors.h"
 
 #include "Tovra/Tasks/TaskErrorAlerts.h"
 #include "Tovra/tests/WidgetApplication.h"

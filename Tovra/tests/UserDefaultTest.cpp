@@ -1,4 +1,4 @@
-#include "Tovra/Shell/UserDefault.h"
+#include "Tovra/State/UserDefault.h"
 
 #include "Tovra/tests/DefaultsValuePrinting.h"
 #include "Tovra/tests/StandardStoreFixture.h"

@@ -1,5 +1,5 @@
-#include "Tovra/Shell/DefaultsConversion.h"
-#include "Tovra/Shell/UserDefaults.h"
+#include "Tovra/State/DefaultsConversion.h"
+#include "Tovra/State/UserDefaults.h"
 #include "Tovra/tests/TempFolder.h"
 
 #include <chrono>

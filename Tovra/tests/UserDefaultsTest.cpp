@@ -1,4 +1,4 @@
-#include "Tovra/Shell/UserDefaults.h"
+#include "Tovra/State/UserDefaults.h"
 
 #include "Platform/Log/Log.h"
 #include "Tovra/tests/DefaultsValuePrinting.h"

@@ -1,0 +1,50 @@
+#include "Tovra/TaskErrors/TaskErrors.h"
+
+#include "TovraApi/Errors/TovraError.h"
+
+namespace tovra {
+
+std::string informativeTextWithFullPath(const std::exception_ptr& error,
+                                        const std::optional<std::string>& description,
+                                        const std::optional<Path>& path) {
+    std::string text;
+    if (description)
+        text = *description;
+    if (error) {
+        auto errorText = TovraError::from(error).description();
+        if (errorText.empty() || errorText.back() != '.')
+            errorText += '.';
+        text = description ? text + "\n" + errorText : errorText;
+    }
+    if (path)
+        text = text.empty() ? "Full path: " + path->rawValue() : text + "\n\nFull path: " + path->rawValue();
+    return text;
+}
+
+TaskErrorAlert makeAlertWithFullPath(const std::exception_ptr& error,
+                                     const std::optional<std::string>& description,
+                                     const std::optional<Path>& path) {
+    TaskErrorAlert alert;
+    alert.informativeText = informativeTextWithFullPath(error, description, path);
+    alert.icon = TaskErrorAlert::Icon::caution;
+    return alert;
+}
+
+namespace taskErrors {
+
+TaskErrorButton abortButton() {
+    return {TaskErrorChoice::abort, "Abort", ""};
+}
+TaskErrorButton retryButton() {
+    return {TaskErrorChoice::retry, "Retry", "r"};
+}
+TaskErrorButton skipButton() {
+    return {TaskErrorChoice::skip, "Skip", "s"};
+}
+TaskErrorButton deletePermanentlyButton() {
+    return {TaskErrorChoice::deletePermanently, "Delete permanently", "d"};
+}
+
+} // namespace taskErrors
+
+} // namespace tovra
