@@ -120,7 +120,6 @@ public:
     void resetLazyState(std::int64_t count) override;
     void refreshMainMenu() override;
     void setTab(const std::string& title, bool isVirtual) override;
-    std::shared_ptr<PaneTerminal> terminal() const override { return m_terminal; }
     void reloadPreviewPanel() override;
     PaneHistory& history() override { return *m_history; }
     std::vector<std::shared_ptr<ListModelHandler>> listModelHandlers() const override;

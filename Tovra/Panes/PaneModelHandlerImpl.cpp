@@ -70,7 +70,7 @@ void PaneModelHandlerImpl::folderApplied(const LoadedFolder& loaded, bool isSame
     const auto& fileSystem = folder.fileSystem();
     pane->setTab(tabTitle(folder), fileSystem && fileSystem->isVirtual());
     if (fileSystem && fileSystem->isLocal()) {
-        if (const auto terminal = pane->terminal())
+        if (const auto terminal = pane->paneTerminal())
             terminal->changeFolder(folder);
     }
     pane->reloadPreviewPanel();

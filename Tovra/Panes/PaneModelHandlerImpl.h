@@ -38,7 +38,7 @@ public:
     // The pane's tab, when its window has one for it, takes the title and the virtual flag and is redrawn.
     virtual void setTab(const std::string& title, bool isVirtual) = 0;
     // Null without an embedded terminal.
-    virtual std::shared_ptr<PaneTerminal> terminal() const = 0;
+    virtual std::shared_ptr<PaneTerminal> paneTerminal() const = 0;
     // The preview panel, when it is shown, shows the new folder's files.
     virtual void reloadPreviewPanel() = 0;
     virtual PaneHistory& history() = 0;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Tovra/Terminal/TerminalManager.h"
+#include "Tovra/Shell/MainWindow.h"
+#include "Tovra/Terminal/TerminalArea.h"
 #include "TovraApi/Configuration/ConfigurationListener.h"
 #include "TovraApi/UI/TabPosition.h"
 
-#include <QMainWindow>
 #include <QPointer>
 #include <memory>
 
@@ -18,32 +18,6 @@ class SplitViewForFileListView;
 class TabBarView;
 class TerminalSplitView;
 class WindowControllerImpl;
-
-// Every main window of the application is one: that is how its main windows are told from its other
-// windows. Decorated by the window manager; the root view controller hears of its events.
-class MainWindow final : public QMainWindow {
-public:
-    static constexpr int minimumSide = 200;
-
-    explicit MainWindow(RootViewController& controller);
-    ~MainWindow() override;
-
-    // The controller is going away: later events reach nobody.
-    void detach() { m_controller = nullptr; }
-    // Inside the close event: deleting the window now would pull it from under Qt.
-    bool isClosing() const { return m_closing; }
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    RootViewController* m_controller;
-    bool m_shown = false;
-    bool m_closing = false;
-};
 
 // The views of one main window and the window itself: the two sides (each a tab bar over a tab container) in
 // a snapping split view above the terminal area, then the action bar and the task progress bar.

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "Tovra/Panes/PaneWindow.h"
+#include "Tovra/Panes/TerminalManager.h"
 #include "Tovra/Panes/WindowTabs.h"
 #include "Tovra/State/WindowState.h"
 #include "Tovra/Tasks/AsyncTaskViewController.h"
-#include "Tovra/Terminal/TerminalManager.h"
+#include "Tovra/Terminal/TerminalWindow.h"
 #include "TovraApi/Configuration/ConfigurationListener.h"
 
 #include <functional>

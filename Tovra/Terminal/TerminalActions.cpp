@@ -1,7 +1,8 @@
 #include "Tovra/Terminal/TerminalActions.h"
 
 #include "Tovra/Panes/PaneController.h"
-#include "Tovra/Terminal/TerminalManager.h"
+#include "Tovra/Panes/TerminalManager.h"
+#include "Tovra/Terminal/TerminalWindow.h"
 #include "Tovra/UI/WindowController.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/UI/ActionContext.h"

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Tovra/Terminal/TerminalManager.h"
+#include "Tovra/Panes/TerminalManager.h"
+#include "Tovra/Terminal/TerminalArea.h"
 
 #include <memory>
 

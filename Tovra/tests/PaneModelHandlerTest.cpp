@@ -65,7 +65,7 @@ public:
     void setTab(const std::string& title, bool isVirtual) override {
         log.push_back("tab " + title + (isVirtual ? " virtual" : ""));
     }
-    std::shared_ptr<PaneTerminal> terminal() const override { return folderTerminal; }
+    std::shared_ptr<PaneTerminal> paneTerminal() const override { return folderTerminal; }
     void reloadPreviewPanel() override { log.push_back("preview"); }
     PaneHistory& history() override { return paneHistory; }
     std::vector<std::shared_ptr<ListModelHandler>> listModelHandlers() const override { return {handler}; }

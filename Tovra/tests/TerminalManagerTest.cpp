@@ -5,6 +5,7 @@
 #include "Tovra/Terminal/TerminalActions.h"
 #include "Tovra/Terminal/TerminalManagerImpl.h"
 #include "Tovra/Terminal/TerminalSession.h"
+#include "Tovra/Terminal/TerminalWindow.h"
 #include "Tovra/Terminal/VtermTerminalProvider.h"
 #include "Tovra/UI/WindowController.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
