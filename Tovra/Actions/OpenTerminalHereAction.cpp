@@ -24,8 +24,7 @@ namespace {
 std::optional<std::string> provisionedTerminal() {
     if (!Internal::isGlobalContextSet())
         return std::nullopt;
-    const auto service = std::dynamic_pointer_cast<ApplicationProvisionService>(
-        globalContext()->getService(typeid(ApplicationProvisionService)));
+    const auto service = globalContext()->findService<ApplicationProvisionService>();
     return service ? service->cachedTerminal() : std::nullopt;
 }
 

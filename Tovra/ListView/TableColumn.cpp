@@ -160,10 +160,6 @@ public:
 
 } // namespace
 
-std::string TableColumn::cellText(const ListModelItem& item) const {
-    return cellText(item, *globalContext()->metrics());
-}
-
 const std::vector<std::shared_ptr<const TableColumn>>& TableColumnManager::columns() const {
     static const std::vector<std::shared_ptr<const TableColumn>> columns{
         std::make_shared<NameTableColumn>(),

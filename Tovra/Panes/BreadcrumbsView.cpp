@@ -261,9 +261,8 @@ std::unique_ptr<QMenu> BreadcrumbsView::makeContextMenu(const Chunk& chunk) {
         menu->addAction("Add to Favorites", [view, chunk] {
             if (!view || !view->m_delegate || !Internal::isGlobalContextSet())
                 return;
-            // The untyped lookup: without a favorites service there is nothing to add to.
-            const auto service = std::dynamic_pointer_cast<FavoritesService>(
-                globalContext()->getService(std::type_index(typeid(FavoritesService))));
+            // Without a favorites service there is nothing to add to.
+            const auto service = globalContext()->findService<FavoritesService>();
             if (service)
                 service->addFavorite(chunk->name, chunk->file.path().rawValue());
         });

@@ -31,10 +31,7 @@ ConflictDialogPresenter::ConflictDialogPresenter(Services services) : m_services
     if (!m_services.metrics)
         m_services.metrics = [] { return globalContext()->metrics(); };
     if (!m_services.overlay) {
-        m_services.overlay = [] {
-            return std::dynamic_pointer_cast<KeyOverlayService>(
-                globalContext()->getService(std::type_index(typeid(KeyOverlayService))));
-        };
+        m_services.overlay = [] { return globalContext()->findService<KeyOverlayService>(); };
     }
 }
 

@@ -39,10 +39,15 @@ public:
     // The service registered under exactly S. A service the application never registered is a fault of the
     // host program and stops the process.
     template <class S> std::shared_ptr<S> getService() const {
-        auto service = std::dynamic_pointer_cast<S>(getService(std::type_index(typeid(S))));
+        auto service = findService<S>();
         if (!service)
             missingService(typeid(S).name());
         return service;
+    }
+
+    // The service registered under exactly S, or null: for services a host may go without.
+    template <class S> std::shared_ptr<S> findService() const {
+        return std::dynamic_pointer_cast<S>(getService(std::type_index(typeid(S))));
     }
 
     // The Lua function "get", called as a method: the arguments after the object are the components of a
