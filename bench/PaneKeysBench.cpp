@@ -106,7 +106,7 @@ public:
 };
 
 // Counts the main-menu refreshes its pane asks for.
-class BenchWindow final : public PaneWindow {
+class BenchWindow final : public WindowController {
 public:
     int menuRefreshes = 0;
 

@@ -16,7 +16,6 @@
 #include "Tovra/Panes/PaneRefresh.h"
 #include "Tovra/Panes/PaneViewControllerImpl.h"
 #include "Tovra/Panes/PaneViewImpl.h"
-#include "Tovra/Panes/PaneWindow.h"
 #include "Tovra/Panes/QuickSelectStateImpl.h"
 #include "Tovra/Panes/TerminalManager.h"
 #include "Tovra/UI/ExtensionLookup.h"
@@ -44,7 +43,7 @@ namespace tovra {
 namespace {
 
 template <class S> std::shared_ptr<const S> serviceOr(const GlobalContext& context) {
-    if (auto service = std::dynamic_pointer_cast<const S>(context.getService(std::type_index(typeid(S)))))
+    if (auto service = context.template findService<const S>())
         return service;
     return std::make_shared<const S>();
 }
@@ -65,7 +64,7 @@ PaneControllerImpl::Environment::fromGlobalContext(const GlobalContext& context,
 }
 
 std::shared_ptr<PaneControllerImpl> PaneControllerImpl::make(TovraState::PaneState saved,
-                                                             const std::shared_ptr<PaneWindow>& window,
+                                                             const std::shared_ptr<WindowController>& window,
                                                              const std::shared_ptr<FilePointer>& folder,
                                                              const std::optional<std::string>& nameToSelect,
                                                              const Environment& environment) {
@@ -116,7 +115,7 @@ std::shared_ptr<PaneControllerImpl> PaneControllerImpl::make(TovraState::PaneSta
     return pane;
 }
 
-PaneControllerImpl::PaneControllerImpl(std::string id, std::weak_ptr<PaneWindow> window,
+PaneControllerImpl::PaneControllerImpl(std::string id, std::weak_ptr<WindowController> window,
                                        std::shared_ptr<PaneViewController> viewController,
                                        std::shared_ptr<PaneView> view, std::unique_ptr<PaneHistory> history,
                                        Environment environment)

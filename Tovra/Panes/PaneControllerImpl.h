@@ -5,8 +5,8 @@
 #include "Tovra/Panes/PaneController.h"
 #include "Tovra/Panes/PaneHistory.h"
 #include "Tovra/Panes/PaneModelHandlerImpl.h"
-#include "Tovra/Panes/PaneWindow.h"
 #include "Tovra/State/SavedPaneState.h"
+#include "Tovra/UI/WindowController.h"
 
 #include <functional>
 #include <memory>
@@ -25,7 +25,7 @@ class GlobalContext;
 class IconCache;
 class MutableDisposableContainer;
 class PaneViewController;
-class PaneWindow;
+class WindowController;
 class TableColumnManager;
 
 // The object behind one pane (one tab of one side of a main window): its identity, window, view, history,
@@ -60,13 +60,13 @@ public:
     // environment.configuration is required. The pane's widgets are not shown until the
     // window puts viewController()->containerView() on screen.
     static std::shared_ptr<PaneControllerImpl> make(TovraState::PaneState state,
-                                                    const std::shared_ptr<PaneWindow>& window,
+                                                    const std::shared_ptr<WindowController>& window,
                                                     const std::shared_ptr<FilePointer>& folder,
                                                     const std::optional<std::string>& nameToSelect,
                                                     const Environment& environment);
 
     // A pane over given parts, without a pane state (set with setState) and nothing loaded.
-    PaneControllerImpl(std::string id, std::weak_ptr<PaneWindow> window,
+    PaneControllerImpl(std::string id, std::weak_ptr<WindowController> window,
                        std::shared_ptr<PaneViewController> viewController, std::shared_ptr<PaneView> view,
                        std::unique_ptr<PaneHistory> history, Environment environment);
     ~PaneControllerImpl() override;
@@ -85,7 +85,6 @@ public:
     // The pane as the persisted state stores it. Changes nothing.
     TovraState::PaneState saveState() const;
     const Environment& environment() const { return m_environment; }
-    std::shared_ptr<PaneWindow> window() const { return m_window.lock(); }
 
     // Copies or moves files into target on the task queue; when done, the panes showing the sources'
     // folders and target are refreshed.
@@ -136,7 +135,7 @@ private:
     void closeTerminal();
 
     const std::string m_id;
-    const std::weak_ptr<PaneWindow> m_window;
+    const std::weak_ptr<WindowController> m_window;
     const std::shared_ptr<PaneViewController> m_viewController;
     // Set once by make when it was built without one.
     std::shared_ptr<PaneView> m_view;

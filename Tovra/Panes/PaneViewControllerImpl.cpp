@@ -12,12 +12,12 @@
 #include "Tovra/Panes/BreadcrumbsView.h"
 #include "Tovra/Panes/PaneControllerImpl.h"
 #include "Tovra/Panes/PaneListViewDelegate.h"
-#include "Tovra/Panes/PaneWindow.h"
 #include "Tovra/Panes/QuickSelectSeparatorView.h"
 #include "Tovra/Panes/QuickSelectTextField.h"
 #include "Tovra/Panes/StatusBar.h"
 #include "Tovra/Panes/TextFieldHighlighter.h"
 #include "Tovra/UI/GoodProgressBar.h"
+#include "Tovra/UI/WindowController.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Theme/Theme.h"
 #include "TovraApi/UI/MutableListModel.h"
@@ -457,7 +457,7 @@ void PaneViewControllerImpl::becomeActivePane() {
     const auto pane = m_controller.lock();
     if (!pane)
         return;
-    if (const auto window = pane->window())
+    if (const auto window = pane->windowController())
         window->setActivePane(pane);
 }
 

@@ -43,7 +43,7 @@ TabManagerImpl::TabManagerImpl(std::weak_ptr<WindowController> window, std::shar
                                Environment environment)
     : m_window(std::move(window)), m_panes(std::move(panes)), m_environment(std::move(environment)) {}
 
-TabManagerImpl::PaneBuilder TabManagerImpl::standardPaneBuilder(std::weak_ptr<PaneWindow> window,
+TabManagerImpl::PaneBuilder TabManagerImpl::standardPaneBuilder(std::weak_ptr<WindowController> window,
                                                                 PaneControllerImpl::Environment environment) {
     PaneBuilder builder;
     builder.make = [window = std::move(window), environment = std::move(environment)](

@@ -20,10 +20,9 @@ class Configuration;
 class FilePointer;
 class PaneController;
 class PaneManagerImpl;
-class PaneWindow;
+class WindowController;
 class TabBarView;
 class PaneTab;
-class WindowController;
 
 // The tabs of both sides of one main window: inserting a tab builds its pane, opening puts a new tab right
 // after a pane's, closing asks first when the tab's terminal still runs a process (and closing the last tab
@@ -51,7 +50,7 @@ public:
     };
 
     // Panes of PaneControllerImpl in the window, built with the environment.
-    static PaneBuilder standardPaneBuilder(std::weak_ptr<PaneWindow> window,
+    static PaneBuilder standardPaneBuilder(std::weak_ptr<WindowController> window,
                                            PaneControllerImpl::Environment environment);
 
     // Runs a modal alert; answers the index of the chosen button in the order they were added, −1 for none.

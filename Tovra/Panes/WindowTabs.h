@@ -14,7 +14,7 @@ namespace tovra {
 class PaneContext;
 class PaneController;
 class PaneManager;
-class PaneWindow;
+class WindowController;
 class TabBarView;
 class TabManager;
 
@@ -47,6 +47,7 @@ public:
     virtual void closeAll() = 0;
 };
 
-using WindowTabsFactory = std::function<std::unique_ptr<WindowTabs>(const std::shared_ptr<PaneWindow>&)>;
+using WindowTabsFactory =
+    std::function<std::unique_ptr<WindowTabs>(const std::shared_ptr<WindowController>&)>;
 
 } // namespace tovra

@@ -8,12 +8,12 @@
 namespace tovra {
 
 WindowTabsFactory WindowTabsImpl::factory(Environment environment) {
-    return [environment = std::move(environment)](const std::shared_ptr<PaneWindow>& window) {
+    return [environment = std::move(environment)](const std::shared_ptr<WindowController>& window) {
         return std::make_unique<WindowTabsImpl>(window, environment);
     };
 }
 
-WindowTabsImpl::WindowTabsImpl(const std::shared_ptr<PaneWindow>& window, Environment environment)
+WindowTabsImpl::WindowTabsImpl(const std::shared_ptr<WindowController>& window, Environment environment)
     : m_environment(std::move(environment)), m_left(new ViewSwitcher), m_right(new ViewSwitcher) {
     m_panes = std::make_shared<PaneManagerImpl>(PaneManagerImpl::Side{m_left, nullptr},
                                                 PaneManagerImpl::Side{m_right, nullptr});

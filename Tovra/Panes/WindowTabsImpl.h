@@ -28,7 +28,7 @@ public:
     // What WindowControllerImpl::make takes for windows with these tabs.
     static WindowTabsFactory factory(Environment environment);
 
-    WindowTabsImpl(const std::shared_ptr<PaneWindow>& window, Environment environment);
+    WindowTabsImpl(const std::shared_ptr<WindowController>& window, Environment environment);
     // Deletes the switchers no window took over.
     ~WindowTabsImpl() override;
 

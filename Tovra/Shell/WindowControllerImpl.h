@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Tovra/Panes/PaneWindow.h"
 #include "Tovra/Panes/TerminalManager.h"
 #include "Tovra/Panes/WindowTabs.h"
 #include "Tovra/State/WindowState.h"
 #include "Tovra/Tasks/AsyncTaskViewController.h"
 #include "Tovra/Terminal/TerminalWindow.h"
+#include "Tovra/UI/WindowController.h"
 #include "TovraApi/Configuration/ConfigurationListener.h"
 
 #include <functional>
@@ -34,7 +34,9 @@ class TaskProgressIndicator;
 // Every action run in the window passes through run(): an applicable action may be vetoed by the registered
 // action handlers, else it is applied and they are told; an inapplicable one is not applied, the handlers
 // are told and the active pane's status line says that it cannot run here. Main thread only.
-class WindowControllerImpl final : public PaneWindow, public TerminalWindow, public ConfigurationListener {
+class WindowControllerImpl final : public WindowController,
+                                   public TerminalWindow,
+                                   public ConfigurationListener {
 public:
     // What a window reads from the application.
     struct Environment {
@@ -96,8 +98,6 @@ public:
 
     // --- WindowController ---
     std::shared_ptr<TerminalManager> terminalManager() const override { return m_terminalManager; }
-
-    // --- PaneWindow ---
     void refreshMainMenu() override;
     void setActivePane(const std::shared_ptr<PaneController>& pane) override;
     void updatePaneTab(const PaneContext& pane, const std::string& title, bool isVirtual) override;

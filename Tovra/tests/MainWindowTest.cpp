@@ -54,7 +54,7 @@ public:
     void setTerminalShown(bool) override {}
 
     SavedPane saved;
-    std::weak_ptr<PaneWindow> window;
+    std::weak_ptr<WindowController> window;
     std::shared_ptr<test::FakePaneView> paneView = std::make_shared<test::FakePaneView>();
     std::shared_ptr<PaneTerminal> terminal;
     int reloads = 0;
@@ -137,7 +137,7 @@ public:
         FakeWindowTabs& m_owner;
     };
 
-    explicit FakeWindowTabs(std::weak_ptr<PaneWindow> window) : m_window(std::move(window)) {}
+    explicit FakeWindowTabs(std::weak_ptr<WindowController> window) : m_window(std::move(window)) {}
     ~FakeWindowTabs() override {
         // Containers never placed in a window.
         for (const auto& [side, container] : containers) {
@@ -201,7 +201,7 @@ public:
     mutable std::vector<std::string> log;
 
 private:
-    std::weak_ptr<PaneWindow> m_window;
+    std::weak_ptr<WindowController> m_window;
     std::shared_ptr<Panes> m_panes = std::make_shared<Panes>(*this);
     std::shared_ptr<Tabs> m_tabs = std::make_shared<Tabs>(*this);
 };

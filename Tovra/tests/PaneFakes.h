@@ -5,8 +5,8 @@
 
 #include "Tovra/Panes/PaneController.h"
 #include "Tovra/Panes/PaneViewController.h"
-#include "Tovra/Panes/PaneWindow.h"
 #include "Tovra/Panes/TerminalManager.h"
+#include "Tovra/UI/WindowController.h"
 #include "TovraApi/FileModel/FilePointer.h"
 #include "TovraApi/UI/Action.h"
 #include "TovraApi/UI/ActionContext.h"
@@ -118,7 +118,7 @@ public:
 
 // Runs actions as the real window does: applies those that are applicable, and logs them; counts main menu
 // refreshes; makes no progress dialogs.
-class ActionLoggingWindow : public PaneWindow {
+class ActionLoggingWindow : public WindowController {
 public:
     std::vector<std::string> ran;
     int menuRefreshes = 0;

@@ -113,7 +113,7 @@ TEST(ClearTerminalActionsTest, ClearTheActivePanesTerminalOrNothing) {
     test::ModelFixture list;
     auto viewController = std::make_shared<test::panes::FakeViewController>();
     auto pane = std::make_shared<PaneControllerImpl>(
-        "pane", std::weak_ptr<PaneWindow>(), viewController,
+        "pane", std::weak_ptr<WindowController>(), viewController,
         std::make_shared<PaneViewImpl>(viewController, list.model), std::make_unique<PaneHistoryImpl>(),
         PaneControllerImpl::Environment{});
     const ActionContext context(nullptr, pane, nullptr);

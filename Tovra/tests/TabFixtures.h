@@ -5,10 +5,10 @@
 
 #include "Tovra/Panes/PaneController.h"
 #include "Tovra/Panes/PaneManagerImpl.h"
-#include "Tovra/Panes/PaneWindow.h"
 #include "Tovra/Panes/TabBarView.h"
 #include "Tovra/Panes/TabManagerImpl.h"
 #include "Tovra/Panes/ViewSwitcher.h"
+#include "Tovra/UI/WindowController.h"
 #include "Tovra/tests/ChromeConfiguration.h"
 #include "Tovra/tests/PaneFakes.h"
 #include "Tovra/tests/WidgetApplication.h"

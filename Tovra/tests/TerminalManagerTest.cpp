@@ -145,6 +145,9 @@ public:
     }
 
     std::shared_ptr<TerminalManager> terminalManager() const override { return manager; }
+    void refreshMainMenu() override {}
+    void setActivePane(const std::shared_ptr<PaneController>&) override {}
+    void updatePaneTab(const PaneContext&, const std::string&, bool) override {}
     std::vector<std::shared_ptr<PaneTerminalProvider>> paneTerminalProviders() const override {
         return providers;
     }
