@@ -2,13 +2,14 @@
 
 #include "Nodra/Nodra.h"
 #include "TovraApi/Configuration/Configuration.h"
+#include "TovraApi/Theme/Theme.h"
 
-#include <stdexcept>
 #include <string>
 
 namespace tovra::test {
 
-// The user's file over the default file, as the application's store reads them; no theme, no writing.
+// The user's file over the default file, as the application's store reads them; the built-in colours of an
+// empty theme, no writing.
 class TwoLayerConfiguration final : public Configuration {
 public:
     TwoLayerConfiguration(const std::string& user, const std::string& defaults)
@@ -27,11 +28,12 @@ public:
     }
     void write(ConfigurationKind, const ConfigurationPath&, nodra::ValuePtr) override {}
     void remove(ConfigurationKind, const ConfigurationPath&) override {}
-    const Theme& theme() const override { throw std::logic_error("no theme in this test"); }
+    const Theme& theme() const override { return m_theme; }
 
 private:
     nodra::ObjectPtr m_user;
     nodra::ObjectPtr m_default;
+    Theme m_theme = Theme::fromNodra(*nodra::emptyConfig());
 };
 
 } // namespace tovra::test
