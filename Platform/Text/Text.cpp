@@ -820,4 +820,24 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     }
 }
 
+bool hasPrefix(std::string_view text, std::string_view prefix, bool caseInsensitive) {
+    if (prefix.empty())
+        return false;
+    const auto form = [caseInsensitive](std::string_view s) {
+        return caseInsensitive ? nfd(caseFolded(nfd(s))) : nfd(s);
+    };
+    const std::string formedText = form(text);
+    const std::string formedPrefix = form(prefix);
+    if (!std::string_view(formedText).starts_with(formedPrefix))
+        return false;
+    if (formedText.size() == formedPrefix.size())
+        return true;
+    for (const std::string_view character : characters(formedText)) {
+        const auto end = static_cast<std::size_t>(character.data() - formedText.data()) + character.size();
+        if (end >= formedPrefix.size())
+            return end == formedPrefix.size();
+    }
+    return false;
+}
+
 } // namespace platform::text

@@ -103,4 +103,9 @@ int compareNoLocale(std::string_view a, std::string_view b);
 // caseless match); digits are not special ("a02" differs from "a2"); invalid bytes must match exactly.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
+// Whether text begins with prefix, compared by canonical equivalence and, with caseInsensitive, by case
+// folding: the prefix must cover whole user-perceived characters of the text ("e" does not begin "e" +
+// combining acute). An empty prefix begins no text.
+bool hasPrefix(std::string_view text, std::string_view prefix, bool caseInsensitive);
+
 } // namespace platform::text

@@ -583,6 +583,33 @@ TEST(TextCompare, EqualsIgnoringCaseTable) {
     }
 }
 
+TEST(TextCompare, HasPrefixTable) {
+    struct Case {
+        std::string text, prefix;
+        bool caseInsensitive, expected;
+    };
+    const std::vector<Case> cases = {
+        {"", "", false, false},
+        {"abc", "", true, false},
+        {"abc", "ab", false, true},
+        {"Abc", "ab", false, false},
+        {"Abc", "ab", true, true},
+        {"ab", "abc", true, false},
+        {"STRASSE.txt", "stra\u00DF", true, true},
+        {"\u00E9t\u00E9", "e\u0301", false, true},
+        {"e\u0301t\u00E9", "\u00C9", true, true},
+        {"e\u0301t\u00E9", "e", false, false},
+        {"\xFFname", "\xFF", true, true},
+        {"\xFFname", "\xFE", true, false},
+        {"xab", "ab", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(escaped(c.text) + " / " + escaped(c.prefix) +
+                     (c.caseInsensitive ? " ignoring case" : ""));
+        EXPECT_EQ(hasPrefix(c.text, c.prefix, c.caseInsensitive), c.expected);
+    }
+}
+
 TEST(TextProperties, RandomTextsWithInvalidBytes) {
     for (const std::string& text : randomTexts(7, 500)) {
         SCOPED_TRACE(escaped(text));
