@@ -1,0 +1,167 @@
+#include "Tovra/Menus/SmartMenu.h"
+
+#include "Tovra/Menus/FilterMenuItem.h"
+#include "Tovra/tests/WidgetApplication.h"
+#include "TovraApi/UI/MenuAdditions.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace tovra {
+namespace {
+
+// Abc, xaBy, a separator and a disabled abz.
+struct FilterFixture {
+    FilterFixture() : menu("Pick", 0) {
+        menu.setPreselectionSetting([] { return false; });
+        abc = menu.addAction("Abc");
+        xaby = menu.addAction("xaBy");
+        separator = menu.addSeparator();
+        abz = menu.addAction("abz");
+        abz->setEnabled(false);
+        MenuAdditions::addKeyEquivalents(menu);
+    }
+
+    void type(int key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(&menu, &press);
+    }
+    std::vector<bool> visible() const {
+        return {abc->isVisible(), xaby->isVisible(), separator->isVisible(), abz->isVisible()};
+    }
+
+    test::WidgetApplication app;
+    SmartMenu menu;
+    QAction* abc;
+    QAction* xaby;
+    QAction* separator;
+    QAction* abz;
+};
+
+TEST(SmartMenuTest, FilterItemComesFirstAndIsNotACustomItem) {
+    FilterFixture f;
+    ASSERT_EQ(f.menu.actions().size(), 5);
+    EXPECT_EQ(f.menu.customItems(), (QList<QAction*>{f.abc, f.xaby, f.separator, f.abz}));
+    EXPECT_TRUE(f.menu.actions().front()->shortcut().isEmpty());
+    EXPECT_EQ(f.menu.filterItem()->size(), QSize(220, 24));
+    EXPECT_EQ(f.abc->shortcut(), QKeySequence("1"));
+}
+
+TEST(SmartMenuTest, TypingFiltersAndBackspaceRestores) {
+    FilterFixture f;
+    EXPECT_EQ(f.visible(), (std::vector<bool>{true, true, true, true}));
+
+    f.type(Qt::Key_A, "a");
+    f.type(Qt::Key_B, "b");
+    EXPECT_EQ(f.menu.filter(), "ab");
+    EXPECT_EQ(f.menu.filterItem()->query(), "ab");
+    EXPECT_EQ(f.visible(), (std::vector<bool>{true, true, false, false}));
+    EXPECT_EQ(f.menu.activeAction(), f.abc);
+    EXPECT_TRUE(f.abc->shortcut().isEmpty()) << "shortcuts are cleared while filtering";
+
+    // Nothing matches: everything hidden, the highlight stays where it was.
+    f.type(Qt::Key_Q, "q");
+    EXPECT_EQ(f.visible(), (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(f.menu.activeAction(), f.abc);
+
+    for (int i = 0; i < 3; ++i)
+        f.type(Qt::Key_Backspace, "\b");
+    EXPECT_EQ(f.menu.filter(), "");
+    EXPECT_EQ(f.visible(), (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(f.abc->shortcut(), QKeySequence("1"));
+    EXPECT_EQ(f.xaby->shortcut(), QKeySequence("2"));
+    EXPECT_TRUE(f.menu.filterItem()->titleView()->isVisibleTo(f.menu.filterItem()));
+
+    // On an empty filter Backspace is taken and changes nothing.
+    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, "\b");
+    EXPECT_TRUE(f.menu.handleKeyEvent(backspace));
+    EXPECT_EQ(f.visible(), (std::vector<bool>{true, true, true, true}));
+}
+
+TEST(SmartMenuTest, BackspaceDropsOneUserPerceivedCharacter) {
+    FilterFixture f;
+    f.menu.addAction("Cafe\u0301 \U0001F600");
+    f.type(Qt::Key_unknown, "e");
+    f.type(Qt::Key_unknown, "\u0301");
+    f.type(Qt::Key_unknown, "\U0001F600");
+    EXPECT_EQ(f.menu.filter(), "e\u0301\U0001F600");
+    f.type(Qt::Key_Backspace, "\b");
+    EXPECT_EQ(f.menu.filter(), "e\u0301");
+    f.type(Qt::Key_Backspace, "\b");
+    EXPECT_EQ(f.menu.filter(), "");
+}
+
+TEST(SmartMenuTest, MenuKeysAndModifiedKeysNeverFilter) {
+    FilterFixture f;
+    struct Case {
+        int key;
+        QString text;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const std::vector<Case> cases = {
+        {Qt::Key_Return, "\r", Qt::NoModifier},   {Qt::Key_Enter, "\r", Qt::KeypadModifier},
+        {Qt::Key_Tab, "\t", Qt::NoModifier},      {Qt::Key_Space, " ", Qt::NoModifier},
+        {Qt::Key_Escape, "\x1b", Qt::NoModifier}, {Qt::Key_Home, "", Qt::NoModifier},
+        {Qt::Key_End, "", Qt::NoModifier},        {Qt::Key_PageUp, "", Qt::NoModifier},
+        {Qt::Key_PageDown, "", Qt::NoModifier},   {Qt::Key_Delete, "\x7f", Qt::NoModifier},
+        {Qt::Key_Left, "", Qt::NoModifier},       {Qt::Key_Down, "", Qt::NoModifier},
+        {Qt::Key_F1, "", Qt::NoModifier},         {Qt::Key_F19, "", Qt::NoModifier},
+        {Qt::Key_Clear, "", Qt::NoModifier},      {Qt::Key_Help, "", Qt::NoModifier},
+        {Qt::Key_A, "a", Qt::ControlModifier},    {Qt::Key_A, "a", Qt::AltModifier},
+        {Qt::Key_A, "a", Qt::MetaModifier},       {Qt::Key_Backspace, "\b", Qt::ControlModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key | c.modifiers.toInt()).toString().toStdString());
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, c.text);
+        EXPECT_FALSE(f.menu.handleKeyEvent(press));
+        QKeyEvent override(QEvent::ShortcutOverride, c.key, c.modifiers, c.text);
+        EXPECT_FALSE(f.menu.handleKeyEvent(override));
+    }
+    EXPECT_EQ(f.menu.filter(), "");
+    // Shift and AltGr type characters; a digit is filter text even where it is an item's key.
+    f.type(Qt::Key_A, "A", Qt::ShiftModifier);
+    f.type(Qt::Key_At, "@", Qt::GroupSwitchModifier);
+    EXPECT_EQ(f.menu.filter(), "A@");
+    FilterFixture g;
+    QKeyEvent digit(QEvent::ShortcutOverride, Qt::Key_1, Qt::NoModifier, "1");
+    EXPECT_TRUE(g.menu.handleKeyEvent(digit));
+}
+
+TEST(SmartMenuTest, PreselectionFollowsTheSettingAndIndex) {
+    test::WidgetApplication app;
+    struct Case {
+        bool setting;
+        int selectedIndex;
+        int expected; // real item, -1 for none
+    };
+    for (const Case& c : std::vector<Case>{{true, 1, 1}, {true, 5, 2}, {true, -3, 0}, {false, 1, -1}}) {
+        SCOPED_TRACE(std::to_string(c.selectedIndex) + (c.setting ? " on" : " off"));
+        SmartMenu menu("Recent", c.selectedIndex);
+        menu.setPreselectionSetting([&] { return c.setting; });
+        MenuAdditions::addSeparatorIfNeeded(menu);
+        QList<QAction*> items{menu.addAction("one"), menu.addAction("two"), menu.addAction("three")};
+        menu.popup(QPoint(10, 10));
+        QApplication::processEvents();
+        EXPECT_EQ(menu.activeAction(), c.expected < 0 ? nullptr : items[c.expected]);
+        menu.close();
+    }
+    SmartMenu empty("Empty", 0);
+    empty.setPreselectionSetting([] { return true; });
+    MenuAdditions::addSeparatorIfNeeded(empty);
+    empty.choosePreselection();
+    EXPECT_EQ(empty.itemToPreselect(), nullptr);
+}
+
+TEST(SmartMenuTest, AmpersandsInTitlesAreLiteral) {
+    FilterFixture f;
+    QAction* both = f.menu.addAction(SmartMenu::escapedTitle("Tom & Jerry"));
+    EXPECT_EQ(SmartMenu::plainTitle(*both), "Tom & Jerry");
+    f.type(Qt::Key_unknown, "&");
+    EXPECT_TRUE(both->isVisible());
+    EXPECT_FALSE(f.abc->isVisible());
+}
+
+} // namespace
+} // namespace tovra
