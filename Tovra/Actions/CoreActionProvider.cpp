@@ -8,7 +8,7 @@
 
 namespace tovra {
 
-CoreActionProvider::CoreActionProvider()
+CoreActionProvider::CoreActionProvider(std::vector<std::shared_ptr<Action>> menuActions)
     : m_actions{OpenAction::shared(),
                 std::make_shared<OpenTerminalHereAction>(),
                 std::make_shared<ClearTerminalBufferAction>(),
@@ -16,6 +16,9 @@ CoreActionProvider::CoreActionProvider()
                 std::make_shared<ToggleTerminalAction>(),
                 std::make_shared<ActivateTerminalAction>(),
                 UnmountAction::shared(),
-                EjectAction::shared()} {}
+                EjectAction::shared()} {
+    m_actions.insert(m_actions.end(), std::make_move_iterator(menuActions.begin()),
+                     std::make_move_iterator(menuActions.end()));
+}
 
 } // namespace tovra

@@ -5,10 +5,11 @@
 
 namespace tovra {
 
-// The application's own actions, first in the repository.
+// The application's own actions, first in the repository. Actions of the areas above this one (the menus'
+// and the search bar's) come in as menuActions and follow the built-in ones.
 class CoreActionProvider final : public ActionProvider, public CoreComponent {
 public:
-    CoreActionProvider();
+    explicit CoreActionProvider(std::vector<std::shared_ptr<Action>> menuActions = {});
     std::vector<std::shared_ptr<Action>> actions() const override { return m_actions; }
 
 private:

@@ -4,6 +4,7 @@
 #include "Tovra/Config/CoreConfigurationSliceProvider.h"
 #include "Tovra/FileSystems/DiskUsageContextMenuItemProvider.h"
 #include "Tovra/FileSystems/DiskUsageStatusListModelHandler.h"
+#include "Tovra/Menus/HierarchyAction.h"
 #include "Tovra/Panes/CoreLazyDataProvider.h"
 #include "Tovra/Panes/FileInformationListModelHandler.h"
 #include "Tovra/Panes/FreeSpaceListModelHandler.h"
@@ -28,7 +29,8 @@ CorePlugin::CorePlugin(Environment environment) {
     freeSpace.metrics = environment.metrics;
 
     m_components = {
-        component(std::make_shared<CoreActionProvider>()),
+        component(std::make_shared<CoreActionProvider>(
+            std::vector<std::shared_ptr<Action>>{HierarchyAction::shared()})),
         component(std::make_shared<FreeSpaceListModelHandler>(std::move(freeSpace))),
         component(std::make_shared<CoreLazyDataProvider>()),
         component(std::make_shared<CoreConfigurationSliceProvider>()),

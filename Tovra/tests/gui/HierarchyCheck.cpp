@@ -1,0 +1,64 @@
+// "core.hierarchy" in the built program: a key bound to it in the user's configuration pops up the parent
+// folders of a folder four levels down; two typed letters filter them to one, and Return loads it.
+#include "GuiCheck.h"
+#include "Tovra/tests/TempFolder.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace tovra::gui {
+namespace {
+
+TEST(HierarchyCheck, BoundKeyTypedLettersAndReturnOpenAParent) {
+    test::TempFolder root;
+    root.write("home/alpha/bravo/charlie/delta/notes.txt", "deep");
+    root.write("config/org.dovel.tovra/conf.nodra",
+               "behavior {\n    setCurrentPathAsWindowTitle: true\n}\n"
+               "keyBindings {\n    \"Ctrl+Shift+H\": \"core.hierarchy\"\n}\n");
+    std::filesystem::create_directories(root / "run");
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+    const QString home = QString::fromStdString(root / "home");
+
+    QProcess program;
+    ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())), home));
+    const QString window = processWindow(program);
+    ASSERT_FALSE(window.isEmpty());
+    settle(1000);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    settle(500);
+
+    QString title;
+    const auto titleEndsWith = [&](const QString& end) {
+        return waitFor(
+            [&] {
+                title = xdotoolOutput({"getwindowname", window});
+                return title.endsWith(end);
+            },
+            10000);
+    };
+    // Each folder holds one entry below the go-up row.
+    for (const char* name : {"alpha", "bravo", "charlie", "delta"}) {
+        for (const char* key : {"Home", "Down", "Return"})
+            ASSERT_TRUE(pressKey(key));
+        ASSERT_TRUE(titleEndsWith(QString(name) + ")")) << title.toStdString();
+    }
+
+    ASSERT_TRUE(pressKey("ctrl+shift+h"));
+    settle(500);
+    ASSERT_TRUE(pressKeys({"b", "r"}));
+    settle(500);
+    saveScreenshot("hierarchy-menu.png");
+    ASSERT_TRUE(pressKey("Return"));
+    EXPECT_TRUE(titleEndsWith("bravo)")) << title.toStdString();
+    settle(300);
+    saveScreenshot("hierarchy-chosen.png");
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+} // namespace
+} // namespace tovra::gui
