@@ -22,15 +22,29 @@ void refreshPaneShowingFolder(PaneContext& pane, const File& folder,
         model->refresh(true, nameToSelect);
 }
 
-void refreshPanesShowingParents(const WindowContext& window, const std::vector<File>& files) {
+namespace {
+
+std::vector<File> parentsOf(const std::vector<File>& files) {
     std::vector<File> folders;
     for (const File& file : files) {
         const auto parent = file.parent();
         if (parent && std::find(folders.begin(), folders.end(), *parent) == folders.end())
             folders.push_back(*parent);
     }
-    for (const File& folder : folders)
+    return folders;
+}
+
+} // namespace
+
+void refreshPanesShowingParents(const WindowContext& window, const std::vector<File>& files) {
+    for (const File& folder : parentsOf(files))
         refreshPanesShowingFolder(window, folder, std::nullopt);
+}
+
+void refreshPanesShowingParents(const std::vector<File>& files, const std::weak_ptr<WindowContext>& window) {
+    for (const File& folder : parentsOf(files))
+        if (const auto strong = window.lock())
+            refreshPanesShowingFolder(*strong, folder, std::nullopt);
 }
 
 void refreshPanesShowingFolder(const WindowContext& window, const File& folder,

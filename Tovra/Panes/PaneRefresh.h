@@ -2,6 +2,7 @@
 
 #include "TovraApi/FileModel/File.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ void refreshPaneShowingFolder(PaneContext& pane, const File& folder,
 
 // Refreshes forcibly every pane of window that shows a folder holding one of files (each folder once).
 void refreshPanesShowingParents(const WindowContext& window, const std::vector<File>& files);
+
+// The same for a window held weakly (a completion that outlived its window does nothing); the window is
+// taken anew for each folder.
+void refreshPanesShowingParents(const std::vector<File>& files, const std::weak_ptr<WindowContext>& window);
 
 // Applies refreshPaneShowingFolder to every pane of window.
 void refreshPanesShowingFolder(const WindowContext& window, const File& folder,
