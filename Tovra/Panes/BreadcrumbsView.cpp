@@ -56,7 +56,7 @@ BreadcrumbsView::BreadcrumbsView(std::shared_ptr<Configuration> configuration, Q
           Style style;
           style.font = displayFont(configuration->get(FontConfiguration::breadcrumbs()));
           style.metrics = FontMetricsValue::of(style.font);
-          style.iconSize = std::min(style.metrics.lineHeight - 2, 16.0);
+          style.iconSize = unmountIconSide(style.metrics.lineHeight);
           style.textColor = configuration->theme().breadcrumbs().text;
           style.measure = [metrics = QFontMetricsF(style.font)](const QString& title) {
               return metrics.horizontalAdvance(title);
@@ -65,6 +65,11 @@ BreadcrumbsView::BreadcrumbsView(std::shared_ptr<Configuration> configuration, Q
       }) {}
 
 BreadcrumbsView::~BreadcrumbsView() = default;
+
+double BreadcrumbsView::unmountIconSide(double lineHeight) {
+    const double side = lineHeight - 2;
+    return std::isnan(side) ? 16.0 : std::min(side, 16.0);
+}
 
 const BreadcrumbsView::Style& BreadcrumbsView::style() const {
     return m_style.get();

@@ -98,6 +98,8 @@ public:
     int preferredWidth() const;
     int preferredHeight() const;
     const Style& style() const;
+    // The eject icon's side for a font's line height: min(lineHeight − 2, 16), 16 when that is no number.
+    static double unmountIconSide(double lineHeight);
 
     std::vector<Chunk> makeChunks(const File& file) const;
     static int fileSystemDepth(FileSystem& fileSystem);

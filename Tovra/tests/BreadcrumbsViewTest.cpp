@@ -12,6 +12,7 @@
 
 #include <QClipboard>
 #include <QMenu>
+#include <limits>
 
 namespace tovra {
 namespace {
@@ -295,6 +296,22 @@ TEST_F(BreadcrumbsTest, TitlesAboveAnInnerRootAreDimmed) {
     // Slots: "/" 0 … 27, "data" 27 … 75, "inner" 75 … 130; titles start 10 px in.
     EXPECT_GE(darkest(37, 70), 85);
     EXPECT_LT(darkest(85, 125), 60);
+}
+
+TEST(BreadcrumbsStyleTest, UnmountIconSideFollowsTheLineHeightUpTo16) {
+    const std::vector<std::pair<double, double>> cases = {
+        {10, 8}, {17, 15}, {18, 16}, {30, 16}, {std::numeric_limits<double>::quiet_NaN(), 16}};
+    for (const auto& [lineHeight, side] : cases)
+        EXPECT_EQ(BreadcrumbsView::unmountIconSide(lineHeight), side) << lineHeight;
+}
+
+TEST_F(BreadcrumbsTest, ThemeSwitchAloneReachesTheNextStyleRead) {
+    view->setStyleOverride(std::nullopt);
+    configuration->setTheme("breadcrumbs { text: #102030 }");
+    EXPECT_EQ(view->style().textColor, QColor(0x10, 0x20, 0x30));
+    configuration->setTheme("breadcrumbs { text: #405060 }");
+    EXPECT_EQ(view->style().textColor, QColor(0x40, 0x50, 0x60));
+    EXPECT_LE(view->style().iconSize, 16);
 }
 
 TEST_F(BreadcrumbsTest, EjectIconIsATintableMaskWithAFallbackOfItsOwn) {
