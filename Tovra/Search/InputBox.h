@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tovra {
+
+class InputBox;
+class SheetWindow;
+
+// The input field of an InputBox: holds its box while the box is shown, selects on focus and completes on
+// Tab.
+class InputBoxTextField final : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit InputBoxTextField(QWidget* parent = nullptr) : QLineEdit(parent) {}
+
+    std::shared_ptr<InputBox> inputBox;
+
+    // Runs the box's completion: one offer replaces the text, several pop up a "Go to" menu under the field.
+    void complete();
+    void onCompletionItemSelected(const QString& text);
+
+protected:
+    bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+};
+
+// The sheet that asks for one line of text: a message, a field with the default value partly selected, OK
+// and cancel. The handlers decide everything: OK does not close the box by itself. Selections count UTF-16
+// units (QString indexes). While shown the box is held by its field and its sheet; when the sheet ends
+// both let go and the handlers are dropped. Main thread only.
+class InputBox final : public std::enable_shared_from_this<InputBox> {
+public:
+    using OkHandler = std::function<void(InputBox&, const QString&)>;
+    using CancelHandler = std::function<void(InputBox&)>;
+    // (location, length) of the part to select.
+    using SelectionHandler = std::function<std::pair<int, int>(const QString&)>;
+    // (menu title, text that replaces the whole field) per offer.
+    using CompletionHandler = std::function<std::vector<std::pair<QString, QString>>(const QString&)>;
+
+    static std::shared_ptr<InputBox> make(QString topTitle, QString message, QString okButtonText,
+                                          QString cancelButtonText, QString defaultValue);
+
+    OkHandler okHandler;
+    CancelHandler cancelHandler;
+    SelectionHandler selectionHandler;
+    CompletionHandler completionHandler;
+
+    const QString& topTitle() const { return m_topTitle; }
+    const QString& message() const { return m_message; }
+    const QString& defaultValue() const { return m_defaultValue; }
+
+    // Shows the box as a sheet of parent.
+    void beginSheet(QWidget* parent);
+    // Ends the sheet.
+    void close();
+    void onOkPressedAction();
+    void onCancelPressedAction();
+
+    SheetWindow* window() const { return m_window; }
+    InputBoxTextField* textView() const { return m_textView; }
+    QLabel* messageView() const { return m_messageView; }
+    QPushButton* okButton() const { return m_okButton; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
+    QProgressBar* progressBar() const { return m_progressBar; }
+
+private:
+    InputBox(QString topTitle, QString message, QString okButtonText, QString cancelButtonText,
+             QString defaultValue);
+    QWidget* makeView();
+    void sheetDidEnd();
+
+    QPointer<QLabel> m_messageView;
+    QPointer<InputBoxTextField> m_textView;
+    QPointer<QPushButton> m_okButton;
+    QPointer<QPushButton> m_cancelButton;
+    QPointer<QProgressBar> m_progressBar;
+    QPointer<SheetWindow> m_window;
+    QString m_topTitle, m_message, m_defaultValue, m_cancelButtonText, m_okButtonText;
+};
+
+} // namespace tovra

@@ -1,0 +1,157 @@
+#include "Tovra/Search/InputBox.h"
+
+#include "Tovra/Menus/SmartMenu.h"
+#include "Tovra/Search/PathInputBox.h"
+#include "Tovra/UI/SheetWindow.h"
+#include "Tovra/tests/WidgetApplication.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace tovra {
+namespace {
+
+using test::TestFileSystem;
+
+void endPendingDeletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+struct PathBoxFixture {
+    PathBoxFixture() {
+        fileSystem->addFolder("/def/sub1");
+        fileSystem->addFolder("/def/sub2");
+        fileSystem->addFolder("/def/only");
+        fileSystem->addFolder("/cur");
+        parent.resize(600, 400);
+        parent.show();
+        box = makePathInputBox(
+            fileSystem->file("/def"), fileSystem->file("/cur"), "Copy", "Target", "Copy",
+            [](const QString& text) { return std::pair<int, int>(0, int(text.size())); },
+            [this](const File& file) {
+                accepted.push_back(file.path().rawValue());
+                return file.path().rawValue() != "/refuse";
+            });
+        box->beginSheet(&parent);
+    }
+    ~PathBoxFixture() {
+        if (box)
+            box->close();
+        endPendingDeletes();
+    }
+
+    bool isShown() const { return box->window() && box->window()->isVisible(); }
+
+    test::WidgetApplication app;
+    std::shared_ptr<TestFileSystem> fileSystem = TestFileSystem::make();
+    QWidget parent;
+    std::shared_ptr<InputBox> box;
+    std::vector<std::string> accepted;
+};
+
+TEST(InputBoxTest, DefaultSelectionCoversWholeCharacters) {
+    test::WidgetApplication app;
+    QWidget parent;
+    const QString value = QString::fromUtf8("Cafe\u0301 \U0001F600");
+    auto box = InputBox::make("Rename", "New name", "Rename", "Cancel", value);
+    box->beginSheet(&parent);
+    EXPECT_EQ(box->textView()->text(), value);
+    QFocusEvent in(QEvent::FocusIn, Qt::OtherFocusReason);
+    QApplication::sendEvent(box->textView(), &in);
+    EXPECT_EQ(box->textView()->selectedText(), value);
+    EXPECT_EQ(box->okButton()->text(), "Rename");
+    EXPECT_EQ(box->messageView()->text(), "New name");
+    EXPECT_FALSE(box->progressBar()->isVisibleTo(box->window()));
+
+    // A selection that breaks the rules is not applied.
+    box->textView()->deselect();
+    box->selectionHandler = [](const QString&) { return std::pair<int, int>(3, 1); };
+    QApplication::sendEvent(box->textView(), &in);
+    EXPECT_FALSE(box->textView()->hasSelectedText());
+    box->close();
+    endPendingDeletes();
+}
+
+struct OkCase {
+    const char* text;
+    std::vector<std::string> accepted; // what accept() saw
+    bool staysOpen;
+};
+
+TEST(InputBoxTest, PathPromptResolvesTypedTexts) {
+    const std::string home = Path::userHome().rawValue();
+    const std::vector<OkCase> cases = {
+        {"", {}, true},
+        {"file:///a/My%20Dir", {"/a/My Dir"}, false},
+        {"file://localhost/x", {"/x"}, false},
+        {"file://a b", {"/cur/a b"}, false},
+        {"jar://name!/", {"/cur/name"}, false},
+        {"jar://name", {"/cur/jar:/name"}, false},
+        {"~", {home}, false},
+        {"~/x", {home + "/x"}, false},
+        {"/abs/y", {"/abs/y"}, false},
+        {"rel", {"/cur/rel"}, false},
+        {"/refuse", {"/refuse"}, true},
+    };
+    for (const OkCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        PathBoxFixture f;
+        f.box->textView()->setText(QString::fromUtf8(c.text));
+        f.box->onOkPressedAction();
+        EXPECT_EQ(f.accepted, c.accepted);
+        EXPECT_EQ(f.isShown(), c.staysOpen);
+        if (c.staysOpen)
+            EXPECT_EQ(f.box->textView()->text(), QString::fromUtf8(c.text));
+    }
+}
+
+TEST(InputBoxTest, TabCompletesOneOfferAtOnceAndSeveralInAMenu) {
+    PathBoxFixture f;
+    auto* field = f.box->textView();
+    field->setText("on");
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_EQ(field->text(), "only/");
+
+    field->setText("su");
+    QTest::keyClick(field, Qt::Key_Tab);
+    auto* menu = field->findChild<SmartMenu*>();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->title(), "Go to");
+    ASSERT_EQ(menu->customItems().size(), 2);
+    EXPECT_EQ(SmartMenu::plainTitle(*menu->customItems()[1]), "sub2");
+    menu->customItems()[1]->trigger();
+    EXPECT_EQ(field->text(), "sub2/");
+    EXPECT_EQ(field->cursorPosition(), 5);
+}
+
+TEST(InputBoxTest, TheBoxEndsWithItsSheet) {
+    PathBoxFixture f;
+    std::weak_ptr<InputBox> weak = f.box;
+    auto* field = f.box->textView();
+    ASSERT_EQ(field->inputBox, f.box);
+    // Escape goes through the cancel handler, which closes.
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(f.isShown());
+    EXPECT_FALSE(f.box->okHandler);
+    EXPECT_FALSE(f.box->cancelHandler);
+    f.box.reset();
+    endPendingDeletes();
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST(InputBoxTest, ACancelHandlerThatDoesNotCloseKeepsTheSheet) {
+    PathBoxFixture f;
+    int cancels = 0;
+    f.box->cancelHandler = [&](InputBox&) { ++cancels; };
+    QTest::keyClick(f.box->textView(), Qt::Key_Escape);
+    f.box->cancelButton()->click();
+    EXPECT_EQ(cancels, 2);
+    EXPECT_TRUE(f.isShown());
+}
+
+} // namespace
+} // namespace tovra
