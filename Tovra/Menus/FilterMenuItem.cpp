@@ -19,15 +19,16 @@ FilterMenuItem::FilterMenuItem(const QString& title, QWidget* parent)
     m_titleView->setFont(titleFont);
     m_titleView->setAlignment(Qt::AlignCenter);
     m_titleView->setTextFormat(Qt::PlainText);
-    if (Internal::isGlobalContextSet()) {
-        if (const auto configuration = config()) {
-            QPalette palette = m_titleView->palette();
-            const QColor text = configuration->theme().base().text;
-            for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-                palette.setColor(group, QPalette::WindowText, text);
-            m_titleView->setPalette(palette);
-        }
-    }
+    // The item is disabled so that the arrow keys skip it; its texts keep the normal colour.
+    QColor text = palette().color(QPalette::Active, QPalette::WindowText);
+    if (Internal::isGlobalContextSet())
+        if (const auto configuration = config())
+            text = configuration->theme().base().text;
+    QPalette textPalette = palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        textPalette.setColor(group, QPalette::WindowText, text);
+    m_titleView->setPalette(textPalette);
+    m_queryView->setPalette(textPalette);
 
     QFont queryFont = font();
     queryFont.setPixelSize(12);
