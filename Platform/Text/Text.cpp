@@ -823,6 +823,21 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 bool hasPrefix(std::string_view text, std::string_view prefix, bool caseInsensitive) {
     if (prefix.empty())
         return false;
+    // ASCII on both sides, followed by the end or by ASCII other than a CR before LF: plain byte compare.
+    const auto isAscii = [](std::string_view s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    if (text.size() >= prefix.size() && isAscii(prefix) && isAscii(text.substr(0, prefix.size())) &&
+        (text.size() == prefix.size() || (static_cast<unsigned char>(text[prefix.size()]) < 0x80 &&
+                                          !(prefix.back() == '\r' && text[prefix.size()] == '\n')))) {
+        for (std::size_t i = 0; i < prefix.size(); ++i) {
+            const auto a = static_cast<unsigned char>(text[i]);
+            const auto b = static_cast<unsigned char>(prefix[i]);
+            if (caseInsensitive ? asciiFold(a) != asciiFold(b) : a != b)
+                return false;
+        }
+        return true;
+    }
     const auto form = [caseInsensitive](std::string_view s) {
         return caseInsensitive ? nfd(caseFolded(nfd(s))) : nfd(s);
     };

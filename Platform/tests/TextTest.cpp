@@ -602,6 +602,8 @@ TEST(TextCompare, HasPrefixTable) {
         {"\xFFname", "\xFF", true, true},
         {"\xFFname", "\xFE", true, false},
         {"xab", "ab", true, false},
+        {"a\r\nb", "a\r", false, false},
+        {"Ab\u0301", "ab", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(escaped(c.text) + " / " + escaped(c.prefix) +
