@@ -48,7 +48,12 @@ struct FieldFixture {
         field.show();
         field.setFocus();
     }
-    ~FieldFixture() { field.closeCompletionList(); }
+    ~FieldFixture() {
+        field.closeCompletionList();
+        // A closed list lets go of its controller, which then deletes the window: up to three rounds.
+        for (int round = 0; round < 4; ++round)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     // Keys: a letter types it, else "Tab", "Return", "Escape", "Up", "Down", "Backspace".
     void press(const std::string& key) {

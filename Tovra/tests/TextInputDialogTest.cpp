@@ -29,7 +29,9 @@ protected:
         if (dialog)
             dialog->close();
         dialog.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Closed windows and completion lists go in up to three rounds of deferred deletion.
+        for (int round = 0; round < 4; ++round)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         parent.reset();
         ChromeTest::TearDown();
     }
