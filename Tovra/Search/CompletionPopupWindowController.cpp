@@ -1,7 +1,7 @@
 #include "Tovra/Search/CompletionPopupWindowController.h"
 
 #include "Tovra/Search/FieldText.h"
-#include "Tovra/Shell/PinnedWindowController.h"
+#include "Tovra/UI/PinnedWindowController.h"
 
 #include <QApplication>
 #include <QListWidget>

@@ -1,7 +1,7 @@
 #include "Tovra/Shell/AbstractSimpleViewController.h"
 
-#include "Tovra/Shell/RetainerService.h"
 #include "Tovra/Shell/WindowGeometry.h"
+#include "Tovra/UI/RetainerService.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
 

@@ -17,11 +17,11 @@
 #include "Tovra/Shell/KeyOverlay.h"
 #include "Tovra/Shell/MetricsService.h"
 #include "Tovra/Shell/PluginSource.h"
-#include "Tovra/Shell/RetainerService.h"
 #include "Tovra/Shell/ServiceManager.h"
 #include "Tovra/State/StateContext.h"
 #include "Tovra/Tasks/AsyncTaskQueueImpl.h"
 #include "Tovra/Tasks/ConflictDialogPresenter.h"
+#include "Tovra/UI/RetainerService.h"
 #include "TovraApi/Plugins/TovraApiManager.h"
 #include "TovraApi/UI/ActionProvider.h"
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/Search/CompletionTextField.h"
-#include "Tovra/Shell/RetainerService.h"
+#include "Tovra/UI/RetainerService.h"
 #include "Tovra/UI/SheetWindow.h"
 #include "Tovra/tests/ChromeTestSupport.h"
 

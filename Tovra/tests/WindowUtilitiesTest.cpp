@@ -1,8 +1,8 @@
 #include "Tovra/Shell/AbstractSimpleViewController.h"
-#include "Tovra/Shell/PinnedWindowController.h"
-#include "Tovra/Shell/RetainerService.h"
 #include "Tovra/Shell/WindowGeometry.h"
 #include "Tovra/Tasks/ProgressDialog.h"
+#include "Tovra/UI/PinnedWindowController.h"
+#include "Tovra/UI/RetainerService.h"
 #include "Tovra/UI/SheetWindow.h"
 #include "Tovra/tests/WidgetApplication.h"
 

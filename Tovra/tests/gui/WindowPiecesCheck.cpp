@@ -4,7 +4,7 @@
 #include "GuiCheck.h"
 #include "Tovra/Shell/AbstractSimpleViewController.h"
 #include "Tovra/Shell/ApplicationMenu.h"
-#include "Tovra/Shell/RetainerService.h"
+#include "Tovra/UI/RetainerService.h"
 #include "Tovra/UI/SheetWindow.h"
 #include "Tovra/tests/ActionsByIdRepository.h"
 #include "TovraApi/UI/ActionRepository.h"

@@ -1,4 +1,4 @@
-#include "Tovra/Shell/RetainerService.h"
+#include "Tovra/UI/RetainerService.h"
 
 namespace tovra {
 

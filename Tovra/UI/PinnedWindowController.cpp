@@ -1,4 +1,4 @@
-#include "Tovra/Shell/PinnedWindowController.h"
+#include "Tovra/UI/PinnedWindowController.h"
 
 #include <QEvent>
 #include <unordered_set>
