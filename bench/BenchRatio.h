@@ -37,17 +37,27 @@ private:
     std::map<std::string, double> m_cpuNanosPerIteration;
 };
 
-inline int runWithRatios(int argc, char** argv,
-                         const std::vector<std::pair<std::string, std::string>>& oursAgainstBaseline) {
+// Ours against a baseline, and the ratio aimed for (0: none).
+struct RatioPair {
+    std::string ours;
+    std::string baseline;
+    double goal = 0;
+};
+
+inline int runWithRatios(int argc, char** argv, const std::vector<RatioPair>& oursAgainstBaseline) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& [ours, baseline] : oursAgainstBaseline) {
+    for (const auto& [ours, baseline, goal] : oursAgainstBaseline) {
         const double a = reporter.time(ours), b = reporter.time(baseline);
         const double cpuA = reporter.cpuTime(ours), cpuB = reporter.cpuTime(baseline);
-        if (a > 0 && b > 0)
-            std::printf("ratio %s / %s = %.2f (time, lower is better)\n", ours.c_str(), baseline.c_str(),
+        if (a > 0 && b > 0) {
+            std::printf("ratio %s / %s = %.2f (time, lower is better)", ours.c_str(), baseline.c_str(),
                         a / b);
+            if (goal > 0)
+                std::printf(" goal <= %.2f", goal);
+            std::printf("\n");
+        }
         if (cpuA > 0 && cpuB > 0)
             std::printf("ratio %s / %s = %.2f (CPU time, lower is better)\n", ours.c_str(), baseline.c_str(),
                         cpuA / cpuB);

@@ -160,7 +160,7 @@ BENCHMARK(ListOrderingBySize)->Unit(benchmark::kMillisecond)->Iterations(6)->Use
 BENCHMARK(StableSortNameBytes)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 int main(int argc, char** argv) {
-    return bench::runWithRatios(
-        argc, argv,
-        {{"ListOrderingByName", "StableSortNameBytes"}, {"ListOrderingBySize", "StableSortNameBytes"}});
+    return bench::runWithRatios(argc, argv,
+                                {{"ListOrderingByName", "StableSortNameBytes", 2.0},
+                                 {"ListOrderingBySize", "StableSortNameBytes", 2.0}});
 }

@@ -5,6 +5,7 @@
 #include "TovraApi/FileModel/DateAddedFileComparator.h"
 #include "TovraApi/FileModel/DateCreatedFileComparator.h"
 #include "TovraApi/FileModel/DateModifiedFileComparator.h"
+#include "TovraApi/FileModel/FileNameKeyWriter.h"
 #include "TovraApi/FileModel/SizeFileComparator.h"
 #include "TovraApi/Util/Threads.h"
 
@@ -75,170 +76,17 @@ private:
     std::string m_decomposed;
 };
 
-// Folds names for their sort keys: NFD(caseFold(NFD(name))). Folding and decomposition never reach
-// across an ASCII character, so a name folds run by run of non-ASCII bytes, and the few runs a folder
-// has (accented letters) are folded once and remembered.
-class NameFolder {
-public:
-    // The folded name; ASCII letters keep their case (the key lowers them). Valid until the next call.
-    std::string_view fold(std::string_view name) {
-        m_folded.clear();
-        std::size_t i = 0;
-        while (i < name.size()) {
-            auto end = i;
-            while (end < name.size() && static_cast<unsigned char>(name[end]) < 0x80)
-                ++end;
-            m_folded.append(name.substr(i, end - i));
-            i = end;
-            while (end < name.size() && static_cast<unsigned char>(name[end]) >= 0x80)
-                ++end;
-            if (end > i)
-                m_folded.append(foldedRun(name.substr(i, end - i)));
-            i = end;
-        }
-        return m_folded;
-    }
-
-private:
-    static constexpr std::size_t kMaxRuns = 4096;
-    static constexpr std::size_t kMaxRunSize = 32;
-
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-    };
-
-    // CJK unified ideographs (extension A and the main block) neither decompose, nor fold, nor combine.
-    static bool isIdeographs(std::string_view run) {
-        if (run.size() % 3 != 0)
-            return false;
-        for (std::size_t i = 0; i < run.size(); i += 3) {
-            if (platform::text::utf8SequenceLength(run, i) != 3)
-                return false;
-            const auto c = platform::text::utf8Decode(run, i, 3);
-            if (!((c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF)))
-                return false;
-        }
-        return true;
-    }
-
-    std::string_view foldedRun(std::string_view run) {
-        if (isIdeographs(run))
-            return run;
-        if (const auto found = m_runs.find(run); found != m_runs.end())
-            return found->second;
-        m_uncached = platform::text::nfd(platform::text::caseFolded(platform::text::nfd(run)));
-        if (run.size() > kMaxRunSize || m_runs.size() >= kMaxRuns)
-            return m_uncached;
-        return m_runs.emplace(std::string(run), std::move(m_uncached)).first->second;
-    }
-
-    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> m_runs;
-    std::string m_uncached;
-    std::string m_folded;
-};
-
-// Name keys of one calculation, back to back in one buffer.
-class NameKeyWriter {
-public:
-    explicit NameKeyWriter(std::size_t expectedBytes)
-        : m_keys(std::make_unique_for_overwrite<char[]>(expectedBytes)), m_capacity(expectedBytes) {}
-
-    // Appends the name's sort key and gives its offset and size: bytes whose order is the order of
-    // file-name comparison up to letter case and leading zeros. The folded name is written element by
-    // element: a code point as UTF-8 (whose byte order is code point order), a run of ASCII digits as the
-    // byte "0" (between "/" and ":", where such runs sort) followed by the run's length and digits without
-    // leading zeros, an invalid byte as 0xF8 (above every UTF-8 lead byte) and itself. Names with equal
-    // keys are ordered by the full comparison.
-    std::pair<std::uint32_t, std::uint32_t> append(std::string_view name) {
-        const bool ascii = std::all_of(name.begin(), name.end(),
-                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (!ascii)
-            name = m_folder.fold(name);
-        // At most three bytes per byte of the name: a lone "0" becomes "0", 0, 0.
-        if (m_capacity - m_used < 3 * name.size())
-            grow(m_used + 3 * name.size());
-        const auto offset = m_used;
-        char* out = m_keys.get() + m_used;
-        const auto isDigit = [&](std::size_t at) {
-            return at < name.size() && name[at] >= '0' && name[at] <= '9';
-        };
-        std::size_t i = 0;
-        while (i < name.size()) {
-            const auto c = static_cast<unsigned char>(name[i]);
-            if (c >= '0' && c <= '9') {
-                while (name[i] == '0' && isDigit(i + 1))
-                    ++i;
-                auto end = i;
-                while (isDigit(end))
-                    ++end;
-                std::size_t length = end - i;
-                if (length == 1 && name[i] == '0')
-                    length = 0;
-                *out++ = '0';
-                *out++ = static_cast<char>(length >> 8);
-                *out++ = static_cast<char>(length & 0xff);
-                std::memcpy(out, name.data() + end - length, length);
-                out += length;
-                i = end;
-            } else if (c < 0x80) {
-                *out++ = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-                ++i;
-            } else if (const auto length = platform::text::utf8SequenceLength(name, i)) {
-                std::memcpy(out, name.data() + i, length);
-                out += length;
-                i += length;
-            } else {
-                *out++ = static_cast<char>(0xf8);
-                *out++ = static_cast<char>(c);
-                ++i;
-            }
-        }
-        m_used = static_cast<std::size_t>(out - m_keys.get());
-        return {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(m_used - offset)};
-    }
-
-    std::string_view keys() const { return std::string_view(m_keys.get(), m_used); }
-
-private:
-    void grow(std::size_t needed) {
-        const auto capacity = std::max(2 * m_capacity, needed);
-        auto keys = std::make_unique_for_overwrite<char[]>(capacity);
-        std::memcpy(keys.get(), m_keys.get(), m_used);
-        m_keys = std::move(keys);
-        m_capacity = capacity;
-    }
-
-    std::unique_ptr<char[]> m_keys;
-    std::size_t m_capacity;
-    std::size_t m_used = 0;
-    NameFolder m_folder;
-};
-
-// Eight bytes of the key from `at`, big-endian, zeros after its end.
-std::uint64_t keyChunk(std::string_view key, std::size_t at) {
-    if (at >= key.size())
-        return 0;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(key.data()) + at;
-    const auto length = std::min<std::size_t>(8, key.size() - at);
-    std::uint64_t value = 0;
-    if (length == 8) {
-        std::memcpy(&value, bytes, 8);
-        if constexpr (std::endian::native == std::endian::little)
-            value = __builtin_bswap64(value);
-        return value;
-    }
-    for (std::size_t i = 0; i < length; ++i)
-        value = (value << 8) | bytes[i];
-    return value << 8 * (8 - length);
-}
-
-SortKey sortKeyOf(const FileInfo& info, std::int64_t raw, Primary primary, NameKeyWriter& writer) {
+SortKey sortKeyOf(const FileInfo& info, std::int64_t raw, Primary primary,
+                  Internal::FileNameKeyWriter& writer) {
     const auto [keyOffset, keySize] = writer.append(Internal::fileNameView(info.path()));
     const auto nameKey = writer.keys().substr(keyOffset, keySize);
-    SortKey key{
-        0,   keyChunk(nameKey, 0), static_cast<std::uint32_t>(raw), keyOffset, keySize, info.isPlainFolder(),
-        true};
+    SortKey key{0,
+                Internal::FileNameKeyWriter::chunk(nameKey, 0),
+                static_cast<std::uint32_t>(raw),
+                keyOffset,
+                keySize,
+                info.isPlainFolder(),
+                true};
     switch (primary) {
     case Primary::size:
         key.number = info.size;
@@ -256,7 +104,7 @@ SortKey sortKeyOf(const FileInfo& info, std::int64_t raw, Primary primary, NameK
         key.number = info.dateAdded;
         break;
     case Primary::name:
-        key.number = static_cast<std::int64_t>(keyChunk(nameKey, 8));
+        key.number = static_cast<std::int64_t>(Internal::FileNameKeyWriter::chunk(nameKey, 8));
         break;
     case Primary::other:
         break;
@@ -271,7 +119,7 @@ struct ListCalculation::Keys {
     explicit Keys(std::size_t count) : names(count * 24) { keys.reserve(count); }
 
     std::vector<SortKey> keys;
-    NameKeyWriter names;
+    Internal::FileNameKeyWriter names;
     Primary primary = Primary::name;
     bool sorted = false;
 };
@@ -383,8 +231,10 @@ private:
     // hold in number. Keys that share their first depth bytes then compare by prefix as by key, which
     // KeyOrder relies on.
     void loadPrefix(SortKey& key, std::size_t depth) const {
-        key.keyPrefix = depth == 8 ? static_cast<std::uint64_t>(key.number)
-                                   : keyChunk(m_nameKeys.substr(key.keyOffset, key.keySize), depth);
+        key.keyPrefix =
+            depth == 8
+                ? static_cast<std::uint64_t>(key.number)
+                : Internal::FileNameKeyWriter::chunk(m_nameKeys.substr(key.keyOffset, key.keySize), depth);
     }
 
     // Sorts keys that share their first depth bytes, whose prefixes hold the eight bytes from depth

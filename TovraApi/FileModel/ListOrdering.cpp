@@ -1,13 +1,57 @@
 #include "TovraApi/FileModel/ListOrdering.h"
 
+#include "TovraApi/FileModel/DateAddedFileComparator.h"
+#include "TovraApi/FileModel/DateCreatedFileComparator.h"
+#include "TovraApi/FileModel/DateModifiedFileComparator.h"
 #include "TovraApi/FileModel/FileInfo.h"
+#include "TovraApi/FileModel/FileNameKeyWriter.h"
 #include "TovraApi/FileModel/NameFileComparator.h"
+#include "TovraApi/FileModel/PathExtensionFileComparator.h"
+#include "TovraApi/FileModel/SizeFileComparator.h"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 
 namespace tovra {
+
+namespace {
+
+// What the built-in comparators compare, taken once per entry so that a sort need not reach the records.
+enum class KeyKind { name, number, extension, other };
+
+KeyKind keyKindOf(const FileComparator* comparator) {
+    if (dynamic_cast<const NameFileComparator*>(comparator))
+        return KeyKind::name;
+    if (dynamic_cast<const SizeFileComparator*>(comparator) ||
+        dynamic_cast<const DateCreatedFileComparator*>(comparator) ||
+        dynamic_cast<const DateModifiedFileComparator*>(comparator) ||
+        dynamic_cast<const DateAddedFileComparator*>(comparator))
+        return KeyKind::number;
+    if (dynamic_cast<const PathExtensionFileComparator*>(comparator))
+        return KeyKind::extension;
+    return KeyKind::other;
+}
+
+// The number a number comparator orders by; an unloaded date ranks before every loaded one (rank 0).
+void numberKeyOf(const FileComparator* comparator, const FileInfo& info, bool& ranked, std::int64_t& number) {
+    const auto loaded = [&](FileInfoFields group, std::int64_t value) {
+        ranked = info.contains(group);
+        number = ranked ? value : 0;
+    };
+    if (dynamic_cast<const SizeFileComparator*>(comparator)) {
+        ranked = true;
+        number = info.size;
+    } else if (dynamic_cast<const DateCreatedFileComparator*>(comparator)) {
+        loaded(FileInfoFields::dateCreated, info.dateCreated);
+    } else if (dynamic_cast<const DateModifiedFileComparator*>(comparator)) {
+        loaded(FileInfoFields::dateModified, info.dateModified);
+    } else {
+        loaded(FileInfoFields::dateAdded, info.dateAdded);
+    }
+}
+
+} // namespace
 
 bool ListOrdering::isBefore(const FileInfo& a, const FileInfo& b) const {
     if (showFoldersOnTop) {
@@ -22,42 +66,110 @@ bool ListOrdering::isBefore(const FileInfo& a, const FileInfo& b) const {
 }
 
 void ListOrdering::sort(std::vector<FileInfo>& infos) const {
-    // What every comparison needs of an entry, taken once into a compact array with the names side by
-    // side: sorting then stays in a few megabytes instead of chasing each record and its path.
+    // What every comparison needs of an entry, taken once into a compact array with the name keys side by
+    // side: sorting then stays in a few megabytes instead of chasing each record and its path. Only a
+    // comparator the sort does not know (a plug-in's) is asked about the records themselves, and names
+    // (or extensions) whose keys are equal are compared in full.
     struct Key {
-        std::size_t position;
-        std::size_t nameOffset;
-        std::size_t nameSize;
-        Internal::FoldedNamePrefix namePrefix;
+        std::uint64_t keyPrefix;
+        // The size or date of a number comparator.
+        std::int64_t number = 0;
+        std::uint32_t position;
+        std::uint32_t keyOffset;
+        std::uint32_t keySize;
+        std::uint32_t nameOffset;
+        std::uint32_t nameSize;
+        // The extension's key, for the extension comparator.
+        std::uint32_t extensionOffset = 0;
+        std::uint32_t extensionSize = 0;
         bool isPlainFolder;
+        bool isRanked = false;
     };
+    const auto kind = keyKindOf(comparator.get());
+    Internal::FileNameKeyWriter writer(infos.size() * 24);
+    // The names too, for those whose keys are equal (often the same name).
     std::string names;
     std::vector<Key> keys;
     keys.reserve(infos.size());
     for (std::size_t position = 0; position < infos.size(); ++position) {
-        const auto name = Internal::fileNameView(infos[position].path());
-        keys.push_back(Key{position, names.size(), name.size(), Internal::FoldedNamePrefix::of(name),
-                           infos[position].isPlainFolder()});
+        const FileInfo& info = infos[position];
+        const auto name = Internal::fileNameView(info.path());
+        const auto [keyOffset, keySize] = writer.append(name);
+        Key key{0,
+                0,
+                static_cast<std::uint32_t>(position),
+                keyOffset,
+                keySize,
+                static_cast<std::uint32_t>(names.size()),
+                static_cast<std::uint32_t>(name.size())};
         names.append(name);
+        key.isPlainFolder = info.isPlainFolder();
+        if (kind == KeyKind::number) {
+            numberKeyOf(comparator.get(), info, key.isRanked, key.number);
+        } else if (kind == KeyKind::extension) {
+            // Plain folders have the empty extension.
+            const auto [offset, size] =
+                writer.append(key.isPlainFolder ? std::string() : info.path().pathExtension());
+            key.extensionOffset = offset;
+            key.extensionSize = size;
+        }
+        keys.push_back(key);
     }
+    // Prefixes once the writer no longer moves its buffer.
+    const std::string_view allKeys = writer.keys();
     const std::string_view allNames = names;
-    const auto compareNames = [allNames](const Key& a, const Key& b) {
-        if (const auto decided = Internal::FoldedNamePrefix::compare(a.namePrefix, b.namePrefix))
-            return *decided;
-        return Internal::compareFileNameText(allNames.substr(a.nameOffset, a.nameSize),
-                                             allNames.substr(b.nameOffset, b.nameSize));
+    for (auto& key : keys)
+        key.keyPrefix = Internal::FileNameKeyWriter::chunk(allKeys.substr(key.keyOffset, key.keySize), 0);
+
+    const auto byKeyThenText = [&](std::string_view a, std::string_view b, auto fullText) {
+        const int order = a.compare(b);
+        if (order != 0)
+            return order < 0 ? ComparisonResult::orderedAscending : ComparisonResult::orderedDescending;
+        return fullText();
     };
-    const bool byName = dynamic_cast<const NameFileComparator*>(comparator.get()) != nullptr;
+    const auto compareNames = [&](const Key& a, const Key& b) {
+        if (a.keyPrefix != b.keyPrefix)
+            return a.keyPrefix < b.keyPrefix ? ComparisonResult::orderedAscending
+                                             : ComparisonResult::orderedDescending;
+        // The prefix holds the first eight bytes of both keys.
+        const auto skip = [](const Key& key) { return std::min<std::uint32_t>(key.keySize, 8); };
+        return byKeyThenText(allKeys.substr(a.keyOffset + skip(a), a.keySize - skip(a)),
+                             allKeys.substr(b.keyOffset + skip(b), b.keySize - skip(b)), [&] {
+                                 const auto nameA = allNames.substr(a.nameOffset, a.nameSize);
+                                 const auto nameB = allNames.substr(b.nameOffset, b.nameSize);
+                                 return nameA == nameB ? ComparisonResult::orderedSame
+                                                       : Internal::compareFileNameText(nameA, nameB);
+                             });
+    };
+    const auto compareKeys = [&](const Key& a, const Key& b) {
+        switch (kind) {
+        case KeyKind::name:
+            return ComparisonResult::orderedSame;
+        case KeyKind::number:
+            if (a.isRanked != b.isRanked)
+                return Internal::compareNumbers(a.isRanked, b.isRanked);
+            return Internal::compareNumbers(a.number, b.number);
+        case KeyKind::extension:
+            return byKeyThenText(allKeys.substr(a.extensionOffset, a.extensionSize),
+                                 allKeys.substr(b.extensionOffset, b.extensionSize),
+                                 [&] { return comparator->compare(infos[a.position], infos[b.position]); });
+        case KeyKind::other:
+            break;
+        }
+        return comparator->compare(infos[a.position], infos[b.position]);
+    };
     const auto wanted =
         isAscending ? ComparisonResult::orderedAscending : ComparisonResult::orderedDescending;
-    // The same rule as isBefore().
-    std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    // The same rule as isBefore(), then the stored order: a total order, so that an unstable sort (which
+    // needs no buffer) keeps entries that compare the same in their order.
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
         if (showFoldersOnTop && a.isPlainFolder != b.isPlainFolder)
             return a.isPlainFolder;
-        auto result = byName ? ComparisonResult::orderedSame
-                             : comparator->compare(infos[a.position], infos[b.position]);
+        auto result = compareKeys(a, b);
         if (result == ComparisonResult::orderedSame)
             result = compareNames(a, b);
+        if (result == ComparisonResult::orderedSame)
+            return a.position < b.position;
         return result == wanted;
     });
     // Records are large: move each once along the cycles of the permutation rather than into a copy.

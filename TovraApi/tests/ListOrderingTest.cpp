@@ -25,6 +25,15 @@ void PrintTo(ComparisonResult result, std::ostream* out) {
 namespace {
 
 using test::TestFileSystem;
+
+// A comparator the sort has no key for, as a plug-in's would be: by inode number.
+class InodeComparator final : public FileComparator {
+public:
+    std::string_view id() const override { return "inode"; }
+    ComparisonResult compare(const FileInfo& lhs, const FileInfo& rhs) const override {
+        return Internal::compareNumbers(lhs.inodeId, rhs.inodeId);
+    }
+};
 constexpr auto ascending = ComparisonResult::orderedAscending;
 constexpr auto same = ComparisonResult::orderedSame;
 constexpr auto descending = ComparisonResult::orderedDescending;
@@ -195,12 +204,14 @@ TEST_F(ListOrderingTest, EveryOrderingIsAStrictWeakOrder) {
                 info.fields.insert(group);
         }
         info.dateCreated = info.dateModified = info.dateAdded = static_cast<std::int64_t>(random() % 3);
+        info.inodeId = random() % 3;
         infos.push_back(std::move(info));
     }
     const std::shared_ptr<const FileComparator> comparators[] = {
-        NameFileComparator::instance(),         PathExtensionFileComparator::instance(),
-        SizeFileComparator::instance(),         DateCreatedFileComparator::instance(),
-        DateModifiedFileComparator::instance(), DateAddedFileComparator::instance()};
+        NameFileComparator::instance(),           PathExtensionFileComparator::instance(),
+        SizeFileComparator::instance(),           DateCreatedFileComparator::instance(),
+        DateModifiedFileComparator::instance(),   DateAddedFileComparator::instance(),
+        std::make_shared<const InodeComparator>()};
     const std::size_t n = infos.size();
     for (const auto& comparator : comparators) {
         for (bool isAscending : {true, false}) {
