@@ -228,7 +228,7 @@ int main() {
     std::printf("find: %.3f s\n", find);
     std::printf("listing alone (no calculation): %.3f s\n", listing);
     std::printf("model: first rows after %.3f s, full list after %.3f s\n", load.firstRows, load.full);
-    std::printf("ratio load-to-full-state / find = %.2f (goal <= 1.5)\n", load.full / find);
+    std::printf("ratio load-to-full-state / find = %.2f (goal <= 0.6)\n", load.full / find);
     std::printf("first rows before the full list: %s\n", load.firstRows < load.full ? "yes" : "no");
     std::printf("bytes per entry beyond the name: %.0f (goal <= 250)\n", load.bytesPerEntryBeyondName);
 

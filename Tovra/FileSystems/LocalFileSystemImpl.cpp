@@ -12,6 +12,7 @@
 #include "Tovra/FileSystems/LocalRecursiveFileIterator.h"
 #include "Tovra/FileSystems/LocalStatMetadata.h"
 #include "Tovra/FileSystems/LocalStorageDevice.h"
+#include "Tovra/FileSystems/ParallelBatches.h"
 #include "TovraApi/Errors/GenericErrors.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/FileAttribute.h"
@@ -21,6 +22,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
@@ -81,6 +83,16 @@ Icon iconOf(const Path& path, const std::vector<char>& file, const struct statx*
         return Icon::themeName(genericIconName("inode/directory"));
     platform::GCharPtr type(g_content_type_guess(path.name().c_str(), nullptr, 0, nullptr));
     return Icon::themeName(genericIconName(type.get()));
+}
+
+// The hidden and darwin attributes (and the date added Linux does not have) of a readable item.
+void fillAttributeGroups(FileInfo& info, const struct statx& record, std::string_view name) {
+    info.fields.insert(FileInfoFields::darwinAttributes | FileInfoFields::hiddenAttribute |
+                       FileInfoFields::dateAdded);
+    if (name.starts_with('.'))
+        info.flags.insert(FileFlags::isHidden);
+    if (S_ISREG(record.stx_mode) && (record.stx_mode & 0111) != 0)
+        info.flags.insert(FileFlags::isExecutable);
 }
 
 bool isSymbolicLink(const std::vector<char>& file) {
@@ -268,13 +280,8 @@ FileInfo LocalFileSystemImpl::readInfo(const Path& path, const FileData& data, F
     const auto attributes =
         FileInfoFields::darwinAttributes | FileInfoFields::hiddenAttribute | FileInfoFields::dateAdded;
     if (!(fields & attributes).isEmpty()) {
-        if (const auto* found = statRecord()) {
-            info.fields.insert(attributes);
-            if (path.name().starts_with('.'))
-                info.flags.insert(FileFlags::isHidden);
-            if (S_ISREG(found->stx_mode) && (found->stx_mode & 0111) != 0)
-                info.flags.insert(FileFlags::isExecutable);
-        }
+        if (const auto* found = statRecord())
+            fillAttributeGroups(info, *found, path.name());
     }
     if (fields.contains(FileInfoFields::icon)) {
         info.fields.insert(FileInfoFields::icon);
@@ -283,6 +290,66 @@ FileInfo LocalFileSystemImpl::readInfo(const Path& path, const FileData& data, F
     if (fields.contains(FileInfoFields::deviceInfo))
         info.deviceInfo = LocalStorageDevice::read(path);
     return info;
+}
+
+std::vector<FileInfo> LocalFileSystemImpl::readChildInfos(const Path& folder) {
+    assertFileAccessAllowed();
+    const int fd = ::open(folder.fileSystemRepresentation().data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw TovraError::posixRaw(errno);
+    DIR* stream = ::fdopendir(fd);
+    if (!stream) {
+        const int error = errno;
+        ::close(fd);
+        throw TovraError::posixRaw(error);
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> closer(stream, ::closedir);
+
+    // The names first, back to back, so that the records are allocated at their exact count.
+    std::string names;
+    std::size_t count = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = m_calls->readdir(stream);
+        if (!entry) {
+            if (errno != 0)
+                throw TovraError::posixRaw(errno);
+            break;
+        }
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        names.append(name);
+        names.push_back('\0');
+        ++count;
+    }
+    // One record per entry, its path the one allocation; the status fields are filled in place.
+    std::vector<FileInfo> infos;
+    infos.reserve(count);
+    const auto self = shared_from_this();
+    for (std::size_t at = 0; at < names.size();) {
+        const std::string_view name(names.c_str() + at);
+        infos.emplace_back(File(self, folder.appendingComponent(name), nullptr));
+        at += name.size() + 1;
+    }
+    names = std::string();
+
+    // statx relative to the open folder: no walk of the whole path per entry. In batches on several
+    // threads, since each call may wait on the disk.
+    const std::size_t nameStart = folder.isRoot() ? 1 : folder.rawValue().size() + 1;
+    runInParallelBatches(infos.size(), 256, [&](std::size_t begin, std::size_t end) {
+        for (auto i = begin; i < end; ++i) {
+            FileInfo& info = infos[i];
+            const char* name = info.path().rawValue().c_str() + nameStart;
+            struct statx record {};
+            if (::statx(fd, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &record) != 0)
+                continue; // gone meanwhile: left out below
+            fillStatGroup(info, record);
+            fillAttributeGroups(info, record, name);
+        }
+    });
+    std::erase_if(infos, [](const FileInfo& info) { return (info.fields & FileInfoFields::stat).isEmpty(); });
+    return infos;
 }
 
 void LocalFileSystemImpl::writeAttributes(const Path& path, const FileData&,

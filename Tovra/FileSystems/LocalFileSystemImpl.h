@@ -3,10 +3,12 @@
 #include "Platform/FileEvents/FileEvents.h"
 #include "Tovra/FileSystems/LocalFileSystemExtendedAttributeSupport.h"
 #include "Tovra/FileSystems/LocalSystemCalls.h"
+#include "TovraApi/FileModel/FileInfo.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/Util/LockedDisposableContainer.h"
 
 #include <memory>
+#include <vector>
 
 namespace tovra {
 
@@ -58,6 +60,11 @@ public:
     bool supports(FileSystemFeature feature) override;
     File get(const Path& path) override;
     std::shared_ptr<FileIterator> getChildren(const Path& path, const FileData& data) override;
+    // The entries of a folder, "." and ".." left out, in the folder's order, with the stat group and the
+    // hidden and darwin attributes as readInfo reads them, but each read relative to the open folder.
+    // An entry gone before it was read is left out. Throws the POSIX error of a folder that cannot be
+    // opened or read.
+    std::vector<FileInfo> readChildInfos(const Path& folder);
     std::shared_ptr<RecursiveFileIterator> walk(const Path& path, const FileData& data) override;
     // fts without status calls for anything but folders, which it tells apart by the entries' types.
     std::shared_ptr<RecursiveFileIterator> walkKinds(const Path& path, const FileData& data) override;

@@ -1,16 +1,14 @@
 #include "Tovra/Panes/ListModelLoader.h"
 
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Tovra/FileSystems/LocalFileSystemImpl.h"
+#include "Tovra/FileSystems/ParallelBatches.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/FileSystem.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace tovra {
 
@@ -123,48 +121,12 @@ namespace {
 // calls wait on the disk, not on the processor). Order is kept; the first error fails the whole read.
 // An entry without status fields is gone: it is left out.
 std::vector<FileInfo> readChildInfos(FileSystem& fileSystem, const std::vector<File>& files) {
-    constexpr std::size_t batch = 256;
     std::vector<std::optional<FileInfo>> infos(files.size());
-    std::atomic<std::size_t> nextBatch{0};
-    std::atomic<bool> failed{false};
-    std::exception_ptr error;
-    std::mutex errorMutex;
-    const auto work = [&] {
-        for (;;) {
-            const auto start = nextBatch.fetch_add(batch);
-            if (start >= files.size() || failed)
-                return;
-            const auto end = std::min(files.size(), start + batch);
-            try {
-                for (auto i = start; i < end; ++i)
-                    infos[i] = fileSystem.readInfo(files[i].path(), files[i].data(),
-                                                   ListModelLoader::childInfoFields);
-            } catch (...) {
-                std::lock_guard lock(errorMutex);
-                if (!error)
-                    error = std::current_exception();
-                failed = true;
-                return;
-            }
-        }
-    };
-    const auto threads =
-        files.size() < 4 * batch
-            ? 0
-            : std::min<std::size_t>(std::max(2u, std::thread::hardware_concurrency()), 8) - 1;
-    std::vector<std::thread> helpers;
-    for (std::size_t i = 0; i < threads; ++i) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // No thread to spare: the helpers started so far and this one do the work.
-        }
-    }
-    work();
-    for (auto& helper : helpers)
-        helper.join();
-    if (error)
-        std::rethrow_exception(error);
+    runInParallelBatches(files.size(), 256, [&](std::size_t begin, std::size_t end) {
+        for (auto i = begin; i < end; ++i)
+            infos[i] =
+                fileSystem.readInfo(files[i].path(), files[i].data(), ListModelLoader::childInfoFields);
+    });
     std::vector<FileInfo> children;
     children.reserve(files.size());
     for (auto& info : infos) {
@@ -185,17 +147,22 @@ ModelData ListModelLoader::listFolder(const FilePointer& ptr, std::optional<std:
         // Only the go-up row is lost.
     }
     auto& fileSystem = *resolved.folder.fileSystem();
-    const auto iterator = fileSystem.getChildren(resolved.folder.path(), resolved.folder.file.data());
-    std::vector<File> files;
-    try {
-        while (auto child = iterator->next())
-            files.push_back(std::move(*child));
-    } catch (...) {
+    std::vector<FileInfo> children;
+    if (auto* local = dynamic_cast<LocalFileSystemImpl*>(&fileSystem)) {
+        children = local->readChildInfos(resolved.folder.path());
+    } else {
+        const auto iterator = fileSystem.getChildren(resolved.folder.path(), resolved.folder.file.data());
+        std::vector<File> files;
+        try {
+            while (auto child = iterator->next())
+                files.push_back(std::move(*child));
+        } catch (...) {
+            iterator->dispose();
+            throw;
+        }
         iterator->dispose();
-        throw;
+        children = readChildInfos(fileSystem, files);
     }
-    iterator->dispose();
-    auto children = readChildInfos(fileSystem, files);
     return ModelData{std::make_shared<const LoadedFolder>(
                          LoadedFolder{std::move(resolved.folder), std::move(parent), std::move(children)}),
                      std::move(resolved.nameToSelect)};

@@ -101,6 +101,57 @@ TEST_F(LocalIteratorsTest, AListingThatFailsMidwayThrowsAndEnds) {
     EXPECT_THROW(file("dir").getChildren()->toArray(0), TovraError);
 }
 
+// The listing a pane loads reads each entry relative to the open folder: every record must be the one
+// readInfo gives by full path. Enough entries for the helper threads to share the work.
+TEST_F(LocalIteratorsTest, ChildInfosMatchReadInfoOfEachEntry) {
+    for (int i = 0; i < 1500; ++i)
+        tmp.write("dir/f" + std::to_string(i), std::string(static_cast<std::size_t>(i % 7), 'x'));
+    tmp.write("dir/.hidden", "h");
+    tmp.write("dir/tool", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod((tmp / "dir/tool").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((tmp / "dir/sub").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("nowhere", (tmp / "dir/dangling").c_str()), 0);
+    const auto fields =
+        FileInfoFields::stat | FileInfoFields::hiddenAttribute | FileInfoFields::darwinAttributes;
+
+    const auto infos = fs->readChildInfos(Path::get(tmp / "dir"));
+    ASSERT_EQ(infos.size(), 1504u);
+    std::vector<std::string> names;
+    for (const auto& info : infos) {
+        const auto expected = fs->readInfo(info.path(), nullptr, fields);
+        const auto name = info.path().name();
+        names.push_back(name);
+        EXPECT_EQ(info.path().rawValue(), tmp / ("dir/" + name));
+        EXPECT_EQ(info.fields, expected.fields) << name;
+        EXPECT_EQ(info.flags, expected.flags) << name;
+        EXPECT_EQ(info.mode, expected.mode) << name;
+        EXPECT_EQ(info.size, expected.size) << name;
+        EXPECT_EQ(info.inodeId, expected.inodeId) << name;
+        EXPECT_EQ(info.dateModified, expected.dateModified) << name;
+        EXPECT_EQ(info.dateCreated, expected.dateCreated) << name;
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+
+    // A read that fails midway fails the whole listing; so does a folder that is not one.
+    int entries = 0;
+    calls->readdir = [&](DIR* stream) -> dirent* {
+        dirent* entry = ::readdir(stream);
+        if (entry && ++entries > 3) {
+            errno = EIO;
+            return nullptr;
+        }
+        return entry;
+    };
+    EXPECT_THROW(fs->readChildInfos(Path::get(tmp / "dir")), TovraError);
+    try {
+        fs->readChildInfos(Path::get(tmp / "dir/tool"));
+        ADD_FAILURE();
+    } catch (const TovraError& error) {
+        EXPECT_EQ(error.code(), ENOTDIR);
+    }
+}
+
 TEST_F(LocalIteratorsTest, AFolderThatCannotBeOpenedThrowsAtEachTry) {
     auto listing = file("later").getChildren();
     EXPECT_THROW(listing->next(), TovraError);
