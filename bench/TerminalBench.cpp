@@ -67,5 +67,5 @@ BENCHMARK(TerminalScreenWithScrollback)->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(BareLibvtermScreen)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char** argv) {
-    return bench::runWithRatios(argc, argv, {{"TerminalScreenWithScrollback", "BareLibvtermScreen"}});
+    return bench::runWithRatios(argc, argv, {{"TerminalScreenWithScrollback", "BareLibvtermScreen", 0.4}});
 }

@@ -274,18 +274,36 @@ void TerminalScreen::pushLine(const Cell* cells) {
         return cells[i].chars[0] == kSecondHalf && (i == 0 || cells[i - 1].chars[0] == kSecondHalf);
     };
     int kept = m_columns;
-    while (kept > 0 &&
-           ((cells[kept - 1].chars[0] == 0 && cells[kept - 1].pen == TerminalPen{}) || orphan(kept - 1)))
+    while (kept > 0 && ((cells[kept - 1].chars[0] == 0 && samePen(cells[kept - 1].pen, TerminalPen{})) ||
+                        orphan(kept - 1)))
         --kept;
     auto& scrollback = m_scrollback;
     scrollback.beginLine(static_cast<std::size_t>(kept));
-    for (int i = 0; i < kept; ++i) {
+    // Cells of one ASCII character go over in runs of one pen.
+    const auto isAscii = [&](int i) {
+        const char32_t c = cells[i].chars[0];
+        return c != 0 && c < 0x80 && cells[i].chars[1] == 0 &&
+               (i + 1 == m_columns || cells[i + 1].chars[0] != kSecondHalf);
+    };
+    std::array<char, 256> ascii;
+    for (int i = 0; i < kept;) {
         const Cell& c = cells[i];
+        if (isAscii(i)) {
+            scrollback.setPen(c.pen);
+            std::size_t count = 0;
+            do {
+                ascii[count++] = static_cast<char>(cells[i].chars[0]);
+                ++i;
+            } while (i < kept && count < ascii.size() && isAscii(i) && samePen(cells[i].pen, c.pen));
+            scrollback.addAsciiCells(std::string_view(ascii.data(), count));
+            continue;
+        }
         if (c.chars[0] == kSecondHalf) {
-            if (!orphan(i))
-                continue; // implied by the wide character before it
-            scrollback.setPen(TerminalPen{});
-            scrollback.addCell(c.chars.data(), 0, 1);
+            if (orphan(i)) {
+                scrollback.setPen(TerminalPen{});
+                scrollback.addCell(c.chars.data(), 0, 1);
+            } // else implied by the wide character before it
+            ++i;
             continue;
         }
         scrollback.setPen(c.pen);
@@ -294,6 +312,7 @@ void TerminalScreen::pushLine(const Cell* cells) {
             ++count;
         const bool wide = i + 1 < m_columns && cells[i + 1].chars[0] == kSecondHalf;
         scrollback.addCell(c.chars.data(), count, wide ? 2 : 1);
+        ++i;
     }
     scrollback.endLine();
     ++m_pushedLines;

@@ -5,9 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 #include <vterm_keycodes.h>
 
@@ -111,7 +113,16 @@ private:
         std::vector<int> rows;
     };
 
-    void damage(const TerminalRect& rect) { m_damage = m_damage.united(rect); }
+    void damage(const TerminalRect& rect) {
+        if (rect.startRow < m_damage.startRow || rect.endRow > m_damage.endRow ||
+            rect.startColumn < m_damage.startColumn || rect.endColumn > m_damage.endColumn)
+            m_damage = m_damage.united(rect);
+    }
+    // Pens are plain bytes: compared as such, not field by field.
+    static bool samePen(const TerminalPen& a, const TerminalPen& b) {
+        static_assert(sizeof(TerminalPen) == 16 && std::has_unique_object_representations_v<TerminalPen>);
+        return std::memcmp(&a, &b, sizeof(TerminalPen)) == 0;
+    }
     Buffer& buffer() { return m_buffers[m_altScreen ? 1 : 0]; }
     const Buffer& buffer() const { return m_buffers[m_altScreen ? 1 : 0]; }
     Cell* row(int r) {

@@ -58,6 +58,26 @@ void TerminalScrollback::beginLine(std::size_t cells) {
         m_building->text.reserve(cells);
 }
 
+void TerminalScrollback::addAsciiCells(std::string_view text) {
+    if (!m_building || text.empty())
+        return;
+    Line& line = *m_building;
+    line.text.append(text);
+    if (!line.charCounts.empty())
+        line.charCounts.insert(line.charCounts.end(), text.size(), 1);
+    m_cells += text.size();
+    for (std::size_t left = text.size(); left > 0;) {
+        if (!m_newRun && line.runs.back().width == 1 && line.runs.back().cells < 0xFFFF) {
+            const auto taken = std::min<std::size_t>(left, 0xFFFFu - line.runs.back().cells);
+            line.runs.back().cells = static_cast<std::uint16_t>(line.runs.back().cells + taken);
+            left -= taken;
+        } else {
+            line.runs.push_back({0, 1, m_pen});
+            m_newRun = false;
+        }
+    }
+}
+
 void TerminalScrollback::endLine() {
     if (!m_building) {
         ++m_dropped;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovra {
@@ -35,6 +36,8 @@ public:
     }
     // chars: count characters; width 0 is the second half of a wide character (its characters are ignored).
     template <class Char> void addCell(const Char* chars, int count, std::uint8_t width);
+    // Cells of width 1 and one ASCII character each (none of them NUL), one per byte of text.
+    void addAsciiCells(std::string_view text);
     void endLine();
 
     // Takes the newest line back (its kept cells, without the blank end); false when there is none.
