@@ -3,6 +3,7 @@
 #include "Ostrel/values/Descriptions.h"
 #include "Ostrel/values/LuaError.h"
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Dispatch/GlobalQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Log/Log.h"
 
@@ -119,7 +120,10 @@ std::int32_t suspendForHostCall(LuaVirtualMachine& vm, std::shared_ptr<PendingHo
     // Pinned before anything is posted: the completion may find the coroutine released by the script.
     std::shared_ptr<LuaVirtualMachine> coroutine = vm.retain();
     platform::globalQueue().async([call, coroutine]() mutable {
-        call->run();
+        {
+            const platform::BlockingScope hostCall; // host calls read files and wait on services
+            call->run();
+        }
         // Everything the call holds is let go on the main thread, after the completion.
         platform::mainQueue().async(
             [call = std::move(call), coroutine = std::move(coroutine)] { complete(*call, *coroutine); });

@@ -1,5 +1,7 @@
 #include "Platform/Dispatch/DispatchGroup.h"
 
+#include "Platform/Dispatch/GlobalQueue.h"
+
 #include <cassert>
 #include <condition_variable>
 #include <mutex>
@@ -48,6 +50,7 @@ void DispatchGroup::notify(DispatchQueue& queue, WorkItem item) {
 }
 
 bool DispatchGroup::wait(std::chrono::milliseconds timeout) {
+    const BlockingScope waiting;
     std::unique_lock lock(m_state->mutex);
     auto done = [&] { return m_state->outstanding == 0; };
     if (timeout == std::chrono::milliseconds::max()) {

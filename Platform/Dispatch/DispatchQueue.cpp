@@ -26,6 +26,7 @@ void DispatchQueue::sync(WorkItem item) {
         finished = true;
         done.notify_one();
     });
+    const BlockingScope waiting;
     std::unique_lock lock(mutex);
     done.wait(lock, [&] { return finished; });
     if (failure)

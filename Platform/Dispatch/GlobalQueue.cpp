@@ -6,23 +6,14 @@
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace platform {
 
 namespace {
-using SteadyClock = std::chrono::steady_clock;
 constexpr auto kIdleExit = std::chrono::seconds(10);
-// When work has waited this long with no free thread, the threads are taken to be blocked.
-constexpr auto kStall = std::chrono::milliseconds(20);
 } // namespace
 
 struct ThreadPool::State : std::enable_shared_from_this<ThreadPool::State> {
-    struct Entry {
-        WorkItem item;
-        SteadyClock::time_point queuedAt;
-    };
-
     std::string label;
     unsigned baseThreads = 0;
     unsigned maxThreads = 0;
@@ -30,26 +21,36 @@ struct ThreadPool::State : std::enable_shared_from_this<ThreadPool::State> {
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable exited;
-    std::condition_variable
-        monitorWake; // apart from `wake`, so a post never wakes the monitor instead of a worker
-    std::deque<Entry> items;
+    std::deque<WorkItem> items;
     unsigned threads = 0;
     unsigned idle = 0;
-    bool monitorRunning = false;
+    // Threads inside a BlockingScope.
+    unsigned blocked = 0;
     bool stopping = false;
 
-    void spawn() {
-        ++threads;
-        std::thread([self = shared_from_this()] { self->loop(); }).detach();
+    // The pool whose thread this is, for BlockingScope; and how deep its scopes are.
+    static thread_local State* current;
+    static thread_local unsigned scopeDepth;
+
+    // Threads that take work and do not wait.
+    unsigned running() const { return threads - blocked; }
+
+    // Starts a thread when work waits that no idle thread will take and fewer than the base are running.
+    // Called with the mutex held.
+    void startThreadIfNeeded() {
+        if (idle < items.size() && running() < baseThreads && threads < maxThreads) {
+            ++threads;
+            std::thread([self = shared_from_this()] { self->loop(); }).detach();
+        }
     }
 
     void loop() {
+        current = this;
         std::unique_lock lock(mutex);
         for (;;) {
             ++idle;
-            const bool extra = threads > baseThreads;
             bool timedOut = false;
-            if (extra)
+            if (running() > baseThreads)
                 timedOut = !wake.wait_for(lock, kIdleExit, [&] { return stopping || !items.empty(); });
             else
                 wake.wait(lock, [&] { return stopping || !items.empty(); });
@@ -59,7 +60,7 @@ struct ThreadPool::State : std::enable_shared_from_this<ThreadPool::State> {
                 exited.notify_all();
                 return;
             }
-            WorkItem item = std::move(items.front().item);
+            WorkItem item = std::move(items.front());
             items.pop_front();
             lock.unlock();
             runWorkItem(item);
@@ -67,21 +68,10 @@ struct ThreadPool::State : std::enable_shared_from_this<ThreadPool::State> {
             lock.lock();
         }
     }
-
-    // Adds a thread while work waits behind threads that all seem blocked (file I/O, waiting on each
-    // other). Runs only while there is work.
-    void monitor() {
-        std::unique_lock lock(mutex);
-        while (!stopping && !items.empty()) {
-            monitorWake.wait_for(lock, kStall);
-            if (!items.empty() && idle == 0 && threads < maxThreads &&
-                SteadyClock::now() - items.front().queuedAt >= kStall)
-                spawn();
-        }
-        monitorRunning = false;
-        exited.notify_all();
-    }
 };
+
+thread_local ThreadPool::State* ThreadPool::State::current = nullptr;
+thread_local unsigned ThreadPool::State::scopeDepth = 0;
 
 ThreadPool::ThreadPool(std::string label, unsigned baseThreads, unsigned maxThreads)
     : m_state(std::make_shared<State>()) {
@@ -94,21 +84,14 @@ ThreadPool::~ThreadPool() {
     std::unique_lock lock(m_state->mutex);
     m_state->stopping = true;
     m_state->wake.notify_all();
-    m_state->monitorWake.notify_all();
-    m_state->exited.wait(lock, [&] { return m_state->threads == 0 && !m_state->monitorRunning; });
+    m_state->exited.wait(lock, [&] { return m_state->threads == 0; });
 }
 
 void ThreadPool::async(WorkItem item) {
     {
         std::lock_guard lock(m_state->mutex);
-        auto& s = *m_state;
-        s.items.push_back({std::move(item), SteadyClock::now()});
-        if (s.idle < s.items.size() && s.threads < s.baseThreads)
-            s.spawn();
-        if (!s.monitorRunning && s.maxThreads > s.baseThreads) {
-            s.monitorRunning = true;
-            std::thread([state = m_state] { state->monitor(); }).detach();
-        }
+        m_state->items.push_back(std::move(item));
+        m_state->startThreadIfNeeded();
     }
     m_state->wake.notify_one();
 }
@@ -125,11 +108,25 @@ unsigned ThreadPool::threadCount() const {
 ThreadPool& ThreadPool::global() {
     // Never destroyed: work may still be running when the process exits.
     static ThreadPool* pool = [] {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const unsigned base = std::max(4u, 2 * cores);
+        const unsigned base = std::max(2u, std::thread::hardware_concurrency());
         return new ThreadPool("global", base, std::max(base, 64u));
     }();
     return *pool;
+}
+
+BlockingScope::BlockingScope() : m_pool(ThreadPool::State::current) {
+    if (!m_pool || ThreadPool::State::scopeDepth++ > 0)
+        return;
+    std::lock_guard lock(m_pool->mutex);
+    ++m_pool->blocked;
+    m_pool->startThreadIfNeeded();
+}
+
+BlockingScope::~BlockingScope() {
+    if (!m_pool || --ThreadPool::State::scopeDepth > 0)
+        return;
+    std::lock_guard lock(m_pool->mutex);
+    --m_pool->blocked;
 }
 
 } // namespace platform

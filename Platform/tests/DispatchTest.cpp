@@ -156,12 +156,12 @@ TEST(GlobalQueueTest, StartsItemsInSubmissionOrder) {
         EXPECT_EQ(started[i], i);
 }
 
-TEST(GlobalQueueTest, GrowsWhenEveryThreadIsBlocked) {
+TEST(GlobalQueueTest, GrowsWhenEveryThreadSaysItIsBlocked) {
     // Eight items that only finish together: a pool that does not grow past two threads cannot run them all
     // at once. They give up at one shared time, so such a pool fails the test after 5 s; the pool is made
     // after the state its items use, so it finishes them before that state goes. The deadline stops the
     // process should anything hang all the same.
-    const Deadline deadline(30s, "GlobalQueueTest.GrowsWhenEveryThreadIsBlocked");
+    const Deadline deadline(30s, "GlobalQueueTest.GrowsWhenEveryThreadSaysItIsBlocked");
     constexpr int kItems = 8;
     const auto giveUp = std::chrono::steady_clock::now() + 5s;
     std::mutex mutex;
@@ -172,6 +172,8 @@ TEST(GlobalQueueTest, GrowsWhenEveryThreadIsBlocked) {
     DispatchGroup group;
     for (int i = 0; i < kItems; ++i)
         group.async(pool, [&] {
+            const BlockingScope waiting;
+            const BlockingScope nested; // counts once
             std::unique_lock lock(mutex);
             ++arrived;
             allArrived.notify_all();
@@ -181,9 +183,44 @@ TEST(GlobalQueueTest, GrowsWhenEveryThreadIsBlocked) {
     ASSERT_TRUE(group.wait(10s));
     EXPECT_EQ(metTheOthers, kItems);
     EXPECT_GE(pool.threadCount(), unsigned(kItems));
+    EXPECT_LE(pool.threadCount(), 16u);
 }
 
-TEST(GlobalQueueTest, GlobalPoolHasAtLeastTwoThreadsPerCore) {
+// An item of a one-thread pool that waits for other items of the same pool: sync() and a group's wait()
+// say that they block, so the items they wait for still start.
+TEST(GlobalQueueTest, WaitingForItemsOfTheSamePoolDoesNotDeadlock) {
+    const Deadline deadline(30s, "GlobalQueueTest.WaitingForItemsOfTheSamePoolDoesNotDeadlock");
+    ThreadPool pool("nested", 1, 4);
+    std::atomic<int> ran = 0;
+    DispatchGroup outer;
+    outer.async(pool, [&] {
+        pool.sync([&] { ++ran; });
+        DispatchGroup inner;
+        for (int i = 0; i < 3; ++i)
+            inner.async(pool, [&] { ++ran; });
+        inner.wait();
+    });
+    ASSERT_TRUE(outer.wait(10s));
+    EXPECT_EQ(ran.load(), 4);
+}
+
+// Work that does not say it waits keeps to the base threads however long the queue: extra threads would
+// only contend for the processors.
+TEST(GlobalQueueTest, BusyWorkKeepsToTheBaseThreads) {
+    ThreadPool pool("busy", 2, 16);
+    std::atomic<int> count = 0;
+    DispatchGroup group;
+    for (int i = 0; i < 200; ++i)
+        group.async(pool, [&] {
+            std::this_thread::sleep_for(1ms); // long enough for a queue to build up
+            ++count;
+        });
+    ASSERT_TRUE(group.wait(30s));
+    EXPECT_EQ(count.load(), 200);
+    EXPECT_EQ(pool.threadCount(), 2u);
+}
+
+TEST(GlobalQueueTest, GlobalPoolHasAThreadPerCore) {
     std::atomic<int> count = 0;
     DispatchGroup group;
     for (int i = 0; i < 1000; ++i)

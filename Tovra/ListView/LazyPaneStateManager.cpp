@@ -1,6 +1,7 @@
 #include "Tovra/ListView/LazyPaneStateManager.h"
 
 #include "Tovra/ListView/IconCache.h"
+#include "Platform/Dispatch/GlobalQueue.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/File.h"
 
@@ -31,7 +32,10 @@ void LazyPaneStateManagerImpl::resetState(std::size_t count) {
 void LazyPaneStateManagerImpl::requestItemState(std::vector<Row> rows, LazyPaneStateImpl snapshot) {
     auto self = shared_from_this();
     m_environment.background->async([self, rows = std::move(rows), snapshot = std::move(snapshot)]() mutable {
-        LazyPaneStateImpl result = load(self->m_environment, rows, std::move(snapshot));
+        LazyPaneStateImpl result = [&] {
+            const platform::BlockingScope reading; // link targets and icons, on any file system
+            return load(self->m_environment, rows, std::move(snapshot));
+        }();
         auto* main = self->m_environment.main;
         main->async([self = std::move(self), result = std::move(result)]() mutable {
             self->apply(std::move(result));

@@ -1,8 +1,9 @@
 #include "Tovra/Panes/EjectVolume.h"
 
+#include "Platform/Dispatch/GlobalQueue.h"
+#include "Tovra/Panes/GioVolumeService.h"
 #include "Tovra/Config/FilesConfiguration.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
-#include "Tovra/Panes/GioVolumeService.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
@@ -43,6 +44,7 @@ void EjectVolume::operator()(const Path& path, const std::shared_ptr<PaneContext
                              bool ejecting) const {
     std::weak_ptr<PaneContext> weakPane = pane;
     m_environment.background->async([environment = m_environment, path, weakPane, ejecting] {
+        const platform::BlockingScope waiting; // the volume look-up and the eject wait on services
         const auto volume = environment.volumes->volumeAt(path);
         if (!volume)
             return;

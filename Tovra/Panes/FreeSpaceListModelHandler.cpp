@@ -1,5 +1,6 @@
 #include "Tovra/Panes/FreeSpaceListModelHandler.h"
 
+#include "Platform/Dispatch/GlobalQueue.h"
 #include "Tovra/Config/BehaviorConfiguration.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Errors/TovraError.h"
@@ -80,6 +81,7 @@ void FreeSpaceListModelHandler::modelRefreshed(const ActionContext& context) {
                                      format = std::move(format)]() mutable {
         std::optional<StorageDeviceInfo> volume;
         try {
+            const platform::BlockingScope reading; // a network volume may take its time
             volume = environment.readVolume(folder);
         } catch (const TovraError&) {
             return;

@@ -1,5 +1,6 @@
 #include "Tovra/Panes/IconCacheImpl.h"
 
+#include "Platform/Dispatch/GlobalQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
 
 #include <QGuiApplication>
@@ -38,6 +39,7 @@ bool themeHasIcon(const std::string& name) {
         auto promise = std::make_shared<std::promise<bool>>();
         auto future = promise->get_future();
         platform::mainQueue().async([promise, ask] { promise->set_value(ask()); });
+        const platform::BlockingScope waiting;
         if (future.wait_for(std::chrono::seconds(2)) != std::future_status::ready)
             return false;
         answer = future.get();

@@ -1,6 +1,7 @@
 #include "Tovra/Panes/ListModelLoader.h"
 
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Dispatch/GlobalQueue.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/FileSystems/ParallelBatches.h"
 #include "TovraApi/Errors/POSIXErrors.h"
@@ -41,6 +42,7 @@ void ListModelLoader::load(std::shared_ptr<FolderLoadingTask> task) {
     std::weak_ptr<State> weakState = m_state;
     platform::globalQueue().async([task, ownName, weakState] {
         FolderLoadingTask::Outcome outcome = [&]() -> FolderLoadingTask::Outcome {
+            const platform::BlockingScope listing; // the disk, or a remote file system
             try {
                 return listFolder(*task->ptr, ownName);
             } catch (...) {

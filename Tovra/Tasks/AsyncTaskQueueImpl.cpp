@@ -1,6 +1,7 @@
 #include "Tovra/Tasks/AsyncTaskQueueImpl.h"
 
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Dispatch/GlobalQueue.h"
 #include "Platform/Sound/CanberraSoundPlayer.h"
 #include "Platform/Sound/SoundLibrary.h"
 #include "Tovra/Config/BehaviorConfiguration.h"
@@ -129,7 +130,10 @@ void AsyncTaskQueueImpl::start(const TaskPtr& task) {
 void AsyncTaskQueueImpl::dispatch(const TaskPtr& task, std::function<QueueTaskResult()> work) {
     task->contextImpl()->setRunning(true);
     m_services.background->async([self = shared_from_this(), task, work = std::move(work)] {
-        auto result = work();
+        auto result = [&] {
+            const platform::BlockingScope step; // file operations, and questions the main thread answers
+            return work();
+        }();
         platform::mainQueue().async([self, task, result = std::move(result)] {
             task->contextImpl()->setRunning(false);
             self->handleResult(task, result);

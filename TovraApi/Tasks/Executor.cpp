@@ -1,6 +1,7 @@
 #include "TovraApi/Tasks/Executor.h"
 
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Dispatch/GlobalQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Log/Log.h"
 #include "Platform/Uuid/Uuid.h"
@@ -36,6 +37,7 @@ void Executor::submit(std::shared_ptr<const Identity> job, std::function<Deliver
     backgroundQueue().async([this, job = std::move(job), id, async = std::move(async)] {
         Delivery delivery;
         try {
+            const platform::BlockingScope job; // jobs read files
             delivery = async();
         } catch (...) {
             // Nothing comes of this submission; say why, and do not leave it recorded as the newest.
