@@ -1,10 +1,13 @@
-// The baseline of StartupBench: a minimal Qt Widgets program with one window, timed as tovra times itself.
+// The baseline of StartupBench: a minimal Qt Widgets program showing a QTreeView over a QFileSystemModel
+// of the home folder, timed as tovra times itself. It links Qt Widgets and nothing of tovra's.
 #include "Tovra/Shell/StartupTime.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QDir>
+#include <QFileSystemModel>
 #include <QMainWindow>
 #include <QTimer>
+#include <QTreeView>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -15,7 +18,12 @@ int main(int argc, char** argv) {
         QTimer::singleShot(0, [] { QCoreApplication::quit(); });
     });
     QMainWindow window;
-    window.setCentralWidget(new QLabel(QStringLiteral("Hello")));
+    QFileSystemModel model;
+    model.setRootPath(QDir::homePath());
+    auto* view = new QTreeView;
+    view->setModel(&model);
+    view->setRootIndex(model.index(QDir::homePath()));
+    window.setCentralWidget(view);
     window.resize(768, 480);
     window.show();
     return QApplication::exec();

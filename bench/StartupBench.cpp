@@ -1,6 +1,6 @@
 // Start-up of tovra (process start to the end of the first window's first paint, over temporary HOME and
-// XDG folders) beside a minimal Qt Widgets program with one window measured the same way: the median of
-// 10 warm runs each, and the ratio.
+// XDG folders) beside a minimal Qt Widgets program showing a QTreeView over a QFileSystemModel of the home
+// folder, measured the same way: the median of 10 warm runs each, and the ratio.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     const auto baseline = median("baseline", STARTUP_BASELINE_PATH, {}, environment);
     if (!tovra || !baseline)
         return 1;
-    std::printf("ratio tovra / baseline: %.2f (aim: under 300 ms and at most 3)\n",
+    std::printf("ratio tovra / baseline: %.2f (goal <= 1.2)\n",
                 static_cast<double>(*tovra) / static_cast<double>(std::max(*baseline, 1LL)));
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <numeric>
 #include <stdexcept>
 #include <type_traits>
@@ -19,6 +20,69 @@ TerminalColor toColor(const VTermColor& c) {
     if (VTERM_COLOR_IS_INDEXED(&c))
         return TerminalColor::indexed(c.indexed.idx);
     return TerminalColor::rgb(c.rgb.red, c.rgb.green, c.rgb.blue);
+}
+
+// libvterm, loaded with the first terminal rather than with the program.
+struct Vterm {
+    decltype(&::vterm_free) destroy;
+    decltype(&::vterm_input_write) inputWrite;
+    decltype(&::vterm_keyboard_end_paste) keyboardEndPaste;
+    decltype(&::vterm_keyboard_key) keyboardKey;
+    decltype(&::vterm_keyboard_start_paste) keyboardStartPaste;
+    decltype(&::vterm_keyboard_unichar) keyboardUnichar;
+    decltype(&::vterm_mouse_button) mouseButton;
+    decltype(&::vterm_mouse_move) mouseMove;
+    decltype(&::vterm_new) create;
+    decltype(&::vterm_obtain_state) obtainState;
+    decltype(&::vterm_output_set_callback) outputSetCallback;
+    decltype(&::vterm_scroll_rect) scrollRect;
+    decltype(&::vterm_set_size) setSize;
+    decltype(&::vterm_set_utf8) setUtf8;
+    decltype(&::vterm_state_convert_color_to_rgb) stateConvertColorToRgb;
+    decltype(&::vterm_state_get_cursorpos) stateGetCursorpos;
+    decltype(&::vterm_state_get_palette_color) stateGetPaletteColor;
+    decltype(&::vterm_state_reset) stateReset;
+    decltype(&::vterm_state_set_callbacks) stateSetCallbacks;
+
+    // Throws when the library or one of its functions is missing.
+    static const Vterm& get() {
+        static const Vterm* library = [] {
+            void* handle = ::dlopen("libvterm.so.0", RTLD_NOW | RTLD_LOCAL);
+            if (!handle)
+                return static_cast<Vterm*>(nullptr);
+            const auto symbol = [&]<class Function>(Function& function, const char* name) {
+                function = reinterpret_cast<Function>(::dlsym(handle, name));
+                return function != nullptr;
+            };
+            auto* loaded = new Vterm; // kept for the process, as the library is
+            if (symbol(loaded->destroy, "vterm_free") && symbol(loaded->inputWrite, "vterm_input_write") &&
+                symbol(loaded->keyboardEndPaste, "vterm_keyboard_end_paste") &&
+                symbol(loaded->keyboardKey, "vterm_keyboard_key") &&
+                symbol(loaded->keyboardStartPaste, "vterm_keyboard_start_paste") &&
+                symbol(loaded->keyboardUnichar, "vterm_keyboard_unichar") &&
+                symbol(loaded->mouseButton, "vterm_mouse_button") &&
+                symbol(loaded->mouseMove, "vterm_mouse_move") && symbol(loaded->create, "vterm_new") &&
+                symbol(loaded->obtainState, "vterm_obtain_state") &&
+                symbol(loaded->outputSetCallback, "vterm_output_set_callback") &&
+                symbol(loaded->scrollRect, "vterm_scroll_rect") &&
+                symbol(loaded->setSize, "vterm_set_size") && symbol(loaded->setUtf8, "vterm_set_utf8") &&
+                symbol(loaded->stateConvertColorToRgb, "vterm_state_convert_color_to_rgb") &&
+                symbol(loaded->stateGetCursorpos, "vterm_state_get_cursorpos") &&
+                symbol(loaded->stateGetPaletteColor, "vterm_state_get_palette_color") &&
+                symbol(loaded->stateReset, "vterm_state_reset") &&
+                symbol(loaded->stateSetCallbacks, "vterm_state_set_callbacks"))
+                return loaded;
+            delete loaded;
+            return static_cast<Vterm*>(nullptr);
+        }();
+        if (!library)
+            throw std::runtime_error("The terminal needs libvterm (libvterm.so.0), which cannot be loaded");
+        return *library;
+    }
+};
+
+const Vterm& lib() {
+    return Vterm::get();
 }
 
 } // namespace
@@ -177,38 +241,38 @@ struct TerminalScreen::Callbacks {
 
 TerminalScreen::TerminalScreen(int rows, int columns, std::size_t scrollbackLimit)
     : m_rows(std::max(rows, 1)), m_columns(std::max(columns, 1)), m_scrollback(scrollbackLimit) {
-    m_vterm = vterm_new(m_rows, m_columns);
+    m_vterm = lib().create(m_rows, m_columns);
     if (!m_vterm)
         throw std::bad_alloc();
-    vterm_set_utf8(m_vterm, 1);
-    vterm_output_set_callback(m_vterm, &Callbacks::output, this);
+    lib().setUtf8(m_vterm, 1);
+    lib().outputSetCallback(m_vterm, &Callbacks::output, this);
     for (Buffer& b : m_buffers) {
         b.cells.assign(static_cast<std::size_t>(m_rows) * static_cast<std::size_t>(m_columns), Cell{});
         b.rows.resize(static_cast<std::size_t>(m_rows));
         std::iota(b.rows.begin(), b.rows.end(), 0);
     }
-    m_state = vterm_obtain_state(m_vterm);
-    vterm_state_set_callbacks(m_state, &Callbacks::state, this);
-    vterm_state_reset(m_state, 1);
+    m_state = lib().obtainState(m_vterm);
+    lib().stateSetCallbacks(m_state, &Callbacks::state, this);
+    lib().stateReset(m_state, 1);
     m_damage = {0, m_rows, 0, m_columns};
 }
 
 TerminalScreen::~TerminalScreen() {
-    vterm_free(m_vterm);
+    lib().destroy(m_vterm);
 }
 
 TerminalScreen::Cursor TerminalScreen::cursor() const {
     // From the state itself: it does not report every move (restoring a saved cursor, for one).
     Cursor cursor = m_cursor;
     VTermPos pos;
-    vterm_state_get_cursorpos(m_state, &pos);
+    lib().stateGetCursorpos(m_state, &pos);
     // Kept on the screen: libvterm restores a saved position as it was, also after the screen shrank.
     cursor.position = {std::clamp(pos.row, 0, m_rows - 1), std::clamp(pos.col, 0, m_columns - 1)};
     return cursor;
 }
 
 void TerminalScreen::write(std::string_view bytes) {
-    vterm_input_write(m_vterm, bytes.data(), bytes.size());
+    lib().inputWrite(m_vterm, bytes.data(), bytes.size());
 }
 
 void TerminalScreen::resize(int rows, int columns) {
@@ -216,7 +280,7 @@ void TerminalScreen::resize(int rows, int columns) {
     columns = std::max(columns, 1);
     if (rows == m_rows && columns == m_columns)
         return;
-    vterm_set_size(m_vterm, rows, columns); // the grid follows through the state's resize callback
+    lib().setSize(m_vterm, rows, columns); // the grid follows through the state's resize callback
     m_damage = {0, m_rows, 0, m_columns};
 }
 
@@ -248,8 +312,8 @@ void TerminalScreen::scroll(TerminalRect rect, int downward, int rightward) {
     const int height = rect.endRow - rect.startRow;
     if (rightward != 0 || rect.startColumn != 0 || rect.endColumn != m_columns ||
         std::abs(downward) >= height) {
-        vterm_scroll_rect({rect.startRow, rect.endRow, rect.startColumn, rect.endColumn}, downward, rightward,
-                          &Callbacks::moveRect, &Callbacks::eraseRect, this);
+        lib().scrollRect({rect.startRow, rect.endRow, rect.startColumn, rect.endColumn}, downward, rightward,
+                         &Callbacks::moveRect, &Callbacks::eraseRect, this);
         return;
     }
     // Whole rows: they change places, and the ones that come free are erased.
@@ -343,7 +407,7 @@ void TerminalScreen::resizeGrid(int rows, int columns, int& cursorDelta) {
         // Fewer rows: the lines above the cursor that no longer fit go to the scrollback; empty lines at the
         // bottom go first.
         VTermPos cursor;
-        vterm_state_get_cursorpos(m_state, &cursor);
+        lib().stateGetCursorpos(m_state, &cursor);
         int r = oldRows - 1;
         for (; r >= rows; --r) {
             const Cell* cells = row(r);
@@ -476,11 +540,11 @@ TerminalRect TerminalScreen::takeDamage() {
 }
 
 void TerminalScreen::sendKey(VTermKey key, VTermModifier modifiers) {
-    vterm_keyboard_key(m_vterm, key, modifiers);
+    lib().keyboardKey(m_vterm, key, modifiers);
 }
 
 void TerminalScreen::sendChar(char32_t c, VTermModifier modifiers) {
-    vterm_keyboard_unichar(m_vterm, c, modifiers);
+    lib().keyboardUnichar(m_vterm, c, modifiers);
 }
 
 void TerminalScreen::paste(std::string_view text) {
@@ -495,25 +559,25 @@ void TerminalScreen::paste(std::string_view text) {
             continue;
         body += text[i] == '\n' ? '\r' : text[i];
     }
-    vterm_keyboard_start_paste(m_vterm);
+    lib().keyboardStartPaste(m_vterm);
     if (onOutput && !body.empty())
         onOutput(body);
-    vterm_keyboard_end_paste(m_vterm);
+    lib().keyboardEndPaste(m_vterm);
 }
 
 void TerminalScreen::mouseMove(int row, int column, VTermModifier modifiers) {
-    vterm_mouse_move(m_vterm, row, column, modifiers);
+    lib().mouseMove(m_vterm, row, column, modifiers);
 }
 
 void TerminalScreen::mouseButton(int button, bool pressed, VTermModifier modifiers) {
-    vterm_mouse_button(m_vterm, button, pressed, modifiers);
+    lib().mouseButton(m_vterm, button, pressed, modifiers);
 }
 
 void TerminalScreen::paletteColor(int index, std::uint8_t& red, std::uint8_t& green,
                                   std::uint8_t& blue) const {
     VTermColor c;
-    vterm_state_get_palette_color(vterm_obtain_state(m_vterm), std::clamp(index, 0, 255), &c);
-    vterm_state_convert_color_to_rgb(m_state, &c);
+    lib().stateGetPaletteColor(lib().obtainState(m_vterm), std::clamp(index, 0, 255), &c);
+    lib().stateConvertColorToRgb(m_state, &c);
     red = c.rgb.red;
     green = c.rgb.green;
     blue = c.rgb.blue;
