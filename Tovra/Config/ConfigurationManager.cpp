@@ -369,7 +369,7 @@ void ConfigurationManager::setTheme(const Theme& theme) {
 }
 
 std::vector<ThemeFile> ConfigurationManager::themeFiles() const {
-    auto themes = ThemeFile::load(m_locations.resourceFolder.appendingComponent(themesFolderName));
+    auto themes = ThemeFile::loadShipped(m_locations.resourceFolder.appendingComponent(themesFolderName));
     auto user = ThemeFile::load(m_locations.configurationFolder.appendingComponent(themesFolderName));
     themes.insert(themes.end(), std::make_move_iterator(user.begin()), std::make_move_iterator(user.end()));
     return themes;

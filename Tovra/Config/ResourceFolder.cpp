@@ -56,7 +56,7 @@ void ResourceFolder::check(const Path& folder) {
         if (!isFile(folder.appendingComponent(name)))
             missing(folder, name);
     }
-    if (ThemeFile::load(folder.appendingComponent("Themes")).empty())
+    if (ThemeFile::loadShipped(folder.appendingComponent("Themes")).empty())
         missing(folder, "a theme in Themes");
 }
 

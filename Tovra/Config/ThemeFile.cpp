@@ -3,7 +3,9 @@
 #include "Tovra/Config/ConfigurationFileReader.h"
 
 #include <dirent.h>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace tovra {
 
@@ -27,6 +29,16 @@ std::vector<ThemeFile> ThemeFile::load(const Path& folder) {
             continue;
         themes.emplace_back(*themeName->asString(), read.root);
     }
+    return themes;
+}
+
+std::vector<ThemeFile> ThemeFile::loadShipped(const Path& folder) {
+    static std::mutex mutex;
+    static std::map<std::string, std::vector<ThemeFile>> loaded;
+    std::lock_guard lock(mutex);
+    auto& themes = loaded[folder.rawValue()];
+    if (themes.empty())
+        themes = load(folder);
     return themes;
 }
 

@@ -23,6 +23,9 @@ public:
     // text is UTF-8, parses as a configuration and has a text member "name". Everything else, and a folder
     // that cannot be listed, is skipped silently.
     static std::vector<ThemeFile> load(const Path& folder);
+    // The same for the shipped themes, which do not change while the program runs: read once per folder
+    // (a folder without themes is read again at the next call).
+    static std::vector<ThemeFile> loadShipped(const Path& folder);
 
 private:
     std::string m_name;
