@@ -1,7 +1,7 @@
 #include "Tovra/ListView/LazyPaneStateManager.h"
 
-#include "Tovra/ListView/IconCache.h"
 #include "Platform/Dispatch/GlobalQueue.h"
+#include "Tovra/ListView/IconCache.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/File.h"
 

@@ -1,9 +1,9 @@
 #include "Tovra/Panes/EjectVolume.h"
 
 #include "Platform/Dispatch/GlobalQueue.h"
-#include "Tovra/Panes/GioVolumeService.h"
 #include "Tovra/Config/FilesConfiguration.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
+#include "Tovra/Panes/GioVolumeService.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Tovra/ListView/DisplayFont.h"
-#include "Tovra/UI/InputEvent.h"
 #include "Tovra/UI/ChromeStyle.h"
+#include "Tovra/UI/InputEvent.h"
 #include "TovraApi/Configuration/ConfigurationListener.h"
 
 #include <QFont>
