@@ -1,5 +1,6 @@
 #include "Tovra/Operations/DeleteTask.h"
 
+#include "Tovra/Operations/ReleaseIterator.h"
 #include "Tovra/TaskErrors/TaskErrors.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/CombinedRecursiveFileIterator.h"
@@ -13,13 +14,6 @@ namespace tovra {
 namespace {
 
 using Entry = RecursiveFileIteratorEntry;
-
-void disposeIterator(std::shared_ptr<RecursiveFileIterator>& iterator) {
-    if (iterator) {
-        iterator->dispose();
-        iterator.reset();
-    }
-}
 
 } // namespace
 
@@ -61,7 +55,7 @@ AsyncTaskResult<DoDeleteTask> DoDeleteTask::run(AsyncTaskContext& context, DoDel
                     }));
             }
             if (kind == Entry::Kind::error) {
-                disposeIterator(state.iterator);
+                releaseIterator(state.iterator);
                 // A top-level file already gone counts as deleted.
                 if ((state.ignored & access) || *entry->error() == POSIXErrors::of<ENOENT>())
                     break;
@@ -111,14 +105,14 @@ AsyncTaskResult<DoDeleteTask> DoDeleteTask::run(AsyncTaskContext& context, DoDel
             if (!context.shouldContinue())
                 return Result::pause(state);
         }
-        disposeIterator(state.iterator);
+        releaseIterator(state.iterator);
         ++state.index;
     }
     return Result::success();
 }
 
 void DoDeleteTask::finish(DoDeleteState& state) {
-    disposeIterator(state.iterator);
+    releaseIterator(state.iterator);
 }
 
 DeleteTask::DeleteState DeleteTask::initialState() const {
