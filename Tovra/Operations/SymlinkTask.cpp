@@ -1,0 +1,64 @@
+#include "Tovra/Operations/SymlinkTask.h"
+
+#include "Tovra/TaskErrors/TaskErrors.h"
+#include "TovraApi/Errors/POSIXErrors.h"
+#include "TovraApi/FileModel/FileSystem.h"
+
+namespace tovra {
+
+namespace {
+
+constexpr std::uint16_t linkMode = 0755;
+
+// The text that leads from the link's folder to the target. On the local disk both folders are taken
+// as the kernel reaches them, so that ".." climbs from the real folder of the link.
+std::string linkText(const File& target, const File& link) {
+    const auto linkFolder = link.parent();
+    const auto targetFolder = target.parent();
+    if (!linkFolder || !targetFolder)
+        return target.path().relativeString(linkFolder ? linkFolder->path() : link.path());
+    if (!link.fileSystem()->isLocal())
+        return target.path().relativeString(linkFolder->path());
+    const auto realTarget = targetFolder->tryCanonicalize().path().appendingComponent(target.path().name());
+    return realTarget.relativeString(linkFolder->tryCanonicalize().path());
+}
+
+} // namespace
+
+void SymlinkTask::prepare(AsyncTaskContext& context) {
+    context.setTitle("Create Symbolic Link");
+    context.setProgress(AsyncTaskProgress::determinate(0));
+}
+
+AsyncTaskResult<SymlinkTask> SymlinkTask::run(AsyncTaskContext& context, SymlinkState& state) {
+    using Result = AsyncTaskResult<SymlinkTask>;
+    const auto count = files.size();
+    for (auto i = state.index; i < count; ++i) {
+        if (!context.shouldContinue())
+            return Result::pause(SymlinkState{i, state.ignoreErrors});
+        const auto& target = files[i].first;
+        const auto& link = files[i].second;
+        context.setSubtitle(target.path().name());
+        auto failure = attempt([&] {
+            if (target.fileSystem() != link.fileSystem())
+                throw POSIXErrors::of<EXDEV>();
+            link.makeSymbolicLink(linkText(target, link), linkMode);
+        });
+        if (failure && !state.ignoreErrors) {
+            const bool crossDevice = *failure == POSIXErrors::of<EXDEV>();
+            const SymlinkState here{i, state.ignoreErrors};
+            return Result::error(std::make_shared<AbortRetrySkipTaskError<SymlinkTask>>(
+                crossDevice ? "Can't create a cross-device symbolic link"
+                            : "Can't create a symbolic link \"" + target.path().name() + "\"",
+                std::nullopt, link.path(), crossDevice ? nullptr : std::make_exception_ptr(*failure), true,
+                [] { return std::optional<SymlinkState>(); }, [here] { return here; },
+                [here](bool applyToAll) {
+                    return SymlinkState{here.index + 1, applyToAll};
+                }));
+        }
+        context.setProgress(AsyncTaskProgress::item(i + 1, count));
+    }
+    return Result::success();
+}
+
+} // namespace tovra

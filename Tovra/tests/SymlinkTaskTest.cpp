@@ -1,0 +1,154 @@
+#include "Tovra/Operations/SymlinkTask.h"
+
+#include "Tovra/FileSystems/LocalFileSystemImpl.h"
+#include "Tovra/tests/LocalFileSystemForTests.h"
+#include "Tovra/tests/ScriptedAnswers.h"
+#include "Tovra/tests/TaskRunner.h"
+#include "Tovra/tests/TempFolder.h"
+#include "TovraApi/Errors/POSIXErrors.h"
+#include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/Util/Threads.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace tovra {
+namespace {
+
+using test::ScriptedAnswers;
+using test::TestFileSystem;
+using test::TestOperation;
+
+class SymlinkTaskTest : public testing::Test {
+protected:
+    ~SymlinkTaskTest() override { ScriptedAnswers::uninstall(); }
+
+    std::shared_ptr<TestFileSystem> fs = TestFileSystem::make();
+    std::shared_ptr<ScriptedAnswers> answers = ScriptedAnswers::install();
+    test::TaskRunner runner;
+    Internal::FileAccessScope access;
+};
+
+TEST_F(SymlinkTaskTest, LinkTextsAreRelativeToTheLinkFolder) {
+    struct Case {
+        std::string target;
+        std::string link;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"/a/c/f", "/a/b/f", "../c/f"},
+        {"/a/b/x", "/a/b/y", "x"},
+        {"/f", "/a/b/f", "../../f"},
+        {"/a/b/c/d", "/a/d", "b/c/d"},
+    };
+    for (const auto& c : cases) {
+        fs->reset();
+        fs->addFolder("/a/b");
+        fs->addFolder("/a/c");
+        fs->addFile(c.target);
+        ASSERT_TRUE(runner.run(SymlinkTask{{{fs->file(c.target), fs->file(c.link)}}}, {}).has_value())
+            << c.target;
+        EXPECT_EQ(fs->file(c.link).readSymbolicLink(), c.text) << c.target;
+        EXPECT_EQ(fs->node(c.link)->permissions, 0755);
+        EXPECT_EQ(runner.context.title(), "Create Symbolic Link");
+        EXPECT_EQ(runner.context.progress(), AsyncTaskProgress::item(std::int64_t{1}, 1));
+    }
+}
+
+TEST_F(SymlinkTaskTest, FailuresAsk) {
+    struct Case {
+        std::string what;
+        std::vector<TaskErrorAlertAnswer> answers;
+        bool succeeds;
+        std::vector<std::string> asked;
+        std::vector<std::string> made;
+    };
+    const std::string crossDevice = "Can't create a cross-device symbolic link";
+    const std::string existing = "Can't create a symbolic link \"two\"";
+    const Case cases[] = {
+        {"skip goes on",
+         {ScriptedAnswers::skip(), ScriptedAnswers::skip()},
+         true,
+         {crossDevice, existing},
+         {"/l/three"}},
+        {"skip for all asks once", {ScriptedAnswers::skip(true)}, true, {crossDevice}, {"/l/three"}},
+        {"abort stops", {ScriptedAnswers::abort()}, false, {crossDevice}, {}},
+    };
+    auto other = TestFileSystem::make();
+    other->addFile("/one");
+    for (const auto& c : cases) {
+        fs->reset();
+        fs->addFile("/s/two");
+        fs->addFile("/s/three");
+        fs->addFile("/l/two", "kept");
+        answers->asked.clear();
+        answers->shown.clear();
+        answers->alerts.assign(c.answers.begin(), c.answers.end());
+        SymlinkTask task{{{other->file("/one"), fs->file("/l/one")},
+                          {fs->file("/s/two"), fs->file("/l/two")},
+                          {fs->file("/s/three"), fs->file("/l/three")}}};
+        EXPECT_EQ(runner.run(task, {}).has_value(), c.succeeds) << c.what;
+        EXPECT_EQ(answers->asked, c.asked) << c.what;
+        ASSERT_FALSE(answers->shown.empty());
+        // The link's path, and no error text for a cross-device link.
+        EXPECT_EQ(answers->shown[0].informativeText, "Full path: /l/one") << c.what;
+        if (answers->shown.size() > 1)
+            EXPECT_NE(answers->shown[1].informativeText.find("/l/two"), std::string::npos) << c.what;
+        std::vector<std::string> made;
+        for (const auto& path : {"/l/one", "/l/three"})
+            if (fs->has(path))
+                made.push_back(path);
+        EXPECT_EQ(made, c.made) << c.what;
+        EXPECT_EQ(fs->content("/l/two"), "kept") << c.what;
+        if (c.succeeds)
+            EXPECT_EQ(runner.context.progress(), AsyncTaskProgress::item(std::int64_t{3}, 3)) << c.what;
+    }
+}
+
+TEST_F(SymlinkTaskTest, RetryAndPauses) {
+    fs->addFile("/s/one");
+    fs->addFile("/s/two");
+    fs->failOn(TestOperation::makeSymbolicLink, "/l/one", POSIXErrors::of<EACCES>());
+    answers->alerts = {ScriptedAnswers::retry()};
+    answers->beforeAnswer = [&] { fs->clearFailures(); };
+    runner.context.onCheck = [&](std::size_t check) {
+        if (check % 2 == 1)
+            runner.context.setPhase(AsyncTaskPhase::paused);
+    };
+    fs->addFolder("/l");
+    SymlinkTask task{{{fs->file("/s/one"), fs->file("/l/one")}, {fs->file("/s/two"), fs->file("/l/two")}}};
+    ASSERT_TRUE(runner.run(task, {}).has_value());
+    EXPECT_EQ(answers->asked, std::vector<std::string>{"Can't create a symbolic link \"one\""});
+    EXPECT_GE(runner.pauses, 2u);
+    EXPECT_EQ(fs->file("/l/one").readSymbolicLink(), "../s/one");
+    EXPECT_EQ(fs->file("/l/two").readSymbolicLink(), "../s/two");
+    EXPECT_EQ(fs->callCount(TestOperation::makeSymbolicLink, "/l/two"), 1);
+}
+
+std::string realPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? resolved : "";
+}
+
+TEST_F(SymlinkTaskTest, LinkInAFolderReachedThroughALinkResolves) {
+    test::installLocalFileSystem();
+    test::TempFolder tmp;
+    auto local =
+        std::make_shared<LocalFileSystemImpl>(Path::get(tmp / "caches"), LocalFileSystemImpl::Options{});
+    tmp.write("other/f", "x");
+    std::filesystem::create_directories(tmp / "real/b");
+    std::filesystem::create_directory_symlink(tmp / "real/b", tmp / "shortcut");
+    const auto file = [&](const std::string& name) { return local->get(Path::get(tmp / name)); };
+    SymlinkTask task{{{file("other/f"), file("shortcut/f")}, {file("real/b"), file("real/x")}}};
+    ASSERT_TRUE(runner.run(task, {}).has_value());
+    EXPECT_EQ(answers->asked, std::vector<std::string>{});
+    EXPECT_EQ(realPath(tmp / "shortcut/f"), realPath(tmp / "other/f"));
+    EXPECT_EQ(realPath(tmp / "real/x"), realPath(tmp / "real/b"));
+    EXPECT_EQ(std::filesystem::read_symlink(tmp / "real/x").string(), "b");
+}
+
+} // namespace
+} // namespace tovra
