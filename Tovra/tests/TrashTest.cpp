@@ -1,7 +1,11 @@
 #include "TempFolder.h"
 #include "Tovra/FileSystems/GioErrors.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
+#include "Tovra/Operations/TrashTask.h"
+#include "Tovra/tests/ScriptedAnswers.h"
+#include "Tovra/tests/TaskRunner.h"
 #include "TovraApi/Errors/GenericErrors.h"
+#include "TovraApi/Util/Threads.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +16,12 @@ namespace tovra {
 namespace {
 
 using test::readFile;
+
+// A writable /dev/shm: a system-internal volume, which has no trash.
+bool hasDevShm() {
+    struct stat record {};
+    return ::stat("/dev/shm", &record) == 0 && ::access("/dev/shm", W_OK) == 0;
+}
 
 struct TrashTest : testing::Test {
     // The home folder main() made; the files to trash live there too, on the trash's own volume.
@@ -39,8 +49,7 @@ TEST_F(TrashTest, MovesTheFileIntoTheTrashWithItsInfoFile) {
 }
 
 TEST_F(TrashTest, AVolumeWithoutTrashIsUnsupported) {
-    struct stat record {};
-    if (::stat("/dev/shm", &record) != 0 || ::access("/dev/shm", W_OK) != 0)
+    if (!hasDevShm())
         GTEST_SKIP() << "no /dev/shm";
     const std::string path = "/dev/shm/tovra-trash-test-" + std::to_string(::getpid());
     std::ofstream(path) << "x";
@@ -51,6 +60,26 @@ TEST_F(TrashTest, AVolumeWithoutTrashIsUnsupported) {
         EXPECT_EQ(error, GenericErrors::unsupported());
     }
     EXPECT_TRUE(std::filesystem::exists(path));
+    std::filesystem::remove(path);
+}
+
+TEST_F(TrashTest, TrashTaskDeletesPermanentlyWhereNoTrashIs) {
+    if (!hasDevShm())
+        GTEST_SKIP() << "no /dev/shm";
+    const std::string path = "/dev/shm/tovra-trash-task-" + std::to_string(::getpid());
+    std::ofstream(path) << "x";
+    auto answers = test::ScriptedAnswers::install();
+    answers->alerts = {{TaskErrorChoice::deletePermanently, false}};
+    Internal::FileAccessScope access;
+    test::TaskRunner runner;
+    const bool done =
+        runner.run(TrashTask{{write("task.txt", "kept"), fs->get(Path::get(path))}}, {}).has_value();
+    test::ScriptedAnswers::uninstall();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(answers->asked,
+              std::vector<std::string>{"Can't move \"" + Path::get(path).name() + "\" to the Trash"});
+    EXPECT_EQ(readFile(trash + "/files/task.txt"), "kept");
+    EXPECT_FALSE(std::filesystem::exists(path));
     std::filesystem::remove(path);
 }
 
