@@ -190,9 +190,7 @@ void PaneViewControllerImpl::setUp(const std::shared_ptr<PaneControllerImpl>& co
                           if (const auto view = weak.lock())
                               view->keepBreadcrumbsEndInView();
                       });
-    m_widgets.tableHeaderView->setPane(std::weak_ptr<TableHeaderPane>(self));
-    m_widgets.tableHeaderView->setDelegate(
-        std::make_shared<TableHeaderViewDelegateImpl>(std::weak_ptr<TableHeaderListAccess>(self)));
+    m_widgets.tableHeaderView->setDelegate(std::weak_ptr<TableHeaderViewDelegate>(self));
 
     ListView& list = *m_widgets.listView;
     m_listViewDataSource = std::make_shared<PaneListViewDataSource>(std::weak_ptr<PaneContext>(controller));
@@ -468,13 +466,17 @@ void PaneViewControllerImpl::dropFiles(const std::vector<File>& files, const Fil
 
 // --- The table header
 
-void PaneViewControllerImpl::listNeedsDisplay() {
+void PaneViewControllerImpl::columnWidthChanged() {
     m_widgets.listView->update();
 }
 
-std::shared_ptr<MutableListModel> PaneViewControllerImpl::model() {
+void PaneViewControllerImpl::columnClicked(const std::shared_ptr<const TableColumn>& column) {
     const auto pane = m_controller.lock();
-    return pane ? pane->model() : nullptr;
+    const auto model = pane ? pane->model() : nullptr;
+    if (!model || !column)
+        return;
+    if (const auto ordering = orderingAfterClick(model->ordering(), *column))
+        model->setOrdering(*ordering);
 }
 
 std::vector<std::shared_ptr<TableColumnState>>* PaneViewControllerImpl::columns() {

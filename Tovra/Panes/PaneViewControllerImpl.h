@@ -62,8 +62,7 @@ PaneViewWidgets buildPaneView(const std::shared_ptr<Configuration>& configuratio
 class PaneViewControllerImpl final : public PaneViewController,
                                      public ListDelegateHost,
                                      public BreadcrumbsPane,
-                                     public TableHeaderListAccess,
-                                     public TableHeaderPane,
+                                     public TableHeaderViewDelegate,
                                      public StatusTextManager,
                                      public std::enable_shared_from_this<PaneViewControllerImpl> {
 public:
@@ -119,10 +118,10 @@ public:
     void becomeActivePane() override;
     void dropFiles(const std::vector<File>& files, const File& target, CopyMode mode) override;
 
-    // --- TableHeaderListAccess, TableHeaderPane ---
-    void listNeedsDisplay() override;
-    std::shared_ptr<MutableListModel> model() override;
+    // --- TableHeaderViewDelegate: a width change redraws the list, a click orders it ---
     std::vector<std::shared_ptr<TableColumnState>>* columns() override;
+    void columnWidthChanged() override;
+    void columnClicked(const std::shared_ptr<const TableColumn>& column) override;
 
     // --- StatusTextManager: the status bar's, from any thread ---
     void showNotification(const NotificationMessage& message) override;

@@ -6,7 +6,6 @@
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/FileComparator.h"
 #include "TovraApi/Theme/Theme.h"
-#include "TovraApi/UI/MutableListModel.h"
 
 #include <QCursor>
 #include <QFontMetricsF>
@@ -45,8 +44,8 @@ TableHeaderView::TableHeaderView(std::shared_ptr<Configuration> configuration, Q
 
 TableHeaderView::~TableHeaderView() = default;
 
-void TableHeaderView::setPane(std::weak_ptr<TableHeaderPane> pane) {
-    m_pane = std::move(pane);
+void TableHeaderView::setDelegate(std::weak_ptr<TableHeaderViewDelegate> delegate) {
+    m_delegate = std::move(delegate);
     setFixedHeight(preferredHeight());
     update();
 }
@@ -80,8 +79,8 @@ void TableHeaderView::setVisible(bool visible) {
 }
 
 std::vector<std::shared_ptr<TableColumnState>>* TableHeaderView::columns() const {
-    const auto pane = m_pane.lock();
-    return pane ? pane->columns() : nullptr;
+    const auto delegate = m_delegate.lock();
+    return delegate ? delegate->columns() : nullptr;
 }
 
 std::shared_ptr<const TableColumn> TableHeaderView::columnAt(const QPointF& point) const {
@@ -163,8 +162,8 @@ void TableHeaderView::mouseDragged(const QPointF& point) {
     const double widened = std::max(m_startWidth + (m_startX - point.x()), minimumColumnWidth);
     m_movedColumn->setWidth(std::min(widened, m_startMaxAllowedColumnWidth));
     update();
-    if (m_delegate)
-        m_delegate->columnWidthChanged();
+    if (const auto delegate = m_delegate.lock())
+        delegate->columnWidthChanged();
 }
 
 void TableHeaderView::mouseUp(const QPointF& point) {
@@ -173,10 +172,12 @@ void TableHeaderView::mouseUp(const QPointF& point) {
         update();
     }
     // The release that ends a resize is never a click: the moved column stays until the next press.
-    if (!m_movedColumn && m_delegate) {
-        if (const auto column = columnAt(point))
-            m_delegate->columnClicked(column);
-    }
+    if (m_movedColumn)
+        return;
+    const auto column = columnAt(point);
+    const auto delegate = m_delegate.lock();
+    if (column && delegate)
+        delegate->columnClicked(column);
 }
 
 void TableHeaderView::mouseMoved(const QPointF& point) {
@@ -270,25 +271,12 @@ void TableHeaderView::paintEvent(QPaintEvent*) {
     painter.drawLine(QPointF(0, H - 0.5), QPointF(W, H - 0.5));
 }
 
-void TableHeaderViewDelegateImpl::columnWidthChanged() {
-    if (const auto viewController = m_viewController.lock())
-        viewController->listNeedsDisplay();
-}
-
-void TableHeaderViewDelegateImpl::columnClicked(const std::shared_ptr<const TableColumn>& column) {
-    const auto viewController = m_viewController.lock();
-    if (!viewController || !column)
-        return;
-    const auto comparator = column->comparator();
+std::optional<ListOrdering> orderingAfterClick(const ListOrdering& current, const TableColumn& column) {
+    const auto comparator = column.comparator();
     if (!comparator)
-        return;
-    const auto model = viewController->model();
-    if (!model)
-        return;
-    const ListOrdering current = model->ordering();
+        return std::nullopt;
     const bool sameColumn = current.comparator && current.comparator->id() == comparator->id();
-    model->setOrdering(
-        ListOrdering(comparator, sameColumn ? !current.isAscending : true, current.showFoldersOnTop));
+    return ListOrdering(comparator, sameColumn ? !current.isAscending : true, current.showFoldersOnTop);
 }
 
 } // namespace tovra

@@ -15,29 +15,28 @@
 namespace tovra {
 
 class Configuration;
-class MutableListModel;
 class TableColumn;
 class TableColumnState;
 
-// What the header reads of its pane: the column states, shared with the table display mode.
-class TableHeaderPane {
-public:
-    virtual ~TableHeaderPane() = default;
-    // Null while the pane has no pane state.
-    virtual std::vector<std::shared_ptr<TableColumnState>>* columns() = 0;
-};
-
-// Told about clicks on cells and width changes.
+// The header's owner: lends it the column states (shared with the table display mode) and hears about
+// width changes and clicks on cells.
 class TableHeaderViewDelegate {
 public:
     virtual ~TableHeaderViewDelegate() = default;
+    // Null while there is nothing to show (the pane has no pane state).
+    virtual std::vector<std::shared_ptr<TableColumnState>>* columns() = 0;
     virtual void columnWidthChanged() = 0;
     virtual void columnClicked(const std::shared_ptr<const TableColumn>& column) = 0;
 };
 
+// The ordering a click on column gives: the same column flips the direction, another starts ascending;
+// folders on top stays as it is. None for a column that cannot order.
+std::optional<ListOrdering> orderingAfterClick(const ListOrdering& current, const TableColumn& column);
+
 // The header above a table: a name cell at the left, the pane's columns packed against the right edge, a
 // sort arrow in the ordering column's cell. A click on a cell orders by that column; dragging a column's
-// left edge (within 4 px) resizes it. Without a pane (or its state) it draws nothing and ignores presses.
+// left edge (within 4 px) resizes it. Without a delegate (or its columns) it draws nothing and ignores
+// presses.
 class TableHeaderView : public QWidget, public ConfigurationListener {
 public:
     static constexpr double resizeMargin = 4;
@@ -53,8 +52,8 @@ public:
     explicit TableHeaderView(std::shared_ptr<Configuration> configuration, QWidget* parent = nullptr);
     ~TableHeaderView() override;
 
-    void setPane(std::weak_ptr<TableHeaderPane> pane);
-    void setDelegate(std::shared_ptr<TableHeaderViewDelegate> delegate) { m_delegate = std::move(delegate); }
+    // Held weakly: the delegate owns the header's pane.
+    void setDelegate(std::weak_ptr<TableHeaderViewDelegate> delegate);
     const std::optional<ListOrdering>& ordering() const { return m_ordering; }
     void setOrdering(std::optional<ListOrdering> ordering);
     void setStyleOverride(std::optional<Style> style);
@@ -90,8 +89,7 @@ private:
 
     std::shared_ptr<Configuration> m_configuration;
     ChromeStyle<Style> m_style;
-    std::weak_ptr<TableHeaderPane> m_pane;
-    std::shared_ptr<TableHeaderViewDelegate> m_delegate;
+    std::weak_ptr<TableHeaderViewDelegate> m_delegate;
     std::optional<ListOrdering> m_ordering;
     std::shared_ptr<TableColumnState> m_movedColumn;
     double m_startMaxAllowedColumnWidth = 0;
@@ -99,29 +97,6 @@ private:
     double m_startX = 0;
     std::shared_ptr<const TableColumn> m_highlightedColumn;
     InputEventAdapter m_input;
-};
-
-// What the application's header delegate reaches of its pane: the list view to redraw, the model to order.
-class TableHeaderListAccess {
-public:
-    virtual ~TableHeaderListAccess() = default;
-    virtual void listNeedsDisplay() = 0;
-    // Null once the pane (or its state) is gone.
-    virtual std::shared_ptr<MutableListModel> model() = 0;
-};
-
-// Orders the pane's list by a clicked column: the same column flips the direction, another starts
-// ascending; folders on top stays as it is. Columns that cannot order change nothing.
-class TableHeaderViewDelegateImpl final : public TableHeaderViewDelegate {
-public:
-    explicit TableHeaderViewDelegateImpl(std::weak_ptr<TableHeaderListAccess> viewController)
-        : m_viewController(std::move(viewController)) {}
-
-    void columnWidthChanged() override;
-    void columnClicked(const std::shared_ptr<const TableColumn>& column) override;
-
-private:
-    std::weak_ptr<TableHeaderListAccess> m_viewController;
 };
 
 } // namespace tovra

@@ -5,41 +5,20 @@
 #include "Tovra/tests/ChromeConfiguration.h"
 #include "Tovra/tests/ChromeTestSupport.h"
 #include "TovraApi/FileModel/FileComparator.h"
-#include "TovraApi/UI/MutableListModel.h"
 
 namespace tovra {
 namespace {
 
-class Pane final : public TableHeaderPane {
+class Pane final : public TableHeaderViewDelegate {
 public:
     std::vector<std::shared_ptr<TableColumnState>>* columns() override { return &states; }
-    std::vector<std::shared_ptr<TableColumnState>> states;
-};
-
-class Clicks final : public TableHeaderViewDelegate {
-public:
     void columnWidthChanged() override { ++widthChanges; }
     void columnClicked(const std::shared_ptr<const TableColumn>& column) override {
         clicked.emplace_back(column->id());
     }
+    std::vector<std::shared_ptr<TableColumnState>> states;
     int widthChanges = 0;
     std::vector<std::string> clicked;
-};
-
-class OrderedList final : public MutableListModel {
-public:
-    std::optional<FileInfo> folderInfo() const override { return std::nullopt; }
-    ListOrdering ordering() const override { return current; }
-    void setOrdering(const ListOrdering& ordering) override { current = ordering; }
-    ListOrdering current{nullptr, true, true};
-};
-
-class ListAccess final : public TableHeaderListAccess {
-public:
-    void listNeedsDisplay() override { ++redraws; }
-    std::shared_ptr<MutableListModel> model() override { return list; }
-    std::shared_ptr<OrderedList> list = std::make_shared<OrderedList>();
-    int redraws = 0;
 };
 
 std::shared_ptr<TableColumnState> state(std::string_view id, double width) {
@@ -54,8 +33,7 @@ protected:
         pane->states = {state("size", 80), state("modified", 135)};
         header = std::make_unique<TableHeaderView>(configuration);
         header->setStyleOverride(TableHeaderView::Style{QFont(), {14.7, 10}});
-        header->setPane(pane);
-        header->setDelegate(clicks);
+        header->setDelegate(pane);
         header->resize(500, header->height());
     }
     void TearDown() override {
@@ -69,7 +47,6 @@ protected:
 
     std::shared_ptr<test::ChromeConfiguration> configuration = std::make_shared<test::ChromeConfiguration>();
     std::shared_ptr<Pane> pane = std::make_shared<Pane>();
-    std::shared_ptr<Clicks> clicks = std::make_shared<Clicks>();
     std::unique_ptr<TableHeaderView> header;
 };
 
@@ -100,10 +77,10 @@ TEST_F(TableHeaderTest, PressesResizeClickOrDoNothing) {
     } cases[] = {
         {362, 362, {}}, {361, 361, {}}, {360, 360, {"size"}}, {300, 450, {"modified"}}, {361, 300, {"size"}}};
     for (const auto& c : cases) {
-        clicks->clicked.clear();
+        pane->clicked.clear();
         header->mouseDown(QPointF(c.press, 5));
         header->mouseUp(QPointF(c.release, 5));
-        EXPECT_EQ(clicks->clicked, c.clicked) << c.press;
+        EXPECT_EQ(pane->clicked, c.clicked) << c.press;
         EXPECT_FALSE(header->highlightedColumn());
     }
     EXPECT_EQ(pane->states[1]->width(), 135) << "presses alone resize nothing";
@@ -118,8 +95,8 @@ TEST_F(TableHeaderTest, ResizingStopsAtTheMinimumAndWhereTheNameCellKeepsFifteen
     header->mouseDragged(QPointF(-200, 5));
     EXPECT_EQ(pane->states[1]->width(), 500 - (80 + 15)); // the others and 15 px of name cell stay
     header->mouseUp(QPointF(-200, 5));
-    EXPECT_TRUE(clicks->clicked.empty()) << "the release ending a resize is no click";
-    EXPECT_EQ(clicks->widthChanges, 3);
+    EXPECT_TRUE(pane->clicked.empty()) << "the release ending a resize is no click";
+    EXPECT_EQ(pane->widthChanges, 3);
 
     // A drag from inside a cell moves nothing.
     header->mouseDown(QPointF(50, 5));
@@ -127,29 +104,42 @@ TEST_F(TableHeaderTest, ResizingStopsAtTheMinimumAndWhereTheNameCellKeepsFifteen
     EXPECT_EQ(pane->states[0]->width(), 80);
 }
 
-TEST_F(TableHeaderTest, ClicksOrderTheList) {
-    const auto access = std::make_shared<ListAccess>();
-    TableHeaderViewDelegateImpl delegate(access);
-    const auto size = TableColumnManager().column("size");
-    const auto name = TableColumnManager().column("name");
-    const auto permissions = TableColumnManager().column("permissions");
-    access->list->current = ListOrdering(name->comparator(), true, false);
-
-    delegate.columnClicked(size);
-    EXPECT_EQ(access->list->current.comparator->id(), "size");
-    EXPECT_TRUE(access->list->current.isAscending);
-    delegate.columnClicked(size);
-    EXPECT_FALSE(access->list->current.isAscending);
-    delegate.columnClicked(name);
-    EXPECT_EQ(access->list->current.comparator->id(), "name");
-    EXPECT_TRUE(access->list->current.isAscending);
-    EXPECT_FALSE(access->list->current.showFoldersOnTop);
+TEST(TableHeaderOrdering, ClicksFlipTheSameColumnAndStartOthersAscending) {
+    TableColumnManager columns;
+    const auto name = columns.column("name");
+    const auto size = columns.column("size");
+    const struct {
+        ListOrdering current;
+        const char* clicked;
+        const char* id;
+        bool ascending;
+    } cases[] = {
+        {ListOrdering(name->comparator(), true, false), "size", "size", true},
+        {ListOrdering(size->comparator(), true, false), "size", "size", false},
+        {ListOrdering(size->comparator(), false, false), "size", "size", true},
+        {ListOrdering(size->comparator(), false, false), "name", "name", true},
+        {ListOrdering(nullptr, false, false), "name", "name", true},
+    };
+    for (const auto& c : cases) {
+        const auto ordering = orderingAfterClick(c.current, *columns.column(c.clicked));
+        ASSERT_TRUE(ordering) << c.clicked;
+        EXPECT_EQ(ordering->comparator->id(), c.id);
+        EXPECT_EQ(ordering->isAscending, c.ascending) << c.clicked;
+        EXPECT_FALSE(ordering->showFoldersOnTop) << "folders on top stays as it was";
+    }
+    const auto permissions = columns.column("permissions");
     ASSERT_FALSE(permissions->comparator());
-    delegate.columnClicked(permissions);
-    EXPECT_EQ(access->list->current.comparator->id(), "name");
+    EXPECT_FALSE(orderingAfterClick(ListOrdering(name->comparator(), true, true), *permissions));
+}
 
-    delegate.columnWidthChanged();
-    EXPECT_EQ(access->redraws, 1);
+TEST_F(TableHeaderTest, NoDelegateOrAGoneOneShowsAndAnswersNothing) {
+    header->setDelegate({});
+    EXPECT_FALSE(header->columnAt(QPointF(300, 5)));
+    header->setDelegate(pane);
+    pane.reset();
+    EXPECT_FALSE(header->columnAt(QPointF(300, 5)));
+    header->mouseDown(QPointF(300, 5));
+    header->mouseUp(QPointF(300, 5));
 }
 
 TEST_F(TableHeaderTest, DescendingNameArrowEndsEightPixelsLeftOfTheFirstColumn) {

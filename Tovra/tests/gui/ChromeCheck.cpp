@@ -15,7 +15,6 @@
 #include "Tovra/tests/ChromeConfiguration.h"
 #include "Tovra/tests/TempFolder.h"
 #include "TovraApi/FileModel/FileComparator.h"
-#include "TovraApi/UI/MutableListModel.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -71,29 +70,22 @@ public:
     std::vector<std::string> opened;
 };
 
-class Columns final : public TableHeaderPane {
+// The header's owner as the pane is: a click orders the list, and the header follows the ordering, as the
+// pane's model handler makes it.
+class Columns final : public TableHeaderViewDelegate {
 public:
     std::vector<std::shared_ptr<TableColumnState>>* columns() override { return &states; }
-    std::vector<std::shared_ptr<TableColumnState>> states;
-};
-
-// The list model as far as the header delegate orders it; the header follows its ordering, as the pane's
-// model handler makes it.
-class OrderedList final : public MutableListModel, public TableHeaderListAccess {
-public:
-    std::optional<FileInfo> folderInfo() const override { return std::nullopt; }
-    ListOrdering ordering() const override { return current; }
-    void setOrdering(const ListOrdering& ordering) override {
-        current = ordering;
-        if (header)
-            header->setOrdering(ordering);
+    void columnWidthChanged() override {}
+    void columnClicked(const std::shared_ptr<const TableColumn>& column) override {
+        if (auto ordering = orderingAfterClick(current, *column)) {
+            current = *ordering;
+            header->setOrdering(current);
+        }
     }
-    void listNeedsDisplay() override {}
-    std::shared_ptr<MutableListModel> model() override { return self.lock(); }
 
+    std::vector<std::shared_ptr<TableColumnState>> states;
     ListOrdering current{TableColumnManager().column("name")->comparator(), true, true};
     TableHeaderView* header = nullptr;
-    std::weak_ptr<OrderedList> self;
 };
 
 TEST(ChromeCheck, TabsHeaderBreadcrumbsStatusAndProgress) {
@@ -133,12 +125,9 @@ TEST(ChromeCheck, TabsHeaderBreadcrumbsStatusAndProgress) {
     const auto columns = std::make_shared<Columns>();
     columns->states = parseTableColumns(">size:80,modified:135", TableColumnManager());
     ASSERT_EQ(columns->states.size(), 2u);
-    const auto list = std::make_shared<OrderedList>();
-    list->self = list;
-    list->header = header;
-    header->setPane(columns);
-    header->setDelegate(std::make_shared<TableHeaderViewDelegateImpl>(list));
-    header->setOrdering(list->current);
+    columns->header = header;
+    header->setDelegate(columns);
+    header->setOrdering(columns->current);
     layout->addWidget(header);
 
     auto* rows = new QLabel("(rows)");
@@ -180,9 +169,9 @@ TEST(ChromeCheck, TabsHeaderBreadcrumbsStatusAndProgress) {
     settle(600);
     ASSERT_TRUE(clickAt(*header, QPoint(sizeX, header->height() / 2)));
     EXPECT_TRUE(waitFor([&] {
-        return list->current.comparator->id() == "size" && !list->current.isAscending;
-    })) << list->current.comparator->id()
-        << " ascending " << list->current.isAscending;
+        return columns->current.comparator->id() == "size" && !columns->current.isAscending;
+    })) << columns->current.comparator->id()
+        << " ascending " << columns->current.isAscending;
 
     // Ctrl-click the piece "chrome".
     std::optional<double> chromeX;
