@@ -375,8 +375,10 @@ bool ListView::performDrop(const QMimeData& data, Qt::DropActions mask, std::opt
             delegate->drop(files, *target, CopyMode::copy);
         return true;
     }
+    if (!m_taskQueue)
+        return false;
     PrepareDragDropTask::DropState state{files, *target};
-    globalContext()->taskQueue()->submit(
+    m_taskQueue->submit(
         PrepareDragDropTask{}, std::move(state), {AsyncTaskRunOption::runImmediately()},
         [view = QPointer<ListView>(this), files, target = *target](std::optional<CopyMode> mode) {
             if (!mode || !view)

@@ -16,6 +16,7 @@ class QMimeData;
 
 namespace tovra {
 
+class AsyncTaskQueue;
 class ListViewDataSource;
 class ListViewDelegate;
 class PreviewPanel;
@@ -39,6 +40,9 @@ public:
     void setDataSource(std::weak_ptr<ListViewDataSource> dataSource);
     std::shared_ptr<ListViewDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<ListViewDelegate> delegate);
+    // Runs the check that tells a drop allowing a move whether to move or copy; without a queue such a
+    // drop is refused.
+    void setTaskQueue(std::shared_ptr<AsyncTaskQueue> queue) { m_taskQueue = std::move(queue); }
     DisplayMode* displayMode() const { return m_displayMode.get(); }
     // Replaces the display mode and its content height.
     void setDisplayMode(std::unique_ptr<DisplayMode> displayMode);
@@ -125,6 +129,7 @@ private:
 
     std::weak_ptr<ListViewDataSource> m_dataSource;
     std::weak_ptr<ListViewDelegate> m_delegate;
+    std::shared_ptr<AsyncTaskQueue> m_taskQueue;
     std::unique_ptr<DisplayMode> m_displayMode;
     std::shared_ptr<DisplayModeListViewDataProvider> m_dataProvider;
     InputEventAdapter m_inputEvents;

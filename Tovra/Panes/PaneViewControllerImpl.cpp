@@ -195,6 +195,7 @@ void PaneViewControllerImpl::setUp(const std::shared_ptr<PaneControllerImpl>& co
     ListView& list = *m_widgets.listView;
     m_listViewDataSource = std::make_shared<PaneListViewDataSource>(std::weak_ptr<PaneContext>(controller));
     list.setDataSource(m_listViewDataSource);
+    list.setTaskQueue(controller->environment().taskQueue);
     list.invalidateIntrinsicContentSize();
     m_listViewDelegate = std::make_shared<PaneListViewDelegate>(std::weak_ptr<ListDelegateHost>(self));
     list.setDelegate(m_listViewDelegate);

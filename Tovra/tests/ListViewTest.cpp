@@ -51,6 +51,7 @@ struct ListFixture {
             source->items.push_back(localItem(temp.write("f" + std::to_string(i), "x")));
         list->setDataSource(source);
         list->setDelegate(delegate);
+        list->setTaskQueue(ListViewGlobalContext::installed()->queue);
         auto displayMode =
             std::make_unique<FakeDisplayMode>([this] { return source->count(); }, multipleColumns);
         mode = displayMode.get();
@@ -533,6 +534,15 @@ TEST(ListScrollViewTest, ADecisionArrivingAfterTheListIsGoneDropsNothing) {
     fixture.reset();
     queue->runAll();
     EXPECT_TRUE(delegate->drops.empty());
+}
+
+TEST(ListScrollViewTest, AMoveDropWithoutATaskQueueIsRefused) {
+    ListFixture fixture(1);
+    fixture.list->setTaskQueue(nullptr);
+    TempFolder elsewhere;
+    const auto data = listDragDrop::mimeDataForPaths({elsewhere.write("x", "x")});
+    EXPECT_FALSE(fixture.list->performDrop(*data, Qt::CopyAction | Qt::MoveAction, std::nullopt));
+    EXPECT_TRUE(fixture.delegate->drops.empty());
 }
 
 TEST(SeparatorViewTest, OnePixelThickInEitherOrientation) {

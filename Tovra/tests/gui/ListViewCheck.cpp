@@ -64,6 +64,7 @@ struct Pane {
     explicit Pane(const std::string& folder) {
         list->setDataSource(source);
         list->setDelegate(delegate);
+        list->setTaskQueue(globalContext()->taskQueue());
         list->setDisplayMode(std::make_unique<TableDisplayMode>(state, list->dataProvider(),
                                                                 DisplayModeEnvironment::standard()));
         scroll->setPaneContext(pane);
