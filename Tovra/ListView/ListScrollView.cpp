@@ -1,8 +1,6 @@
 #include "Tovra/ListView/ListScrollView.h"
 
 #include "Tovra/ListView/ListView.h"
-#include "TovraApi/Plugins/FrameworkGlobals.h"
-#include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/UI/ActionRepository.h"
 #include "TovraApi/UI/PaneContext.h"
 #include "TovraApi/UI/WindowContext.h"
@@ -49,10 +47,9 @@ bool ListScrollView::isBelowRows(QPointF viewportPoint) const {
 
 void ListScrollView::showFolderMenu() {
     const auto pane = m_pane.lock();
-    if (!pane || !Internal::isGlobalContextSet())
+    if (!pane || !m_actions)
         return;
-    const auto actions = globalContext()->actionRepository();
-    const auto action = actions ? actions->action("core.context.menu.folder") : nullptr;
+    const auto action = m_actions->action("core.context.menu.folder");
     const auto window = pane->windowContext();
     if (action && window)
         window->run(action, pane);

@@ -5,6 +5,7 @@
 
 namespace tovra {
 
+class ActionRepository;
 class ListView;
 class PaneContext;
 
@@ -22,6 +23,8 @@ public:
     ListView* listView() const { return m_list; }
     std::shared_ptr<PaneContext> paneContext() const { return m_pane.lock(); }
     void setPaneContext(std::weak_ptr<PaneContext> pane) { m_pane = std::move(pane); }
+    // Where the folder menu's action is found; without one a right press below the rows opens nothing.
+    void setActionRepository(std::shared_ptr<ActionRepository> actions) { m_actions = std::move(actions); }
 
     // Takes the list's content height and the viewport's height into the scroll range.
     void updateScrollRange();
@@ -38,6 +41,7 @@ private:
 
     ListView* m_list;
     std::weak_ptr<PaneContext> m_pane;
+    std::shared_ptr<ActionRepository> m_actions;
     bool m_gestureOutside = false;
 };
 

@@ -200,6 +200,7 @@ void PaneViewControllerImpl::setUp(const std::shared_ptr<PaneControllerImpl>& co
     m_listViewDelegate = std::make_shared<PaneListViewDelegate>(std::weak_ptr<ListDelegateHost>(self));
     list.setDelegate(m_listViewDelegate);
     m_widgets.listScrollView().setPaneContext(std::weak_ptr<PaneContext>(controller));
+    m_widgets.listScrollView().setActionRepository(controller->environment().actions);
 
     m_statusBar = std::make_unique<StatusBar>(m_widgets.statusBarStatusTextView);
     setDisplayModeFactory(controller->state().displayModeFactory());

@@ -401,8 +401,10 @@ TEST(ListScrollViewTest, BelowTheRowsAPressFocusesAndARightPressOpensTheFolderMe
     ListFixture fixture(2);
     auto pane = std::make_shared<WindowPane>();
     fixture.scroll.setPaneContext(pane);
-    ListViewGlobalContext::installed()->actions->byId["core.context.menu.folder"] =
+    const auto actions = std::make_shared<test::ActionsByIdRepository>();
+    actions->byId["core.context.menu.folder"] =
         std::make_shared<test::NamedAction>("core.context.menu.folder");
+    fixture.scroll.setActionRepository(actions);
     QWidget window;
     fixture.scroll.setParent(&window);
     window.show();
