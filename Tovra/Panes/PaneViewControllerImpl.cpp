@@ -1,6 +1,5 @@
 #include "Tovra/Panes/PaneViewControllerImpl.h"
 
-#include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/Config/FontConfiguration.h"
 #include "Tovra/Config/QuickSelectConfiguration.h"
 #include "Tovra/Config/TableConfiguration.h"
@@ -491,23 +490,19 @@ std::vector<std::shared_ptr<TableColumnState>>* PaneViewControllerImpl::columns(
 
 // --- The status line
 
-template <class Change> void PaneViewControllerImpl::withStatusBar(Change change) {
-    platform::runOnMainThread([self = shared_from_this(), change = std::move(change)] {
-        if (self->m_statusBar)
-            change(*self->m_statusBar);
-    });
-}
-
 void PaneViewControllerImpl::showNotification(const NotificationMessage& message) {
-    withStatusBar([message](StatusBar& bar) { bar.showNotification(message); });
+    if (m_statusBar)
+        m_statusBar->showNotification(message);
 }
 
 void PaneViewControllerImpl::addStatusText(const std::shared_ptr<StatusText>& text) {
-    withStatusBar([text](StatusBar& bar) { bar.setStatusText(text); });
+    if (m_statusBar)
+        m_statusBar->setStatusText(text);
 }
 
 void PaneViewControllerImpl::removeStatusText(const std::string& id) {
-    withStatusBar([id](StatusBar& bar) { bar.removeStatusText(id); });
+    if (m_statusBar)
+        m_statusBar->removeStatusText(id);
 }
 
 } // namespace tovra

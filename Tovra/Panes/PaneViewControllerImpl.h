@@ -57,8 +57,8 @@ PaneViewWidgets buildPaneView(const std::shared_ptr<Configuration>& configuratio
 // The view controller of one pane: builds the pane's widgets and wires them to the pane, its list model
 // and the objects that serve the list, then keeps them in step with the pane: the display mode, redraws,
 // scrolling to the cursor, the breadcrumbs, the quick-select text, colours and fonts. Owned by its pane;
-// refers to the pane weakly. Main thread only, except the status-line operations, which hop to the main
-// queue when called from elsewhere.
+// refers to the pane weakly. Main thread only: status changes from other threads come through the pane's
+// PaneView, which brings them to the main queue.
 class PaneViewControllerImpl final : public PaneViewController,
                                      public ListDelegateHost,
                                      public BreadcrumbsPane,
@@ -123,7 +123,7 @@ public:
     void columnWidthChanged() override;
     void columnClicked(const std::shared_ptr<const TableColumn>& column) override;
 
-    // --- StatusTextManager: the status bar's, from any thread ---
+    // --- StatusTextManager: the status bar's ---
     void showNotification(const NotificationMessage& message) override;
     void addStatusText(const std::shared_ptr<StatusText>& text) override;
     void removeStatusText(const std::string& id) override;
@@ -137,7 +137,6 @@ private:
     void keepBreadcrumbsEndInView();
     // Scrolls the list so that its top shows list coordinate top.
     void scrollListTo(double top);
-    template <class Change> void withStatusBar(Change change);
 
     const std::shared_ptr<Configuration> m_configuration;
     PaneViewWidgets m_widgets;

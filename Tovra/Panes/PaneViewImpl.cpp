@@ -55,6 +55,7 @@ void PaneViewImpl::popUpMenu(QMenu* menu) {
         controller->showMenu(menu);
 }
 
+// The one hop to the main thread: the controller is locked there only, so it is never released elsewhere.
 void PaneViewImpl::withStatusBar(std::function<void(StatusTextManager&)> change) {
     platform::runOnMainThread([controller = m_viewController, change = std::move(change)] {
         if (const auto locked = controller.lock())
