@@ -51,6 +51,94 @@ void numberKeyOf(const FileComparator* comparator, const FileInfo& info, bool& r
     }
 }
 
+// Puts the records in the order given, moving each record once along the cycles of the permutation
+// (records are large): order[i] is the position of the record that goes to i. Spends `order`.
+void applyOrder(std::vector<FileInfo>& infos, std::vector<std::uint32_t>& order) {
+    for (std::uint32_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        FileInfo held = std::move(infos[start]);
+        std::uint32_t target = start;
+        while (order[target] != start) {
+            const auto source = order[target];
+            infos[target] = std::move(infos[source]);
+            order[target] = target;
+            target = source;
+        }
+        infos[target] = std::move(held);
+        order[target] = target;
+    }
+}
+
+// Sorts by name alone: the first sixteen bytes of each name's key beside its position, 24 bytes an entry
+// (most keys differ within them), with plain folders (when on top) sorted apart before the rest.
+void sortByName(std::vector<FileInfo>& infos, bool isAscending, bool showFoldersOnTop) {
+    struct Entry {
+        std::uint64_t keyPrefix;
+        std::uint64_t keyNext;
+        std::uint32_t position;
+    };
+    Internal::FileNameKeyWriter writer(infos.size() * 24);
+    // The names stay where they are until the records move, after the sort.
+    std::vector<std::string_view> names(infos.size());
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> keySpans(infos.size());
+    std::vector<Entry> entries(infos.size());
+    std::size_t folders = 0;
+    if (showFoldersOnTop) {
+        for (const auto& info : infos)
+            folders += info.isPlainFolder() ? 1 : 0;
+    }
+    std::size_t nextFolder = 0;
+    std::size_t nextOther = folders;
+    for (std::uint32_t position = 0; position < infos.size(); ++position) {
+        const FileInfo& info = infos[position];
+        names[position] = Internal::fileNameView(info.path());
+        keySpans[position] = writer.append(names[position]);
+        const bool first = showFoldersOnTop && info.isPlainFolder();
+        entries[first ? nextFolder++ : nextOther++].position = position;
+    }
+    // Prefixes once the writer no longer moves its buffer.
+    const std::string_view allKeys = writer.keys();
+    const auto keyOf = [&](std::uint32_t position) {
+        return allKeys.substr(keySpans[position].first, keySpans[position].second);
+    };
+    for (auto& entry : entries) {
+        entry.keyPrefix = Internal::FileNameKeyWriter::chunk(keyOf(entry.position), 0);
+        entry.keyNext = Internal::FileNameKeyWriter::chunk(keyOf(entry.position), 8);
+    }
+    // The same order as compareNames in sort(), then the stored order.
+    const auto isBefore = [&](const Entry& a, const Entry& b) {
+        if (a.keyPrefix != b.keyPrefix)
+            return (a.keyPrefix < b.keyPrefix) == isAscending;
+        if (a.keyNext != b.keyNext)
+            return (a.keyNext < b.keyNext) == isAscending;
+        // The two hold the first sixteen bytes of both keys.
+        const auto keyA = keyOf(a.position);
+        const auto keyB = keyOf(b.position);
+        int order = keyA.substr(std::min<std::size_t>(keyA.size(), 16))
+                        .compare(keyB.substr(std::min<std::size_t>(keyB.size(), 16)));
+        if (order == 0) {
+            const auto nameA = names[a.position];
+            const auto nameB = names[b.position];
+            if (nameA != nameB) {
+                const auto text = Internal::compareFileNameText(nameA, nameB);
+                order = text == ComparisonResult::orderedSame        ? 0
+                        : text == ComparisonResult::orderedAscending ? -1
+                                                                     : 1;
+            }
+        }
+        if (order == 0)
+            return a.position < b.position;
+        return (order < 0) == isAscending;
+    };
+    std::sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(folders), isBefore);
+    std::sort(entries.begin() + static_cast<std::ptrdiff_t>(folders), entries.end(), isBefore);
+    std::vector<std::uint32_t> order(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        order[i] = entries[i].position;
+    applyOrder(infos, order);
+}
+
 } // namespace
 
 bool ListOrdering::isBefore(const FileInfo& a, const FileInfo& b) const {
@@ -86,6 +174,10 @@ void ListOrdering::sort(std::vector<FileInfo>& infos) const {
         bool isRanked = false;
     };
     const auto kind = keyKindOf(comparator.get());
+    if (kind == KeyKind::name) {
+        sortByName(infos, isAscending, showFoldersOnTop);
+        return;
+    }
     Internal::FileNameKeyWriter writer(infos.size() * 24);
     // The names too, for those whose keys are equal (often the same name).
     std::string names;
@@ -172,21 +264,10 @@ void ListOrdering::sort(std::vector<FileInfo>& infos) const {
             return a.position < b.position;
         return result == wanted;
     });
-    // Records are large: move each once along the cycles of the permutation rather than into a copy.
-    std::vector<bool> placed(infos.size());
-    for (std::size_t start = 0; start < infos.size(); ++start) {
-        if (placed[start] || keys[start].position == start)
-            continue;
-        FileInfo held = std::move(infos[start]);
-        std::size_t target = start;
-        while (keys[target].position != start) {
-            infos[target] = std::move(infos[keys[target].position]);
-            placed[target] = true;
-            target = keys[target].position;
-        }
-        infos[target] = std::move(held);
-        placed[target] = true;
-    }
+    std::vector<std::uint32_t> order(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        order[i] = keys[i].position;
+    applyOrder(infos, order);
 }
 
 } // namespace tovra

@@ -187,9 +187,12 @@ TEST_F(ListOrderingTest, SortingIsStableForEntriesThatCompareTheSame) {
 
 // Every ordering must be a strict weak order over any mix of entries, or sorting is undefined.
 TEST_F(ListOrderingTest, EveryOrderingIsAStrictWeakOrder) {
-    const char* pool[] = {"a",         "A",        "a2",   "a02",      "a10",     "b.txt", "B.TXT",
-                          "c.tar.gz",  "c.zip",    "d",    "\xc3\x9f", "ss",      "SS.md", "\xc3\xa9",
-                          "e\xcc\x81", "\xc3\x89", "x1y2", "x01y2",    ".hidden", "z.txt"};
+    const char* pool[] = {"a", "A", "a2", "a02", "a10", "b.txt", "B.TXT", "c.tar.gz", "c.zip", "d",
+                          "\xc3\x9f", "ss", "SS.md", "\xc3\xa9", "e\xcc\x81", "\xc3\x89", "x1y2", "x01y2",
+                          ".hidden", "z.txt",
+                          // Keys alike beyond their first sixteen bytes.
+                          "Screenshot 2024-05-01 at 9.png", "screenshot 2024-05-01 at 10.png",
+                          "Screenshot 2024-05-01 at 09.png"};
     std::mt19937 random(7);
     std::vector<FileInfo> infos;
     for (int i = 0; i < 36; ++i) {
