@@ -70,18 +70,21 @@ void applyOrder(std::vector<FileInfo>& infos, std::vector<std::uint32_t>& order)
     }
 }
 
-// Sorts by name alone: the first sixteen bytes of each name's key beside its position, 24 bytes an entry
-// (most keys differ within them), with plain folders (when on top) sorted apart before the rest.
+// Sorts by name alone: the first sixteen bytes of each name's key, its size and the position, 24 bytes an
+// entry (most keys differ within them), with plain folders (when on top) sorted apart before the rest.
+// Entries are sorted by key, then runs of equal keys (names alike but for case or leading zeros) by
+// their names: the same order as compareNames in sort(), without reaching the names in the main sort.
 void sortByName(std::vector<FileInfo>& infos, bool isAscending, bool showFoldersOnTop) {
     struct Entry {
         std::uint64_t keyPrefix;
         std::uint64_t keyNext;
         std::uint32_t position;
+        std::uint32_t keySize;
     };
     Internal::FileNameKeyWriter writer(infos.size() * 24);
     // The names stay where they are until the records move, after the sort.
     std::vector<std::string_view> names(infos.size());
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> keySpans(infos.size());
+    std::vector<std::uint32_t> keyOffsets(infos.size());
     std::vector<Entry> entries(infos.size());
     std::size_t folders = 0;
     if (showFoldersOnTop) {
@@ -93,46 +96,60 @@ void sortByName(std::vector<FileInfo>& infos, bool isAscending, bool showFolders
     for (std::uint32_t position = 0; position < infos.size(); ++position) {
         const FileInfo& info = infos[position];
         names[position] = Internal::fileNameView(info.path());
-        keySpans[position] = writer.append(names[position]);
-        const bool first = showFoldersOnTop && info.isPlainFolder();
-        entries[first ? nextFolder++ : nextOther++].position = position;
+        const auto [keyOffset, keySize] = writer.append(names[position]);
+        keyOffsets[position] = keyOffset;
+        auto& entry = entries[showFoldersOnTop && info.isPlainFolder() ? nextFolder++ : nextOther++];
+        entry.position = position;
+        entry.keySize = keySize;
     }
     // Prefixes once the writer no longer moves its buffer.
     const std::string_view allKeys = writer.keys();
-    const auto keyOf = [&](std::uint32_t position) {
-        return allKeys.substr(keySpans[position].first, keySpans[position].second);
+    const auto keyOf = [&](const Entry& entry) {
+        return allKeys.substr(keyOffsets[entry.position], entry.keySize);
     };
     for (auto& entry : entries) {
-        entry.keyPrefix = Internal::FileNameKeyWriter::chunk(keyOf(entry.position), 0);
-        entry.keyNext = Internal::FileNameKeyWriter::chunk(keyOf(entry.position), 8);
+        entry.keyPrefix = Internal::FileNameKeyWriter::chunk(keyOf(entry), 0);
+        entry.keyNext = Internal::FileNameKeyWriter::chunk(keyOf(entry), 8);
     }
-    // The same order as compareNames in sort(), then the stored order.
-    const auto isBefore = [&](const Entry& a, const Entry& b) {
+    // The order of the keys: the chunks hold their first sixteen bytes, zeros after the end.
+    const auto compareKeys = [&](const Entry& a, const Entry& b) {
         if (a.keyPrefix != b.keyPrefix)
-            return (a.keyPrefix < b.keyPrefix) == isAscending;
+            return a.keyPrefix < b.keyPrefix ? -1 : 1;
         if (a.keyNext != b.keyNext)
-            return (a.keyNext < b.keyNext) == isAscending;
-        // The two hold the first sixteen bytes of both keys.
-        const auto keyA = keyOf(a.position);
-        const auto keyB = keyOf(b.position);
-        int order = keyA.substr(std::min<std::size_t>(keyA.size(), 16))
-                        .compare(keyB.substr(std::min<std::size_t>(keyB.size(), 16)));
-        if (order == 0) {
-            const auto nameA = names[a.position];
-            const auto nameB = names[b.position];
-            if (nameA != nameB) {
-                const auto text = Internal::compareFileNameText(nameA, nameB);
-                order = text == ComparisonResult::orderedSame        ? 0
-                        : text == ComparisonResult::orderedAscending ? -1
-                                                                     : 1;
-            }
-        }
+            return a.keyNext < b.keyNext ? -1 : 1;
+        if (a.keySize <= 16 && b.keySize <= 16)
+            return a.keySize == b.keySize ? 0 : a.keySize < b.keySize ? -1 : 1;
+        return keyOf(a)
+            .substr(std::min<std::size_t>(a.keySize, 16))
+            .compare(keyOf(b).substr(std::min<std::size_t>(b.keySize, 16)));
+    };
+    const auto byKey = [&](const Entry& a, const Entry& b) {
+        const int order = compareKeys(a, b);
         if (order == 0)
             return a.position < b.position;
         return (order < 0) == isAscending;
     };
-    std::sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(folders), isBefore);
-    std::sort(entries.begin() + static_cast<std::ptrdiff_t>(folders), entries.end(), isBefore);
+    const auto wanted =
+        isAscending ? ComparisonResult::orderedAscending : ComparisonResult::orderedDescending;
+    const auto byName = [&](const Entry& a, const Entry& b) {
+        const auto nameA = names[a.position];
+        const auto nameB = names[b.position];
+        return nameA != nameB && Internal::compareFileNameText(nameA, nameB) == wanted;
+    };
+    const auto sortRange = [&](auto begin, auto end) {
+        std::sort(begin, end, byKey);
+        // Equal keys lie in their stored order: a stable sort by name keeps it among equal names.
+        for (auto run = begin; run != end;) {
+            auto runEnd = std::next(run);
+            while (runEnd != end && compareKeys(*run, *runEnd) == 0)
+                ++runEnd;
+            if (runEnd - run > 1)
+                std::stable_sort(run, runEnd, byName);
+            run = runEnd;
+        }
+    };
+    sortRange(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(folders));
+    sortRange(entries.begin() + static_cast<std::ptrdiff_t>(folders), entries.end());
     std::vector<std::uint32_t> order(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
         order[i] = entries[i].position;
