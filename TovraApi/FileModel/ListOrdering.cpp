@@ -10,6 +10,8 @@
 #include "TovraApi/FileModel/SizeFileComparator.h"
 
 #include <algorithm>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -82,10 +84,11 @@ void sortByName(std::vector<FileInfo>& infos, bool isAscending, bool showFolders
         std::uint32_t keySize;
     };
     Internal::FileNameKeyWriter writer(infos.size() * 24);
-    // The names stay where they are until the records move, after the sort.
-    std::vector<std::string_view> names(infos.size());
+    // Each key's offset, then (after the sort) the order for applyOrder.
     std::vector<std::uint32_t> keyOffsets(infos.size());
-    std::vector<Entry> entries(infos.size());
+    // Every entry is written below.
+    const auto entryStore = std::make_unique_for_overwrite<Entry[]>(infos.size());
+    const std::span<Entry> entries(entryStore.get(), infos.size());
     std::size_t folders = 0;
     if (showFoldersOnTop) {
         for (const auto& info : infos)
@@ -95,8 +98,7 @@ void sortByName(std::vector<FileInfo>& infos, bool isAscending, bool showFolders
     std::size_t nextOther = folders;
     for (std::uint32_t position = 0; position < infos.size(); ++position) {
         const FileInfo& info = infos[position];
-        names[position] = Internal::fileNameView(info.path());
-        const auto [keyOffset, keySize] = writer.append(names[position]);
+        const auto [keyOffset, keySize] = writer.append(Internal::fileNameView(info.path()));
         keyOffsets[position] = keyOffset;
         auto& entry = entries[showFoldersOnTop && info.isPlainFolder() ? nextFolder++ : nextOther++];
         entry.position = position;
@@ -132,8 +134,8 @@ void sortByName(std::vector<FileInfo>& infos, bool isAscending, bool showFolders
     const auto wanted =
         isAscending ? ComparisonResult::orderedAscending : ComparisonResult::orderedDescending;
     const auto byName = [&](const Entry& a, const Entry& b) {
-        const auto nameA = names[a.position];
-        const auto nameB = names[b.position];
+        const auto nameA = Internal::fileNameView(infos[a.position].path());
+        const auto nameB = Internal::fileNameView(infos[b.position].path());
         return nameA != nameB && Internal::compareFileNameText(nameA, nameB) == wanted;
     };
     const auto sortRange = [&](auto begin, auto end) {
@@ -150,7 +152,7 @@ void sortByName(std::vector<FileInfo>& infos, bool isAscending, bool showFolders
     };
     sortRange(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(folders));
     sortRange(entries.begin() + static_cast<std::ptrdiff_t>(folders), entries.end());
-    std::vector<std::uint32_t> order(entries.size());
+    auto& order = keyOffsets;
     for (std::size_t i = 0; i < entries.size(); ++i)
         order[i] = entries[i].position;
     applyOrder(infos, order);
