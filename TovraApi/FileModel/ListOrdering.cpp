@@ -189,7 +189,7 @@ void ListOrdering::sort(std::vector<FileInfo>& infos) const {
         // The extension's key, for the extension comparator.
         std::uint32_t extensionOffset = 0;
         std::uint32_t extensionSize = 0;
-        bool isPlainFolder;
+        bool isPlainFolder = false;
         bool isRanked = false;
     };
     const auto kind = keyKindOf(comparator.get());
