@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <typeindex>
 
 namespace tovra {
 
@@ -66,10 +65,7 @@ std::shared_ptr<TextInputDialog> TextInputDialog::make(Environment environment) 
         if (!environment.retainer)
             environment.retainer = globalContext()->getService<RetainerService>();
         if (!environment.keyOverlay)
-            environment.keyOverlay = [] {
-                return std::dynamic_pointer_cast<KeyOverlayService>(
-                    globalContext()->getService(std::type_index(typeid(KeyOverlayService))));
-            };
+            environment.keyOverlay = [] { return globalContext()->findService<KeyOverlayService>(); };
     }
     return std::shared_ptr<TextInputDialog>(new TextInputDialog(std::move(environment)));
 }
