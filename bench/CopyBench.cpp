@@ -2,7 +2,7 @@
 // interleaved rounds: one large file (1 GiB of random bytes, or --size-mib N), 10,000 files of 4 KiB in
 // 100 folders, and a sparse file of the same size holding 4 KiB. Prints, per workload, the median and the
 // best of the rounds' ratios, cp's time over ours (above 1 means faster). Works in $TMPDIR or --dir;
-// --rounds N (5), --chunk-mib N hands the kernel copy pieces of N MiB instead of the engine's own.
+// --rounds N (5), --chunk-mib N hands the kernel copy chunks of N MiB instead of the engine's own.
 //
 // A copy right after another is slowed by the writeback of the first, so each round takes the two tools
 // in the other order, and every copy is removed and synced before the next starts. Neither side syncs
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
     auto calls = FileCopierSystemCalls::standard();
     if (chunkMiB > 0) {
         auto sized = std::make_shared<FileCopierSystemCalls>(*calls);
-        // A piece the engine shortened (up to a hole) stays as it is.
+        // A chunk the engine shortened (up to a hole) stays as it is.
         sized->copyFileRange = [chunk = chunkMiB << 20](int source, int target, std::size_t size) {
             return ::copy_file_range(source, nullptr, target, nullptr,
                                      size == FileCopier::kernelChunkSize ? chunk : size, 0);

@@ -137,8 +137,8 @@ struct FileCopierMemo {
 // are kept to the nanosecond.
 //
 // Between two local files the kernel copies (a clone where the file system shares extents, else
-// copy_file_range in 1 MiB pieces, holes skipped as holes) and the modification time is kept to the
-// nanosecond; other streams go through a 32768-byte buffer. The progress callback runs after every piece
+// copy_file_range in 1 MiB chunks, holes skipped as holes) and the modification time is kept to the
+// nanosecond; other streams go through a 32768-byte buffer. The progress callback runs after every chunk
 // and may suspend or abort.
 struct FileCopier {
     File source;

@@ -455,11 +455,11 @@ INSTANTIATE_TEST_SUITE_P(Scripts, HostileScriptTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
 // The warnings of a state (errors in finalisers while it closes among them), one text per warning.
-void collectWarning(void* target, const char* piece, int toBeContinued) {
+void collectWarning(void* target, const char* fragment, int toBeContinued) {
     auto& warnings = *static_cast<std::vector<std::string>*>(target);
     if (warnings.empty() || warnings.back().ends_with('\n'))
         warnings.emplace_back();
-    warnings.back() += piece;
+    warnings.back() += fragment;
     if (!toBeContinued)
         warnings.back() += '\n';
 }
