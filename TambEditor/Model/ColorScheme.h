@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QColor>
+
+namespace tamb {
+
+// The editor's colours: `normal` is the foreground of all text while colouring is on; `error` and `warning`
+// the background of diagnostics of those severities; the rest the foreground of what the scanner finds.
+struct ColorScheme {
+    QColor normal;
+    QColor error;
+    QColor warning;
+    QColor keyword;
+    QColor number;
+    QColor string; // delimiters included
+
+    bool operator==(const ColorScheme&) const = default;
+};
+
+} // namespace tamb
