@@ -261,12 +261,12 @@ bool inside(TextRange range, qsizetype size) {
 }
 
 QString randomText(std::mt19937& random) {
-    static const QStringList pieces = {"a", "b", " ", "\t", "\n", "(", ")",
-                                       "[", "]", "<", ">",  "{",  "}", "😀"};
+    static const QStringList fragments = {"a", "b", " ", "\t", "\n", "(", ")",
+                                          "[", "]", "<", ">",  "{",  "}", "😀"};
     QString text;
     const int size = std::uniform_int_distribution(0, 14)(random);
     for (int i = 0; i < size; ++i)
-        text += pieces[std::uniform_int_distribution<qsizetype>(0, pieces.size() - 1)(random)];
+        text += fragments[std::uniform_int_distribution<qsizetype>(0, fragments.size() - 1)(random)];
     return text;
 }
 
