@@ -39,7 +39,7 @@ std::int32_t icuLength(std::size_t n) {
     return static_cast<std::int32_t>(n);
 }
 
-icu::StringPiece piece(std::string_view s) {
+icu::StringPiece icuView(std::string_view s) {
     return icu::StringPiece(s.data(), icuLength(s.size()));
 }
 
@@ -138,7 +138,7 @@ std::string normalized(std::string_view s, const icu::Normalizer2& normalizer) {
             }
             UErrorCode status = U_ZERO_ERROR;
             icu::StringByteSink<std::string> sink(&out);
-            normalizer.normalizeUTF8(0, piece(run), sink, nullptr, status);
+            normalizer.normalizeUTF8(0, icuView(run), sink, nullptr, status);
             check(status, "normalisation");
         },
         [&](std::string_view byte) { out += byte; });
@@ -153,7 +153,7 @@ bool isNfc(std::string_view s) {
             if (!result || isAscii(run))
                 return;
             UErrorCode status = U_ZERO_ERROR;
-            result = nfcNormalizer().isNormalizedUTF8(piece(run), status);
+            result = nfcNormalizer().isNormalizedUTF8(icuView(run), status);
             check(status, "normalisation check");
         },
         [](std::string_view) {});
@@ -249,13 +249,13 @@ std::string caseMapped(std::string_view s, CaseMapping mapping) {
             // "" is the root locale: no language-specific rules (a null locale would be the default one).
             switch (mapping) {
             case CaseMapping::Lower:
-                icu::CaseMap::utf8ToLower("", 0, piece(run), sink, nullptr, status);
+                icu::CaseMap::utf8ToLower("", 0, icuView(run), sink, nullptr, status);
                 break;
             case CaseMapping::Upper:
-                icu::CaseMap::utf8ToUpper("", 0, piece(run), sink, nullptr, status);
+                icu::CaseMap::utf8ToUpper("", 0, icuView(run), sink, nullptr, status);
                 break;
             case CaseMapping::Fold:
-                icu::CaseMap::utf8Fold(U_FOLD_CASE_DEFAULT, piece(run), sink, nullptr, status);
+                icu::CaseMap::utf8Fold(U_FOLD_CASE_DEFAULT, icuView(run), sink, nullptr, status);
                 break;
             }
             check(status, "case mapping");

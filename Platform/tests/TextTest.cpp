@@ -48,18 +48,18 @@ std::string invalidBytes(std::string_view s) {
     return bytes;
 }
 
-// Texts mixing valid pieces of every kind with random bytes (mostly invalid ones).
+// Texts mixing valid fragments of every kind with random bytes (mostly invalid ones).
 std::vector<std::string> randomTexts(unsigned seed, int count) {
-    const std::vector<std::string> pieces = {"a",          "Z",
-                                             "0",          "42",
-                                             " ",          "\r\n",
-                                             "\u00E9",     "e\u0301",
-                                             "\u0301",     "\u00DF",
-                                             "\u03A3",     "\u212A",
-                                             "\uD55C",     "\u1100\u1161",
-                                             "\U0001F600", "\U0001F468\u200D\U0001F469",
-                                             "\U0001F1EB", "\u0345",
-                                             "\u01C5",     "\u0130"};
+    const std::vector<std::string> fragments = {"a",          "Z",
+                                                "0",          "42",
+                                                " ",          "\r\n",
+                                                "\u00E9",     "e\u0301",
+                                                "\u0301",     "\u00DF",
+                                                "\u03A3",     "\u212A",
+                                                "\uD55C",     "\u1100\u1161",
+                                                "\U0001F600", "\U0001F468\u200D\U0001F469",
+                                                "\U0001F1EB", "\u0345",
+                                                "\u01C5",     "\u0130"};
     std::mt19937 random(seed);
     std::vector<std::string> texts;
     for (int n = 0; n < count; ++n) {
@@ -68,7 +68,7 @@ std::vector<std::string> randomTexts(unsigned seed, int count) {
             if (random() % 4 == 0)
                 text += static_cast<char>(0x80 + random() % 0x80);
             else
-                text += pieces[random() % pieces.size()];
+                text += fragments[random() % fragments.size()];
         }
         texts.push_back(text);
     }
@@ -517,18 +517,18 @@ TEST(TextCompare, SortedOrderOfASmallSet) {
 // Sorting must see a strict total order: after sorting, every earlier text compares below every later
 // one (transitivity), both ways round (antisymmetry), and only identical texts compare equal.
 TEST(TextCompare, TotalOrderOnMixedTexts) {
-    const std::vector<std::string> pieces = {
+    const std::vector<std::string> fragments = {
         "a",       "A", "b",      "0",      "1",      "2",      "9",      "10",         "007", "\u00E9",
         "e\u0301", "E", "\u00DF", "ss",     "SS",     "\xFF",   "\xC3",   "\u212A",     "k",   "-",
         "_",       " ", "\u0301", "\u0323", "\u0345", "\u03B9", "\u1E9E", "\U0001F600", "z"};
     std::mt19937 random(12345);
-    std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+    std::uniform_int_distribution<std::size_t> piece(0, fragments.size() - 1);
     std::uniform_int_distribution<int> length(0, 5);
     std::vector<std::string> texts;
     for (int n = 0; n < 300; ++n) {
         std::string text;
         for (int k = length(random); k > 0; --k)
-            text += pieces[piece(random)];
+            text += fragments[piece(random)];
         texts.push_back(text);
     }
     texts.push_back("file9");
