@@ -10,7 +10,10 @@
 #include "Tovra/Panes/FreeSpaceListModelHandler.h"
 #include "Tovra/Panes/SelectedCountListModelHandler.h"
 #include "Tovra/Panes/WindowTitleHandler.h"
+#include "Tovra/Search/CompressAction.h"
+#include "Tovra/Shell/ExtensionService.h"
 #include "Tovra/Terminal/VtermTerminalProvider.h"
+#include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
 
 namespace tovra {
@@ -19,6 +22,12 @@ namespace {
 
 template <class E> std::any component(std::shared_ptr<E> extension) {
     return std::shared_ptr<Extension>(std::move(extension));
+}
+
+// The compressors are those the plug-ins registered; the application has none of its own.
+std::shared_ptr<Action> compressAction() {
+    return std::make_shared<CompressAction>(CompressAction::standardEnvironment(
+        [] { return ExtensionService::of(*globalContext())->compressors(); }));
 }
 
 } // namespace
@@ -30,7 +39,7 @@ CorePlugin::CorePlugin(Environment environment) {
 
     m_components = {
         component(std::make_shared<CoreActionProvider>(
-            std::vector<std::shared_ptr<Action>>{HierarchyAction::shared()})),
+            std::vector<std::shared_ptr<Action>>{HierarchyAction::shared(), compressAction()})),
         component(std::make_shared<FreeSpaceListModelHandler>(std::move(freeSpace))),
         component(std::make_shared<CoreLazyDataProvider>()),
         component(std::make_shared<CoreConfigurationSliceProvider>()),
