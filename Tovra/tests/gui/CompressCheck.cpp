@@ -1,0 +1,113 @@
+// "core.compress" in the built program over a temporary home: the cursor on notes.txt, Alt+F5 shows the
+// name prompt and Return takes its proposal. Without a compressor the archive error comes up and Escape
+// (Abort) leaves no file behind; the same keys in a build with a test compressor put notes.txt.zip in the
+// folder.
+#include "GuiCheck.h"
+#include "Tovra/tests/TempFolder.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace tovra::gui {
+namespace {
+
+class CompressCheck : public testing::Test {
+protected:
+    CompressCheck() {
+        root.write("home/notes.txt", "some notes");
+        std::filesystem::create_directories(root / "run");
+        std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+    }
+
+    // Starts the executable in the home folder (its window opens there) and focuses its window.
+    void start(const QString& executable) {
+        const QString home = QString::fromStdString(root / "home");
+        program.setProcessEnvironment(programEnvironment(QString::fromStdString(root.path())));
+        program.setWorkingDirectory(home);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(executable, {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        window = processWindow(program);
+        ASSERT_FALSE(window.isEmpty());
+        settle(1000);
+        ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+        settle(500);
+    }
+
+    int visibleWindows() const {
+        const auto found =
+            xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId())});
+        return int(found.split('\n', Qt::SkipEmptyParts).size());
+    }
+    bool windowsBecome(int count) {
+        return waitFor([&] { return visibleWindows() == count; }, 10000);
+    }
+
+    // The temporary files of the compress chain left in the caches folder.
+    std::vector<std::string> leftTemporaries() const {
+        std::vector<std::string> names;
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(root / "cache/org.dovel.tovra", ignored))
+            if (entry.path().filename().string().starts_with("compress"))
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    // The cursor on notes.txt (the one entry below the go-up row), then Alt+F5.
+    void openPrompt() {
+        ASSERT_TRUE(pressKeys({"Home", "Down"}));
+        settle(300);
+        ASSERT_TRUE(pressKey("alt+F5"));
+        ASSERT_TRUE(windowsBecome(2)) << "no prompt";
+        settle(300);
+    }
+
+    void quit() {
+        ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+        ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+
+    test::TempFolder root;
+    QProcess program;
+    QString window;
+};
+
+TEST_F(CompressCheck, WithoutACompressorTheErrorLeavesNothingBehind) {
+    ASSERT_NO_FATAL_FAILURE(start(TOVRA_PROGRAM_PATH));
+    ASSERT_NO_FATAL_FAILURE(openPrompt());
+    saveScreenshot("compress-prompt.png");
+    ASSERT_TRUE(pressKey("Return"));
+    // The prompt goes, the archive error comes.
+    ASSERT_TRUE(windowsBecome(2)) << "no error dialog";
+    settle(500);
+    saveScreenshot("compress-error.png");
+    ASSERT_TRUE(pressKey("Escape"));
+    ASSERT_TRUE(windowsBecome(1));
+    settle(1000);
+    EXPECT_EQ(leftTemporaries(), std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(root / "home/notes.txt.zip"));
+    EXPECT_EQ(test::readFile(root / "home/notes.txt"), "some notes");
+    quit();
+}
+
+TEST_F(CompressCheck, WithATestCompressorTheArchiveLandsInTheFolder) {
+    ASSERT_NO_FATAL_FAILURE(start(QCoreApplication::applicationDirPath() + "/tovra-compress-check"));
+    ASSERT_NO_FATAL_FAILURE(openPrompt());
+    ASSERT_TRUE(pressKey("Return"));
+    const auto archive = root / "home/notes.txt.zip";
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(archive); }, 10000));
+    settle(1000);
+    saveScreenshot("compress-done.png");
+    EXPECT_EQ(test::readFile(archive), "recorded archive");
+    EXPECT_EQ(leftTemporaries(), std::vector<std::string>{});
+    EXPECT_EQ(visibleWindows(), 1) << "no dialog";
+    quit();
+}
+
+} // namespace
+} // namespace tovra::gui
