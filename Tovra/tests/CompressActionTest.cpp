@@ -124,6 +124,8 @@ TEST_F(CompressActionTest, ArchiveIsWrittenThroughTheCompressorAndMovedIntoPlace
     EXPECT_TRUE(std::filesystem::is_regular_file(folder / "out/Archive.zip"));
     EXPECT_TRUE(namesIn(folder / "caches").empty());
     EXPECT_TRUE(answers->asked.empty());
+    // Only the move into place announces its end.
+    EXPECT_EQ(player->played(), (std::vector<std::string>{"system.copy"}));
     // The pane showing the folder reloads for the archive it did not list yet.
     using Refreshes = std::vector<std::pair<bool, std::optional<std::string>>>;
     EXPECT_EQ(pane->list->refreshes, (Refreshes{{true, "Archive.zip"}}));
