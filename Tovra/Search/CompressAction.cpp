@@ -26,7 +26,8 @@ namespace {
 
 // The links of one run after the temporary file exists; each completion takes the next.
 struct CompressChain {
-    std::shared_ptr<AsyncTaskQueue> queue;
+    // Weak: the queue holds the handlers that hold the chain.
+    std::weak_ptr<AsyncTaskQueue> queue;
     WeakActionContext context;
     std::vector<File> sources;
     File destination;
@@ -36,18 +37,24 @@ struct CompressChain {
 
     // Removes the temporary file; after a successful move it is already gone, which counts as done.
     void deleteTemporary() const {
+        const auto tasks = queue.lock();
+        if (!tasks)
+            return;
         DeleteTask task{{temporary}, "Delete", true};
         auto state = task.initialState();
-        queue->submit(std::move(task), std::move(state), std::vector<AsyncTaskRunOption>{});
+        tasks->submit(std::move(task), std::move(state), std::vector<AsyncTaskRunOption>{});
     }
 
     void copyInto(const File& root) const {
+        const auto tasks = queue.lock();
+        if (!tasks)
+            return;
         std::vector<CopyEntry> entries;
         entries.reserve(sources.size());
         for (const File& source : sources)
             entries.push_back(CopyEntry::intoFolder(source, root));
         auto [task, state] = CopyTask::make(std::move(entries), CopyMode::copy, 0, "Compress");
-        queue->submit(std::move(task), std::move(state), {},
+        tasks->submit(std::move(task), std::move(state), {},
                       [chain = *this](std::optional<std::monostate> done) {
                           if (done)
                               chain.moveIntoPlace();
@@ -57,9 +64,12 @@ struct CompressChain {
     }
 
     void moveIntoPlace() const {
+        const auto tasks = queue.lock();
+        if (!tasks)
+            return;
         auto [task, state] =
             CopyTask::make({CopyEntry{temporary, destination}}, CopyMode::move, 0, "Compress");
-        queue->submit(std::move(task), std::move(state),
+        tasks->submit(std::move(task), std::move(state),
                       {AsyncTaskRunOption::notification(sound ? sound() : std::nullopt)},
                       [chain = *this](std::optional<std::monostate> done) {
                           chain.deleteTemporary();
@@ -164,14 +174,17 @@ void CompressAction::start(const Environment& environment, const WeakActionConte
         [chain = std::move(chain), compressors = std::move(compressors)](std::optional<File> file) mutable {
             if (!file)
                 return;
+            const auto tasks = chain.queue.lock();
+            if (!tasks)
+                return;
             chain.temporary = *file;
-            chain.queue->submit(CreateZipArchiveTask{std::move(compressors)}, *file,
-                                [chain](std::optional<File> root) {
-                                    if (root)
-                                        chain.copyInto(*root);
-                                    else
-                                        chain.deleteTemporary();
-                                });
+            tasks->submit(CreateZipArchiveTask{std::move(compressors)}, *file,
+                          [chain](std::optional<File> root) {
+                              if (root)
+                                  chain.copyInto(*root);
+                              else
+                                  chain.deleteTemporary();
+                          });
         });
 }
 
