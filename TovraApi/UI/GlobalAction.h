@@ -5,7 +5,7 @@
 namespace tovra {
 
 // An action that needs no window or pane (about box, new window, documentation …): it ignores the context.
-class GlobalAction : public Action {
+class GlobalAction : public virtual Action {
 public:
     virtual bool isApplicable() const { return true; }
     virtual void apply() const = 0;
