@@ -5,6 +5,7 @@
 #include "Tovra/Panes/PaneController.h"
 #include "Tovra/Panes/PaneHistory.h"
 #include "Tovra/Panes/PaneModelHandlerImpl.h"
+#include "Tovra/Panes/PaneWithHistory.h"
 #include "Tovra/State/SavedPaneState.h"
 #include "Tovra/UI/WindowController.h"
 
@@ -32,7 +33,7 @@ class TableColumnManager;
 // pane state and embedded terminal. It builds the pane from a saved record, saves it back, re-reads the list
 // settings on configuration changes, carries out what the pane's list model reports, and hosts the
 // terminal. All of it runs on the main thread, except that the terminal may report its end from any thread.
-class PaneControllerImpl final : public PaneController, public ModelHandlerPane {
+class PaneControllerImpl final : public PaneController, public ModelHandlerPane, public PaneWithHistory {
 public:
     // What a pane reads from the application. fromGlobalContext fills every field; tests set them.
     struct Environment {
@@ -74,7 +75,7 @@ public:
     // Called once while the pane is built.
     void setState(std::shared_ptr<PaneState> state) { m_state = std::move(state); }
     const std::shared_ptr<PaneViewController>& viewController() const { return m_viewController; }
-    PaneHistory& recentLocations() const { return *m_history; }
+    PaneHistory& recentLocations() const override { return *m_history; }
 
     // Re-creates the terminal a saved pane showed: only for a local folder, only through the first
     // terminal provider registered, and not at all when it answers none.
