@@ -4,6 +4,7 @@
 #include "Tovra/Actions/EjectActions.h"
 #include "Tovra/Actions/OpenAction.h"
 #include "Tovra/Actions/OpenTerminalHereAction.h"
+#include "Tovra/Actions/WindowNavigationActions.h"
 #include "Tovra/Terminal/TerminalActions.h"
 
 namespace tovra {
@@ -17,6 +18,8 @@ CoreActionProvider::CoreActionProvider(std::vector<std::shared_ptr<Action>> menu
                 std::make_shared<ActivateTerminalAction>(),
                 UnmountAction::shared(),
                 EjectAction::shared()} {
+    const auto windowNavigation = makeWindowNavigationActions();
+    m_actions.insert(m_actions.end(), windowNavigation.begin(), windowNavigation.end());
     m_actions.insert(m_actions.end(), std::make_move_iterator(menuActions.begin()),
                      std::make_move_iterator(menuActions.end()));
 }
