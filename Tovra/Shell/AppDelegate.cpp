@@ -36,6 +36,8 @@
 namespace tovra {
 namespace {
 
+AppDelegate* runningDelegate = nullptr;
+
 QWidget* topLevel(const std::shared_ptr<WindowController>& controller) {
     QWidget* widget = controller ? controller->nativeWindow() : nullptr;
     return widget ? widget->window() : nullptr;
@@ -44,6 +46,7 @@ QWidget* topLevel(const std::shared_ptr<WindowController>& controller) {
 } // namespace
 
 AppDelegate::AppDelegate(std::shared_ptr<GlobalContextImpl> context) : m_context(std::move(context)) {
+    runningDelegate = this;
     WindowTabsImpl::Environment tabs;
     tabs.configuration = m_context->configuration();
     tabs.panes =
@@ -59,12 +62,18 @@ AppDelegate::AppDelegate(std::shared_ptr<GlobalContextImpl> context) : m_context
 }
 
 AppDelegate::~AppDelegate() {
+    if (runningDelegate == this)
+        runningDelegate = nullptr;
     m_configurationWatcher.reset();
     m_terminating = true;
     for (const auto& window : m_windows)
         if (QWidget* widget = topLevel(window))
             widget->removeEventFilter(this);
     m_windows.clear();
+}
+
+AppDelegate* AppDelegate::running() {
+    return runningDelegate;
 }
 
 void AppDelegate::initialize(bool openDefaultWindow) {

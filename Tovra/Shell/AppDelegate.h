@@ -25,6 +25,8 @@ public:
     ~AppDelegate() override;
 
     const std::shared_ptr<GlobalContextImpl>& globalContext() const { return m_context; }
+    // The one delegate of the process while it exists, else null.
+    static AppDelegate* running();
 
     // Only the first call does anything: reloads the configuration, opens the saved windows (or, with
     // openDefaultWindow and none saved, a default one), shows a conf.nodra that does not parse, counts the

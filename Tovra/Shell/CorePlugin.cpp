@@ -11,6 +11,7 @@
 #include "Tovra/Panes/SelectedCountListModelHandler.h"
 #include "Tovra/Panes/WindowTitleHandler.h"
 #include "Tovra/Search/CompressAction.h"
+#include "Tovra/Shell/ApplicationActions.h"
 #include "Tovra/Shell/ExtensionService.h"
 #include "Tovra/Terminal/VtermTerminalProvider.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
@@ -37,9 +38,11 @@ CorePlugin::CorePlugin(Environment environment) {
     freeSpace.configuration = environment.configuration;
     freeSpace.metrics = environment.metrics;
 
+    std::vector<std::shared_ptr<Action>> actions{HierarchyAction::shared(), compressAction()};
+    const auto application = makeApplicationActions();
+    actions.insert(actions.end(), application.begin(), application.end());
     m_components = {
-        component(std::make_shared<CoreActionProvider>(
-            std::vector<std::shared_ptr<Action>>{HierarchyAction::shared(), compressAction()})),
+        component(std::make_shared<CoreActionProvider>(std::move(actions))),
         component(std::make_shared<FreeSpaceListModelHandler>(std::move(freeSpace))),
         component(std::make_shared<CoreLazyDataProvider>()),
         component(std::make_shared<CoreConfigurationSliceProvider>()),
