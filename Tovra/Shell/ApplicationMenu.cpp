@@ -102,10 +102,11 @@ void ApplicationMenu::registerMainMenu(std::function<std::shared_ptr<ActionRepos
 ActionContext ApplicationMenu::actionContext(WindowContext& window) {
     const auto panes = window.panes();
     auto activePane = panes ? panes->activePane() : nullptr;
+    auto inactivePane = panes ? panes->inactivePane() : nullptr;
     auto owner = activePane ? activePane->windowContext() : nullptr;
     if (!owner)
         owner = window.shared_from_this();
-    return ActionContext(std::move(owner), std::move(activePane), nullptr);
+    return ActionContext(std::move(owner), std::move(activePane), std::move(inactivePane));
 }
 
 bool ApplicationMenu::validateMenuItem(const QAction& item, const std::shared_ptr<WindowContext>& front) {

@@ -41,7 +41,8 @@ public:
     static void registerMainMenu(std::function<std::shared_ptr<ActionRepository>()> repository,
                                  FrontWindow frontWindow);
 
-    // The context actions of a window's menus: its window, its active pane, no inactive pane, no arguments.
+    // The context actions of a window's menus, as the window runs them: its window, its active and inactive
+    // pane, no arguments.
     static ActionContext actionContext(WindowContext& window);
 
     // Enabled: always for a non-action item and for a global action; for a window-bound action only when a
