@@ -70,8 +70,12 @@ protected:
         const auto& key = static_cast<const QKeyEvent&>(*event);
         const bool same = m_key && m_key->first == key.key() && m_key->second == key.modifiers();
         disarm();
-        if (same)
+        if (same) {
+            // The application's other filters still see the press, with no widget to act on it: a menu
+            // bar that saw Alt go down must learn that it was a chord, or its release opens the menus.
+            QCoreApplication::sendEvent(this, event);
             event->accept();
+        }
         return same;
     }
 
