@@ -8,7 +8,7 @@
 namespace tovra {
 
 // "core.window.close": closes the context's window as its close button does (the window asks its own
-// questions and saves its own state).
+// questions and saves its own state), once the event that ran the action has been handled.
 class CloseWindowAction final : public TerminalAction {
 public:
     std::string id() const override { return "core.window.close"; }
