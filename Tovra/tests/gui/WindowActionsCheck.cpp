@@ -1,0 +1,221 @@
+// The built program driven by the shipped keys of the tab, pane, navigation and window actions, and by a
+// user binding that runs two actions; SIGTERM then saves the tabs they left. A second program binds
+// "core.state.reset": it exits 0 at once and the next start opens one default window.
+#include "GuiCheck.h"
+#include "Tovra/tests/TempFolder.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace tovra::gui {
+namespace {
+
+class WindowActionsProgram {
+public:
+    explicit WindowActionsProgram(const std::string& bindings) {
+        root.write("home/a/b/c/file.txt", "1");
+        root.write("config/org.dovel.tovra/conf.nodra",
+                   "behavior {\n    setCurrentPathAsWindowTitle: true\n}\nkeyBindings {\n" + bindings +
+                       "\n}\n");
+        std::filesystem::create_directories(root / "run");
+        std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+    }
+    ~WindowActionsProgram() { stop(); }
+
+    bool start() {
+        QProcessEnvironment environment = programEnvironment(QString::fromStdString(root.path()));
+        environment.insert("SHELL", "/bin/sh");
+        environment.insert("ENV", "");
+        if (!startProgram(program, environment, home()))
+            return false;
+        window = processWindow(program);
+        if (window.isEmpty())
+            return false;
+        settle(1000);
+        const bool focused = xdotool({"windowfocus", "--sync", window});
+        settle(500);
+        return focused;
+    }
+    void stop() {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+    }
+    QString home() const { return QString::fromStdString(root / "home"); }
+    QStringList windows() const {
+        const QString found =
+            xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
+                .trimmed();
+        return found.isEmpty() ? QStringList() : found.split('\n');
+    }
+    // Waits until the main window's title ends with the text.
+    bool titleEndsWith(const QString& end) {
+        QString title;
+        const bool found = waitFor(
+            [&] {
+                title = xdotoolOutput({"getwindowname", window}).trimmed();
+                return title.endsWith(end);
+            },
+            10000);
+        if (!found)
+            ADD_FAILURE() << "title " << title.toStdString() << " does not end with " << end.toStdString();
+        return found;
+    }
+    bool endsOnSigterm() {
+        const auto pid = static_cast<pid_t>(program.processId());
+        if (program.state() != QProcess::Running || pid <= 0) {
+            ADD_FAILURE() << "the program is not running";
+            return false;
+        }
+        return ::kill(pid, SIGTERM) == 0 &&
+               waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000) &&
+               program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+    }
+    QJsonObject store() const {
+        QFile file(QString::fromStdString(root / "state/org.dovel.tovra/defaults.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+    QJsonArray savedWindows() const { return store().value("core.windowConfiguration").toArray(); }
+
+    test::TempFolder root;
+    QProcess program;
+    QString window;
+};
+
+QStringList folders(const QJsonArray& panes) {
+    QStringList paths;
+    for (const auto& pane : panes)
+        paths << pane.toObject().value("filePath").toString();
+    return paths;
+}
+
+TEST(WindowActionsCheck, TabPaneAndNavigationKeysShapeTheSavedWindow) {
+    WindowActionsProgram running(
+        R"(    "Ctrl+Alt+R": {"id": "core.run.actions", "actions": {"core.tab.new": null, "core.tab.previous": null}})");
+    ASSERT_TRUE(running.start());
+    const QString home = running.home();
+
+    // Into a/b, up again with the cursor on b: cloned to the right.
+    for (const char* key : {"Home", "Down", "Return"})
+        ASSERT_TRUE(pressKey(key));
+    ASSERT_TRUE(running.titleEndsWith("a)"));
+    for (const char* key : {"Home", "Down", "Return"})
+        ASSERT_TRUE(pressKey(key));
+    ASSERT_TRUE(running.titleEndsWith("b)"));
+    ASSERT_TRUE(pressKey("BackSpace"));
+    ASSERT_TRUE(running.titleEndsWith("a)"));
+    settle(500);
+    ASSERT_TRUE(pressKey("ctrl+shift+Right"));
+    // Back to a/b and forward to a again.
+    ASSERT_TRUE(pressKey("alt+Left"));
+    ASSERT_TRUE(running.titleEndsWith("b)"));
+    settle(1000);
+    ASSERT_TRUE(pressKey("alt+Right"));
+    ASSERT_TRUE(running.titleEndsWith("a)"));
+    settle(1000);
+
+    // Left: a, then two new tabs of a; tab 1, next, previous, close: two tabs, the first current.
+    for (const char* key : {"ctrl+t", "ctrl+t", "alt+1", "ctrl+Tab", "ctrl+shift+Tab", "ctrl+w"})
+        ASSERT_TRUE(pressKey(key));
+    settle(500);
+    // The binding's two actions: a new tab after the first, then back to the first.
+    ASSERT_TRUE(pressKey("ctrl+alt+r"));
+    settle(500);
+
+    // A busy terminal in the first tab: Ctrl+W from inside it asks, and "Close Terminal" closes the tab.
+    ASSERT_TRUE(pressKey("ctrl+alt+t"));
+    settle(1500);
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", "sleep 60"}) && pressKey("Return"));
+    settle(1000);
+    ASSERT_TRUE(pressKey("ctrl+w"));
+    QStringList shown;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            shown = running.windows();
+            return shown.size() == 2;
+        },
+        10000))
+        << "no question showed";
+    const QString question = shown.at(shown.at(0) == running.window ? 1 : 0);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", question}));
+    saveScreenshot("tab-actions-question.png");
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(waitFor([&] { return running.windows().size() == 1; }, 10000));
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", running.window}));
+    settle(500);
+
+    // The active pane and the right side's trade places.
+    ASSERT_TRUE(pressKey("ctrl+u"));
+    settle(1000);
+    saveScreenshot("tab-actions.png");
+
+    // A new window, found beside the first, and closed by its own key.
+    ASSERT_TRUE(pressKey("ctrl+n"));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            shown = running.windows();
+            return shown.size() == 2;
+        },
+        10000))
+        << "no second window";
+    const QString second = shown.at(shown.at(0) == running.window ? 1 : 0);
+    settle(1000);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", second}));
+    settle(500);
+    ASSERT_TRUE(pressKey("ctrl+shift+w"));
+    EXPECT_TRUE(waitFor([&] { return running.windows() == QStringList{running.window}; }, 10000))
+        << running.windows().join(' ').toStdString() << " first " << running.window.toStdString()
+        << " second " << second.toStdString();
+    saveScreenshot("tab-actions-closed.png");
+
+    ASSERT_TRUE(running.endsOnSigterm());
+    const auto windows = running.savedWindows();
+    ASSERT_EQ(windows.size(), 1);
+    const auto saved = windows.at(0).toObject();
+    const auto panes = saved.value("panes").toObject();
+    EXPECT_EQ(folders(panes.value("left").toArray()), (QStringList{home + "/a/b", home + "/a"}));
+    EXPECT_EQ(folders(panes.value("right").toArray()), (QStringList{home + "/a"}));
+    EXPECT_EQ(saved.value("activeTabs").toObject().value("left").toInt(), 0);
+    EXPECT_EQ(saved.value("activeTabs").toObject().value("right").toInt(), 0);
+    EXPECT_EQ(saved.value("activePosition").toString(), "right");
+}
+
+TEST(WindowActionsCheck, ResetStateExitsAtOnceAndTheNextStartOpensTheDefaultWindow) {
+    WindowActionsProgram running(R"(    "Ctrl+Alt+X": "core.state.reset")");
+    ASSERT_TRUE(running.start());
+    // A window with a second tab, saved by a normal end.
+    ASSERT_TRUE(pressKey("ctrl+t"));
+    settle(500);
+    ASSERT_TRUE(running.endsOnSigterm());
+    ASSERT_EQ(running.savedWindows().size(), 1);
+    ASSERT_EQ(
+        running.savedWindows().at(0).toObject().value("panes").toObject().value("left").toArray().size(), 2);
+
+    ASSERT_TRUE(running.start());
+    ASSERT_TRUE(pressKey("ctrl+alt+x"));
+    ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }, 5000));
+    EXPECT_EQ(running.program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(running.program.exitCode(), 0);
+    EXPECT_FALSE(running.store().contains("core.windowConfiguration"));
+
+    ASSERT_TRUE(running.start());
+    EXPECT_EQ(running.windows().size(), 1);
+    ASSERT_TRUE(running.endsOnSigterm());
+    const auto windows = running.savedWindows();
+    ASSERT_EQ(windows.size(), 1);
+    const auto panes = windows.at(0).toObject().value("panes").toObject();
+    EXPECT_EQ(folders(panes.value("left").toArray()), QStringList{running.home()});
+    EXPECT_EQ(folders(panes.value("right").toArray()), QStringList{running.home()});
+}
+
+} // namespace
+} // namespace tovra::gui
