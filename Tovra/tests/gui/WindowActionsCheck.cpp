@@ -157,6 +157,10 @@ TEST(WindowActionsCheck, TabPaneAndNavigationKeysShapeTheSavedWindow) {
     ASSERT_TRUE(pressKey("ctrl+u"));
     settle(1000);
     saveScreenshot("tab-actions.png");
+    // The queue is empty: its key shows nothing.
+    ASSERT_TRUE(pressKey("ctrl+shift+q"));
+    settle(500);
+    EXPECT_EQ(running.windows(), QStringList{running.window});
 
     // A new window, found beside the first, and closed by its own key.
     ASSERT_TRUE(pressKey("ctrl+n"));
