@@ -167,6 +167,9 @@ bool PaneListViewDelegate::typeQuickSelect(ListDelegateHost& pane, const InputEv
     if (query.empty()) {
         if (text == " ")
             return false;
+        // Keypad "+" and "-" start no query: their bindings (select and deselect group) run instead.
+        if ((modifiers & Qt::KeypadModifier) && (text == "+" || text == "-"))
+            return false;
         if (!pane.activateQuickSelectOnAnyCharacter() && !m_slashPressed) {
             // The slash itself still goes on to the bindings.
             if (text == "/") {

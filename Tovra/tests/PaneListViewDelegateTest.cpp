@@ -22,11 +22,9 @@ using Case = BaseAction::Case;
 // "alt+", "ctrl+", "shift+" and "super+" add modifiers.
 KeyPress press(std::string name) {
     KeyPress key;
-    const std::pair<const char*, Qt::KeyboardModifier> prefixes[] = {{"alt+", Qt::AltModifier},
-                                                                     {"ctrl+", Qt::ControlModifier},
-                                                                     {"shift+", Qt::ShiftModifier},
-                                                                     {"super+", Qt::MetaModifier},
-                                                                     {"altgr+", Qt::GroupSwitchModifier}};
+    const std::pair<const char*, Qt::KeyboardModifier> prefixes[] = {
+        {"alt+", Qt::AltModifier},    {"ctrl+", Qt::ControlModifier},      {"shift+", Qt::ShiftModifier},
+        {"super+", Qt::MetaModifier}, {"altgr+", Qt::GroupSwitchModifier}, {"kp", Qt::KeypadModifier}};
     for (bool found = true; found;) {
         found = false;
         for (const auto& [prefix, modifier] : prefixes) {
@@ -149,7 +147,7 @@ class KeySequenceTest : public ::testing::TestWithParam<Sequence> {};
 TEST_P(KeySequenceTest, TypesQueryOrRunsBinding) {
     const auto& s = GetParam();
     KeyboardFixture f;
-    for (const auto* key : {"a", "x", "/", "esc", "alt+a", "alt+bs", "ctrl+a", "super+a"})
+    for (const auto* key : {"a", "x", "/", "esc", "alt+a", "alt+bs", "ctrl+a", "super+a", "kp+", "kp-"})
         f.bind(key);
     f.pane->activateOnAnyCharacter = s.activateOnAnyCharacter;
     f.clipboard = s.clipboard;
@@ -201,7 +199,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "foobar",
                  {},
                  QString("  foo\nbar\t")},
-        Sequence{"slash slash with an empty clipboard", true, "", {"/", "/"}, "11", "", {}}),
+        Sequence{"slash slash with an empty clipboard", true, "", {"/", "/"}, "11", "", {}},
+        Sequence{"keypad plus and minus reach their bindings",
+                 true,
+                 "",
+                 {"kp+", "kp-"},
+                 "11",
+                 "",
+                 runs({"kp+", "kp-"})},
+        Sequence{"keypad plus inside a query is typed", true, "n", {"kp+", "kp-"}, "11", "n+-", {}},
+        Sequence{"plain plus starts a query", true, "", {"+"}, "1", "+", {}}),
     [](const ::testing::TestParamInfo<Sequence>& info) {
         std::string name;
         for (const char* p = info.param.what; *p; ++p)
