@@ -11,6 +11,7 @@
 #include "Tovra/Panes/SelectedCountListModelHandler.h"
 #include "Tovra/Panes/WindowTitleHandler.h"
 #include "Tovra/Search/CompressAction.h"
+#include "Tovra/Search/ViewActions.h"
 #include "Tovra/Shell/ApplicationActions.h"
 #include "Tovra/Shell/ExtensionService.h"
 #include "Tovra/Terminal/VtermTerminalProvider.h"
@@ -39,6 +40,8 @@ CorePlugin::CorePlugin(Environment environment) {
     freeSpace.metrics = environment.metrics;
 
     std::vector<std::shared_ptr<Action>> actions{HierarchyAction::shared(), compressAction()};
+    for (auto& action : viewActions())
+        actions.push_back(std::move(action));
     const auto application = makeApplicationActions();
     actions.insert(actions.end(), application.begin(), application.end());
     m_components = {
