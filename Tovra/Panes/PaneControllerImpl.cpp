@@ -84,6 +84,15 @@ std::shared_ptr<PaneControllerImpl> PaneControllerImpl::make(TovraState::PaneSta
     options.quickSelect = std::make_unique<QuickSelectStateImpl>(environment.configuration);
     auto model = std::make_shared<MutableListModelImpl>(std::move(handler), std::move(options));
     pane->m_view = std::make_shared<PaneViewImpl>(viewController, model);
+    // A shown preview panel that this pane's list controls follows the cursor.
+    model->setPreviewHook([weak = std::weak_ptr<PaneViewControllerImpl>(viewController)](std::int64_t index) {
+        const auto view = weak.lock();
+        if (!view || !PreviewPanel::exists())
+            return;
+        PreviewPanel& panel = PreviewPanel::shared();
+        if (panel.isVisible() && panel.controller() && panel.controller() == view->listView())
+            panel.setCurrentIndex(index);
+    });
 
     LazyPaneStateManagerImpl::Environment lazy;
     lazy.icons = environment.icons ? environment.icons : IconCacheImpl::shared();

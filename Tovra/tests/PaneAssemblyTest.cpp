@@ -1,6 +1,7 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/ListView/DisplayModeFactoryService.h"
 #include "Tovra/ListView/ListScrollView.h"
+#include "Tovra/ListView/PreviewPanel.h"
 #include "Tovra/Panes/BreadcrumbsView.h"
 #include "Tovra/Panes/MutableListModelImpl.h"
 #include "Tovra/Panes/PaneControllerImpl.h"
@@ -486,6 +487,26 @@ TEST(PaneDropTest, AnAbortedTaskRefreshesNothing) {
     drop.settle();
     EXPECT_EQ(rows(*drop.sourcePane), (std::vector<std::string>{"b", "a"}));
     EXPECT_TRUE(rows(*drop.targetPane).empty());
+}
+
+TEST(PaneViewControllerTest, AShownPreviewPanelFollowsTheCursorOfItsList) {
+    ShownPane shown;
+    PreviewPanel& panel = PreviewPanel::shared();
+    panel.setController(&shown.list);
+    panel.show();
+    shown.model.setCurrentIndex(5);
+    EXPECT_EQ(panel.currentIndex(), 5);
+
+    // Another list's cursor does not move it.
+    ShownPane other;
+    panel.setController(&shown.list);
+    other.model.setCurrentIndex(7);
+    EXPECT_EQ(panel.currentIndex(), 5);
+
+    panel.hide();
+    shown.model.setCurrentIndex(6);
+    EXPECT_EQ(panel.currentIndex(), 5);
+    panel.setController(nullptr);
 }
 
 } // namespace
