@@ -2,6 +2,7 @@
 
 #include "Tovra/Search/CompletionTextField.h"
 #include "Tovra/Search/FilePathCompleter.h"
+#include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/UI/ActionContext.h"
@@ -36,8 +37,14 @@ std::shared_ptr<TextInputDialog> GoToPathAction::prompt(const ActionContext& con
             return;
         dialog.close();
         const auto target = pane.lock();
-        if (const auto targetModel = target ? target->model() : nullptr)
+        const auto targetModel = target ? target->model() : nullptr;
+        if (!targetModel)
+            return;
+        // Text with a zero byte names no file.
+        try {
             targetModel->load(start.resolveTypedText(text));
+        } catch (const TovraError&) {
+        }
     };
     dialog->validator = [start, isLocal](const std::string& text, const std::atomic<bool>&) {
         if (text.empty())
@@ -46,7 +53,7 @@ std::shared_ptr<TextInputDialog> GoToPathAction::prompt(const ActionContext& con
             return true;
         try {
             return start.resolveTypedText(text).exists();
-        } catch (...) {
+        } catch (const TovraError&) {
             return false;
         }
     };

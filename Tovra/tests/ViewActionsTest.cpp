@@ -527,9 +527,15 @@ TEST(GoToPathActionTest, OtherFoldersAcceptAnyTextAndOfferNoCompletion) {
     ASSERT_TRUE(offered);
     EXPECT_TRUE(offered->empty());
 
-    // "~" is home in typed text.
-    dialog->inputField()->setText("~/x");
+    // Text with a zero byte names no file: nothing is loaded.
+    dialog->inputField()->setText(QString("a") + QChar(0) + "b");
     dialog->onProceedPressed();
+    EXPECT_TRUE(f.pane->list->loaded.empty());
+
+    // "~" is home in typed text.
+    const auto second = f.action.prompt(f.context());
+    second->inputField()->setText("~/x");
+    second->onProceedPressed();
     ASSERT_EQ(f.pane->list->loaded.size(), 1u);
     EXPECT_EQ(f.pane->list->loaded[0], Path::root().resolveTypedText("~/x").rawValue());
 }
