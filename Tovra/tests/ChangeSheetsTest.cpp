@@ -36,6 +36,9 @@ public:
 };
 
 struct SheetFixture {
+    // Sheets that ended are deleted later: let them go.
+    ~SheetFixture() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
     test::WidgetApplication app;
     QWidget parent;
     std::shared_ptr<RecordingOverlay> overlay = std::make_shared<RecordingOverlay>();

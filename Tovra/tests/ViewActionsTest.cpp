@@ -119,6 +119,8 @@ struct SelectionFixture {
                             row("/apps/d/b1.txt")};
         pane->list->folder = FileInfo(fs->file("/apps/d"));
     }
+    // Sheets that ended are deleted later: let them go.
+    ~SelectionFixture() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     ActionContext context(ActionArgs::Map args = {}) const {
         return ActionContext(nullptr, pane, nullptr, std::move(args));
     }
@@ -395,6 +397,7 @@ struct PaneFixture {
         viewController->state = state.get();
         pane->setState(std::move(state));
     }
+    ~PaneFixture() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     ActionContext context(ActionArgs::Map args = {}) const {
         return ActionContext(nullptr, pane, nullptr, std::move(args));
     }
