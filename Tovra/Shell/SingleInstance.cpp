@@ -5,14 +5,17 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace tovra {
@@ -50,34 +53,84 @@ std::optional<Location> location(QString* error) {
     return Location{path, path + "/instance", path + "/instance.lock"};
 }
 
+namespace {
+
+// The socket's address; absent when the path does not fit.
+std::optional<sockaddr_un> address(const QString& socket) {
+    const QByteArray path = QFile::encodeName(socket);
+    sockaddr_un result{};
+    if (path.isEmpty() || size_t(path.size()) >= sizeof result.sun_path)
+        return std::nullopt;
+    result.sun_family = AF_UNIX;
+    std::memcpy(result.sun_path, path.constData(), size_t(path.size()));
+    return result;
+}
+
+// Limits the next blocking send/connect (SO_SNDTIMEO) or receive (SO_RCVTIMEO) to what is left of the
+// deadline; false once it expired.
+bool limit(int descriptor, int option, const QDeadlineTimer& deadline) {
+    const qint64 left = deadline.remainingTime();
+    if (left <= 0)
+        return false;
+    const timeval time{time_t(left / 1000), suseconds_t(left % 1000 * 1000)};
+    return ::setsockopt(descriptor, SOL_SOCKET, option, &time, sizeof time) == 0;
+}
+
+QString errnoText(int code) {
+    return QString::fromLocal8Bit(::strerror(code));
+}
+
+} // namespace
+
 bool send(const QString& socket, const InstanceRequest& request, QString* error,
           std::chrono::milliseconds timeout) {
     QDeadlineTimer deadline(timeout);
-    QLocalSocket connection;
-    connection.connectToServer(socket);
-    if (!connection.waitForConnected(int(deadline.remainingTime()))) {
-        const auto code = connection.error();
-        if (error) {
-            const bool nobodyListens =
-                code == QLocalSocket::ServerNotFoundError || code == QLocalSocket::ConnectionRefusedError;
-            *error = nobodyListens ? QString() : "Can't reach the running Tovra: " + connection.errorString();
-        }
-        return false;
-    }
-    connection.write(request.encode());
-    QByteArray answer;
-    while (!answer.contains('\n') && !deadline.hasExpired()) {
-        if (connection.bytesToWrite() > 0)
-            connection.waitForBytesWritten(int(deadline.remainingTime()));
-        else if (!connection.waitForReadyRead(int(deadline.remainingTime())))
-            break;
-        answer += connection.readAll();
-    }
-    if (!answer.contains('\n')) {
+    auto fail = [error](const QString& why) {
         if (error)
-            *error = "The running Tovra did not answer";
+            *error = why;
         return false;
+    };
+    // A path that cannot be a socket has nobody listening on it.
+    const auto target = address(socket);
+    if (!target)
+        return fail({});
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (descriptor < 0)
+        return fail("Can't reach the running Tovra: " + errnoText(errno));
+    const auto closer = qScopeGuard([descriptor] { ::close(descriptor); });
+
+    int result = -1;
+    do {
+        if (!limit(descriptor, SO_SNDTIMEO, deadline)) {
+            errno = ETIMEDOUT;
+            break;
+        }
+        result = ::connect(descriptor, reinterpret_cast<const sockaddr*>(&*target), sizeof *target);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        const bool nobodyListens = errno == ENOENT || errno == ECONNREFUSED;
+        return fail(nobodyListens ? QString() : "Can't reach the running Tovra: " + errnoText(errno));
     }
+
+    const QByteArray line = request.encode();
+    qsizetype written = 0;
+    while (written < line.size() && limit(descriptor, SO_SNDTIMEO, deadline)) {
+        const ssize_t count =
+            ::send(descriptor, line.constData() + written, size_t(line.size() - written), MSG_NOSIGNAL);
+        if (count < 0 && errno != EINTR)
+            break;
+        written += std::max<ssize_t>(count, 0);
+    }
+    QByteArray answer;
+    while (written == line.size() && !answer.contains('\n') && limit(descriptor, SO_RCVTIMEO, deadline)) {
+        char chunk[256];
+        const ssize_t count = ::recv(descriptor, chunk, sizeof chunk, 0);
+        if (count == 0 || (count < 0 && errno != EINTR))
+            break;
+        answer.append(chunk, std::max<ssize_t>(count, 0));
+    }
+    if (!answer.contains('\n'))
+        return fail("The running Tovra did not answer");
     return true;
 }
 
@@ -85,93 +138,159 @@ bool send(const QString& socket, const InstanceRequest& request, QString* error,
 
 namespace {
 
-bool samePeer(QLocalSocket& connection) {
+bool samePeer(int descriptor) {
     struct ucred credentials {};
     socklen_t length = sizeof credentials;
-    if (::getsockopt(int(connection.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return false;
     return credentials.uid == ::getuid();
 }
 
-void drop(QLocalSocket* connection, const std::string& why) {
+void logDrop(const std::string& why) {
     platform::logWarning("Dropping an instance request: " + why);
-    connection->abort();
-    connection->deleteLater();
 }
+
+// One accepted connection: reads one request line, answers it, closes and deletes itself.
+class InstanceConnection final : public QObject {
+public:
+    InstanceConnection(int descriptor, InstanceRequestHandler& handler, QObject* parent)
+        : QObject(parent), m_descriptor(descriptor), m_handler(handler),
+          m_notifier(descriptor, QSocketNotifier::Read) {
+        connect(&m_notifier, &QSocketNotifier::activated, this, &InstanceConnection::read);
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] { drop("too slow"); });
+        m_timer.start(SingleInstance::readTimeout);
+    }
+    ~InstanceConnection() override {
+        m_notifier.setEnabled(false);
+        ::close(m_descriptor);
+    }
+
+private:
+    void read() {
+        while (!m_closed) {
+            char chunk[64 * 1024];
+            const qint64 room = SingleInstance::maxRequestSize + 1 - m_buffer.size();
+            const ssize_t count =
+                ::recv(m_descriptor, chunk, size_t(std::min<qint64>(sizeof chunk, room)), 0);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            if (count <= 0) {
+                drop("closed before it was complete");
+                return;
+            }
+            const qsizetype searchFrom = m_buffer.size();
+            m_buffer.append(chunk, count);
+            if (const qsizetype end = m_buffer.indexOf('\n', searchFrom); end >= 0) {
+                answer(end);
+                return;
+            }
+            if (m_buffer.size() > SingleInstance::maxRequestSize) {
+                drop("larger than 1 MiB");
+                return;
+            }
+        }
+    }
+
+    void answer(qsizetype end) {
+        const auto request = InstanceRequest::decode(m_buffer.left(end));
+        if (!request) {
+            drop("not a request");
+            return;
+        }
+        static constexpr char reply[] = "{\"ok\":true}\n";
+        // A fresh connection's send buffer takes the short reply at once.
+        while (::send(m_descriptor, reply, sizeof reply - 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+        }
+        close();
+        m_handler.handle(*request);
+    }
+
+    void drop(const std::string& why) {
+        logDrop(why);
+        close();
+    }
+
+    void close() {
+        m_closed = true;
+        m_notifier.setEnabled(false);
+        m_timer.stop();
+        ::shutdown(m_descriptor, SHUT_RDWR);
+        deleteLater();
+    }
+
+    int m_descriptor;
+    InstanceRequestHandler& m_handler;
+    QSocketNotifier m_notifier;
+    QTimer m_timer;
+    QByteArray m_buffer;
+    bool m_closed = false;
+};
 
 } // namespace
 
 InstanceServer::InstanceServer(InstanceRequestHandler& handler, QObject* parent)
-    : QObject(parent), m_handler(handler), m_server(new QLocalServer(this)) {
-    connect(m_server, &QLocalServer::newConnection, this, &InstanceServer::accept);
+    : QObject(parent), m_handler(handler) {}
+
+InstanceServer::~InstanceServer() {
+    if (m_listener < 0)
+        return;
+    delete m_notifier;
+    ::close(m_listener);
+    ::unlink(QFile::encodeName(m_socket).constData());
 }
 
-InstanceServer::~InstanceServer() = default;
-
 bool InstanceServer::listen(const QString& socket, QString* error) {
-    QLocalServer::removeServer(socket);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(socket)) {
+    auto fail = [&](const QString& why) {
         if (error)
-            *error = m_server->errorString();
+            *error = socket + ": " + why;
         return false;
+    };
+    if (m_listener >= 0)
+        return fail("already listening");
+    const auto target = SingleInstance::address(socket);
+    if (!target)
+        return fail("name too long");
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (descriptor < 0)
+        return fail(SingleInstance::errnoText(errno));
+    // A socket left by a crashed instance is replaced; the folder is ours alone. Nobody can connect
+    // before listen(), so the socket is 0600 before the first peer sees it.
+    ::unlink(target->sun_path);
+    if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&*target), sizeof *target) != 0 ||
+        ::chmod(target->sun_path, 0600) != 0 || ::listen(descriptor, SOMAXCONN) != 0) {
+        const int code = errno;
+        ::close(descriptor);
+        return fail(SingleInstance::errnoText(code));
     }
-    ::chmod(QFile::encodeName(socket).constData(), 0600);
+    m_listener = descriptor;
+    m_socket = socket;
+    m_notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &InstanceServer::accept);
     return true;
 }
 
 QString InstanceServer::socketPath() const {
-    return m_server->fullServerName();
+    return m_socket;
 }
 
 void InstanceServer::accept() {
-    while (QLocalSocket* connection = m_server->nextPendingConnection()) {
-        if (!samePeer(*connection)) {
-            drop(connection, "the peer is another user");
+    while (true) {
+        const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (connection < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return;
+        }
+        if (!samePeer(connection)) {
+            logDrop("the peer is another user");
+            ::close(connection);
             continue;
         }
-        connect(connection, &QLocalSocket::disconnected, connection, [connection] {
-            if (!connection->property("tovra.done").toBool())
-                platform::logWarning("Dropping an instance request: closed before it was complete");
-            connection->deleteLater();
-        });
-        auto* timer = new QTimer(connection);
-        timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, connection, [connection] { drop(connection, "too slow"); });
-        timer->start(SingleInstance::readTimeout);
-        connect(connection, &QLocalSocket::readyRead, this, [this, connection] { read(connection); });
-        if (connection->bytesAvailable() > 0)
-            read(connection);
+        new InstanceConnection(connection, m_handler, this);
     }
-}
-
-void InstanceServer::read(QLocalSocket* connection) {
-    if (connection->property("tovra.done").toBool())
-        return;
-    QByteArray buffer = connection->property("tovra.buffer").toByteArray();
-    buffer += connection->read(SingleInstance::maxRequestSize + 1 - buffer.size());
-    const auto end = buffer.indexOf('\n');
-    if (end < 0) {
-        if (buffer.size() > SingleInstance::maxRequestSize) {
-            connection->setProperty("tovra.done", true);
-            drop(connection, "larger than 1 MiB");
-        } else {
-            connection->setProperty("tovra.buffer", buffer);
-        }
-        return;
-    }
-    connection->setProperty("tovra.done", true);
-    if (auto* timer = connection->findChild<QTimer*>())
-        timer->stop();
-    const auto request = InstanceRequest::decode(buffer.left(end));
-    if (!request) {
-        drop(connection, "not a request");
-        return;
-    }
-    connection->write("{\"ok\":true}\n");
-    connection->flush();
-    connection->disconnectFromServer();
-    m_handler.handle(*request);
 }
 
 InstanceStart InstanceStart::start(const InstanceRequest& request, InstanceRequestHandler& handler) {

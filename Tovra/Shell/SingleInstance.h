@@ -8,13 +8,12 @@
 #include <memory>
 #include <optional>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace tovra {
 
-// One Tovra per user: the first start listens on a local socket; later starts hand their request to it
-// and exit.
+// One Tovra per user: the first start listens on a local (AF_UNIX stream) socket; later starts hand their
+// request to it and exit. Plain sockets, so that start-up does not load Qt Network.
 //
 // The socket is "instance" in $XDG_RUNTIME_DIR/org.dovel.tovra (without the variable: tovra-<uid> in the
 // temporary folder). The folder is ours alone: created 0700, and an existing one is used only when it is
@@ -59,10 +58,11 @@ public:
 
 private:
     void accept();
-    void read(QLocalSocket* connection);
 
     InstanceRequestHandler& m_handler;
-    QLocalServer* m_server;
+    int m_listener = -1;
+    QSocketNotifier* m_notifier = nullptr;
+    QString m_socket;
 };
 
 // The start-up decision: under the lock, hand the request to a running instance, or become the instance.

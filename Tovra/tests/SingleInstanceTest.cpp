@@ -136,6 +136,48 @@ TEST_F(SingleInstanceTest, GarbageAndOversizedRequestsAreDroppedAndServingGoesOn
     EXPECT_EQ(log.count("Dropping an instance request"), 4) << log.toStdString();
 }
 
+TEST_F(SingleInstanceTest, ARequestMayArriveInPiecesButNotHalfOrLate) {
+    auto& instance = startInstance();
+    const QByteArray request = R"({"version": 1, "paths": ["/pieces"]})"
+                               "\n";
+    test::HangGuard guard("requests in pieces");
+    {
+        QLocalSocket connection;
+        connection.connectToServer(QString::fromStdString(socket));
+        ASSERT_TRUE(connection.waitForConnected(10000));
+        for (qsizetype at = 0; at < request.size(); at += 7) {
+            connection.write(request.mid(at, 7));
+            connection.waitForBytesWritten(10000);
+            QCoreApplication::processEvents();
+        }
+        while (!connection.canReadLine() && connection.waitForReadyRead(20000)) {
+        }
+        EXPECT_EQ(connection.readLine(), "{\"ok\":true}\n");
+        EXPECT_TRUE(waitForLine(instance, "openFiles [/pieces] 0"));
+    }
+    // Half a request, then the connection closes; half a request, then silence past the read timeout.
+    for (const bool closes : {true, false}) {
+        QLocalSocket connection;
+        connection.connectToServer(QString::fromStdString(socket));
+        ASSERT_TRUE(connection.waitForConnected(10000));
+        connection.write(request.left(10));
+        connection.waitForBytesWritten(10000);
+        if (closes)
+            connection.disconnectFromServer();
+        else
+            EXPECT_TRUE(connection.waitForDisconnected(20000));
+    }
+    EXPECT_EQ(exitCode(launch({"/after"})), 0);
+    EXPECT_TRUE(waitForLine(instance, "openFiles [/after] 0"));
+    instance.kill();
+    instance.waitForFinished(10000);
+    const QByteArray log = instance.readAllStandardError();
+    EXPECT_EQ(log.count("Dropping an instance request: closed before it was complete"), 1)
+        << log.toStdString();
+    EXPECT_EQ(log.count("Dropping an instance request: too slow"), 1) << log.toStdString();
+    EXPECT_EQ(log.count("Dropping an instance request"), 2) << log.toStdString();
+}
+
 TEST_F(SingleInstanceTest, AStaleSocketIsReplaced) {
     ::mkdir(folder.c_str(), 0700);
     const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
