@@ -64,7 +64,26 @@ BreadcrumbsView::BreadcrumbsView(std::shared_ptr<Configuration> configuration, Q
           return style;
       }) {}
 
-BreadcrumbsView::~BreadcrumbsView() = default;
+BreadcrumbsView::~BreadcrumbsView() {
+    if (m_watchedMounts)
+        m_watchedMounts->unobserve(m_mountsObserver);
+}
+
+void BreadcrumbsView::watchMounts() {
+    const auto mounts = m_mounts ? m_mounts : EjectableMounts::system();
+    if (mounts == m_watchedMounts)
+        return;
+    if (m_watchedMounts)
+        m_watchedMounts->unobserve(m_mountsObserver);
+    m_watchedMounts = mounts;
+    m_mountsObserver = mounts->observe([this] {
+        if (!m_file)
+            return;
+        m_chunks = makeChunks(*m_file);
+        m_pressedChunkIndex = -1;
+        updateSize();
+    });
+}
 
 double BreadcrumbsView::unmountIconSide(double lineHeight) {
     const double side = lineHeight - 2;
@@ -84,6 +103,7 @@ void BreadcrumbsView::setFile(const File& file) {
     if (m_file && *m_file == file)
         return;
     m_file = file;
+    watchMounts();
     m_chunks = makeChunks(file);
     m_pressedChunkIndex = -1;
     updateSize();

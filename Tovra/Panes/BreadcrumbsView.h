@@ -83,7 +83,7 @@ public:
     const std::vector<Chunk>& chunks() const { return m_chunks; }
     const std::shared_ptr<BreadcrumbsViewDelegate>& delegate() const { return m_delegate; }
     void setDelegate(std::shared_ptr<BreadcrumbsViewDelegate> delegate) { m_delegate = std::move(delegate); }
-    // Where ejectable mount points are looked up (the system's by default).
+    // Where ejectable mount points are looked up (the system's by default); the pieces follow its changes.
     void setEjectableMounts(std::shared_ptr<EjectableMounts> mounts) { m_mounts = std::move(mounts); }
     // Replaces the style made from the configuration (tests measure with exact numbers this way).
     void setStyleOverride(std::optional<Style> style);
@@ -136,6 +136,8 @@ private:
     };
     std::vector<Slot> slotsFor(const Style& style) const;
     void updateSize();
+    // Observes the mounts the pieces are made with, and remakes them when those change.
+    void watchMounts();
     void eject(const BreadcrumbChunk& chunk);
     void showContextMenu(const Chunk& chunk, const QPointF& point);
     void mouseEvent(QMouseEvent* event);
@@ -145,6 +147,8 @@ private:
     std::vector<Chunk> m_chunks;
     std::shared_ptr<BreadcrumbsViewDelegate> m_delegate;
     std::shared_ptr<EjectableMounts> m_mounts;
+    std::shared_ptr<EjectableMounts> m_watchedMounts;
+    int m_mountsObserver = 0;
     ChromeStyle<Style> m_style;
     int m_pressedChunkIndex = -1;
     bool m_pressedUnmountIcon = false;

@@ -3,6 +3,10 @@
 #include "Platform/Gio/GCharPtr.h"
 #include "Platform/Gio/GObjectPtr.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
 #include <gio/gio.h>
 
 namespace tovra {
@@ -12,23 +16,89 @@ bool EjectableMountSet::isEjectableMountPoint(const std::string& path) const {
     return m_paths.contains(path);
 }
 
+int EjectableMountSet::observe(std::function<void()> changed) {
+    const int id = m_nextObserver++;
+    m_observers.emplace(id, std::move(changed));
+    return id;
+}
+
+void EjectableMountSet::unobserve(int id) {
+    m_observers.erase(id);
+}
+
 void EjectableMountSet::setMountPoints(std::set<std::string> paths) {
-    std::lock_guard lock(m_mutex);
-    m_paths = std::move(paths);
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_paths == paths)
+            return;
+        m_paths = std::move(paths);
+    }
+    // A copy: an observer may unobserve while it is called.
+    const auto observers = m_observers;
+    for (const auto& [id, changed] : observers) {
+        if (m_observers.contains(id))
+            changed();
+    }
 }
 
 namespace {
 
+// Runs start once a window painted (the first paint of a window, or at once when one shows already),
+// two turns of the event loop later: after the rest of that update and what it queued. Main thread;
+// deletes itself.
+class AfterFirstPaint final : public QObject {
+public:
+    explicit AfterFirstPaint(std::function<void()> start) : m_start(std::move(start)) {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible()) {
+                later();
+                return;
+            }
+        }
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            later();
+        }
+        return false;
+    }
+
+private:
+    void later() {
+        QTimer::singleShot(0, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                deleteLater();
+                m_start();
+            });
+        });
+    }
+
+    std::function<void()> m_start;
+};
+
 // Holds the monitor (GIO keeps one per process) and refills the set on each of its signals.
 class SystemMounts final : public EjectableMountSet {
 public:
-    SystemMounts() : m_monitor(platform::GObjectPtr<GVolumeMonitor>::adopt(g_volume_monitor_get())) {
+    SystemMounts() {
+        if (QCoreApplication::instance())
+            new AfterFirstPaint([this] { startMonitor(); });
+        else
+            startMonitor();
+    }
+
+private:
+    void startMonitor() {
+        m_monitor = platform::GObjectPtr<GVolumeMonitor>::adopt(g_volume_monitor_get());
         for (const char* signal : {"mount-added", "mount-removed", "mount-changed"})
             g_signal_connect(m_monitor.get(), signal, G_CALLBACK(&SystemMounts::changed), this);
         renew();
     }
 
-private:
     static void changed(GVolumeMonitor*, GMount*, gpointer self) {
         static_cast<SystemMounts*>(self)->renew();
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -13,9 +15,13 @@ class EjectableMounts {
 public:
     virtual ~EjectableMounts() = default;
     virtual bool isEjectableMountPoint(const std::string& path) const = 0;
+    // Calls changed on the main thread whenever the answers changed; the id is for unobserve.
+    virtual int observe(std::function<void()> changed) = 0;
+    virtual void unobserve(int id) = 0;
 
-    // The desktop's mounts, from GIO's volume monitor: made on first use on the main thread, renewed
-    // whenever the monitor reports a mount added, removed or changed.
+    // The desktop's mounts, from GIO's volume monitor, renewed whenever it reports a mount added, removed
+    // or changed. The monitor starts on the main thread once a window painted (start-up does not wait
+    // for it): until then the set is empty, and observers hear when it fills.
     static std::shared_ptr<EjectableMounts> system();
 };
 
@@ -23,11 +29,16 @@ public:
 class EjectableMountSet : public EjectableMounts {
 public:
     bool isEjectableMountPoint(const std::string& path) const override;
+    int observe(std::function<void()> changed) override;
+    void unobserve(int id) override;
+    // Main thread: the observers hear of a set that differs from the last one.
     void setMountPoints(std::set<std::string> paths);
 
 private:
     mutable std::mutex m_mutex;
     std::set<std::string> m_paths;
+    std::map<int, std::function<void()>> m_observers;
+    int m_nextObserver = 1;
 };
 
 } // namespace tovra

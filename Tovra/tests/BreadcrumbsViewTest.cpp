@@ -255,6 +255,32 @@ TEST_F(BreadcrumbsTest, EjectableMountPointShowsTheIconAndEjectsFromIt) {
     EXPECT_EQ(delegate->opened, (std::vector<Opened>{{"/home", "a", false}}));
 }
 
+TEST_F(BreadcrumbsTest, PiecesFollowChangesOfTheMountSet) {
+    view->setFile(disk->file("/home/a"));
+    EXPECT_FALSE(view->chunks()[1]->isEjectableVolume);
+    const int narrow = view->layoutChunks();
+
+    mounts->setMountPoints({"/home"});
+    EXPECT_TRUE(view->chunks()[1]->isEjectableVolume);
+    EXPECT_EQ(view->layoutChunks(), narrow + 14);
+    mounts->setMountPoints({});
+    EXPECT_FALSE(view->chunks()[1]->isEjectableVolume);
+
+    // Observers hear of changes only, may leave while called, and a gone view is not called.
+    int calls = 0;
+    int id = 0;
+    id = mounts->observe([&] {
+        ++calls;
+        mounts->unobserve(id);
+    });
+    mounts->setMountPoints({});
+    mounts->setMountPoints({"/media/a"});
+    mounts->setMountPoints({"/media/b"});
+    EXPECT_EQ(calls, 1);
+    view.reset();
+    mounts->setMountPoints({"/home"});
+}
+
 TEST_F(BreadcrumbsTest, ShowRootIsOneLocalPiece) {
     test::installLocalFileSystem();
     view->showRoot();
