@@ -9,6 +9,7 @@
 #include "Tovra/Shell/SingleInstance.h"
 #include "Tovra/Shell/StartupTime.h"
 #include "Tovra/Shell/TerminationSignals.h"
+#include "Tovra/UI/DeferredIconStyle.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
 
     // First: plug-in alerts may show while the context loads.
     QApplication app(argc, argv);
+    QApplication::setStyle(new tovra::DeferredIconStyle(QApplication::style()->name()));
     QApplication::setApplicationName(QStringLiteral("Tovra"));
     QApplication::setDesktopFileName(QStringLiteral("org.dovel.tovra"));
     platform::installQtMainQueuePoster();
