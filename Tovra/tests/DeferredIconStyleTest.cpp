@@ -35,6 +35,23 @@ TEST_F(DeferredIconStyleTest, StandardIconsLookAsTheWrappedStyleDraws) {
     }
 }
 
+TEST_F(DeferredIconStyleTest, AnOverflowingMenuBarDrawsTheSameExtensionButton) {
+    const auto render = [](QStyle& style) {
+        QMenuBar bar;
+        bar.setStyle(&style);
+        for (int i = 0; i < 12; ++i)
+            bar.addMenu(QStringLiteral("Menu %1").arg(i));
+        bar.resize(200, bar.sizeHint().height());
+        bar.show();
+        QCoreApplication::processEvents();
+        return bar.grab().toImage();
+    };
+    const std::unique_ptr<QStyle> plain(QStyleFactory::create("Fusion"));
+    DeferredIconStyle deferred("Fusion");
+    const QImage expected = render(*plain);
+    EXPECT_EQ(render(deferred), expected);
+}
+
 TEST_F(DeferredIconStyleTest, AnIconOutlivesItsStyle) {
     auto style = std::make_unique<DeferredIconStyle>("Fusion");
     auto bar = std::make_unique<QMenuBar>();
