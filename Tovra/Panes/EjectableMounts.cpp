@@ -45,10 +45,11 @@ namespace {
 
 // Runs start once a window painted (the first paint of a window, or at once when one shows already),
 // two turns of the event loop later: after the rest of that update and what it queued. Main thread;
-// deletes itself.
+// deletes itself (or goes with an application that never painted a window).
 class AfterFirstPaint final : public QObject {
 public:
-    explicit AfterFirstPaint(std::function<void()> start) : m_start(std::move(start)) {
+    explicit AfterFirstPaint(std::function<void()> start)
+        : QObject(QCoreApplication::instance()), m_start(std::move(start)) {
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (window->isVisible()) {
                 later();
