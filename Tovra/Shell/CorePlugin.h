@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tovra/Shell/PluginSource.h"
+#include "Tovra/Plugins/PluginSource.h"
 #include "TovraApi/Core/CoreComponent.h"
 #include "TovraApi/Plugins/Plugin.h"
 

@@ -16,7 +16,8 @@
 #include "Tovra/Shell/FileListOverlayService.h"
 #include "Tovra/Shell/KeyOverlay.h"
 #include "Tovra/Shell/MetricsService.h"
-#include "Tovra/Shell/PluginSource.h"
+#include "Tovra/Plugins/LuaPluginSource.h"
+#include "Tovra/Plugins/PluginSource.h"
 #include "Tovra/Shell/ServiceManager.h"
 #include "Tovra/State/StateContext.h"
 #include "Tovra/Tasks/AsyncTaskQueueImpl.h"
@@ -49,6 +50,7 @@ private:
 
 GlobalContextImpl::Options GlobalContextImpl::Options::standard() {
     Options options;
+    options.luaPlugins = std::make_shared<LuaPluginSource>();
     options.nativePlugins = std::make_shared<NativePluginSource>();
     options.localFileSystem = [] { return LocalFileSystemImpl::shared(); };
     options.initializeFramework = &TovraApiManager::initialize;

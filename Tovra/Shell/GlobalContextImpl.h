@@ -41,7 +41,7 @@ public:
         // volume ejector, the task-error and conflict dialogs, and the state context of stored windows.
         bool installApplicationParts = true;
 
-        // No Lua plug-ins yet; the built-in plug-in; the shared local file system;
+        // The Lua plug-ins of the configuration folder; the built-in plug-in; the shared local file system;
         // TovraApiManager::initialize; the configuration in the standard folders.
         static Options standard();
     };

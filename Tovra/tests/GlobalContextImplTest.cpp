@@ -1,11 +1,11 @@
 #include "Tovra/Shell/GlobalContextImpl.h"
 
 #include "Tovra/Config/ConfigurationManager.h"
+#include "Tovra/Plugins/PluginSource.h"
 #include "Tovra/Shell/CorePlugin.h"
 #include "Tovra/Shell/ExtensionService.h"
 #include "Tovra/Shell/KeyOverlay.h"
 #include "Tovra/Shell/MetricsService.h"
-#include "Tovra/Shell/PluginSource.h"
 #include "Tovra/Shell/ServiceManager.h"
 #include "Tovra/UI/RetainerService.h"
 #include "Tovra/tests/TempFolder.h"

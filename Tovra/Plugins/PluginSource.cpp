@@ -1,4 +1,4 @@
-#include "Tovra/Shell/PluginSource.h"
+#include "Tovra/Plugins/PluginSource.h"
 
 #include "TovraApi/Plugins/Plugin.h"
 

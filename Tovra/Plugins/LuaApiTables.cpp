@@ -1,0 +1,272 @@
+#include "Tovra/Plugins/LuaApiTables.h"
+
+#include "Ostrel/values/LuaValues.h"
+#include "Tovra/Plugins/FunctionStorage.h"
+#include "Tovra/Plugins/LuaPluginBuilder.h"
+#include "Tovra/Plugins/Tovrax.h"
+#include "TovraApi/Configuration/NodraFile.h"
+#include "TovraApi/Core/LuaArgumentChecks.h"
+#include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/FileModel/Path.h"
+#include "TovraApi/Plugins/GlobalContext.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tovra {
+
+using ostrel::AnyLuaValue;
+using ostrel::LuaType;
+using ostrel::LuaVirtualMachine;
+
+namespace {
+
+constexpr std::int32_t kDefaultDebuggerPort = 8172;
+
+[[noreturn]] void raiseText(LuaVirtualMachine& vm, const std::string& text) {
+    vm.raiseError(AnyLuaValue(text));
+}
+
+// The checks every declaration function makes: exactly one argument, a table.
+void checkBlock(LuaVirtualMachine& vm) {
+    vm.checkArgumentCount(false, 1);
+    if (vm.getType(-1) != LuaType::Table)
+        LuaArgumentChecks::unexpectedArgumentValueTypes(vm, -1, "block", {"table"});
+}
+
+// The text of field name of the table at the stack top: a string, else the unexpected-type error.
+std::string requireString(LuaVirtualMachine& vm, std::string_view name) {
+    vm.fetchField(-1, name);
+    if (vm.getType(-1) != LuaType::String) {
+        const auto found = vm.getType(-1);
+        vm.pop();
+        raiseText(vm, "Unexpected type: string expected, got " + std::string(ostrel::rawValue(found)));
+    }
+    auto text = vm.getString(-1).value_or("");
+    vm.pop();
+    return text;
+}
+
+std::optional<std::string> optionalString(LuaVirtualMachine& vm, std::string_view name) {
+    vm.fetchField(-1, name);
+    std::optional<std::string> text;
+    if (vm.getType(-1) == LuaType::String)
+        text = vm.getString(-1);
+    vm.pop();
+    return text;
+}
+
+std::int32_t declarePlugin(LuaVirtualMachine& vm, LuaPluginBuilder& builder) {
+    checkBlock(vm);
+    PluginInfo info;
+    info.id = requireString(vm, "id");
+    info.name = requireString(vm, "name");
+    const auto apiVersion = requireString(vm, "apiVersion");
+    const auto target = parseApiVersion(apiVersion);
+    if (info.id.empty() || info.name.empty() || apiVersion.empty() || !target)
+        raiseText(vm, "Invalid 'plugin()' declaration");
+    info.targetApiVersion = *target;
+    const auto minimum = optionalString(vm, "minApiVersion");
+    const auto parsedMinimum = minimum ? parseApiVersion(*minimum) : std::nullopt;
+    info.minApiVersion = parsedMinimum.value_or(*target);
+    info.author = optionalString(vm, "author");
+    info.email = optionalString(vm, "email");
+    info.url = optionalString(vm, "url");
+    builder.plugin = std::move(info);
+    return 0;
+}
+
+std::int32_t declareAction(LuaVirtualMachine& vm, LuaPluginBuilder& builder, FunctionStorage& storage) {
+    checkBlock(vm);
+    const DslFunctionContext functions{vm, storage};
+    LuaActionInfo info;
+    info.id = requireString(vm, "id");
+    info.name = requireString(vm, "name");
+    info.apply = functions.requireFunction("apply");
+    if (info.id.empty() || info.name.empty())
+        raiseText(vm, "Invalid 'action()' declaration");
+    info.isApplicable = functions.optionalFunction("isApplicable");
+    info.shortName = optionalString(vm, "shortName").value_or(info.name);
+    info.menuName = optionalString(vm, "menuName").value_or(info.name);
+    builder.actions.push_back(std::move(info));
+    return 0;
+}
+
+std::int32_t declareOpenWithContributor(LuaVirtualMachine& vm, LuaPluginBuilder& builder,
+                                        FunctionStorage& storage) {
+    vm.checkArgumentCount(false, 1);
+    if (vm.getType(1) != LuaType::LuaFunction)
+        vm.unexpectedType(1, LuaType::LuaFunction);
+    builder.openWithHandlerContributors.push_back({storage.store(vm)});
+    return 0;
+}
+
+// configurationKey(word, …, block): the key path's words, then the table.
+std::int32_t declareConfigurationKey(LuaVirtualMachine& vm) {
+    const std::int32_t count = vm.getArgumentCount(false);
+    if (count < 1 || vm.getType(count) != LuaType::Table)
+        LuaArgumentChecks::unexpectedArgumentValueTypes(vm, count < 1 ? 1 : count, "block", {"table"});
+    for (std::int32_t index = 1; index < count; ++index) {
+        if (vm.getType(index) != LuaType::String)
+            vm.unexpectedType(index, LuaType::String);
+    }
+    return 0;
+}
+
+std::int32_t useRocks(LuaVirtualMachine& vm, const LuaPluginBuilder& builder) {
+    if (!builder.pluginDirectoryPath)
+        raiseText(vm, "'useRocks()' is not available for single-file plugins");
+    const std::int32_t count = vm.getArgumentCount(false);
+    std::string name = "rocks";
+    if (count == 1) {
+        if (vm.getType(1) == LuaType::String)
+            name = vm.getString(1).value_or(name);
+    } else if (count != 0) {
+        vm.unexpectedArgumentCount(count, std::vector<std::int32_t>{0, 1});
+    }
+    installRocksPaths(vm, builder.pluginDirectoryPath->resolve(name).rawValue());
+    return 0;
+}
+
+std::int32_t parsePath(LuaVirtualMachine& vm) {
+    vm.checkArgumentCount(false, 1);
+    if (vm.getType(-1) != LuaType::String)
+        vm.unexpectedType(-1, LuaType::String);
+    const auto path = Path::parse(vm.getString(-1).value_or(""));
+    if (path)
+        vm.push(*path);
+    else
+        vm.pushNil();
+    return 1;
+}
+
+std::int32_t mobdebug(LuaVirtualMachine& vm, const std::string& rocksTree) {
+    const std::int32_t count = vm.getArgumentCount(false);
+    std::int64_t port = kDefaultDebuggerPort;
+    if (count == 1) {
+        if (vm.getType(-1) != LuaType::Int)
+            vm.unexpectedType(-1, LuaType::Int);
+        port = vm.getInt(-1).value_or(port);
+    } else if (count != 0) {
+        vm.unexpectedArgumentCount(count, std::vector<std::int32_t>{0, 1});
+    }
+    installRocksPaths(vm, rocksTree);
+    vm.fetchGlobal("require");
+    vm.pushString("mobdebug");
+    vm.call(1, 1);
+    vm.fetchField(-1, "start");
+    vm.pushString("localhost");
+    vm.pushInt(port);
+    vm.call(2, 0);
+    vm.pop();
+    return 0;
+}
+
+// The debugger module's rocks tree among the application's resources.
+std::string mobdebugRocksTree() {
+    const auto resources = NodraFile::resourceFolder();
+    return resources ? resources->resolve("Rocks/mobdebug").rawValue() : std::string("Rocks/mobdebug");
+}
+
+// Prepends text to package.<name>, which must be a string.
+void prependPackageField(LuaVirtualMachine& vm, std::string_view name, const std::string& text) {
+    vm.fetchField(-1, name);
+    if (vm.getType(-1) != LuaType::String)
+        vm.unexpectedType(-1, LuaType::String);
+    const auto old = vm.getString(-1).value_or("");
+    vm.pop();
+    vm.pushString(text + old);
+    vm.setField(-2, name);
+}
+
+template <class Fn> void setFunction(LuaVirtualMachine& vm, std::string_view name, Fn fn) {
+    vm.pushClosure(std::move(fn));
+    vm.setField(-2, name);
+}
+
+} // namespace
+
+void createLuaApiTables(LuaVirtualMachine& vm) {
+    vm.newTable();
+    vm.dup();
+    vm.setGlobal("tovra");
+    vm.newTable();
+    vm.newTable();
+    vm.setField(-2, "fn");
+    vm.setField(-2, "impl");
+    vm.pop();
+    vm.newTable();
+    vm.dup();
+    vm.setGlobal("tovrax");
+    vm.newTable();
+    vm.setField(-2, "clipboard");
+    vm.pop();
+}
+
+void exposeContextToLua(LuaVirtualMachine& vm, std::shared_ptr<GlobalContext> context,
+                        std::shared_ptr<FileSystem> localFileSystem) {
+    vm.fetchGlobal("tovra");
+    vm.pushUserValue(std::move(context));
+    vm.setField(-2, "globalContext");
+    vm.pushUserValue(std::move(localFileSystem));
+    vm.setField(-2, "localFileSystem");
+    vm.pop();
+}
+
+void registerLuaApi(LuaVirtualMachine& vm, std::shared_ptr<FunctionStorage> functionStorage,
+                    std::shared_ptr<LuaPluginBuilder> builder, std::shared_ptr<std::int32_t> modalDepth) {
+    vm.fetchGlobal("tovra");
+    setFunction(vm, "useRocks", [builder](LuaVirtualMachine& state) { return useRocks(state, *builder); });
+    setFunction(vm, "expose", [](LuaVirtualMachine& state) { return exposeGlobals(state); });
+    setFunction(vm, "plugin", [builder](LuaVirtualMachine& state) { return declarePlugin(state, *builder); });
+    setFunction(vm, "action", [builder, functionStorage](LuaVirtualMachine& state) {
+        return declareAction(state, *builder, *functionStorage);
+    });
+    // Their readers come with the list-model, context-menu and configuration-key components.
+    setFunction(vm, "listModelHandler", [](LuaVirtualMachine& state) {
+        checkBlock(state);
+        return 0;
+    });
+    setFunction(vm, "contextMenuItemProvider", [](LuaVirtualMachine& state) {
+        checkBlock(state);
+        return 0;
+    });
+    setFunction(vm, "openWithContributor", [builder, functionStorage](LuaVirtualMachine& state) {
+        return declareOpenWithContributor(state, *builder, *functionStorage);
+    });
+    setFunction(vm, "configurationKey", [](LuaVirtualMachine& state) { return declareConfigurationKey(state); });
+    setFunction(vm, "parsePath", [](LuaVirtualMachine& state) { return parsePath(state); });
+    setFunction(vm, "mobdebug", [](LuaVirtualMachine& state) { return mobdebug(state, mobdebugRocksTree()); });
+    vm.pop();
+    registerTovrax(vm, std::move(modalDepth));
+}
+
+std::int32_t exposeGlobals(LuaVirtualMachine& vm) {
+    vm.checkArgumentCount(false, 0);
+    vm.fetchGlobal("tovra");
+    for (const char* name : {"useRocks", "plugin", "action", "listModelHandler", "contextMenuItemProvider",
+                             "openWithContributor", "configurationKey", "mobdebug", "globalContext",
+                             "localFileSystem"}) {
+        vm.fetchField(-1, name);
+        vm.setGlobal(name);
+    }
+    vm.pop();
+    return 0;
+}
+
+void installRocksPaths(LuaVirtualMachine& vm, std::string_view prefix) {
+    const auto version = vm.getVersion();
+    const std::string v = std::to_string(version.major) + "." + std::to_string(version.minor);
+    const std::string p(prefix);
+    vm.fetchGlobal("package");
+    if (vm.getType(-1) != LuaType::Table) {
+        vm.pop();
+        raiseText(vm, "'package' global not found");
+    }
+    prependPackageField(vm, "path", p + "/share/lua/" + v + "/?.lua;" + p + "/share/lua/" + v + "/?/init.lua;");
+    prependPackageField(vm, "cpath", p + "/lib/lua/" + v + "/?.so;");
+    vm.pop();
+}
+
+} // namespace tovra

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Ostrel/values/AnyLuaValue.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ostrel {
+class LuaVirtualMachine;
+}
+
+namespace tovra {
+
+// How a call into a plug-in's Lua function ended.
+struct LuaCallOutcome {
+    enum class Kind { Success, Failure, Suspended };
+    Kind kind = Kind::Success;
+    // The returned values (Success).
+    std::vector<ostrel::AnyLuaValue> values;
+    // The error value as text (Failure).
+    std::string error;
+};
+
+// Text of the failure of a call into a plug-in whose state is inside a modal host function (an alert).
+inline constexpr const char* kPluginBusy = "Plug-in is busy";
+
+// Calls stored function id of the plug-in's state in a fresh coroutine: pushArgs pushes argCount
+// arguments on the coroutine. The coroutine is anchored for the call only (an asynchronous member that
+// suspends it pins it until it resumes), so the main stack stays as it was. A script that replaced the
+// function table gets a failure, never a crash. While the state is inside a modal host function
+// (modalDepth > 0) nothing runs and the answer is the failure kPluginBusy.
+LuaCallOutcome callAsCoroutine(ostrel::LuaVirtualMachine& main, std::int64_t id, std::int32_t modalDepth,
+                               std::int32_t argCount,
+                               const std::function<void(ostrel::LuaVirtualMachine&)>& pushArgs);
+
+} // namespace tovra

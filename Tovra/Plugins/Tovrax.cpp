@@ -1,0 +1,341 @@
+#include "Tovra/Plugins/Tovrax.h"
+
+#include "Ostrel/values/LuaValues.h"
+#include "Platform/Gio/GCharPtr.h"
+#include "Platform/Gio/GErrorPtr.h"
+#include "Platform/Gio/GObjectPtr.h"
+#include "Platform/Uuid/Uuid.h"
+#include "TovraApi/Core/LuaArgumentChecks.h"
+#include "TovraApi/FileModel/Path.h"
+#include "TovraApi/Plugins/FrameworkGlobals.h"
+#include "TovraApi/Plugins/GlobalContext.h"
+#include "TovraApi/Plugins/Metrics.h"
+#include "TovraApi/UI/Alerts.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QProcess>
+#include <QUrl>
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovra {
+
+using ostrel::AnyLuaValue;
+using ostrel::LuaType;
+using ostrel::LuaVirtualMachine;
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+// Elements 1 … length of the value at index that are texts; absent when it has no length.
+std::optional<Texts> readTextArray(LuaVirtualMachine& vm, std::int32_t index) {
+    if (vm.getType(index) != LuaType::Table)
+        return std::nullopt;
+    const std::int32_t table = vm.absoluteIndex(index);
+    const auto length = vm.getLength(table);
+    if (!length)
+        return std::nullopt;
+    Texts texts;
+    if (!vm.isReadableLength(table, *length))
+        return texts;
+    for (std::int64_t element = 1; element <= *length; ++element) {
+        vm.fetchElement(table, element);
+        if (vm.getType(-1) == LuaType::String)
+            texts.push_back(vm.getString(-1).value_or(""));
+        vm.pop();
+    }
+    return texts;
+}
+
+std::string requireText(LuaVirtualMachine& vm, std::int32_t index) {
+    if (vm.getType(index) != LuaType::String)
+        vm.unexpectedType(index, LuaType::String);
+    return vm.getString(index).value_or("");
+}
+
+// The text at index, or absent when the slot is nil or beyond the arguments.
+std::optional<std::string> optionalText(LuaVirtualMachine& vm, std::int32_t index, std::int32_t count) {
+    if (index > count || vm.getType(index) == LuaType::Null)
+        return std::nullopt;
+    return requireText(vm, index);
+}
+
+// Argument 1 of openFile/openUrl: an array of texts or one text.
+Texts textOrTextArray(LuaVirtualMachine& vm) {
+    if (auto texts = readTextArray(vm, 1))
+        return *texts;
+    return {requireText(vm, 1)};
+}
+
+platform::GObjectPtr<GDesktopAppInfo> desktopApplication(const std::string& desktopId) {
+    return platform::GObjectPtr<GDesktopAppInfo>::adopt(g_desktop_app_info_new(desktopId.c_str()));
+}
+
+// Opens the URIs with the application, or each with its default handler; failures are not reported.
+void openUris(const Texts& uris, const std::optional<std::string>& desktopId) {
+    if (desktopId) {
+        const auto application = desktopApplication(*desktopId);
+        if (!application)
+            return;
+        GList* list = nullptr;
+        for (auto it = uris.rbegin(); it != uris.rend(); ++it)
+            list = g_list_prepend(list, const_cast<char*>(it->c_str()));
+        g_app_info_launch_uris_async(G_APP_INFO(application.get()), list, nullptr, nullptr, nullptr, nullptr);
+        g_list_free(list);
+        return;
+    }
+    for (const auto& uri : uris)
+        g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, nullptr, nullptr);
+}
+
+std::int32_t uuid(LuaVirtualMachine& vm) {
+    vm.checkArgumentCount(false, 0);
+    vm.pushString(platform::randomUuidText());
+    return 1;
+}
+
+std::int32_t alert(LuaVirtualMachine& vm, std::int32_t& modalDepth) {
+    const std::int32_t count = vm.getArgumentCount(false);
+    vm.checkArgumentCount(false, std::vector<std::int32_t>{1, 2, 3});
+    const QString message = QString::fromStdString(requireText(vm, 1));
+    std::optional<QString> informative;
+    if (count >= 2)
+        informative = QString::fromStdString(requireText(vm, 2));
+    QStringList buttons;
+    if (count == 3) {
+        if (vm.getType(3) == LuaType::String) {
+            buttons << QString::fromStdString(vm.getString(3).value_or(""));
+        } else if (const auto titles = readTextArray(vm, 3)) {
+            for (const auto& title : *titles)
+                buttons << QString::fromStdString(title);
+        } else {
+            LuaArgumentChecks::unexpectedArgumentValueTypes(vm, 3, "buttons", {"string", "string array"});
+        }
+    } else {
+        buttons << QStringLiteral("Close");
+    }
+    const auto box = Alerts::make(QMessageBox::Warning, message, informative, AlertButtonSet::custom(buttons));
+    ++modalDepth;
+    const int pressed = Alerts::run(*box);
+    --modalDepth;
+    vm.pushInt(pressed >= 0 && pressed < 3 ? pressed + 1 : 0);
+    return 1;
+}
+
+std::int32_t openFiles(LuaVirtualMachine& vm) {
+    const std::int32_t count = vm.getArgumentCount(false);
+    vm.checkArgumentCount(false, std::vector<std::int32_t>{1, 2});
+    Texts uris;
+    for (const auto& path : textOrTextArray(vm)) {
+        const QString absolute = QDir::current().absoluteFilePath(QString::fromStdString(path));
+        uris.push_back(QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded).toStdString());
+    }
+    openUris(uris, optionalText(vm, 2, count));
+    return 0;
+}
+
+std::int32_t openUrls(LuaVirtualMachine& vm) {
+    const std::int32_t count = vm.getArgumentCount(false);
+    vm.checkArgumentCount(false, std::vector<std::int32_t>{1, 2});
+    Texts uris;
+    for (const auto& text : textOrTextArray(vm)) {
+        const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+        if (!url.isValid() || url.scheme().isEmpty())
+            vm.raiseError(AnyLuaValue(text + " is not a valid URL"));
+        uris.push_back(url.toString(QUrl::FullyEncoded).toStdString());
+    }
+    openUris(uris, optionalText(vm, 2, count));
+    return 0;
+}
+
+std::int32_t launchApplication(LuaVirtualMachine& vm) {
+    vm.checkArgumentCount(false, 1);
+    if (vm.getType(-1) != LuaType::String)
+        vm.unexpectedType(-1, LuaType::String);
+    if (const auto application = desktopApplication(vm.getString(-1).value_or("")))
+        g_app_info_launch_uris_async(G_APP_INFO(application.get()), nullptr, nullptr, nullptr, nullptr, nullptr);
+    return 0;
+}
+
+std::int32_t execute(LuaVirtualMachine& vm) {
+    const std::int32_t count = vm.getArgumentCount(false);
+    vm.checkArgumentCount(false, std::vector<std::int32_t>{1, 2, 3, 4});
+    QProcess process;
+    process.setProgram(QString::fromStdString(requireText(vm, 1)));
+    if (count >= 2) {
+        const auto arguments = readTextArray(vm, 2);
+        if (!arguments)
+            vm.unexpectedType(2, LuaType::Table);
+        QStringList list;
+        for (const auto& argument : *arguments)
+            list << QString::fromStdString(argument);
+        process.setArguments(list);
+    }
+    if (const auto folder = optionalText(vm, 3, count))
+        process.setWorkingDirectory(QString::fromStdString(*folder));
+    if (count == 4 && vm.getType(4) != LuaType::Null) {
+        if (vm.getType(4) != LuaType::Table)
+            vm.unexpectedType(4, LuaType::Table);
+        QProcessEnvironment environment;
+        vm.pushNil();
+        while (vm.next(4) != 0) {
+            if (vm.getType(-2) != LuaType::String || vm.getType(-1) != LuaType::String) {
+                vm.popSlots(2);
+                vm.unexpectedType(4, LuaType::Table);
+            }
+            environment.insert(QString::fromStdString(vm.getString(-2).value_or("")),
+                               QString::fromStdString(vm.getString(-1).value_or("")));
+            vm.pop();
+        }
+        process.setProcessEnvironment(environment);
+    }
+    // Detached: the child is reparented, so nothing is left to reap. A failed start is ignored.
+    process.startDetached();
+    return 0;
+}
+
+std::int32_t getUti(LuaVirtualMachine& vm) {
+    vm.checkArgumentCount(false, 1);
+    if (vm.getType(-1) != LuaType::String)
+        vm.unexpectedType(-1, LuaType::String);
+    const auto file = platform::GObjectPtr<GFile>::adopt(g_file_new_for_path(vm.getString(-1).value_or("").c_str()));
+    const auto info = platform::GObjectPtr<GFileInfo>::adopt(g_file_query_info(
+        file.get(), G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+    const char* type = info ? g_file_info_get_content_type(info.get()) : nullptr;
+    if (type)
+        vm.pushString(type);
+    else
+        vm.pushNil();
+    return 1;
+}
+
+std::int32_t getApplicationUrl(LuaVirtualMachine& vm) {
+    vm.checkArgumentCount(false, 1);
+    if (vm.getType(-1) != LuaType::String)
+        vm.unexpectedType(-1, LuaType::String);
+    const auto application = desktopApplication(vm.getString(-1).value_or(""));
+    const char* file = application ? g_desktop_app_info_get_filename(application.get()) : nullptr;
+    if (file)
+        vm.pushString(QUrl::fromLocalFile(QString::fromUtf8(file)).toString(QUrl::FullyEncoded).toStdString());
+    else
+        vm.pushNil();
+    return 1;
+}
+
+std::int32_t getMimeType(LuaVirtualMachine& vm) {
+    vm.checkArgumentCount(false, 1);
+    if (vm.getType(-1) != LuaType::String)
+        vm.unexpectedType(-1, LuaType::String);
+    const platform::GCharPtr mime(g_content_type_get_mime_type(vm.getString(-1).value_or("").c_str()));
+    if (mime)
+        vm.pushString(mime.get());
+    else
+        vm.pushNil();
+    return 1;
+}
+
+std::int32_t getHomeDirectory(LuaVirtualMachine& vm) {
+    vm.checkArgumentCount(false, 0);
+    vm.pushString(Path::userHome().rawValue());
+    return 1;
+}
+
+std::int32_t formatSize(LuaVirtualMachine& vm) {
+    vm.checkArgumentCount(false, 1);
+    if (vm.getType(-1) != LuaType::Int)
+        vm.unexpectedType(-1, LuaType::Int);
+    const std::int64_t bytes = vm.getInt(-1).value_or(0);
+    // Before the framework is initialised (tests), the plain count.
+    const auto metrics = Internal::isGlobalContextSet() ? globalContext()->metrics() : nullptr;
+    vm.pushString(metrics ? metrics->formatSize(bytes) : std::to_string(bytes));
+    return 1;
+}
+
+std::int32_t access(LuaVirtualMachine& vm) {
+    vm.checkArgumentCount(false, 1);
+    if (vm.getType(-1) != LuaType::String)
+        vm.unexpectedType(-1, LuaType::String);
+    const auto mode = parseAccessMode(vm.getString(-1).value_or(""));
+    if (!mode.error.empty())
+        vm.raiseError(AnyLuaValue(mode.error));
+    vm.pushInt(mode.bits);
+    return 1;
+}
+
+std::int32_t setClipboardString(LuaVirtualMachine& vm) {
+    vm.checkArgumentCount(false, 1);
+    if (vm.getType(-1) != LuaType::String)
+        vm.unexpectedType(-1, LuaType::String);
+    QGuiApplication::clipboard()->setText(QString::fromStdString(vm.getString(-1).value_or("")));
+    return 0;
+}
+
+std::int32_t getClipboardString(LuaVirtualMachine& vm) {
+    vm.checkArgumentCount(false, 0);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data && data->hasText())
+        vm.pushString(data->text().toStdString());
+    else
+        vm.pushNil();
+    return 1;
+}
+
+std::int32_t clearClipboard(LuaVirtualMachine& vm) {
+    vm.checkArgumentCount(false, 0);
+    QGuiApplication::clipboard()->clear();
+    return 0;
+}
+
+template <class Fn> void setFunction(LuaVirtualMachine& vm, std::string_view name, Fn fn) {
+    vm.pushClosure(std::move(fn));
+    vm.setField(-2, name);
+}
+
+} // namespace
+
+AccessMode parseAccessMode(std::string_view text) {
+    constexpr std::string_view letters = "rwxrwxrwx";
+    if (text.size() != letters.size())
+        return {0, "access(String): Illegal string length, only strings with length = 9 are supported"};
+    std::int64_t bits = 0;
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        if (text[i] == letters[i])
+            bits |= std::int64_t(1) << (letters.size() - 1 - i);
+        else if (text[i] != '-')
+            return {0, "access(String): '" + std::string(1, letters[i]) + "' or '-' expected, got '" +
+                           std::string(1, text[i]) + "'"};
+    }
+    return {bits, {}};
+}
+
+void registerTovrax(LuaVirtualMachine& vm, std::shared_ptr<std::int32_t> modalDepth) {
+    vm.fetchGlobal("tovrax");
+    setFunction(vm, "uuid", uuid);
+    setFunction(vm, "alert", [modalDepth](LuaVirtualMachine& state) { return alert(state, *modalDepth); });
+    setFunction(vm, "openFile", openFiles);
+    setFunction(vm, "openFiles", openFiles);
+    setFunction(vm, "openUrl", openUrls);
+    setFunction(vm, "openUrls", openUrls);
+    setFunction(vm, "launchApplication", launchApplication);
+    setFunction(vm, "execute", execute);
+    setFunction(vm, "getUti", getUti);
+    setFunction(vm, "getApplicationUrl", getApplicationUrl);
+    setFunction(vm, "getMimeType", getMimeType);
+    setFunction(vm, "getHomeDirectory", getHomeDirectory);
+    setFunction(vm, "formatSize", formatSize);
+    setFunction(vm, "access", access);
+    vm.fetchField(-1, "clipboard");
+    setFunction(vm, "setString", setClipboardString);
+    setFunction(vm, "getString", getClipboardString);
+    setFunction(vm, "clear", clearClipboard);
+    vm.popSlots(2);
+}
+
+} // namespace tovra
