@@ -9,17 +9,47 @@
 #include "Vimbra/LuaVirtualMachineBase.h"
 
 #include <cstdlib>
+#include <string>
 #include <lua.hpp>
 
 namespace vimbra {
 
 namespace {
 
+// The bytes a state holds, against its cap.
+struct MemoryBudget {
+    std::size_t used = 0;
+};
+
+// The state's allocator: refuses to grow past kStateMemoryLimit, which Lua raises as its memory error in
+// the running code (never a panic: the state itself is made well below the cap).
+void* cappedAllocate(void* userData, void* block, std::size_t oldSize, std::size_t newSize) {
+    auto& budget = *static_cast<MemoryBudget*>(userData);
+    const std::size_t old = block ? oldSize : 0;
+    if (newSize == 0) {
+        std::free(block);
+        budget.used -= old;
+        return nullptr;
+    }
+    if (newSize > old && newSize - old > kStateMemoryLimit - budget.used)
+        return nullptr;
+    void* resized = std::realloc(block, newSize);
+    if (resized)
+        budget.used = budget.used - old + newSize;
+    return resized;
+}
+
+int panic(lua_State* L) {
+    const char* message = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "error object is not a string";
+    platform::logError(std::string("Lua error outside a protected call: ") + message);
+    std::abort();
+}
+
 // The owning machine: closes its state when the last reference goes.
 class LuaVirtualMachineImpl final : public LuaVirtualMachineBase {
 public:
-    explicit LuaVirtualMachineImpl(lua_State* state)
-        : LuaVirtualMachineBase(state), m_data(std::make_unique<Internal::StateData>()) {
+    LuaVirtualMachineImpl(lua_State* state, std::unique_ptr<MemoryBudget> budget)
+        : LuaVirtualMachineBase(state), m_budget(std::move(budget)), m_data(std::make_unique<Internal::StateData>()) {
         m_data->life = std::make_shared<Internal::StateLife>(state, m_data.get());
         Internal::attachStateData(state, m_data.get());
     }
@@ -41,18 +71,22 @@ public:
     bool isOpen() const override { return !m_data->closing; }
 
 private:
+    // Outlives the state's close (members are destroyed after the destructor's body).
+    std::unique_ptr<MemoryBudget> m_budget;
     std::unique_ptr<Internal::StateData> m_data;
 };
 
 } // namespace
 
 std::shared_ptr<ostrel::LuaVirtualMachine> makeLuaVirtualMachine(bool registerStdlib) {
-    lua_State* state = luaL_newstate();
+    auto budget = std::make_unique<MemoryBudget>();
+    lua_State* state = lua_newstate(cappedAllocate, budget.get());
     if (!state) {
         platform::logError("Cannot create a Lua state");
         std::abort();
     }
-    auto machine = std::make_shared<LuaVirtualMachineImpl>(state);
+    lua_atpanic(state, panic);
+    auto machine = std::make_shared<LuaVirtualMachineImpl>(state, std::move(budget));
     // Every state with the standard libraries runs plug-ins: they hold what a plug-in may use.
     if (registerStdlib) {
         luaL_openlibs(state);

@@ -2,9 +2,13 @@
 
 #include "Ostrel/values/LuaValues.h"
 
+#include <cstddef>
 #include <memory>
 
 namespace vimbra {
+
+// The most memory one state may hold; an allocation beyond it fails with Lua's memory error.
+inline constexpr std::size_t kStateMemoryLimit = std::size_t(256) * 1024 * 1024;
 
 // The factory: a new Lua 5.4 state and an owning machine over it; with registerStdlib the
 // standard libraries are opened (the application always asks for them: the traceback handler uses the

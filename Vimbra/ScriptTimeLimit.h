@@ -2,6 +2,10 @@
 
 #include <chrono>
 
+namespace ostrel {
+class LuaVirtualMachine;
+}
+
 namespace vimbra {
 
 // A call from the host into a state (a protected or plain call, a resume, script code run for a host read)
@@ -16,5 +20,19 @@ inline constexpr const char* kScriptTooLong = "script ran for too long (10 s)";
 // steady_clock back).
 using ScriptClock = std::chrono::steady_clock::time_point (*)();
 void setScriptClock(ScriptClock clock);
+
+// Marks host code that waits on the user (a modal alert) inside a call into the state: the time it takes
+// does not count against the running call's limit. For machines of this implementation; others are ignored.
+class ScriptTimePause {
+public:
+    explicit ScriptTimePause(ostrel::LuaVirtualMachine& vm);
+    ~ScriptTimePause();
+    ScriptTimePause(const ScriptTimePause&) = delete;
+    ScriptTimePause& operator=(const ScriptTimePause&) = delete;
+
+private:
+    void* m_data = nullptr;
+    std::chrono::steady_clock::time_point m_start;
+};
 
 } // namespace vimbra

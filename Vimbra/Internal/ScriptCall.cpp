@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/MainQueue.h"
 #include "Vimbra/Internal/Proxies.h"
+#include "Vimbra/LuaVirtualMachineBase.h"
 #include "Vimbra/ScriptTimeLimit.h"
 
 #include <atomic>
@@ -22,6 +23,17 @@ std::chrono::steady_clock::time_point now() {
 
 void setScriptClock(ScriptClock clock) {
     scriptClock.store(clock, std::memory_order_relaxed);
+}
+
+ScriptTimePause::ScriptTimePause(ostrel::LuaVirtualMachine& vm) : m_start(now()) {
+    if (auto* machine = dynamic_cast<LuaVirtualMachineBase*>(&vm))
+        m_data = Internal::stateData(machine->state());
+}
+
+ScriptTimePause::~ScriptTimePause() {
+    auto* data = static_cast<Internal::StateData*>(m_data);
+    if (data && data->limited && !data->expired)
+        data->deadline += now() - m_start;
 }
 
 namespace Internal {
