@@ -11,6 +11,7 @@
 #include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/Plugins/Metrics.h"
 #include "TovraApi/UI/Alerts.h"
+#include "Vimbra/ScriptTimeLimit.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -122,9 +123,13 @@ std::int32_t alert(LuaVirtualMachine& vm, std::int32_t& modalDepth) {
         buttons << QStringLiteral("Close");
     }
     const auto box = Alerts::make(QMessageBox::Warning, message, informative, AlertButtonSet::custom(buttons));
-    ++modalDepth;
-    const int pressed = Alerts::run(*box);
-    --modalDepth;
+    int pressed = -1;
+    {
+        const vimbra::ScriptTimePause pause(vm);
+        ++modalDepth;
+        pressed = Alerts::run(*box);
+        --modalDepth;
+    }
     vm.pushInt(pressed >= 0 && pressed < 3 ? pressed + 1 : 0);
     return 1;
 }
