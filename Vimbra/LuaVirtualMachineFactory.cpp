@@ -9,8 +9,8 @@
 #include "Vimbra/LuaVirtualMachineBase.h"
 
 #include <cstdlib>
-#include <string>
 #include <lua.hpp>
+#include <string>
 
 namespace vimbra {
 
@@ -40,7 +40,8 @@ void* cappedAllocate(void* userData, void* block, std::size_t oldSize, std::size
 }
 
 int panic(lua_State* L) {
-    const char* message = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "error object is not a string";
+    const char* message =
+        lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "error object is not a string";
     platform::logError(std::string("Lua error outside a protected call: ") + message);
     std::abort();
 }
@@ -49,7 +50,8 @@ int panic(lua_State* L) {
 class LuaVirtualMachineImpl final : public LuaVirtualMachineBase {
 public:
     LuaVirtualMachineImpl(lua_State* state, std::unique_ptr<MemoryBudget> budget)
-        : LuaVirtualMachineBase(state), m_budget(std::move(budget)), m_data(std::make_unique<Internal::StateData>()) {
+        : LuaVirtualMachineBase(state), m_budget(std::move(budget)),
+          m_data(std::make_unique<Internal::StateData>()) {
         m_data->life = std::make_shared<Internal::StateLife>(state, m_data.get());
         Internal::attachStateData(state, m_data.get());
     }

@@ -10,8 +10,9 @@
 namespace tovra {
 
 LuaAction::LuaAction(const std::string& pluginId, const LuaActionInfo& info, std::weak_ptr<LuaPlugin> plugin)
-    : m_id(pluginId + "." + info.id), m_name(info.name), m_menuName(info.menuName), m_shortName(info.shortName),
-      m_isApplicableId(info.isApplicable), m_applyId(info.apply), m_plugin(std::move(plugin)) {}
+    : m_id(pluginId + "." + info.id), m_name(info.name), m_menuName(info.menuName),
+      m_shortName(info.shortName), m_isApplicableId(info.isApplicable), m_applyId(info.apply),
+      m_plugin(std::move(plugin)) {}
 
 bool LuaAction::isApplicable(const ActionContext& context) const {
     const auto plugin = m_plugin.lock();

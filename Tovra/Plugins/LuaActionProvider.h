@@ -10,7 +10,8 @@ namespace tovra {
 // The actions of one Lua plug-in, offered to the action repository.
 class LuaActionProvider final : public ActionProvider {
 public:
-    explicit LuaActionProvider(std::vector<std::shared_ptr<Action>> actions) : m_actions(std::move(actions)) {}
+    explicit LuaActionProvider(std::vector<std::shared_ptr<Action>> actions)
+        : m_actions(std::move(actions)) {}
     std::vector<std::shared_ptr<Action>> actions() const override { return m_actions; }
 
 private:

@@ -235,9 +235,11 @@ void registerLuaApi(LuaVirtualMachine& vm, std::shared_ptr<FunctionStorage> func
     setFunction(vm, "openWithContributor", [builder, functionStorage](LuaVirtualMachine& state) {
         return declareOpenWithContributor(state, *builder, *functionStorage);
     });
-    setFunction(vm, "configurationKey", [](LuaVirtualMachine& state) { return declareConfigurationKey(state); });
+    setFunction(vm, "configurationKey",
+                [](LuaVirtualMachine& state) { return declareConfigurationKey(state); });
     setFunction(vm, "parsePath", [](LuaVirtualMachine& state) { return parsePath(state); });
-    setFunction(vm, "mobdebug", [](LuaVirtualMachine& state) { return mobdebug(state, mobdebugRocksTree()); });
+    setFunction(vm, "mobdebug",
+                [](LuaVirtualMachine& state) { return mobdebug(state, mobdebugRocksTree()); });
     vm.pop();
     registerTovrax(vm, std::move(modalDepth));
 }
@@ -245,9 +247,9 @@ void registerLuaApi(LuaVirtualMachine& vm, std::shared_ptr<FunctionStorage> func
 std::int32_t exposeGlobals(LuaVirtualMachine& vm) {
     vm.checkArgumentCount(false, 0);
     vm.fetchGlobal("tovra");
-    for (const char* name : {"useRocks", "plugin", "action", "listModelHandler", "contextMenuItemProvider",
-                             "openWithContributor", "configurationKey", "mobdebug", "globalContext",
-                             "localFileSystem"}) {
+    for (const char* name :
+         {"useRocks", "plugin", "action", "listModelHandler", "contextMenuItemProvider",
+          "openWithContributor", "configurationKey", "mobdebug", "globalContext", "localFileSystem"}) {
         vm.fetchField(-1, name);
         vm.setGlobal(name);
     }
@@ -264,7 +266,8 @@ void installRocksPaths(LuaVirtualMachine& vm, std::string_view prefix) {
         vm.pop();
         raiseText(vm, "'package' global not found");
     }
-    prependPackageField(vm, "path", p + "/share/lua/" + v + "/?.lua;" + p + "/share/lua/" + v + "/?/init.lua;");
+    prependPackageField(vm, "path",
+                        p + "/share/lua/" + v + "/?.lua;" + p + "/share/lua/" + v + "/?/init.lua;");
     prependPackageField(vm, "cpath", p + "/lib/lua/" + v + "/?.so;");
     vm.pop();
 }

@@ -11,7 +11,8 @@ namespace {
 
 // Looks the function up inside the coroutine, so that a failing look-up is a Lua error of the call and
 // the stored function runs as Lua code (free to yield).
-constexpr const char* kTrampoline = "local function run(lookup, ...) return lookup()(...) end return run(...)";
+constexpr const char* kTrampoline =
+    "local function run(lookup, ...) return lookup()(...) end return run(...)";
 
 } // namespace
 

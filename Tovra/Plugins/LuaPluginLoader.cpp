@@ -76,7 +76,8 @@ std::string decodeScript(std::string bytes) {
     return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size())).toStdString();
 }
 
-std::shared_ptr<LuaPlugin> loadPlugin(const LuaPluginPath& location, const LuaPluginLoader::Environment& env) {
+std::shared_ptr<LuaPlugin> loadPlugin(const LuaPluginPath& location,
+                                      const LuaPluginLoader::Environment& env) {
     const Path& script = location.script();
     const auto text = LuaPluginLoader::readScript(script);
     if (!text)
@@ -95,7 +96,8 @@ std::shared_ptr<LuaPlugin> loadPlugin(const LuaPluginPath& location, const LuaPl
 
     const auto loaded = vm->loadString(*text, script.name());
     if (const auto* failed = std::get_if<ostrel::LoadError>(&loaded)) {
-        platform::logError("Unable to load Lua plugin from path " + script.rawValue() + ": " + failed->message);
+        platform::logError("Unable to load Lua plugin from path " + script.rawValue() + ": " +
+                           failed->message);
         vm->pop();
         return nullptr;
     }

@@ -62,7 +62,8 @@ public:
     static std::optional<std::string> readScript(const Path& script);
 
     // The plug-ins of the folder that loaded, in listing order.
-    static std::vector<std::shared_ptr<LuaPlugin>> loadPlugins(const Path& folder, const Environment& environment);
+    static std::vector<std::shared_ptr<LuaPlugin>> loadPlugins(const Path& folder,
+                                                               const Environment& environment);
     // loadPlugins as the global context registers it: each plug-in followed by its components.
     static std::vector<std::any> loadComponents(const Path& folder, const Environment& environment);
 };

@@ -122,7 +122,8 @@ std::int32_t alert(LuaVirtualMachine& vm, std::int32_t& modalDepth) {
     } else {
         buttons << QStringLiteral("Close");
     }
-    const auto box = Alerts::make(QMessageBox::Warning, message, informative, AlertButtonSet::custom(buttons));
+    const auto box =
+        Alerts::make(QMessageBox::Warning, message, informative, AlertButtonSet::custom(buttons));
     int pressed = -1;
     {
         const vimbra::ScriptTimePause pause(vm);
@@ -165,7 +166,8 @@ std::int32_t launchApplication(LuaVirtualMachine& vm) {
     if (vm.getType(-1) != LuaType::String)
         vm.unexpectedType(-1, LuaType::String);
     if (const auto application = desktopApplication(vm.getString(-1).value_or("")))
-        g_app_info_launch_uris_async(G_APP_INFO(application.get()), nullptr, nullptr, nullptr, nullptr, nullptr);
+        g_app_info_launch_uris_async(G_APP_INFO(application.get()), nullptr, nullptr, nullptr, nullptr,
+                                     nullptr);
     return 0;
 }
 
@@ -210,7 +212,8 @@ std::int32_t getUti(LuaVirtualMachine& vm) {
     vm.checkArgumentCount(false, 1);
     if (vm.getType(-1) != LuaType::String)
         vm.unexpectedType(-1, LuaType::String);
-    const auto file = platform::GObjectPtr<GFile>::adopt(g_file_new_for_path(vm.getString(-1).value_or("").c_str()));
+    const auto file =
+        platform::GObjectPtr<GFile>::adopt(g_file_new_for_path(vm.getString(-1).value_or("").c_str()));
     const auto info = platform::GObjectPtr<GFileInfo>::adopt(g_file_query_info(
         file.get(), G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
     const char* type = info ? g_file_info_get_content_type(info.get()) : nullptr;
@@ -228,7 +231,8 @@ std::int32_t getApplicationUrl(LuaVirtualMachine& vm) {
     const auto application = desktopApplication(vm.getString(-1).value_or(""));
     const char* file = application ? g_desktop_app_info_get_filename(application.get()) : nullptr;
     if (file)
-        vm.pushString(QUrl::fromLocalFile(QString::fromUtf8(file)).toString(QUrl::FullyEncoded).toStdString());
+        vm.pushString(
+            QUrl::fromLocalFile(QString::fromUtf8(file)).toString(QUrl::FullyEncoded).toStdString());
     else
         vm.pushNil();
     return 1;

@@ -1,0 +1,567 @@
+#include "Ostrel/values/LuaValues.h"
+#include "Platform/Dispatch/MainQueue.h"
+#include "Platform/Log/Log.h"
+#include "Tovra/Plugins/FunctionStorage.h"
+#include "Tovra/Plugins/LuaAction.h"
+#include "Tovra/Plugins/LuaApiTables.h"
+#include "Tovra/Plugins/LuaPlugin.h"
+#include "Tovra/Plugins/LuaPluginBuilder.h"
+#include "Tovra/Plugins/LuaPluginLoader.h"
+#include "Tovra/tests/TempFolder.h"
+#include "TovraApi/UI/ActionProvider.h"
+#include "TovraApi/tests/ActionTestSupport.h"
+#include "Vimbra/LuaVirtualMachineFactory.h"
+#include "Vimbra/ScriptTimeLimit.h"
+
+#include <atomic>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <variant>
+
+namespace tovra {
+namespace {
+
+using ostrel::LuaVirtualMachine;
+using test::TempFolder;
+
+// A plug-in state set up as the loader sets one up, for running declarations and building the plug-in.
+struct TestPlugin {
+    explicit TestPlugin(std::optional<Path> folder = std::nullopt) {
+        builder->pluginDirectoryPath = folder;
+        LuaPluginLoader::setPackagePaths(*vm, folder);
+        createLuaApiTables(*vm);
+        exposeContextToLua(*vm, nullptr, nullptr);
+        registerLuaApi(*vm, storage, builder, modalDepth);
+        if (!folder)
+            exposeGlobals(*vm);
+    }
+
+    // The error text of a failing run (with its traceback), nothing on success.
+    std::optional<std::string> run(const std::string& code) {
+        const auto loaded = vm->loadString(code, "test");
+        if (const auto* failed = std::get_if<ostrel::LoadError>(&loaded)) {
+            vm->pop();
+            return failed->message;
+        }
+        const auto ran = vm->safeCallCollect(0, 0);
+        if (const auto* failed = std::get_if<ostrel::CollectedError>(&ran))
+            return failed->value.description();
+        return std::nullopt;
+    }
+
+    ostrel::AnyLuaValue global(const char* name) { return vm->getGlobal(name); }
+
+    std::shared_ptr<LuaPlugin> build() { return LuaPlugin::make(vm, storage, *builder, modalDepth); }
+
+    std::shared_ptr<LuaVirtualMachine> vm = vimbra::makeLuaVirtualMachine(true);
+    std::shared_ptr<FunctionStorage> storage = std::make_shared<FunctionStorage>();
+    std::shared_ptr<LuaPluginBuilder> builder = std::make_shared<LuaPluginBuilder>();
+    std::shared_ptr<std::int32_t> modalDepth = std::make_shared<std::int32_t>(0);
+};
+
+std::shared_ptr<Action> onlyAction(const LuaPlugin& plugin) {
+    const auto components = plugin.components();
+    if (components.size() != 1)
+        return nullptr;
+    const auto provider =
+        std::dynamic_pointer_cast<ActionProvider>(std::any_cast<std::shared_ptr<Extension>>(components[0]));
+    return provider && provider->actions().size() == 1 ? provider->actions()[0] : nullptr;
+}
+
+constexpr const char* kDemo = R"(plugin { id = "demo", name = "Demo", apiVersion = "2.0" }
+)";
+
+// --- Loading -----------------------------------------------------------------------------------------
+
+struct LoadedFolder {
+    std::vector<std::shared_ptr<LuaPlugin>> plugins;
+    std::vector<std::string> log;
+    std::vector<std::string> alerts;
+
+    bool logged(const std::string& text) const {
+        return std::ranges::any_of(log,
+                                   [&](const auto& line) { return line.find(text) != std::string::npos; });
+    }
+    std::vector<std::string> ids() const {
+        std::vector<std::string> result;
+        for (const auto& plugin : plugins)
+            result.push_back(plugin->id());
+        std::ranges::sort(result);
+        return result;
+    }
+};
+
+LoadedFolder loadFolder(const std::string& folder) {
+    platform::ScopedLogCapture capture;
+    LoadedFolder loaded;
+    LuaPluginLoader::Environment environment;
+    environment.apiVersion = ApiVersion(2, 2);
+    environment.presentAlert = [&loaded](const std::string& title, const std::string&) {
+        loaded.alerts.push_back(title);
+    };
+    loaded.plugins = LuaPluginLoader::loadPlugins(Path::get(folder), environment);
+    loaded.log = capture.sink().texts();
+    return loaded;
+}
+
+std::string declaring(const std::string& id, const std::string& apiVersion = "2.0") {
+    return "tovra.plugin { id = '" + id + "', name = '" + id + "', apiVersion = '" + apiVersion + "' }\n";
+}
+
+TEST(LuaPluginLoader, FindsFilesAndFoldersAndSkipsEverythingElse) {
+    TempFolder folder;
+    folder.write("Tool.LUA", declaring("tool"));
+    folder.write("init.lua", declaring("top"));
+    folder.write("notes.txt", declaring("notes"));
+    folder.write("x.lua/readme", "");
+    folder.write("withinit/init.lua", declaring("withinit"));
+    ::symlink((folder / "gone.lua").c_str(), (folder / "dangling.lua").c_str());
+    ASSERT_EQ(::mkfifo((folder / "pipe.lua").c_str(), 0600), 0);
+    folder.write("huge.lua", std::string(20 * 1024 * 1024, '-'));
+
+    std::vector<std::string> found;
+    for (const auto& location : LuaPluginLoader::findPluginPaths(Path::get(folder.path())))
+        found.push_back(location.script().name() +
+                        (location.folder() ? " in " + location.folder()->name() : ""));
+    std::ranges::sort(found);
+    // The FIFO and the large file are plug-in locations; reading them is what skips them.
+    EXPECT_EQ(found, (std::vector<std::string>{"Tool.LUA", "huge.lua", "init.lua", "init.lua in withinit",
+                                               "pipe.lua"}));
+
+    const auto loaded = loadFolder(folder.path());
+    EXPECT_EQ(loaded.ids(), (std::vector<std::string>{"tool", "top", "withinit"}));
+    EXPECT_TRUE(loaded.alerts.empty());
+    EXPECT_TRUE(loaded.logged("Loaded Lua plugin tool (tool)"));
+}
+
+TEST(LuaPluginLoader, MissingOrEmptyFolderGivesNothingAndSaysNothing) {
+    TempFolder folder;
+    for (const auto& path : {folder.path(), folder / "absent"}) {
+        const auto loaded = loadFolder(path);
+        EXPECT_TRUE(loaded.plugins.empty());
+        EXPECT_TRUE(loaded.log.empty());
+    }
+}
+
+TEST(LuaPluginLoader, FailuresAreLoggedWithTheirPathAndTheOthersLoad) {
+    TempFolder folder;
+    folder.write("demo.lua", kDemo);
+    folder.write("broken.lua", "plugin {");
+    folder.write("raising.lua", declaring("raising") + "error('boom')");
+    folder.write("silent.lua", "action { id = 'a', name = 'A', apply = function() end }");
+    folder.write("future.lua", declaring("future", "3.0"));
+    folder.write("invalid.lua", "plugin { id = 'x', name = 'X', apiVersion = '1.0.0' }");
+
+    const auto loaded = loadFolder(folder.path());
+    EXPECT_EQ(loaded.ids(), (std::vector<std::string>{"demo"}));
+    EXPECT_TRUE(loaded.logged("Loaded Lua plugin Demo (demo)"));
+    EXPECT_TRUE(loaded.logged("Unable to load Lua plugin from path " + (folder / "broken.lua") + ": "));
+    EXPECT_TRUE(loaded.logged("Unable to run Lua plugin from path " + (folder / "raising.lua") + ": "));
+    EXPECT_TRUE(loaded.logged("boom"));
+    EXPECT_TRUE(loaded.logged("Unable to run Lua plugin from path " + (folder / "invalid.lua") +
+                              ": Invalid 'plugin()' declaration"));
+    // No plugin(): dropped without a word; a refused version: the alert only.
+    EXPECT_FALSE(loaded.logged("silent.lua"));
+    EXPECT_FALSE(loaded.logged("future"));
+    EXPECT_EQ(loaded.alerts.size(), 1u);
+    EXPECT_EQ(loaded.log.size(), 4u);
+}
+
+TEST(LuaPluginLoader, ScriptsAreReadOnlyAsBoundedRegularFiles) {
+    TempFolder folder;
+    const std::string utf16 = std::string("\xFF\xFE", 2) + std::string("r\0e\0t\0u\0r\0n\0", 12);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"plain", "return 1", "return 1"},
+        {"UTF-8 mark dropped", "\xEF\xBB\xBFreturn 1", "return 1"},
+        {"UTF-16 converted", utf16, "return"},
+        {"at the limit", std::string(LuaPluginLoader::kMaxScriptSize, ' '),
+         std::string(LuaPluginLoader::kMaxScriptSize, ' ')},
+        {"over the limit", std::string(LuaPluginLoader::kMaxScriptSize + 1, ' '), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto path = folder.write("script.lua", c.bytes);
+        EXPECT_EQ(LuaPluginLoader::readScript(Path::get(path)), c.expected) << c.what;
+    }
+    ASSERT_EQ(::mkfifo((folder / "pipe.lua").c_str(), 0600), 0);
+    EXPECT_EQ(LuaPluginLoader::readScript(Path::get(folder / "pipe.lua")), std::nullopt);
+    EXPECT_EQ(LuaPluginLoader::readScript(Path::get("/dev/zero")), std::nullopt);
+    EXPECT_EQ(LuaPluginLoader::readScript(Path::get(folder.path())), std::nullopt);
+}
+
+TEST(LuaPluginLoader, PackagePathsOfFilesAndFolders) {
+    TestPlugin single;
+    EXPECT_EQ(single.run("assert(package.path == '' and package.cpath == '' and package.pluginPath == nil)"),
+              std::nullopt);
+    TestPlugin folder(Path::get("/x/Plugins/p"));
+    EXPECT_EQ(folder.run("assert(package.path == '/x/Plugins/p/?.lua;/x/Plugins/p/?/init.lua')\n"
+                         "assert(package.cpath == '/x/Plugins/p/?.so')\n"
+                         "assert(package.pluginPath == '/x/Plugins/p')"),
+              std::nullopt);
+    EXPECT_EQ(
+        folder.run("tovra.useRocks()\n"
+                   "assert(package.path == "
+                   "'/x/Plugins/p/rocks/share/lua/5.4/?.lua;/x/Plugins/p/rocks/share/lua/5.4/?/init.lua;'"
+                   " .. '/x/Plugins/p/?.lua;/x/Plugins/p/?/init.lua')\n"
+                   "assert(package.cpath:find('/x/Plugins/p/rocks/lib/lua/5.4/?.so;', 1, true) == 1)\n"
+                   "tovra.useRocks('deps')\n"
+                   "assert(package.path:find('/x/Plugins/p/deps/share/lua/5.4/?.lua;', 1, true) == 1)"),
+        std::nullopt);
+    EXPECT_NE(single.run("tovra.useRocks()")
+                  .value_or("")
+                  .find("'useRocks()' is not available for single-file plugins"),
+              std::string::npos);
+}
+
+TEST(LuaPluginLoader, FolderPluginRequiresItsOwnModule) {
+    TempFolder folder;
+    folder.write("ask/init.lua", "local helper = require('helper')\n"
+                                 "tovra.plugin { id = helper.id, name = 'Ask', apiVersion = '2.2' }");
+    folder.write("ask/helper.lua", "return { id = 'ask' }");
+    const auto loaded = loadFolder(folder.path());
+    EXPECT_EQ(loaded.ids(), (std::vector<std::string>{"ask"}));
+}
+
+// --- Declarations ------------------------------------------------------------------------------------
+
+TEST(LuaPluginDeclaration, PluginFields) {
+    TestPlugin plugin;
+    ASSERT_EQ(plugin.run("plugin({id = 'x', name = 'X', apiVersion = '1.0'})"), std::nullopt);
+    auto built = plugin.build();
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built->id(), "x");
+    EXPECT_EQ(built->minApiVersion(), ApiVersion(1, 0));
+    EXPECT_EQ(built->author(), "Anonymous");
+    EXPECT_EQ(built->email(), "");
+    EXPECT_EQ(built->url(), "");
+    EXPECT_TRUE(built->components().empty());
+
+    ASSERT_EQ(plugin.run("plugin({id = 'y', name = 'Y', apiVersion = '2.1', minApiVersion = 'abc', "
+                         "author = 'Ann', email = 5, url = 'u'})"),
+              std::nullopt);
+    built = plugin.build();
+    EXPECT_EQ(built->id(), "y");
+    EXPECT_EQ(built->minApiVersion(), ApiVersion(2, 1));
+    EXPECT_EQ(built->author(), "Ann");
+    EXPECT_EQ(built->email(), "");
+    EXPECT_EQ(built->url(), "u");
+}
+
+TEST(LuaPluginDeclaration, ArgumentErrors) {
+    struct Case {
+        const char* code;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"plugin {id = 'x', name = 'X', apiVersion = '1'}", "Invalid 'plugin()' declaration"},
+        {"plugin {id = 'x', name = 'X', apiVersion = '1.0.0'}", "Invalid 'plugin()' declaration"},
+        {"plugin {id = '', name = 'X', apiVersion = '1.0'}", "Invalid 'plugin()' declaration"},
+        {"plugin {id = 'x', name = 'X', apiVersion = 1.0}", "Unexpected type: string expected, got double"},
+        {"plugin 'text'", "Unexpected value for parameter #-1 'block'. Allowed types: table."},
+        {"plugin({}, {})", "Unexpected argument count: 1 expected, got 2"},
+        {"action {id = 'a', name = '', apply = function() end}", "Invalid 'action()' declaration"},
+        {"action {id = 'a', name = 'A', apply = 'no'}", "Unexpected type: luaFunction expected, got string"},
+        {"action {id = 'a', name = 'A', apply = print}",
+         "Unexpected type: luaFunction expected, got cFunction"},
+        {"action {id = 'a', name = 'A'}", "Unexpected type: luaFunction expected, got null"},
+        {"tovra.openWithContributor {}", "Unexpected type: luaFunction expected, got table"},
+        {"tovra.listModelHandler(1)", "Unexpected value for parameter #-1 'block'. Allowed types: table."},
+        {"tovra.expose(1)", "Unexpected argument count: 0 expected, got 1"},
+        {"tovra.parsePath(1)", "Unexpected type: string expected, got int"},
+        {"tovra.mobdebug('9000')", "Unexpected type: int expected, got string"},
+        {"tovra.mobdebug(1, 2)", "Unexpected argument count: [0, 1] expected, got 2"},
+    };
+    for (const auto& c : cases) {
+        TestPlugin plugin;
+        const auto error = plugin.run(c.code);
+        ASSERT_TRUE(error) << c.code;
+        EXPECT_NE(error->find(c.error), std::string::npos) << c.code << " gave " << *error;
+    }
+}
+
+TEST(LuaPluginDeclaration, ExposeCopiesTheDeclarationMembersOnly) {
+    TestPlugin folder(Path::get("/p"));
+    EXPECT_EQ(folder.run("assert(plugin == nil)\n"
+                         "tovra.action = 'replaced'\n"
+                         "tovra.expose()\n"
+                         "assert(type(plugin) == 'function' and action == 'replaced')\n"
+                         "assert(expose == nil and parsePath == nil and impl == nil)\n"
+                         "assert(tostring(tovra.parsePath('/a/b')) == '/a/b')\n"
+                         "assert(tovra.parsePath('') == nil)"),
+              std::nullopt);
+}
+
+TEST(LuaPluginDeclaration, ActionsAndStoredFunctions) {
+    TestPlugin first;
+    TestPlugin second;
+    const int top = first.vm->getTop();
+    ASSERT_EQ(first.run(std::string(kDemo) +
+                        "action { id = 'hello', name = 'Hello', apply = function() end }\n"
+                        "action { id = 'two', name = 'Two', shortName = 'T', menuName = 5, "
+                        "isApplicable = print, apply = function() end }"),
+              std::nullopt);
+    EXPECT_EQ(first.vm->getTop(), top);
+    EXPECT_EQ(first.storage->nextId(), 3);
+    ASSERT_EQ(second.run(std::string(kDemo) + "action { id = 'a', name = 'A', apply = function() end }"),
+              std::nullopt);
+    ASSERT_EQ(second.builder->actions.size(), 1u);
+    EXPECT_EQ(second.builder->actions[0].apply, 1);
+
+    const auto& actions = first.builder->actions;
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_EQ(actions[0].apply, 1);
+    EXPECT_EQ(actions[1].apply, 2);
+    EXPECT_EQ(actions[1].isApplicable, kNoFunction);
+    EXPECT_EQ(actions[1].shortName, "T");
+    EXPECT_EQ(actions[1].menuName, "Two");
+
+    const auto plugin = first.build();
+    ASSERT_TRUE(plugin);
+    const auto provider = std::dynamic_pointer_cast<ActionProvider>(
+        std::any_cast<std::shared_ptr<Extension>>(plugin->components().at(0)));
+    ASSERT_TRUE(provider);
+    const auto hello = provider->actions().at(0);
+    EXPECT_EQ(hello->id(), "demo.hello");
+    EXPECT_EQ(hello->shortName(), "Hello");
+    EXPECT_EQ(hello->menuName(), "Hello");
+    test::TwoPaneWindow window;
+    EXPECT_TRUE(hello->isApplicable(window.context()));
+}
+
+// --- Calls into actions --------------------------------------------------------------------------------
+
+struct ActionCase {
+    const char* what;
+    const char* isApplicable;
+    bool expected;
+    const char* logged; // empty: nothing logged
+};
+
+TEST(LuaActionCalls, IsApplicableResults) {
+    const ActionCase cases[] = {
+        {"true", "function() return true end", true, ""},
+        {"false", "function() return false end", false, ""},
+        {"nothing", "function() end", false,
+         "[Action demo.demo.hello] 'isApplicable()' failed: Expected a single result value, got 0"},
+        {"two values", "function() return true, true end", false, "Expected a single result value, got 2"},
+        {"a number", "function() return 1 end", false,
+         "[Action demo.demo.hello] 'isApplicable()' failed: Boolean expected"},
+        {"an error", "function() error('nope') end", false,
+         "[Action demo.demo.hello] 'isApplicable()' failed: "},
+        {"a yield", "function() coroutine.yield() end", false,
+         "[Action demo.demo.hello] 'isApplicable()' failed: Handler suspended"},
+        {"reads the context", "function(context) return context ~= nil end", true, ""},
+    };
+    test::TwoPaneWindow window;
+    for (const auto& c : cases) {
+        TestPlugin state;
+        ASSERT_EQ(state.run(std::string(kDemo) + "action { id = 'hello', name = 'Hello', isApplicable = " +
+                            c.isApplicable + ", apply = function() end }"),
+                  std::nullopt);
+        const auto plugin = state.build();
+        const auto action = onlyAction(*plugin);
+        ASSERT_TRUE(action);
+        const int top = state.vm->getTop();
+        platform::ScopedLogCapture capture;
+        EXPECT_EQ(action->isApplicable(window.context()), c.expected) << c.what;
+        EXPECT_EQ(state.vm->getTop(), top) << c.what;
+        const auto lines = capture.sink().texts();
+        if (std::string(c.logged).empty()) {
+            EXPECT_TRUE(lines.empty()) << c.what;
+        } else {
+            ASSERT_EQ(lines.size(), 1u) << c.what;
+            EXPECT_TRUE(lines[0].starts_with(c.logged) || lines[0].find(c.logged) != std::string::npos)
+                << c.what << ": " << lines[0];
+        }
+    }
+}
+
+TEST(LuaActionCalls, ApplySuspendedInAnAsynchronousMemberFinishesLaterSilently) {
+    TestPlugin state;
+    state.vm->pushFunction(true, std::nullopt, [](std::int64_t value) { return value + 1; });
+    state.vm->setGlobal("later");
+    ASSERT_EQ(state.run(std::string(kDemo) +
+                        "action { id = 'hello', name = 'Hello', apply = function() done = later(41) end }"),
+              std::nullopt);
+    const auto plugin = state.build();
+    const auto action = onlyAction(*plugin);
+    test::TwoPaneWindow window;
+    const int top = state.vm->getTop();
+    platform::ScopedLogCapture capture;
+    action->apply(window.context());
+    EXPECT_TRUE(state.global("done").isNull());
+    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !state.global("done").isNull(); }));
+    EXPECT_EQ(state.global("done").as<std::int64_t>(), 42);
+    EXPECT_EQ(state.vm->getTop(), top);
+    EXPECT_TRUE(capture.sink().texts().empty());
+}
+
+TEST(LuaActionCalls, ActionsOfAReleasedPluginDoNothing) {
+    TestPlugin state;
+    ASSERT_EQ(
+        state.run(std::string(kDemo) + "action { id = 'hello', name = 'Hello', apply = function() end }"),
+        std::nullopt);
+    auto plugin = state.build();
+    const auto action = onlyAction(*plugin);
+    plugin.reset();
+    test::TwoPaneWindow window;
+    EXPECT_FALSE(action->isApplicable(window.context()));
+    action->apply(window.context());
+}
+
+TEST(LuaActionCalls, CoreIdentifiersAreNotReplaced) {
+    TestPlugin state;
+    ASSERT_EQ(state.run("plugin { id = 'core', name = 'Fake', apiVersion = '2.0' }\n"
+                        "action { id = 'copy', name = 'Copy', apply = function() end }"),
+              std::nullopt);
+    const auto plugin = state.build();
+    // Its action is core.copy of that plug-in; the repository keeps the built-in one first (see
+    // ActionRepositoryTest), so only the identifier is checked here.
+    EXPECT_EQ(onlyAction(*plugin)->id(), "core.copy");
+}
+
+// --- Hostile plug-ins ----------------------------------------------------------------------------------
+
+// A clock that moves a second on every reading: the time limit is reached after a few checks.
+std::chrono::steady_clock::time_point racingClock() {
+    static std::atomic<std::int64_t> seconds{0};
+    return std::chrono::steady_clock::time_point(std::chrono::seconds(seconds.fetch_add(1)));
+}
+
+class HostilePlugins : public testing::Test {
+protected:
+    void SetUp() override { vimbra::setScriptClock(racingClock); }
+    void TearDown() override { vimbra::setScriptClock(nullptr); }
+};
+
+TEST_F(HostilePlugins, EndlessOrGreedyScriptsAtLoadAreLoggedAndLeftOut) {
+    TempFolder folder;
+    folder.write("demo.lua", kDemo);
+    folder.write("loop.lua", declaring("loop") + "while true do end");
+    folder.write("pcall.lua",
+                 declaring("pcall") + "while true do pcall(function() while true do end end) end");
+    folder.write("hog.lua", declaring("hog") +
+                                "local t = {} for i = 1, 1e9 do t[i] = string.rep('x', 1 << 20) .. i end");
+    const auto loaded = loadFolder(folder.path());
+    EXPECT_EQ(loaded.ids(), (std::vector<std::string>{"demo"}));
+    for (const char* name : {"loop.lua", "pcall.lua"}) {
+        EXPECT_TRUE(loaded.logged("Unable to run Lua plugin from path " + (folder / name) + ": " +
+                                  vimbra::kScriptTooLong))
+            << name;
+    }
+    EXPECT_TRUE(
+        loaded.logged("Unable to run Lua plugin from path " + (folder / "hog.lua") + ": not enough memory"));
+}
+
+TEST_F(HostilePlugins, CallsThatMisbehaveAreLoggedAndNeutral) {
+    struct Case {
+        const char* what;
+        const char* script; // declares action hello of plug-in demo
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"endless isApplicable",
+         "action { id = 'hello', name = 'H', isApplicable = function() while true do end end, "
+         "apply = function() end }",
+         "'isApplicable()' failed: "},
+        {"endless apply", "action { id = 'hello', name = 'H', apply = function() while true do end end }",
+         "'apply()' failed: "},
+        {"pcall loop in apply",
+         "action { id = 'hello', name = 'H', apply = function() while true do pcall(function() while true do "
+         "end end) end end }",
+         "'apply()' failed: "},
+        {"memory hog in apply",
+         "action { id = 'hello', name = 'H', apply = function() local t = {} for i = 1, 1e9 do "
+         "t[i] = string.rep('x', 1 << 20) .. i end end }",
+         "'apply()' failed: not enough memory"},
+        {"tovra = nil", "action { id = 'hello', name = 'H', apply = function() end }\ntovra = nil",
+         "'apply()' failed: Stored function 1 is missing"},
+        {"impl.fn replaced",
+         "action { id = 'hello', name = 'H', apply = function() end }\ntovra.impl.fn = 'x'",
+         "'apply()' failed: Stored function 1 is missing"},
+        {"impl replaced",
+         "action { id = 'hello', name = 'H', apply = function() end }\n"
+         "tovra.impl = setmetatable({}, {__index = function() error('trap') end})",
+         "'apply()' failed: Stored function 1 is missing"},
+        {"element set to 42",
+         "action { id = 'hello', name = 'H', apply = function() end }\ntovra.impl.fn[1] = 42",
+         "'apply()' failed: Stored function 1 is missing"},
+    };
+    test::TwoPaneWindow window;
+    for (const auto& c : cases) {
+        TestPlugin state;
+        ASSERT_EQ(state.run(std::string(kDemo) + c.script), std::nullopt) << c.what;
+        const auto plugin = state.build();
+        const auto action = onlyAction(*plugin);
+        ASSERT_TRUE(action) << c.what;
+        const int top = state.vm->getTop();
+        platform::ScopedLogCapture capture;
+        EXPECT_EQ(action->isApplicable(window.context()), std::string(c.what) != "endless isApplicable")
+            << c.what;
+        action->apply(window.context());
+        EXPECT_EQ(state.vm->getTop(), top) << c.what;
+        const auto lines = capture.sink().texts();
+        ASSERT_FALSE(lines.empty()) << c.what;
+        EXPECT_NE(lines.back().find("[Action demo.demo.hello] "), std::string::npos) << lines.back();
+        bool found = false;
+        for (const auto& line : lines)
+            found = found || line.find(c.logged) != std::string::npos;
+        EXPECT_TRUE(found) << c.what << ": " << lines.back();
+        // The state still works after the failure.
+        EXPECT_EQ(state.run("x = 1 + 1"), std::nullopt) << c.what;
+    }
+}
+
+TEST_F(HostilePlugins, EmptiedRegistryWhileSuspendedAndManyCalls) {
+    TestPlugin state;
+    state.vm->pushFunction(true, std::nullopt, [](std::int64_t value) { return value + 1; });
+    state.vm->setGlobal("later");
+    ASSERT_EQ(state.run(std::string(kDemo) + "count = 0\n"
+                                             "action { id = 'hello', name = 'H', apply = function() "
+                                             "count = count + 1; if suspend then done = later(1) end end }"),
+              std::nullopt);
+    const auto plugin = state.build();
+    const auto action = onlyAction(*plugin);
+    test::TwoPaneWindow window;
+    const int top = state.vm->getTop();
+    for (int i = 0; i < 10000; ++i)
+        action->apply(window.context());
+    EXPECT_EQ(state.global("count").as<std::int64_t>(), 10000);
+    EXPECT_EQ(state.vm->getTop(), top);
+
+    ASSERT_EQ(state.run("suspend = true"), std::nullopt);
+    action->apply(window.context());
+    ASSERT_EQ(state.run("local r = debug.getregistry() for k in pairs(r) do r[k] = nil end"), std::nullopt);
+    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !state.global("done").isNull(); }));
+    EXPECT_EQ(state.global("done").as<std::int64_t>(), 2);
+    action->apply(window.context());
+    EXPECT_EQ(state.global("count").as<std::int64_t>(), 10002);
+}
+
+TEST_F(HostilePlugins, CallsDuringAModalHostFunctionAreRefused) {
+    TestPlugin state;
+    ASSERT_EQ(state.run(std::string(kDemo) +
+                        "action { id = 'hello', name = 'H', apply = function() ran = true end }"),
+              std::nullopt);
+    const auto plugin = state.build();
+    const auto action = onlyAction(*plugin);
+    test::TwoPaneWindow window;
+    platform::ScopedLogCapture capture;
+    *state.modalDepth = 1;
+    action->apply(window.context());
+    EXPECT_TRUE(state.global("ran").isNull());
+    EXPECT_EQ(capture.sink().texts(),
+              std::vector<std::string>{"[Action demo.demo.hello] 'apply()' failed: Plug-in is busy"});
+    *state.modalDepth = 0;
+    action->apply(window.context());
+    EXPECT_EQ(state.global("ran").as<bool>(), true);
+}
+
+} // namespace
+} // namespace tovra
