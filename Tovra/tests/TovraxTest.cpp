@@ -1,0 +1,199 @@
+#include "Tovra/Plugins/Tovrax.h"
+
+#include "Ostrel/values/LuaValues.h"
+#include "Tovra/Plugins/FunctionStorage.h"
+#include "Tovra/Plugins/LuaApiTables.h"
+#include "Tovra/Plugins/LuaPluginBuilder.h"
+#include "Tovra/tests/DialogTestSupport.h"
+#include "Tovra/tests/TempFolder.h"
+#include "Tovra/tests/WidgetApplication.h"
+#include "TovraApi/FileModel/Path.h"
+#include "Vimbra/LuaVirtualMachineFactory.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QThread>
+#include <dirent.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <unistd.h>
+#include <variant>
+
+namespace tovra {
+namespace {
+
+using test::TempFolder;
+
+// A state with the tables installed; run() answers the script's results or its error.
+struct Script {
+    Script() {
+        createLuaApiTables(*vm);
+        registerLuaApi(*vm, std::make_shared<FunctionStorage>(), std::make_shared<LuaPluginBuilder>(),
+                       std::make_shared<std::int32_t>(0));
+    }
+
+    struct Outcome {
+        std::vector<ostrel::AnyLuaValue> values;
+        std::string error;
+    };
+    Outcome run(const std::string& code) {
+        const auto loaded = vm->loadString(code, "test");
+        if (const auto* failed = std::get_if<ostrel::LoadError>(&loaded)) {
+            vm->pop();
+            return {{}, failed->message};
+        }
+        auto ran = vm->safeCallCollect(0, -1);
+        if (auto* success = std::get_if<ostrel::CollectedSuccess>(&ran))
+            return {std::move(success->values), {}};
+        return {{}, std::get<ostrel::CollectedError>(ran).value.description()};
+    }
+    std::string text(const std::string& code) {
+        const auto outcome = run(code);
+        return outcome.values.empty()
+                   ? "error: " + outcome.error
+                   : outcome.values[0].as<std::string>().value_or(outcome.values[0].description());
+    }
+
+    std::shared_ptr<ostrel::LuaVirtualMachine> vm = vimbra::makeLuaVirtualMachine(true);
+};
+
+// The error's first line: the message without the traceback.
+std::string firstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+TEST(Tovrax, ValueFunctions) {
+    Script script;
+    EXPECT_TRUE(std::regex_match(script.text("return tovrax.uuid()"),
+                                 std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")));
+    EXPECT_EQ(script.text("return tovrax.getHomeDirectory()"), Path::userHome().rawValue());
+    EXPECT_EQ(script.text("return tovrax.getMimeType('text/plain')"), "text/plain");
+    EXPECT_EQ(script.text("return tostring(tovrax.getApplicationUrl('no-such-application.desktop'))"), "nil");
+    TempFolder folder;
+    const auto file = folder.write("notes.txt", "plain words\n");
+    EXPECT_EQ(script.text("return tovrax.getUti('" + file + "')"), "text/plain");
+    EXPECT_EQ(script.text("return tostring(tovrax.getUti('" + folder / "missing" + "'))"), "nil");
+    EXPECT_FALSE(script.text("return tovrax.formatSize(2048)").starts_with("error"));
+    EXPECT_EQ(script.run("tovrax.openFile('/tmp/x', 'no-such-application.desktop')").error, "");
+    EXPECT_EQ(script.run("tovrax.launchApplication('no-such-application.desktop')").error, "");
+}
+
+TEST(Tovrax, AccessAndArgumentErrors) {
+    struct Case {
+        const char* code;
+        const char* expected; // the result, or the error's first line
+    };
+    const Case cases[] = {
+        {"return tovrax.access('rwxr-xr-x')", "493"},
+        {"return tovrax.access('rw-r--r--')", "420"},
+        {"return tovrax.access('---------')", "0"},
+        {"return tovrax.access('rwx')",
+         "access(String): Illegal string length, only strings with length = 9 are supported"},
+        {"return tovrax.access('rwxrwxrwz')", "access(String): 'x' or '-' expected, got 'z'"},
+        {"return tovrax.access(7)", "Unexpected type: string expected, got int"},
+        {"return tovrax.formatSize(1.5)", "Unexpected type: int expected, got double"},
+        {"return tovrax.uuid(1)", "Unexpected argument count: 0 expected, got 1"},
+        {"return tovrax.alert()", "Unexpected argument count: [1, 2, 3] expected, got 0"},
+        {"return tovrax.alert('a', 'b', {}, 4)", "Unexpected argument count: [1, 2, 3] expected, got 4"},
+        {"return tovrax.alert('a', 'b', 3)", "Unexpected value for parameter #3 'buttons'. Allowed types: "
+                                             "string, string array."},
+        {"return tovrax.alert(1)", "Unexpected type: string expected, got int"},
+        {"tovrax.openUrls({'https://example.org/', 'not a url'})", "not a url is not a valid URL"},
+        {"tovrax.openFiles(3)", "Unexpected type: string expected, got int"},
+        {"tovrax.execute('/bin/true', 'text')", "Unexpected type: table expected, got string"},
+        {"tovrax.execute('/bin/true', {}, 3)", "Unexpected type: string expected, got int"},
+        {"tovrax.execute('/bin/true', {}, nil, 'env')", "Unexpected type: table expected, got string"},
+        {"tovrax.clipboard.setString()", "Unexpected argument count: 1 expected, got 0"},
+    };
+    Script script;
+    for (const auto& c : cases) {
+        const auto outcome = script.run(c.code);
+        const std::string got = outcome.error.empty()
+                                    ? (outcome.values.empty() ? "" : outcome.values[0].description())
+                                    : firstLine(outcome.error);
+        EXPECT_EQ(got, c.expected) << c.code;
+    }
+}
+
+TEST(Tovrax, AlertAnswersWithTheButtonPressed) {
+    test::WidgetApplication application;
+    struct Case {
+        const char* code;
+        const char* press;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {"return tovrax.alert('Message')", "Close", 1},
+        {"return tovrax.alert('Message', 'Details', {'One', 'Two', 'Three'})", "Two", 2},
+        {"return tovrax.alert('Message', 'Details', {'1', '2', '3', 'Four'})", "Four", 0},
+        {"return tovrax.alert('Message', 'Details', 'Only')", "Only", 1},
+    };
+    for (const auto& c : cases) {
+        Script script;
+        QStringList titles;
+        test::whenDialogRuns([&](QDialog& dialog) {
+            auto& box = static_cast<QMessageBox&>(dialog);
+            for (auto* button : box.buttons()) {
+                titles << button->text();
+                if (button->text() == c.press)
+                    button->click();
+            }
+        });
+        const auto outcome = script.run(c.code);
+        ASSERT_EQ(outcome.values.size(), 1u) << c.code << outcome.error;
+        EXPECT_EQ(outcome.values[0].as<std::int64_t>(), c.expected) << c.code;
+        EXPECT_TRUE(titles.contains(c.press)) << c.code;
+    }
+}
+
+bool hasZombieChild() {
+    DIR* proc = ::opendir("/proc");
+    bool found = false;
+    while (const dirent* entry = proc ? ::readdir(proc) : nullptr) {
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+            continue;
+        char state = 0;
+        long parent = 0;
+        std::sscanf(line.c_str() + line.rfind(')') + 2, "%c %ld", &state, &parent);
+        found = found || (state == 'Z' && parent == ::getpid());
+    }
+    if (proc)
+        ::closedir(proc);
+    return found;
+}
+
+TEST(Tovrax, ExecuteStartsDetachedWithArgumentsFolderAndExactlyTheGivenEnvironment) {
+    TempFolder folder;
+    const std::string out = folder / "out.txt";
+    Script script;
+    const auto outcome =
+        script.run("tovrax.execute('/bin/sh', {'-c', 'pwd > \"$0.tmp\"; printf \"%s\\\\n\" \"$@\" "
+                   ">> \"$0.tmp\"; env >> \"$0.tmp\"; mv \"$0.tmp\" \"$0\"', '" +
+                   out + "', 'one', 'two words'}, '" + folder.path() + "', {ONLY_VARIABLE = 'yes'})");
+    ASSERT_EQ(outcome.error, "");
+    std::string written;
+    for (int attempt = 0; attempt < 500 && written.empty(); ++attempt) {
+        QThread::msleep(10);
+        written = test::readFile(out);
+    }
+    EXPECT_TRUE(written.starts_with(folder.path() + "\none\ntwo words\n")) << written;
+    EXPECT_NE(written.find("ONLY_VARIABLE=yes"), std::string::npos) << written;
+    // The shell adds PWD of its own; nothing is inherited.
+    EXPECT_EQ(written.find("HOME="), std::string::npos) << written;
+    EXPECT_EQ(written.find("PATH="), std::string::npos) << written;
+    EXPECT_FALSE(hasZombieChild());
+}
+
+TEST(Tovrax, ClipboardRoundTrip) {
+    test::WidgetApplication application;
+    Script script;
+    EXPECT_EQ(script.text("tovrax.clipboard.setString('copied') return tovrax.clipboard.getString()"),
+              "copied");
+    EXPECT_EQ(script.text("tovrax.clipboard.clear() return tostring(tovrax.clipboard.getString())"), "nil");
+}
+
+} // namespace
+} // namespace tovra
