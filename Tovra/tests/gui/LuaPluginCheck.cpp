@@ -1,0 +1,113 @@
+// Lua plug-ins in the built program: the Plugins folder holds a single-file plug-in, a folder plug-in that
+// requires its own module, an endless script, one written for a newer API and a FIFO. The version alert
+// shows before the window; the keys bound to the two plug-ins' actions write their results to disk.
+#include "GuiCheck.h"
+#include "Tovra/tests/TempFolder.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+namespace tovra::gui {
+namespace {
+
+constexpr const char* kDemo = R"(plugin { id = "demo", name = "Demo", apiVersion = "2.2" }
+action { id = "hello", name = "Hello", apply = function(context)
+    local pane = context.activePane
+    local name = pane.model.currentFileInfo.name
+    local file = io.open(tovrax.getHomeDirectory() .. "/hello.txt", "w")
+    file:write(name)
+    file:close()
+    pane.view:showNotification("Hello from Lua: " .. name, "demo.hello", "long")
+end }
+)";
+
+constexpr const char* kAsk = R"(local answer = require("answer")
+tovra.plugin { id = "ask", name = "Ask", apiVersion = "2.2" }
+tovra.action { id = "ask", name = "Ask", apply = answer.ask }
+)";
+
+constexpr const char* kAnswer = R"(local M = {}
+function M.ask()
+    local pressed = tovrax.alert("Which one?", "Pick a button", {"&One", "&Two", "T&hree"})
+    local file = io.open(tovrax.getHomeDirectory() .. "/answer.txt", "w")
+    file:write(tostring(pressed))
+    file:close()
+end
+return M
+)";
+
+TEST(LuaPluginCheck, PluginsLoadAndTheirActionsRunFromBoundKeys) {
+    test::TempFolder root;
+    const std::string plugins = "config/org.dovel.tovra/Plugins/";
+    root.write("home/alpha.txt", "a");
+    root.write(plugins + "demo.lua", kDemo);
+    root.write(plugins + "ask/init.lua", kAsk);
+    root.write(plugins + "ask/answer.lua", kAnswer);
+    root.write(plugins + "loop.lua", "while true do end");
+    root.write(plugins + "future.lua", "plugin { id = 'future', name = 'Future', apiVersion = '3.0' }");
+    ASSERT_EQ(::mkfifo((root / (plugins + "pipe.lua")).c_str(), 0600), 0);
+    root.write("config/org.dovel.tovra/conf.nodra",
+               "keyBindings {\n    \"Ctrl+Alt+H\": \"demo.hello\"\n    \"Ctrl+Alt+J\": \"ask.ask\"\n}\n");
+    std::filesystem::create_directories(root / "run");
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+    const QString home = QString::fromStdString(root / "home");
+
+    // As startProgram, with the error output (the log) kept in a file.
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment(QString::fromStdString(root.path())));
+    program.setWorkingDirectory(home);
+    program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
+    program.start(TOVRA_PROGRAM_PATH, {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+
+    // The version alert comes first (the endless script may hold start-up for its 10 s before it).
+    const QString alert = processWindow(program);
+    ASSERT_FALSE(alert.isEmpty());
+    settle(1000);
+    saveScreenshot("plugin-version-alert.png");
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", alert}));
+    ASSERT_TRUE(pressKey("Escape"));
+
+    QString window;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            window = xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
+                         .section('\n', 0, 0);
+            return !window.isEmpty() && window != alert;
+        },
+        30000));
+    settle(1000);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    settle(500);
+
+    ASSERT_TRUE(pressKey("Down"));
+    ASSERT_TRUE(pressKey("ctrl+alt+h"));
+    EXPECT_TRUE(waitFor([&] { return test::readFile(root / "home/hello.txt") == "alpha.txt"; }, 10000))
+        << test::readFile(root / "home/hello.txt");
+    settle(300);
+    saveScreenshot("plugin-action.png");
+
+    ASSERT_TRUE(pressKey("ctrl+alt+j"));
+    settle(1000);
+    saveScreenshot("plugin-ask-alert.png");
+    ASSERT_TRUE(pressKey("alt+t"));
+    EXPECT_TRUE(waitFor([&] { return test::readFile(root / "home/answer.txt") == "2"; }, 10000))
+        << test::readFile(root / "home/answer.txt");
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    const std::string log = test::readFile(root / "log.txt");
+    EXPECT_NE(log.find("Loaded Lua plugin Demo (demo)"), std::string::npos) << log;
+    EXPECT_NE(log.find("Loaded Lua plugin Ask (ask)"), std::string::npos) << log;
+    EXPECT_NE(log.find("Unable to run Lua plugin from path " + root / (plugins + "loop.lua")),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("future"), std::string::npos) << log;
+    EXPECT_EQ(log.find("pipe"), std::string::npos) << log;
+}
+
+} // namespace
+} // namespace tovra::gui
