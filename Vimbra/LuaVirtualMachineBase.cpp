@@ -632,3 +632,12 @@ std::shared_ptr<LuaVirtualMachine> LuaVirtualMachineBase::retain() {
 }
 
 } // namespace vimbra
+
+namespace vimbra {
+
+bool LuaVirtualMachineBase::isWaitingOnUser() const {
+    const Internal::StateData* data = Internal::stateData(m_state);
+    return data && data->waitingOnUser > 0;
+}
+
+} // namespace vimbra

@@ -75,6 +75,7 @@ public:
     const void* getIdentity(std::int32_t index) final;
     std::shared_ptr<ostrel::LuaVirtualMachine> retain() final;
     bool isOpen() const override { return true; }
+    bool isWaitingOnUser() const override;
 
 protected:
     void raiseErrorValue(const ostrel::AnyLuaValue& value) final;

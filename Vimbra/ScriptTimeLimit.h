@@ -22,7 +22,8 @@ using ScriptClock = std::chrono::steady_clock::time_point (*)();
 void setScriptClock(ScriptClock clock);
 
 // Marks host code that waits on the user (a modal alert) inside a call into the state: the time it takes
-// does not count against the running call's limit. For machines of this implementation; others are ignored.
+// does not count against the running call's limit, and asynchronous members resume their coroutines only
+// after it (isWaitingOnUser()). For machines of this implementation; others are ignored.
 class ScriptTimePause {
 public:
     explicit ScriptTimePause(ostrel::LuaVirtualMachine& vm);

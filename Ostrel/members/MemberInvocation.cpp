@@ -5,15 +5,20 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Dispatch/GlobalQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/Dispatch/MainTimers.h"
 #include "Platform/Log/Log.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <typeinfo>
 
 namespace ostrel::Internal {
 
 namespace {
+
+// How often a completion looks again whether the state still waits on the user.
+constexpr std::chrono::milliseconds kWaitingOnUserRetry{50};
 
 [[noreturn]] void raiseText(LuaVirtualMachine& vm, std::string text) {
     vm.raiseError(AnyLuaValue(std::move(text)));
@@ -37,14 +42,20 @@ std::string typeNameOf(const std::type_info& type) {
     return status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
 }
 
-// Resumes the coroutine that waits for the call, unless its state has gone meanwhile.
-void complete(PendingHostCall& call, LuaVirtualMachine& coroutine) {
-    if (!coroutine.isOpen()) {
-        platform::logWarning("Dropped the result of '" + call.name() + "()': its Lua state was closed");
+// Resumes the coroutine that waits for the call, unless its state has gone meanwhile. While a host function
+// of the state waits on the user, the resume waits too.
+void complete(const std::shared_ptr<PendingHostCall>& call,
+              const std::shared_ptr<LuaVirtualMachine>& coroutine) {
+    if (!coroutine->isOpen()) {
+        platform::logWarning("Dropped the result of '" + call->name() + "()': its Lua state was closed");
         return;
     }
-    call.finished = true;
-    const CollectedResumeResult result = coroutine.resumeCollect(nullptr, 0);
+    if (coroutine->isWaitingOnUser()) {
+        platform::runAfter(kWaitingOnUserRetry, [call, coroutine] { complete(call, coroutine); });
+        return;
+    }
+    call->finished = true;
+    const CollectedResumeResult result = coroutine->resumeCollect(nullptr, 0);
     if (const auto* error = std::get_if<CollectedError>(&result))
         platform::logError("Lua runtime error: " + error->value.description());
 }
@@ -126,7 +137,7 @@ std::int32_t suspendForHostCall(LuaVirtualMachine& vm, std::shared_ptr<PendingHo
         }
         // Everything the call holds is let go on the main thread, after the completion.
         platform::mainQueue().async(
-            [call = std::move(call), coroutine = std::move(coroutine)] { complete(*call, *coroutine); });
+            [call = std::move(call), coroutine = std::move(coroutine)] { complete(call, coroutine); });
     });
     return awaitHostCall(vm, std::move(call));
 }

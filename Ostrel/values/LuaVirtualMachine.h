@@ -139,6 +139,9 @@ public:
     virtual std::shared_ptr<LuaVirtualMachine> retain() = 0;
     // False once the interpreter state has started closing (only a retained view can observe that).
     virtual bool isOpen() const = 0;
+    // True while a host function of the state waits on the user (a modal alert): a suspended coroutine is
+    // resumed only after it has returned.
+    virtual bool isWaitingOnUser() const { return false; }
 
     // --- Default operations (built on the 48) -------------------------------------------------------
 

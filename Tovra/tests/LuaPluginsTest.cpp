@@ -7,12 +7,16 @@
 #include "Tovra/Plugins/LuaPlugin.h"
 #include "Tovra/Plugins/LuaPluginBuilder.h"
 #include "Tovra/Plugins/LuaPluginLoader.h"
+#include "Tovra/tests/DialogTestSupport.h"
 #include "Tovra/tests/TempFolder.h"
+#include "Tovra/tests/WidgetApplication.h"
 #include "TovraApi/UI/ActionProvider.h"
 #include "TovraApi/tests/ActionTestSupport.h"
 #include "Vimbra/LuaVirtualMachineFactory.h"
 #include "Vimbra/ScriptTimeLimit.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -540,6 +544,7 @@ TEST_F(HostilePlugins, EmptiedRegistryWhileSuspendedAndManyCalls) {
     ASSERT_EQ(state.run("local r = debug.getregistry() for k in pairs(r) do r[k] = nil end"), std::nullopt);
     EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !state.global("done").isNull(); }));
     EXPECT_EQ(state.global("done").as<std::int64_t>(), 2);
+    ASSERT_EQ(state.run("suspend = false"), std::nullopt);
     action->apply(window.context());
     EXPECT_EQ(state.global("count").as<std::int64_t>(), 10002);
 }
@@ -561,6 +566,42 @@ TEST_F(HostilePlugins, CallsDuringAModalHostFunctionAreRefused) {
     *state.modalDepth = 0;
     action->apply(window.context());
     EXPECT_EQ(state.global("ran").as<bool>(), true);
+}
+
+TEST_F(HostilePlugins, AnOpenAlertHoldsOtherCallsAndDueResumes) {
+    test::WidgetApplication application;
+    TestPlugin state;
+    state.vm->pushFunction(true, std::nullopt, [](std::int64_t value) { return value + 1; });
+    state.vm->setGlobal("later");
+    ASSERT_EQ(
+        state.run(std::string(kDemo) +
+                  "action { id = 'wait', name = 'W', apply = function() done = later(1) end }\n"
+                  "action { id = 'ask', name = 'A', apply = function() answer = tovrax.alert('Sure?') end }"),
+        std::nullopt);
+    const auto plugin = state.build();
+    const auto provider = std::dynamic_pointer_cast<ActionProvider>(
+        std::any_cast<std::shared_ptr<Extension>>(plugin->components().at(0)));
+    const auto wait = provider->actions().at(0);
+    const auto ask = provider->actions().at(1);
+    test::TwoPaneWindow window;
+    platform::ScopedLogCapture capture;
+
+    wait->apply(window.context());
+    bool resumedDuringAlert = true;
+    test::whenDialogRuns([&](QDialog& dialog) {
+        // The suspended call's result arrives while the alert is open: it is held back.
+        platform::MainQueue::shared().runUntil([] { return false; }, std::chrono::milliseconds(300));
+        resumedDuringAlert = !state.global("done").isNull();
+        wait->apply(window.context());
+        static_cast<QMessageBox&>(dialog).buttons().at(0)->click();
+    });
+    ask->apply(window.context());
+    EXPECT_FALSE(resumedDuringAlert);
+    EXPECT_EQ(state.global("answer").as<std::int64_t>(), 1);
+    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !state.global("done").isNull(); }));
+    EXPECT_EQ(state.global("done").as<std::int64_t>(), 2);
+    EXPECT_EQ(capture.sink().texts(),
+              std::vector<std::string>{"[Action demo.demo.wait] 'apply()' failed: Plug-in is busy"});
 }
 
 } // namespace

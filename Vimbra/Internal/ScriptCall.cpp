@@ -28,11 +28,16 @@ void setScriptClock(ScriptClock clock) {
 ScriptTimePause::ScriptTimePause(ostrel::LuaVirtualMachine& vm) : m_start(now()) {
     if (auto* machine = dynamic_cast<LuaVirtualMachineBase*>(&vm))
         m_data = Internal::stateData(machine->state());
+    if (auto* data = static_cast<Internal::StateData*>(m_data))
+        ++data->waitingOnUser;
 }
 
 ScriptTimePause::~ScriptTimePause() {
     auto* data = static_cast<Internal::StateData*>(m_data);
-    if (data && data->limited && !data->expired)
+    if (!data)
+        return;
+    --data->waitingOnUser;
+    if (data->limited && !data->expired)
         data->deadline += now() - m_start;
 }
 
