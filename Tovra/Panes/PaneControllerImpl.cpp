@@ -17,6 +17,7 @@
 #include "Tovra/Panes/PaneViewControllerImpl.h"
 #include "Tovra/Panes/PaneViewImpl.h"
 #include "Tovra/Panes/QuickSelectStateImpl.h"
+#include "Tovra/Panes/SubmitFileTask.h"
 #include "Tovra/Panes/TerminalManager.h"
 #include "Tovra/UI/ExtensionLookup.h"
 #include "Tovra/UI/WindowController.h"
@@ -237,18 +238,13 @@ void PaneControllerImpl::dropFiles(const std::vector<File>& files, const File& t
     std::optional<std::string> sound;
     if (m_environment.configuration)
         sound = (*m_environment.configuration)[ActionBehaviorConfiguration::copyCompletionSound()];
-    m_environment.taskQueue->submit(std::move(task), std::move(initial),
-                                    {AsyncTaskRunOption::notification(std::move(sound))},
-                                    [context, files, target, mode](std::optional<std::monostate> result) {
-                                        if (!result)
-                                            return;
-                                        const auto window = context.window.lock();
-                                        if (!window)
-                                            return;
-                                        if (mode == CopyMode::move)
-                                            refreshPanesShowingParents(*window, files);
-                                        refreshPanesShowingFolder(*window, target, std::nullopt);
-                                    });
+    submitFileTask(*m_environment.taskQueue, std::move(task), std::move(initial),
+                   {AsyncTaskRunOption::notification(std::move(sound))}, context,
+                   [files, target, mode](WindowContext& window, const std::monostate&) {
+                       if (mode == CopyMode::move)
+                           refreshPanesShowingParents(window, files);
+                       refreshPanesShowingFolder(window, target, std::nullopt);
+                   });
 }
 
 // --- ModelHandlerPane
