@@ -11,6 +11,7 @@
 #include "Tovra/Panes/SelectedCountListModelHandler.h"
 #include "Tovra/Panes/WindowTitleHandler.h"
 #include "Tovra/Search/CompressAction.h"
+#include "Tovra/Search/FileActions.h"
 #include "Tovra/Search/ViewActions.h"
 #include "Tovra/Shell/ApplicationActions.h"
 #include "Tovra/Shell/ExtensionService.h"
@@ -39,7 +40,9 @@ CorePlugin::CorePlugin(Environment environment) {
     freeSpace.configuration = environment.configuration;
     freeSpace.metrics = environment.metrics;
 
-    std::vector<std::shared_ptr<Action>> actions{HierarchyAction::shared(), compressAction()};
+    auto actions = fileActions();
+    actions.push_back(HierarchyAction::shared());
+    actions.push_back(compressAction());
     for (auto& action : viewActions())
         actions.push_back(std::move(action));
     const auto application = makeApplicationActions();

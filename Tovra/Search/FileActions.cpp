@@ -1,0 +1,18 @@
+#include "Tovra/Search/FileActions.h"
+
+#include "Tovra/Actions/DeleteActions.h"
+#include "Tovra/Actions/RefreshPaneAction.h"
+#include "Tovra/Search/CopyActions.h"
+#include "Tovra/Search/NewFileActions.h"
+#include "Tovra/Search/RenameAction.h"
+
+namespace tovra {
+
+std::vector<std::shared_ptr<Action>> fileActions() {
+    return {RefreshPaneAction::shared(), DeleteAction::shared(), NewFileAction::shared(),
+            NewFolderAction::shared(),   RenameAction::shared(), TrashAction::shared(),
+            CopyToAction::shared(),      CopyAction::shared(),   MoveToAction::shared(),
+            MoveAction::shared()};
+}
+
+} // namespace tovra
