@@ -1,0 +1,138 @@
+// The file actions in the built program, from the keyboard: the left pane on src, the right pane on dst.
+// F5 and F6 copy and move into dst, F2 renames, F7 and Shift+F4 make a folder path and a file, Delete
+// moves to the trash (in the data folder), Shift+Delete deletes, Ctrl+R says "List was updated.".
+#include "GuiCheck.h"
+#include "Tovra/tests/TempFolder.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace tovra::gui {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
+    test::TempFolder root;
+    for (const char* name : {"x.txt", "y.txt", "z.txt"})
+        root.write(std::string("home/src/") + name, name);
+    fs::create_directories(root / "home/dst");
+    root.write("config/org.dovel.tovra/conf.nodra", "behavior {\n    setCurrentPathAsWindowTitle: true\n}\n");
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+    const QString home = QString::fromStdString(root / "home");
+
+    QProcess program;
+    ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())), home));
+    const QString window = processWindow(program);
+    ASSERT_FALSE(window.isEmpty());
+    settle(1000);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    settle(500);
+
+    QString title;
+    const auto titleEndsWith = [&](const QString& end) {
+        return waitFor(
+            [&] {
+                title = xdotoolOutput({"getwindowname", window});
+                return title.endsWith(end);
+            },
+            10000);
+    };
+    const auto onDisk = [&](const std::string& relative) {
+        return waitFor([&] { return fs::exists(root / relative); }, 10000);
+    };
+    const auto goneFromDisk = [&](const std::string& relative) {
+        return waitFor([&] { return !fs::exists(root / relative); }, 10000);
+    };
+    const auto type = [&](const char* text) { return xdotool({"type", "--delay", "40", text}); };
+
+    // Home lists dst and src below the go-up row: the right pane enters dst, the left one src.
+    for (const char* key : {"Tab", "Home", "Down", "Return"})
+        ASSERT_TRUE(pressKey(key));
+    ASSERT_TRUE(titleEndsWith("dst)")) << title.toStdString();
+    for (const char* key : {"Tab", "Home", "Down", "Down", "Return"})
+        ASSERT_TRUE(pressKey(key));
+    ASSERT_TRUE(titleEndsWith("src)")) << title.toStdString();
+
+    // F5 asks with dst as target; Return copies x.txt.
+    for (const char* key : {"Home", "Down", "F5"})
+        ASSERT_TRUE(pressKey(key));
+    settle(500);
+    saveScreenshot("copy-prompt.png");
+    ASSERT_TRUE(pressKey("Return"));
+    EXPECT_TRUE(onDisk("home/dst/x.txt"));
+    EXPECT_TRUE(fs::exists(root / "home/src/x.txt"));
+
+    // F6 on y.txt moves it.
+    for (const char* key : {"Home", "Down", "Down", "F6"})
+        ASSERT_TRUE(pressKey(key));
+    settle(300);
+    ASSERT_TRUE(pressKey("Return"));
+    EXPECT_TRUE(onDisk("home/dst/y.txt"));
+    EXPECT_TRUE(goneFromDisk("home/src/y.txt"));
+    settle(500);
+
+    // F2 on x.txt: a new name replaces the whole text.
+    for (const char* key : {"Home", "Down", "F2"})
+        ASSERT_TRUE(pressKey(key));
+    settle(300);
+    ASSERT_TRUE(pressKey("ctrl+a"));
+    ASSERT_TRUE(type("renamed.txt"));
+    ASSERT_TRUE(pressKey("Return"));
+    EXPECT_TRUE(onDisk("home/src/renamed.txt"));
+    EXPECT_TRUE(goneFromDisk("home/src/x.txt"));
+    settle(500);
+
+    // F7 makes n1/n2; Shift+F4 makes e.txt.
+    ASSERT_TRUE(pressKey("F7"));
+    settle(500);
+    ASSERT_TRUE(type("n1/n2"));
+    settle(500);
+    saveScreenshot("new-folder.png");
+    ASSERT_TRUE(pressKey("Return"));
+    EXPECT_TRUE(onDisk("home/src/n1/n2"));
+    EXPECT_TRUE(fs::is_directory(root / "home/src/n1/n2"));
+    settle(500);
+    ASSERT_TRUE(pressKey("shift+F4"));
+    settle(500);
+    ASSERT_TRUE(type("e.txt"));
+    settle(500);
+    ASSERT_TRUE(pressKey("Return"));
+    EXPECT_TRUE(onDisk("home/src/e.txt"));
+    settle(500);
+
+    // Delete on the first row (n1, folders first) asks, then moves it to the trash of the data folder.
+    for (const char* key : {"Home", "Down", "Delete"})
+        ASSERT_TRUE(pressKey(key));
+    settle(500);
+    saveScreenshot("delete-confirm.png");
+    ASSERT_TRUE(pressKey("Return"));
+    EXPECT_TRUE(onDisk("data/Trash/files/n1/n2"));
+    EXPECT_TRUE(onDisk("data/Trash/info/n1.trashinfo"));
+    EXPECT_TRUE(goneFromDisk("home/src/n1"));
+    settle(500);
+
+    // Shift+Delete on e.txt deletes it for good.
+    for (const char* key : {"Home", "Down", "shift+Delete"})
+        ASSERT_TRUE(pressKey(key));
+    settle(300);
+    ASSERT_TRUE(pressKey("Return"));
+    EXPECT_TRUE(goneFromDisk("home/src/e.txt"));
+    EXPECT_FALSE(fs::exists(root / "data/Trash/files/e.txt"));
+    settle(500);
+
+    ASSERT_TRUE(pressKey("ctrl+r"));
+    settle(300);
+    saveScreenshot("status-messages.png");
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+} // namespace
+} // namespace tovra::gui
