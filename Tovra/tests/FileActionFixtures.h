@@ -11,11 +11,21 @@
 #include "TovraApi/tests/ActionTestSupport.h"
 #include "TovraApi/tests/support/TwoLayerConfiguration.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <deque>
 #include <set>
 
 namespace tovra::test {
+
+// A quick-select query without matching.
+class QueryOnlyQuickSelect final : public MutableQuickSelectState {
+public:
+    std::string query() const override { return text; }
+    Matcher matcher() const override { return {}; }
+    void setQuery(std::string query) override { text = std::move(query); }
+    std::string text;
+};
 
 // Rows of a folder (the go-up row first when it has a parent), the cursor on the first file.
 class FolderListModel final : public MutableListModel {
@@ -33,6 +43,7 @@ public:
                             (nameToSelect ? " " + *nameToSelect : std::string()));
     }
     using MutableListModel::refresh;
+    MutableQuickSelectState& mutableQuickSelect() override { return quickSelectState; }
 
     void show(const File& shown, const std::vector<std::string>& names) {
         folder = shown.readInfo(FileInfoFields::stat | FileInfoFields::deviceInfo);
@@ -57,6 +68,7 @@ public:
     std::int64_t cursor = -1;
     std::set<std::int64_t> selected;
     std::vector<std::string> refreshes;
+    QueryOnlyQuickSelect quickSelectState;
 };
 
 class FolderPane final : public PaneContext {
