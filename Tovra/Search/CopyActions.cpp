@@ -5,6 +5,7 @@
 #include "Tovra/Panes/PaneRefresh.h"
 #include "Tovra/Panes/SubmitFileTask.h"
 #include "Tovra/Search/PathInputBox.h"
+#include "Tovra/UI/SheetWindow.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/MutableListModel.h"

@@ -7,8 +7,8 @@
 
 namespace tovra {
 
-// The built-in actions on files (copy, move, delete, trash, rename, refresh, new folder and file), in the
-// order of the built-in list.
+// The built-in actions on files (copy, move, delete, trash, duplicate, paste, rename, refresh, clipboard, new
+// folder and file), in the order of the built-in list.
 std::vector<std::shared_ptr<Action>> fileActions();
 
 } // namespace tovra

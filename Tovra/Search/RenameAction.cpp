@@ -6,6 +6,7 @@
 #include "Tovra/Panes/SubmitFileTask.h"
 #include "Tovra/Search/FieldText.h"
 #include "Tovra/Search/InputBox.h"
+#include "Tovra/UI/SheetWindow.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/MutableListModel.h"
 #include "TovraApi/UI/PaneContext.h"
