@@ -8,6 +8,7 @@
 #include "Tovra/Search/CopyActions.h"
 #include "Tovra/Search/NewFileActions.h"
 #include "Tovra/Search/RenameAction.h"
+#include "Tovra/Search/SymlinkAction.h"
 
 namespace tovra {
 
@@ -26,7 +27,8 @@ std::vector<std::shared_ptr<Action>> fileActions() {
             PasteAction::shared(),
             MoveToAction::shared(),
             MoveAction::shared(),
-            DuplicateAction::shared()};
+            DuplicateAction::shared(),
+            SymlinkAction::shared()};
 }
 
 } // namespace tovra

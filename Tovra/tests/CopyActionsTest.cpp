@@ -2,6 +2,7 @@
 
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/Search/InputBox.h"
+#include "Tovra/UI/SheetWindow.h"
 #include "Tovra/tests/FileActionFixtures.h"
 #include "Tovra/tests/TempFolder.h"
 

@@ -6,6 +6,7 @@
 #include "Tovra/Search/RenameAction.h"
 #include "Tovra/Search/TextInputDialog.h"
 #include "Tovra/UI/RetainerService.h"
+#include "Tovra/UI/SheetWindow.h"
 #include "Tovra/tests/FileActionFixtures.h"
 #include "Tovra/tests/TempFolder.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
