@@ -106,6 +106,7 @@ ActionContext ApplicationMenu::actionContext(WindowContext& window) {
     auto owner = activePane ? activePane->windowContext() : nullptr;
     if (!owner)
         owner = window.shared_from_this();
+    // The panes the window runs a chosen item with, so that items needing the other pane enable.
     return ActionContext(std::move(owner), std::move(activePane), std::move(inactivePane));
 }
 

@@ -228,4 +228,27 @@ TEST_F(ApplicationMenuTest, AWindowsMenuBarEnablesItsItemsWhenAMenuOpens) {
     EXPECT_EQ(panes.window->runs, 1);
 }
 
+// Copy, Move and Create Symbolic Link need the other pane: a menu validates them with the panes the window
+// runs a chosen item with.
+TEST_F(ApplicationMenuTest, ItemsAreValidatedWithTheInactivePane) {
+    class NeedsOtherPane final : public Action {
+    public:
+        std::string id() const override { return "test.other"; }
+        std::string name() const override { return "Other"; }
+        bool isApplicable(const ActionContext& context) const override { return bool(context.inactivePane); }
+        void apply(const ActionContext&) const override {}
+    };
+    const ActionContext context = ApplicationMenu::actionContext(*panes.window);
+    EXPECT_EQ(context.activePane, panes.left);
+    EXPECT_EQ(context.inactivePane, panes.right);
+
+    QMenu menu;
+    QAction* item = menu.addAction("Other");
+    MenuActionMenuItem::set(*item, {nullptr, std::make_shared<NeedsOtherPane>()});
+    ApplicationMenu::configureApplicationMenuItem(*item, [] { return nullptr; });
+    EXPECT_TRUE(ApplicationMenu::validateMenuItem(*item, panes.window));
+    panes.window->manager->inactive = nullptr;
+    EXPECT_FALSE(ApplicationMenu::validateMenuItem(*item, panes.window));
+}
+
 } // namespace tovra::test
