@@ -1,9 +1,12 @@
 // The file actions in the built program, from the keyboard: the left pane on src, the right pane on dst.
 // F5 and F6 copy and move into dst, F2 renames, F7 and Shift+F4 make a folder path and a file, Delete
-// moves to the trash (in the data folder), Shift+Delete deletes, Ctrl+R says "List was updated.".
+// moves to the trash (in the data folder), Shift+Delete deletes, Ctrl+R says "List was updated.",
+// Shift+F5 duplicates, Ctrl+Alt+L links, Ctrl+C and Ctrl+V copy across, Ctrl+Alt+C copies a path.
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStringList>
 #include <filesystem>
@@ -128,6 +131,43 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
     ASSERT_TRUE(pressKey("ctrl+r"));
     settle(300);
     saveScreenshot("status-messages.png");
+
+    // Shift+F5 duplicates renamed.txt beside itself; Ctrl+Alt+L and Return link the copy (the first row)
+    // into dst.
+    for (const char* key : {"Home", "Down", "shift+F5"})
+        ASSERT_TRUE(pressKey(key));
+    EXPECT_TRUE(onDisk("home/src/renamed (Copy).txt"));
+    settle(500);
+    for (const char* key : {"Home", "Down", "ctrl+alt+l"})
+        ASSERT_TRUE(pressKey(key));
+    settle(500);
+    saveScreenshot("symlink-prompt.png");
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(waitFor([&] { return fs::is_symlink(root / "home/dst/renamed (Copy).txt"); }, 10000));
+    EXPECT_EQ(fs::read_symlink(root / "home/dst/renamed (Copy).txt"), "../src/renamed (Copy).txt");
+    settle(500);
+
+    // Ctrl+C on z.txt (the last row), then Ctrl+V in the right pane copies it across.
+    // (After a sheet has closed, Tab no longer reaches the panes: a click on the right list activates it.)
+    ASSERT_TRUE(pressKey("End"));
+    ASSERT_TRUE(pressKey("ctrl+c"));
+    ASSERT_TRUE(xdotool({"mousemove", "900", "700", "click", "1"}));
+    settle(300);
+    ASSERT_TRUE(pressKey("ctrl+v"));
+    EXPECT_TRUE(onDisk("home/dst/z.txt"));
+    EXPECT_TRUE(fs::exists(root / "home/src/z.txt"));
+    settle(500);
+
+    // Ctrl+Alt+C in the right pane puts the path of the pasted z.txt (its last row) on the X clipboard.
+    for (const char* key : {"End", "ctrl+alt+c"})
+        ASSERT_TRUE(pressKey(key));
+    const QString path = QString::fromStdString(root / "home/dst/z.txt");
+    QString clipboardText;
+    EXPECT_TRUE(waitFor([&] {
+        clipboardText = QGuiApplication::clipboard()->text();
+        return clipboardText == path;
+    })) << clipboardText.toStdString();
+    saveScreenshot("clipboard-status.png");
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
