@@ -1,6 +1,7 @@
 #include "Tovra/Shell/CorePlugin.h"
 
 #include "Tovra/Actions/CoreActionProvider.h"
+#include "Tovra/Actions/ExtractAction.h"
 #include "Tovra/Config/CoreConfigurationSliceProvider.h"
 #include "Tovra/FileSystems/DiskUsageContextMenuItemProvider.h"
 #include "Tovra/FileSystems/DiskUsageStatusListModelHandler.h"
@@ -16,6 +17,7 @@
 #include "Tovra/Shell/ApplicationActions.h"
 #include "Tovra/Shell/ExtensionService.h"
 #include "Tovra/Terminal/VtermTerminalProvider.h"
+#include "TovraApi/FileModel/FileSystemContributor.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
 
@@ -41,6 +43,10 @@ CorePlugin::CorePlugin(Environment environment) {
     freeSpace.metrics = environment.metrics;
 
     auto actions = fileActions();
+    actions.push_back(std::make_shared<ExtractAction>(ExtractAction::Environment{
+        FileActionEnvironment::standard(),
+        [] { return ExtensionService::of(*globalContext())->fileSystemContributors(); },
+        FileCaching::localOnly()}));
     actions.push_back(HierarchyAction::shared());
     actions.push_back(compressAction());
     for (auto& action : viewActions())

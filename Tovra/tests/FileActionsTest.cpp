@@ -2,9 +2,11 @@
 
 #include "Tovra/Actions/ActionRepositoryImpl.h"
 #include "Tovra/Actions/CoreActionProvider.h"
+#include "Tovra/Actions/ExtractAction.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Shell/ExtensionList.h"
 #include "Tovra/tests/TempFolder.h"
+#include "TovraApi/FileModel/FileSystemContributor.h"
 #include "TovraApi/UI/Hotkey.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +22,10 @@ TEST(FileActionsTest, ShippedKeysAndIdsReachTheActions) {
         [](auto&&...) {});
     configuration->reload();
     auto extensions = std::make_shared<ExtensionList>();
-    extensions->add(std::make_shared<CoreActionProvider>(fileActions()));
+    auto actions = fileActions();
+    actions.push_back(std::make_shared<ExtractAction>(ExtractAction::Environment{
+        {}, [] { return std::vector<std::shared_ptr<FileSystemContributor>>{}; }, FileCaching::localOnly()}));
+    extensions->add(std::make_shared<CoreActionProvider>(std::move(actions)));
     ActionRepositoryImpl repository(ActionRepositoryImpl::standardSources(extensions, configuration));
 
     const std::pair<const char*, const char*> keys[] = {
@@ -35,9 +40,10 @@ TEST(FileActionsTest, ShippedKeysAndIdsReachTheActions) {
         EXPECT_EQ(action->id(), id) << text;
     }
     const std::pair<const char*, const char*> ids[] = {
-        {"core.copy.inactive", "core.copy.inactive"},
-        {"core.move.inactive", "core.move.inactive"},
-        {"core.new.directory", "core.new.folder"},
+        {"core.copy.inactive", "core.copy.inactive"},       {"core.move.inactive", "core.move.inactive"},
+        {"core.new.directory", "core.new.folder"},          {"core.paste", "core.clipboard.paste"},
+        {"core.copy.to.clipboard", "core.clipboard.copy"},  {"core.copy.paths", "core.path"},
+        {"core.copy.current.dir.path", "core.path.folder"}, {"core.create.symlink", "core.symlink"},
     };
     for (const auto& [id, resolved] : ids) {
         const auto action = repository.action(id);
