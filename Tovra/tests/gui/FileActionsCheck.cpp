@@ -1,7 +1,8 @@
 // The file actions in the built program, from the keyboard: the left pane on src, the right pane on dst.
 // F5 and F6 copy and move into dst, F2 renames, F7 and Shift+F4 make a folder path and a file, Delete
 // moves to the trash (in the data folder), Shift+Delete deletes, Ctrl+R says "List was updated.",
-// Shift+F5 duplicates, Ctrl+Alt+L links, Ctrl+C and Ctrl+V copy across, Ctrl+Alt+C copies a path.
+// Alt+F9 is refused without an archive plug-in, Shift+F5 duplicates, Ctrl+Alt+L links, Ctrl+C and Ctrl+V
+// copy across, Ctrl+Alt+C copies a path.
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
@@ -129,6 +130,10 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
     settle(500);
 
     ASSERT_TRUE(pressKey("ctrl+r"));
+    settle(300);
+    saveScreenshot("status-refresh.png");
+    // No archive plug-in: Alt+F9 is refused in the status line.
+    ASSERT_TRUE(pressKey("alt+F9"));
     settle(300);
     saveScreenshot("status-messages.png");
 
