@@ -30,15 +30,6 @@ struct CopyFixture : test::FileActionFixture {
     }
     File file(const std::string& relative) const { return local->get(Path::get(tmp / relative)); }
     bool exists(const std::string& relative) const { return fs::exists(tmp / relative); }
-
-    // The prompt on show (the last one opened).
-    static std::shared_ptr<InputBox> prompt() {
-        std::shared_ptr<InputBox> found;
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* field = qobject_cast<InputBoxTextField*>(widget); field && field->inputBox)
-                found = field->inputBox;
-        return found;
-    }
 };
 
 TEST(CopyActionsTest, NamesAndApplicability) {
@@ -128,7 +119,7 @@ TEST(CopyActionsTest, TheTypedFolderReceivesTheCopies) {
         fs::create_directories(f.tmp / "z");
         fs::create_directories(f.tmp / "x/rel");
         CopyToAction(f.environment()).apply(f.context());
-        const auto box = CopyFixture::prompt();
+        const auto box = test::openPrompt();
         ASSERT_TRUE(box) << c.label;
         EXPECT_EQ(box->topTitle(), "Copy to…");
         EXPECT_EQ(box->message(), "Target");
@@ -138,7 +129,7 @@ TEST(CopyActionsTest, TheTypedFolderReceivesTheCopies) {
         if (c.text)
             box->textView()->setText(c.text(f));
         box->onOkPressedAction();
-        EXPECT_FALSE(CopyFixture::prompt()) << c.label << ": the prompt closes";
+        EXPECT_FALSE(test::openPrompt()) << c.label << ": the prompt closes";
         ASSERT_EQ(f.queue->submitted.size(), 1u) << c.label;
         f.queue->runAll();
         EXPECT_TRUE(f.exists(c.lands)) << c.label;

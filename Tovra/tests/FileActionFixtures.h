@@ -5,6 +5,8 @@
 // confirmations answered by script.
 
 #include "Tovra/Actions/FileActionEnvironment.h"
+#include "Tovra/Search/InputBox.h"
+#include "Tovra/UI/SheetWindow.h"
 #include "Tovra/tests/ListViewFixtures.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
 #include "Tovra/tests/WidgetApplication.h"
@@ -12,6 +14,7 @@
 #include "TovraApi/tests/support/TwoLayerConfiguration.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <deque>
 #include <set>
@@ -88,6 +91,15 @@ private:
     std::string m_id;
 };
 
+// The input box on show (the last one opened), or null.
+inline std::shared_ptr<InputBox> openPrompt() {
+    std::shared_ptr<InputBox> found;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* field = qobject_cast<InputBoxTextField*>(widget); field && field->inputBox)
+            found = field->inputBox;
+    return found;
+}
+
 struct FileActionFixture {
     WidgetApplication application;
     std::shared_ptr<FakeWindow> window = FakeWindow::make();
@@ -104,6 +116,12 @@ struct FileActionFixture {
         installLocalFileSystem();
         window->manager->active = left;
         window->manager->inactive = right;
+    }
+
+    ~FileActionFixture() {
+        // Closed prompts and their sheets go in rounds of deferred deletion.
+        for (int round = 0; round < 4; ++round)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     ActionContext context(bool withInactive = true) const {

@@ -41,8 +41,6 @@ struct ItemFixture : test::FileActionFixture {
     ~ItemFixture() {
         if (dialog)
             dialog->close();
-        for (int round = 0; round < 4; ++round)
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     File file(const std::string& relative) const { return local->get(Path::get(tmp / relative)); }
 
@@ -50,16 +48,9 @@ struct ItemFixture : test::FileActionFixture {
         return [this] { return dialog = TextInputDialog::make({retainer, {}}); };
     }
 
-    static std::shared_ptr<InputBox> prompt() {
-        std::shared_ptr<InputBox> found;
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* field = qobject_cast<InputBoxTextField*>(widget); field && field->inputBox)
-                found = field->inputBox;
-        return found;
-    }
     // Types text into the rename box and presses OK.
     void rename(const QString& text) {
-        const auto box = prompt();
+        const auto box = test::openPrompt();
         ASSERT_TRUE(box);
         box->textView()->setText(text);
         box->onOkPressedAction();
@@ -69,7 +60,7 @@ struct ItemFixture : test::FileActionFixture {
 TEST(RenameActionTest, TheBoxSelectsTheNameWithoutItsExtension) {
     ItemFixture f;
     RenameAction(f.environment()).apply(f.context());
-    const auto box = ItemFixture::prompt();
+    const auto box = test::openPrompt();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->topTitle(), "Rename");
     EXPECT_EQ(box->message(), "New name");
@@ -117,7 +108,7 @@ TEST(RenameActionTest, AnUnchangedNameLeavesTheFileWholeAndEmptyTextKeepsTheBox)
     ItemFixture f;
     RenameAction(f.environment()).apply(f.context());
     f.rename("");
-    EXPECT_TRUE(ItemFixture::prompt()) << "empty text keeps the box";
+    EXPECT_TRUE(test::openPrompt()) << "empty text keeps the box";
     EXPECT_TRUE(f.queue->submitted.empty());
     f.rename("report.txt");
     ASSERT_EQ(f.queue->submitted.size(), 1u);
@@ -132,7 +123,7 @@ TEST(RenameActionTest, TheGoUpRowOrAReadOnlyFolderIsNotRenamed) {
     EXPECT_TRUE(rename.isApplicable(f.context()));
     f.left->list->cursor = 0;
     rename.apply(f.context());
-    EXPECT_FALSE(ItemFixture::prompt()) << "no file under the cursor";
+    EXPECT_FALSE(test::openPrompt()) << "no file under the cursor";
 }
 
 TEST(NewItemActionTest, TheValidatorRefusesWhatCannotBeMade) {

@@ -30,19 +30,12 @@ struct LinkFixture : test::FileActionFixture {
         right->list->show(file("y"), {});
     }
     File file(const std::string& relative) const { return local->get(Path::get(tmp / relative)); }
-    static std::shared_ptr<InputBox> prompt() {
-        std::shared_ptr<InputBox> found;
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* field = qobject_cast<InputBoxTextField*>(widget); field && field->inputBox)
-                found = field->inputBox;
-        return found;
-    }
 };
 
 TEST(SymlinkActionTest, ThePromptProposesTheOtherFolderAndLinksRelatively) {
     LinkFixture f;
     f.action.apply(f.context());
-    const auto box = LinkFixture::prompt();
+    const auto box = test::openPrompt();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->topTitle(), "Create Symbolic Link");
     EXPECT_EQ(box->message(), "Target folder");
@@ -60,7 +53,7 @@ TEST(SymlinkActionTest, ThePromptProposesTheOtherFolderAndLinksRelatively) {
 TEST(SymlinkActionTest, ARelativeTextCountsFromTheActiveFolder) {
     LinkFixture f;
     f.action.apply(f.context());
-    const auto box = LinkFixture::prompt();
+    const auto box = test::openPrompt();
     ASSERT_TRUE(box);
     box->textView()->setText("sub");
     box->onOkPressedAction();
@@ -71,7 +64,7 @@ TEST(SymlinkActionTest, ARelativeTextCountsFromTheActiveFolder) {
 TEST(SymlinkActionTest, ATargetArgumentSkipsThePrompt) {
     LinkFixture f;
     f.action.apply(ActionContext(f.window, f.left, f.right, {{"target", f.tmp / "y"}}));
-    EXPECT_FALSE(LinkFixture::prompt());
+    EXPECT_FALSE(test::openPrompt());
     f.queue->runAll();
     EXPECT_TRUE(fs::is_symlink(f.tmp / "y/a.txt"));
 }
@@ -81,7 +74,7 @@ TEST(SymlinkActionTest, NothingWithoutAnInactivePane) {
     const ActionContext alone(f.window, f.left, nullptr, {{"target", f.tmp / "y"}});
     EXPECT_FALSE(f.action.isApplicable(alone));
     f.action.apply(alone);
-    EXPECT_FALSE(LinkFixture::prompt());
+    EXPECT_FALSE(test::openPrompt());
     EXPECT_TRUE(f.queue->submitted.empty());
 }
 
