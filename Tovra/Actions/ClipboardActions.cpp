@@ -1,5 +1,6 @@
 #include "Tovra/Actions/ClipboardActions.h"
 
+#include "Tovra/Panes/ActiveModel.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/FileUrl.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
@@ -37,10 +38,6 @@ void notify(const ActionContext& context, const std::string& id, std::string tex
 void putText(const std::string& text, QMimeData* mime = new QMimeData) {
     mime->setText(QString::fromStdString(text));
     QGuiApplication::clipboard()->setMimeData(mime);
-}
-
-std::shared_ptr<MutableListModel> activeModel(const ActionContext& context) {
-    return context.activePane ? context.activePane->model() : nullptr;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Tovra/Actions/SelectionActions.h"
 
+#include "Tovra/Panes/ActiveModel.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/MutableListModel.h"
 #include "TovraApi/UI/PaneContext.h"
@@ -7,10 +8,6 @@
 namespace tovra {
 
 namespace {
-
-std::shared_ptr<MutableListModel> activeModel(const ActionContext& context) {
-    return context.activePane ? context.activePane->model() : nullptr;
-}
 
 bool hasRows(const ActionContext& context) {
     const auto model = activeModel(context);

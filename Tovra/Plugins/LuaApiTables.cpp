@@ -3,6 +3,7 @@
 #include "Ostrel/values/LuaValues.h"
 #include "Tovra/Plugins/FunctionStorage.h"
 #include "Tovra/Plugins/LuaPluginBuilder.h"
+#include "Tovra/Plugins/LuaTableFunction.h"
 #include "Tovra/Plugins/Tovrax.h"
 #include "TovraApi/Configuration/NodraFile.h"
 #include "TovraApi/Core/LuaArgumentChecks.h"
@@ -177,11 +178,6 @@ void prependPackageField(LuaVirtualMachine& vm, std::string_view name, const std
     const auto old = vm.getString(-1).value_or("");
     vm.pop();
     vm.pushString(text + old);
-    vm.setField(-2, name);
-}
-
-template <class Fn> void setFunction(LuaVirtualMachine& vm, std::string_view name, Fn fn) {
-    vm.pushClosure(std::move(fn));
     vm.setField(-2, name);
 }
 

@@ -5,6 +5,7 @@
 #include "Platform/Gio/GErrorPtr.h"
 #include "Platform/Gio/GObjectPtr.h"
 #include "Platform/Uuid/Uuid.h"
+#include "Tovra/Plugins/LuaTableFunction.h"
 #include "TovraApi/Core/LuaArgumentChecks.h"
 #include "TovraApi/FileModel/Path.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
@@ -300,11 +301,6 @@ std::int32_t clearClipboard(LuaVirtualMachine& vm) {
     vm.checkArgumentCount(false, 0);
     QGuiApplication::clipboard()->clear();
     return 0;
-}
-
-template <class Fn> void setFunction(LuaVirtualMachine& vm, std::string_view name, Fn fn) {
-    vm.pushClosure(std::move(fn));
-    vm.setField(-2, name);
 }
 
 } // namespace
