@@ -1,0 +1,387 @@
+#include "TambEditor/Views/TambTextView.h"
+
+#include "TambEditor/Model/SyntaxScanner.h"
+
+#include <QAbstractUndoItem>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPointer>
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
+#include <QUrl>
+
+namespace tamb {
+
+// Paints the view's runs: colours, then message backgrounds, then link underlines.
+class TambHighlighter : public QSyntaxHighlighter {
+public:
+    TambHighlighter(TambTextView* view) : QSyntaxHighlighter(view->document()), view(view) {}
+
+protected:
+    void highlightBlock(const QString& text) override {
+        const qsizetype position = currentBlock().position();
+        const TextRange block{position, text.length()};
+        const auto clipped = [&](TextRange r) {
+            const qsizetype start = std::max(r.location, block.location);
+            const qsizetype end = std::min(r.end(), block.end());
+            return std::pair{int(start - position), int(end - start)};
+        };
+        view->colours.forEachIn(block, [&](const auto& run) {
+            const auto [start, length] = clipped(run.range);
+            setFormat(start, length, run.value);
+        });
+        const auto merge = [&](TextRange range, const auto& change) {
+            const auto [start, length] = clipped(range);
+            for (int i = start; i < start + length; ++i) {
+                QTextCharFormat f = format(i);
+                change(f);
+                setFormat(i, 1, f);
+            }
+        };
+        view->messages.forEachIn(block, [&](const auto& run) {
+            if (run.value.background)
+                merge(run.range, [&](QTextCharFormat& f) { f.setBackground(*run.value.background); });
+        });
+        view->links.forEachIn(block, [&](const auto& run) {
+            merge(run.range, [](QTextCharFormat& f) { f.setFontUnderline(true); });
+        });
+    }
+
+private:
+    TambTextView* view;
+};
+
+// Part of an edit block made by apply: undo brings back the selection before it, redo the one after it.
+class SelectionUndoItem : public QAbstractUndoItem {
+public:
+    SelectionUndoItem(TambTextView* view, TextRange before, TextRange after)
+        : view(view), before(before), after(after) {}
+    void undo() override {
+        if (view)
+            view->pendingSelection = before;
+    }
+    void redo() override {
+        if (view)
+            view->pendingSelection = after;
+    }
+
+private:
+    QPointer<TambTextView> view;
+    TextRange before;
+    TextRange after;
+};
+
+namespace {
+
+bool isUnmodified(const QKeyEvent* event, Qt::KeyboardModifiers allowed = Qt::KeypadModifier) {
+    return (event->modifiers() & ~allowed) == Qt::NoModifier;
+}
+
+} // namespace
+
+TambTextView::TambTextView(QWidget* parent) : QPlainTextEdit(parent) {
+    setLineWrapMode(NoWrap);
+    // Before the highlighter's own connection: the runs follow an edit before the edited blocks are painted.
+    connect(document(), &QTextDocument::contentsChange, this, &TambTextView::contentsChanged);
+    connect(document(), &QTextDocument::undoCommandAdded, this, [this] {
+        const int steps = document()->availableUndoSteps();
+        while (!undoNames.isEmpty() && undoNames.lastKey() >= steps)
+            undoNames.erase(std::prev(undoNames.end()));
+    });
+    highlighter = new TambHighlighter(this);
+    lastRevision = document()->revision();
+    viewport()->setMouseTracking(true);
+}
+
+TambTextView::~TambTextView() = default;
+
+QString TambTextView::rawText() const {
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+QString TambTextView::string() const {
+    return rawText();
+}
+
+void TambTextView::setString(const QString& text) {
+    QString normalised = text;
+    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    programEdit = true;
+    setPlainText(normalised);
+    programEdit = false;
+    undoNames.clear();
+}
+
+void TambTextView::setSyntax(std::optional<Syntax> syntax) {
+    syntaxValue = std::move(syntax);
+    highlight({0, document()->characterCount() - 1});
+}
+
+void TambTextView::setColorScheme(std::optional<ColorScheme> scheme) {
+    schemeValue = std::move(scheme);
+    highlight({0, document()->characterCount() - 1});
+}
+
+void TambTextView::setLocked(bool lock) {
+    locked = lock;
+    setReadOnly(lock);
+    if (lock) // the caret still moves and selects
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+void TambTextView::setDiagnostics(std::vector<Diagnostic> diagnostics) {
+    std::vector<TextRange> touched;
+    for (const auto& run : messages.runs())
+        touched.push_back(run.range);
+    for (const auto& run : links.runs())
+        touched.push_back(run.range);
+    messages.clear();
+    links.clear();
+    diagnosticList = std::move(diagnostics);
+    const qsizetype length = document()->characterCount() - 1;
+    for (int i = 0; i < int(diagnosticList.size()); ++i) {
+        const Diagnostic& diagnostic = diagnosticList[size_t(i)];
+        // A range computed for another text: clipped to this one, skipped when it starts past it.
+        if (diagnostic.range.location < 0 || diagnostic.range.location >= length)
+            continue;
+        const TextRange range{diagnostic.range.location,
+                              std::min(diagnostic.range.length, length - diagnostic.range.location)};
+        if (const auto* link = std::get_if<Diagnostic::Link>(&diagnostic.contents)) {
+            links.set(range, link->data);
+        } else {
+            const auto& message = std::get<Diagnostic::Message>(diagnostic.contents);
+            messages.set(
+                range, {i, schemeValue ? severityBackground(message.severity, *schemeValue) : std::nullopt});
+        }
+        touched.push_back(range);
+    }
+    for (const TextRange range : touched)
+        rehighlight(range);
+    viewport()->update();
+}
+
+void TambTextView::contentsChanged(int position, int removed, int added) {
+    // The highlighter's own format changes report equal counts and leave the revision alone.
+    if (removed == added && document()->revision() == lastRevision)
+        return;
+    lastRevision = document()->revision();
+    const qsizetype length = document()->characterCount() - 1;
+    // The document reports its final separator in a whole-text change; the text ends before it.
+    added = int(std::min<qsizetype>(added, length - position));
+    colours.edit(position, removed, added);
+    messages.edit(position, removed, added);
+    links.edit(position, removed, added);
+
+    // One unit before and one past the edit (three past at the text's start), as whole lines.
+    const qsizetype start = std::max(position - 1, 0);
+    const qsizetype end = std::min<qsizetype>(start + added + 2 + (start - position + 1), length);
+    const QTextBlock first = document()->findBlock(int(start));
+    const QTextBlock last = document()->findBlock(int(std::max(end - 1, start)));
+    const qsizetype lineEnd = std::min<qsizetype>(last.position() + last.length(), length);
+    highlight({first.position(), lineEnd - first.position()});
+    if (!programEdit)
+        Q_EMIT textEdited();
+}
+
+void TambTextView::highlight(TextRange range) {
+    if (!syntaxValue || !schemeValue || range.length <= 0)
+        return;
+    QString text;
+    text.reserve(range.length);
+    for (QTextBlock block = document()->findBlock(int(range.location));
+         block.isValid() && block.position() < range.end(); block = block.next())
+        text += block.text() + u'\n';
+    text = text.mid(range.location - document()->findBlock(int(range.location)).position(), range.length);
+
+    colours.erase(range);
+    qsizetype covered = 0;
+    const auto fill = [&](qsizetype until) {
+        if (until > covered)
+            colours.set({range.location + covered, until - covered}, schemeValue->normal);
+    };
+    for (const auto& span : SyntaxScanner(*syntaxValue).scan(text, {0, text.length()})) {
+        fill(span.location);
+        const QColor colour = span.kind == SyntaxScanner::Kind::keyword  ? schemeValue->keyword
+                              : span.kind == SyntaxScanner::Kind::number ? schemeValue->number
+                                                                         : schemeValue->string;
+        colours.set({range.location + span.location, span.length}, colour);
+        covered = span.location + span.length;
+    }
+    fill(text.length());
+    rehighlight(range);
+}
+
+void TambTextView::rehighlight(TextRange range) {
+    for (QTextBlock block = document()->findBlock(int(range.location));
+         block.isValid() && block.position() <= range.end(); block = block.next())
+        highlighter->rehighlightBlock(block);
+}
+
+TextRange TambTextView::selection() const {
+    const QTextCursor cursor = textCursor();
+    return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+}
+
+void TambTextView::setSelection(TextRange range, bool keepRightEnd) {
+    QTextCursor cursor(document());
+    cursor.setPosition(int(keepRightEnd ? range.end() : range.location));
+    cursor.setPosition(int(keepRightEnd ? range.location : range.end()), QTextCursor::KeepAnchor);
+    setTextCursor(cursor); // scrolls it into view
+}
+
+void TambTextView::apply(const QString& actionName, const Rule& rule) {
+    if (locked)
+        return;
+    const TextRange before = selection();
+    const auto result = rule(rawText(), before);
+    if (!result)
+        return;
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    document()->appendUndoItem(new SelectionUndoItem(this, before, result->selectionRange));
+    cursor.setPosition(int(result->replacementRange.location));
+    cursor.setPosition(int(result->replacementRange.end()), QTextCursor::KeepAnchor);
+    cursor.insertText(result->replacementString);
+    cursor.endEditBlock();
+    setSelection(result->selectionRange);
+    undoNames[document()->availableUndoSteps()] = actionName;
+}
+
+QString TambTextView::undoActionName() const {
+    return undoNames.value(document()->availableUndoSteps());
+}
+
+void TambTextView::insertPlain(const QString& text) {
+    QTextCursor cursor = textCursor();
+    cursor.insertText(text);
+    setTextCursor(cursor);
+}
+
+void TambTextView::insertTyped(const QString& typed) {
+    const TextRange current = selection();
+    const auto result = typedText(rawText(), current, typed);
+    if (const auto* step = std::get_if<StepOver>(&result)) {
+        setSelection({step->caret, 0});
+    } else if (const auto* change = std::get_if<ModificationResult>(&result)) {
+        QTextCursor cursor(document());
+        cursor.setPosition(int(change->replacementRange.location));
+        cursor.setPosition(int(change->replacementRange.end()), QTextCursor::KeepAnchor);
+        cursor.insertText(change->replacementString);
+        setSelection(change->selectionRange);
+    } else {
+        insertPlain(typed);
+    }
+}
+
+void TambTextView::keyPressEvent(QKeyEvent* event) {
+    if (locked) { // read-only: Qt refuses the edits, the caret still moves
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        pendingSelection.reset();
+        QPlainTextEdit::keyPressEvent(event);
+        if (pendingSelection)
+            setSelection(*pendingSelection);
+        pendingSelection.reset();
+        return;
+    }
+    const TextRange current = selection();
+    switch (event->key()) {
+    case Qt::Key_Tab:
+        if (!isUnmodified(event))
+            break;
+        if (current.length > 0)
+            apply(QStringLiteral("Indent lines"), indent);
+        else
+            insertPlain(indentationUnit);
+        return;
+    case Qt::Key_Backtab:
+        apply(QStringLiteral("Unindent lines"), unindent);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!isUnmodified(event) || !addLine(rawText(), current))
+            break;
+        apply(QStringLiteral("Add line"), addLine);
+        return;
+    case Qt::Key_Backspace:
+        if (isUnmodified(event))
+            if (const auto widened = deleteBackwardSelection(rawText(), current))
+                setSelection(*widened);
+        break;
+    case Qt::Key_Home:
+        if (isUnmodified(event)) {
+            setSelection(smartHome(rawText(), current));
+            return;
+        }
+        if (isUnmodified(event, Qt::KeypadModifier | Qt::ShiftModifier)) {
+            const auto target = smartHomeExtending(rawText(), current);
+            if (const auto* range = std::get_if<TextRange>(&target)) {
+                setSelection(*range, true);
+                return;
+            }
+        }
+        break;
+    default:
+        if (const QString typed = event->text();
+            typed.size() == 1 && typed[0].isPrint() &&
+            isUnmodified(event, Qt::KeypadModifier | Qt::ShiftModifier)) {
+            insertTyped(typed);
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void TambTextView::inputMethodEvent(QInputMethodEvent* event) {
+    if (locked) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+bool TambTextView::canInsertFromMimeData(const QMimeData* source) const {
+    return !locked && source->hasText();
+}
+
+void TambTextView::insertFromMimeData(const QMimeData* source) {
+    if (locked)
+        return;
+    const auto text = reindentPaste(rawText(), selection(),
+                                    source->hasText() ? std::optional(source->text()) : std::nullopt);
+    if (text)
+        insertTyped(*text);
+}
+
+std::optional<QVariant> TambTextView::linkAt(qsizetype position) const {
+    std::optional<QVariant> found;
+    links.forEachIn({position, 1}, [&](const auto& run) { found = run.value; });
+    return found;
+}
+
+void TambTextView::mouseMoveEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseMoveEvent(event);
+    const bool onLink = linkAt(cursorForPosition(event->position().toPoint()).position()).has_value();
+    viewport()->setCursor(onLink ? Qt::PointingHandCursor : Qt::IBeamCursor);
+}
+
+void TambTextView::mouseReleaseEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || textCursor().hasSelection())
+        return;
+    const auto link = linkAt(cursorForPosition(event->position().toPoint()).position());
+    if (!link)
+        return;
+    Q_EMIT linkActivated(*link);
+    const QUrl url = link->toUrl();
+    if (link->typeId() == QMetaType::QUrl &&
+        (url.scheme() == u"http" || url.scheme() == u"https" || url.scheme() == u"file"))
+        QDesktopServices::openUrl(url);
+}
+
+} // namespace tamb
