@@ -8,6 +8,7 @@
 
 #include <QMap>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -58,6 +59,13 @@ public:
     void apply(const QString& actionName, const Rule& rule);
     // The name of the step undo would take back, empty for an ordinary edit.
     QString undoActionName() const;
+
+    // For the ruler, which paints in the left viewport margin.
+    QTextBlock firstVisibleTextBlock() const { return firstVisibleBlock(); }
+    QRectF textBlockGeometry(const QTextBlock& block) const {
+        return blockBoundingGeometry(block).translated(contentOffset());
+    }
+    void setRulerWidth(int width) { setViewportMargins(width, 0, 0, 0); }
 
     TextRange selection() const;
     void setSelection(TextRange range, bool keepRightEnd = false);
