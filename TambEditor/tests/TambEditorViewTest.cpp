@@ -1,0 +1,42 @@
+#include "TambEditor/Views/TambEditorView.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tamb;
+
+TEST(TambEditorView, SetUp) {
+    TambEditorView editor;
+    const QFont font = editor.font();
+    EXPECT_EQ(font.pixelSize(), 12);
+    EXPECT_EQ(font.weight(), QFont::Medium);
+    EXPECT_TRUE(font.fixedPitch() || QFontInfo(font).fixedPitch());
+    EXPECT_EQ(editor.textView()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(editor.textView()->document()->documentMargin(), 2);
+}
+
+TEST(TambEditorView, FindBarFindsForwardAndBackwardAndHidesOnEscape) {
+    TambEditorView editor;
+    editor.resize(400, 300);
+    editor.show();
+    editor.setString("b a b a b");
+    editor.textView()->setFocus();
+    editor.textView()->setSelection({0, 0});
+
+    QTest::keySequence(editor.textView(), QKeySequence::Find);
+    ASSERT_TRUE(editor.findField()->isVisible());
+    QTest::keyClicks(editor.findField(), "b");
+    const auto selected = [&] { return editor.textView()->selection(); };
+    QTest::keyClick(editor.findField(), Qt::Key_Return);
+    EXPECT_EQ(selected(), (TextRange{0, 1}));
+    QTest::keyClick(editor.findField(), Qt::Key_Return);
+    EXPECT_EQ(selected(), (TextRange{4, 1}));
+    QTest::keyClick(editor.findField(), Qt::Key_F3);
+    EXPECT_EQ(selected(), (TextRange{8, 1}));
+    QTest::keyClick(editor.findField(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), (TextRange{4, 1}));
+    QTest::keyClick(editor.findField(), Qt::Key_Escape);
+    EXPECT_FALSE(editor.findField()->isVisible());
+    EXPECT_EQ(editor.string(), "b a b a b") << "finding changes no text";
+}
