@@ -181,7 +181,10 @@ void TambTextView::contentsChanged(int position, int removed, int added) {
     const QTextBlock first = document()->findBlock(int(start));
     const QTextBlock last = document()->findBlock(int(std::max(end - 1, start)));
     const qsizetype lineEnd = std::min<qsizetype>(last.position() + last.length(), length);
+    // The highlighter repaints the edited blocks itself once this returns.
+    editedByHighlighter = {position, std::max(added, 1)};
     highlight({first.position(), lineEnd - first.position()});
+    editedByHighlighter = {};
     if (!programEdit)
         Q_EMIT textEdited();
 }
@@ -196,28 +199,52 @@ void TambTextView::highlight(TextRange range) {
         text += block.text() + u'\n';
     text = text.mid(range.location - document()->findBlock(int(range.location)).position(), range.length);
 
-    colours.erase(range);
+    std::vector<TextRuns<QColor>::Run> runs;
     qsizetype covered = 0;
-    const auto fill = [&](qsizetype until) {
-        if (until > covered)
-            colours.set({range.location + covered, until - covered}, schemeValue->normal);
+    const auto add = [&](qsizetype from, qsizetype until, const QColor& colour) {
+        if (until > from)
+            runs.push_back({{range.location + from, until - from}, colour});
     };
     for (const auto& span : SyntaxScanner(*syntaxValue).scan(text, {0, text.length()})) {
-        fill(span.location);
-        const QColor colour = span.kind == SyntaxScanner::Kind::keyword  ? schemeValue->keyword
-                              : span.kind == SyntaxScanner::Kind::number ? schemeValue->number
-                                                                         : schemeValue->string;
-        colours.set({range.location + span.location, span.length}, colour);
+        add(covered, span.location, schemeValue->normal);
+        add(span.location, span.location + span.length,
+            span.kind == SyntaxScanner::Kind::keyword  ? schemeValue->keyword
+            : span.kind == SyntaxScanner::Kind::number ? schemeValue->number
+                                                       : schemeValue->string);
         covered = span.location + span.length;
     }
-    fill(text.length());
+    add(covered, text.length(), schemeValue->normal);
+    colours.replace(range, std::move(runs));
     rehighlight(range);
 }
 
 void TambTextView::rehighlight(TextRange range) {
     for (QTextBlock block = document()->findBlock(int(range.location));
-         block.isValid() && block.position() <= range.end(); block = block.next())
+         block.isValid() && block.position() <= range.end(); block = block.next()) {
+        const qsizetype blockEnd = block.position() + block.length();
+        if (block.position() < editedByHighlighter.end() && blockEnd > editedByHighlighter.location)
+            continue;
         highlighter->rehighlightBlock(block);
+    }
+}
+
+TambTextView::Lines TambTextView::linesAround(TextRange range) const {
+    QTextBlock first = document()->findBlock(int(range.location));
+    QTextBlock last = document()->findBlock(int(range.end()));
+    if (first.previous().isValid())
+        first = first.previous();
+    if (last.next().isValid())
+        last = last.next();
+    Lines lines{{}, first.position()};
+    for (QTextBlock block = first;; block = block.next()) {
+        lines.text += block.text();
+        if (block == last)
+            break;
+        lines.text += u'\n';
+    }
+    if (last.next().isValid())
+        lines.text += u'\n';
+    return lines;
 }
 
 TextRange TambTextView::selection() const {
@@ -236,9 +263,12 @@ void TambTextView::apply(const QString& actionName, const Rule& rule) {
     if (locked)
         return;
     const TextRange before = selection();
-    const auto result = rule(rawText(), before);
+    const Lines lines = linesAround(before);
+    auto result = rule(lines.text, lines.local(before));
     if (!result)
         return;
+    result->replacementRange.location += lines.offset;
+    result->selectionRange.location += lines.offset;
     QTextCursor cursor(document());
     cursor.beginEditBlock();
     document()->appendUndoItem(new SelectionUndoItem(this, before, result->selectionRange));
@@ -262,15 +292,16 @@ void TambTextView::insertPlain(const QString& text) {
 
 void TambTextView::insertTyped(const QString& typed) {
     const TextRange current = selection();
-    const auto result = typedText(rawText(), current, typed);
+    const Lines lines = linesAround(current);
+    const auto result = typedText(lines.text, lines.local(current), typed);
     if (const auto* step = std::get_if<StepOver>(&result)) {
-        setSelection({step->caret, 0});
+        setSelection({step->caret + lines.offset, 0});
     } else if (const auto* change = std::get_if<ModificationResult>(&result)) {
         QTextCursor cursor(document());
-        cursor.setPosition(int(change->replacementRange.location));
-        cursor.setPosition(int(change->replacementRange.end()), QTextCursor::KeepAnchor);
+        cursor.setPosition(int(change->replacementRange.location + lines.offset));
+        cursor.setPosition(int(change->replacementRange.end() + lines.offset), QTextCursor::KeepAnchor);
         cursor.insertText(change->replacementString);
-        setSelection(change->selectionRange);
+        setSelection(lines.global(change->selectionRange));
     } else {
         insertPlain(typed);
     }
@@ -290,6 +321,7 @@ void TambTextView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const TextRange current = selection();
+    const Lines lines = linesAround(current);
     switch (event->key()) {
     case Qt::Key_Tab:
         if (!isUnmodified(event))
@@ -304,24 +336,24 @@ void TambTextView::keyPressEvent(QKeyEvent* event) {
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (!isUnmodified(event) || !addLine(rawText(), current))
+        if (!isUnmodified(event) || !addLine(lines.text, lines.local(current)))
             break;
         apply(QStringLiteral("Add line"), addLine);
         return;
     case Qt::Key_Backspace:
         if (isUnmodified(event))
-            if (const auto widened = deleteBackwardSelection(rawText(), current))
-                setSelection(*widened);
+            if (const auto widened = deleteBackwardSelection(lines.text, lines.local(current)))
+                setSelection(lines.global(*widened));
         break;
     case Qt::Key_Home:
         if (isUnmodified(event)) {
-            setSelection(smartHome(rawText(), current));
+            setSelection(lines.global(smartHome(lines.text, lines.local(current))));
             return;
         }
         if (isUnmodified(event, Qt::KeypadModifier | Qt::ShiftModifier)) {
-            const auto target = smartHomeExtending(rawText(), current);
+            const auto target = smartHomeExtending(lines.text, lines.local(current));
             if (const auto* range = std::get_if<TextRange>(&target)) {
-                setSelection(*range, true);
+                setSelection(lines.global(*range), true);
                 return;
             }
         }
@@ -352,7 +384,9 @@ bool TambTextView::canInsertFromMimeData(const QMimeData* source) const {
 void TambTextView::insertFromMimeData(const QMimeData* source) {
     if (locked)
         return;
-    const auto text = reindentPaste(rawText(), selection(),
+    const TextRange current = selection();
+    const Lines lines = linesAround(current);
+    const auto text = reindentPaste(lines.text, lines.local(current),
                                     source->hasText() ? std::optional(source->text()) : std::nullopt);
     if (text)
         insertTyped(*text);

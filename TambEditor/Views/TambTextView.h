@@ -90,6 +90,15 @@ private:
     friend class TambHighlighter;
     friend class SelectionUndoItem;
 
+    // The lines a rule looks at: those of a range and one on each side, as text from `offset` on.
+    struct Lines {
+        QString text;
+        qsizetype offset = 0;
+        TextRange local(TextRange range) const { return {range.location - offset, range.length}; }
+        TextRange global(TextRange range) const { return {range.location + offset, range.length}; }
+    };
+    Lines linesAround(TextRange range) const;
+
     void contentsChanged(int position, int removed, int added);
     void rehighlight(TextRange range);
     void insertTyped(const QString& typed);
@@ -102,6 +111,7 @@ private:
     bool locked = false;
     bool programEdit = false;
     int lastRevision = 0;
+    TextRange editedByHighlighter; // during an edit: units whose blocks Qt's highlighter repaints
     std::vector<Diagnostic> diagnosticList;
 
     TextRuns<QColor> colours;

@@ -24,21 +24,18 @@ public:
     void erase(TextRange range) {
         if (range.length <= 0)
             return;
-        std::vector<Run> kept;
-        auto it = firstEndingAfter(range.location);
-        kept.assign(list.begin(), it);
-        for (; it != list.end(); ++it) {
-            const TextRange r = it->range;
-            if (r.location >= range.end()) {
-                kept.insert(kept.end(), it, list.end());
-                break;
-            }
+        const auto first = firstEndingAfter(range.location);
+        auto last = first;
+        std::vector<Run> kept; // the parts of the overlapping runs outside range
+        for (; last != list.end() && last->range.location < range.end(); ++last) {
+            const TextRange r = last->range;
             if (r.location < range.location)
-                kept.push_back({{r.location, range.location - r.location}, it->value});
+                kept.push_back({{r.location, range.location - r.location}, last->value});
             if (r.end() > range.end())
-                kept.push_back({{range.end(), r.end() - range.end()}, it->value});
+                kept.push_back({{range.end(), r.end() - range.end()}, last->value});
         }
-        list = std::move(kept);
+        const auto at = list.erase(first, last);
+        list.insert(at, kept.begin(), kept.end());
     }
 
     // Sets value over range, over whatever was there.
@@ -52,24 +49,27 @@ public:
         list.insert(at, Run{range, std::move(value)});
     }
 
+    // Replaces whatever lies in range by runs, which are sorted and lie inside it.
+    void replace(TextRange range, std::vector<Run> runs) {
+        erase(range);
+        auto at = std::lower_bound(
+            list.begin(), list.end(), range.location,
+            [](const Run& run, qsizetype location) { return run.range.location < location; });
+        list.insert(at, std::make_move_iterator(runs.begin()), std::make_move_iterator(runs.end()));
+    }
+
     // Follows an edit that replaced `removed` units at location with `added` units.
     void edit(qsizetype location, qsizetype removed, qsizetype added) {
         erase({location, removed});
         const qsizetype delta = added - removed;
-        std::vector<Run> result;
-        result.reserve(list.size() + 1);
-        for (const Run& run : list) {
-            const TextRange r = run.range;
-            if (r.end() <= location) {
-                result.push_back(run);
-            } else if (r.location >= location) {
-                result.push_back({{r.location + delta, r.length}, run.value});
-            } else { // spans the edit point: split around the inserted units
-                result.push_back({{r.location, location - r.location}, run.value});
-                result.push_back({{location + added, r.end() - location}, run.value});
-            }
+        auto it = firstEndingAfter(location);
+        if (it != list.end() && it->range.location < location) { // spans the edit point: split around it
+            const Run right{{location + added, it->range.end() - location}, it->value};
+            it->range.length = location - it->range.location;
+            it = list.insert(it + 1, right) + 1;
         }
-        list = std::move(result);
+        for (; it != list.end(); ++it)
+            it->range.location += delta;
     }
 
     // The runs overlapping range, in order.
