@@ -35,7 +35,7 @@ private:
     }
 };
 
-TEST(WindowPiecesCheck, MenuBarSheetAndSimpleWindow) {
+TEST(WindowComponentsCheck, MenuBarSheetAndSimpleWindow) {
     test::TwoPaneWindow panes;
     const auto repository = std::make_shared<test::ActionsByIdRepository>();
     const auto swap = std::make_shared<test::TestAction>("core.pane.swap", "Swap Panes");
