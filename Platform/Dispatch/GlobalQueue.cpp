@@ -1,6 +1,7 @@
 #include "Platform/Dispatch/GlobalQueue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -11,6 +12,17 @@ namespace platform {
 
 namespace {
 constexpr auto kIdleExit = std::chrono::seconds(10);
+// How long a thread that ran out of work watches for more before it sleeps: items posted in a burst then
+// cost no wake-up each.
+constexpr auto kSpin = std::chrono::microseconds(20);
+
+void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 } // namespace
 
 struct ThreadPool::State : std::enable_shared_from_this<ThreadPool::State> {
@@ -22,8 +34,14 @@ struct ThreadPool::State : std::enable_shared_from_this<ThreadPool::State> {
     std::condition_variable wake;
     std::condition_variable exited;
     std::deque<WorkItem> items;
+    // items.size(), readable without the mutex.
+    std::atomic<std::size_t> queued = 0;
+    // Set while one thread watches `queued` instead of sleeping; one at a time.
+    std::atomic<bool> spinning = false;
     unsigned threads = 0;
+    // Threads waiting on `wake`, and how many of them have been signalled and not yet taken the mutex.
     unsigned idle = 0;
+    unsigned woken = 0;
     // Threads inside a BlockingScope.
     unsigned blocked = 0;
     bool stopping = false;
@@ -44,29 +62,70 @@ struct ThreadPool::State : std::enable_shared_from_this<ThreadPool::State> {
         }
     }
 
+    // Whether to signal one more idle thread: only while no thread watches for work and the queued items
+    // outnumber the threads already signalled, so that a burst of posts wakes each thread once rather than
+    // once per item. A watching thread takes the mutex and looks again when it stops. Called with the mutex
+    // held; the caller notifies after unlocking.
+    bool claimWake() {
+        if (idle > woken && items.size() > woken && !spinning.load(std::memory_order_relaxed)) {
+            ++woken;
+            return true;
+        }
+        return false;
+    }
+
+    void spinForWork() const {
+        const auto until = std::chrono::steady_clock::now() + kSpin;
+        for (unsigned i = 1;; ++i) {
+            if (queued.load(std::memory_order_relaxed) > 0)
+                return;
+            cpuRelax();
+            if (i % 64 == 0 && std::chrono::steady_clock::now() >= until)
+                return;
+        }
+    }
+
     void loop() {
         current = this;
         std::unique_lock lock(mutex);
         for (;;) {
-            ++idle;
-            bool timedOut = false;
-            if (running() > baseThreads)
-                timedOut = !wake.wait_for(lock, kIdleExit, [&] { return stopping || !items.empty(); });
-            else
-                wake.wait(lock, [&] { return stopping || !items.empty(); });
-            --idle;
-            if (items.empty() && (stopping || timedOut)) {
-                --threads;
-                exited.notify_all();
-                return;
+            if (items.empty()) {
+                if (stopping)
+                    break;
+                if (!spinning.exchange(true, std::memory_order_acquire)) {
+                    lock.unlock();
+                    spinForWork();
+                    spinning.store(false, std::memory_order_release);
+                    lock.lock();
+                    if (!items.empty() || stopping)
+                        continue;
+                }
+                ++idle;
+                const bool timed = running() > baseThreads;
+                const bool timedOut = timed ? wake.wait_for(lock, kIdleExit) == std::cv_status::timeout
+                                            : (wake.wait(lock), false);
+                --idle;
+                // A spurious or timed-out return may take another thread's signal: that only costs a wake.
+                if (woken > 0)
+                    --woken;
+                if (items.empty() && timedOut && running() > baseThreads)
+                    break;
+                continue;
             }
             WorkItem item = std::move(items.front());
             items.pop_front();
+            queued.store(items.size(), std::memory_order_relaxed);
+            // Hands the rest on to an idle thread, off the posting thread's path.
+            const bool wakeAnother = claimWake();
             lock.unlock();
+            if (wakeAnother)
+                wake.notify_one();
             runWorkItem(item);
             item = nullptr; // release captures outside the lock
             lock.lock();
         }
+        --threads;
+        exited.notify_all();
     }
 };
 
@@ -88,12 +147,16 @@ ThreadPool::~ThreadPool() {
 }
 
 void ThreadPool::async(WorkItem item) {
+    bool wake = false;
     {
         std::lock_guard lock(m_state->mutex);
         m_state->items.push_back(std::move(item));
+        m_state->queued.store(m_state->items.size(), std::memory_order_relaxed);
         m_state->startThreadIfNeeded();
+        wake = m_state->claimWake();
     }
-    m_state->wake.notify_one();
+    if (wake)
+        m_state->wake.notify_one();
 }
 
 std::string ThreadPool::label() const {
