@@ -220,6 +220,61 @@ TEST(GlobalQueueTest, BusyWorkKeepsToTheBaseThreads) {
     EXPECT_EQ(pool.threadCount(), 2u);
 }
 
+// After each pause every thread has gone to sleep; a burst of items that can only finish together then
+// needs every base thread woken, by the post or passed on from thread to thread.
+TEST(GlobalQueueTest, BurstsAfterIdlePausesWakeEveryBaseThread) {
+    const Deadline deadline(60s, "GlobalQueueTest.BurstsAfterIdlePausesWakeEveryBaseThread");
+    constexpr int kThreads = 4;
+    ThreadPool pool("bursts", kThreads, kThreads);
+    for (int round = 0; round < 20; ++round) {
+        std::this_thread::sleep_for(2ms);
+        const auto giveUp = std::chrono::steady_clock::now() + 5s;
+        std::mutex mutex;
+        std::condition_variable allArrived;
+        int arrived = 0;
+        int metTheOthers = 0;
+        DispatchGroup group;
+        for (int i = 0; i < kThreads; ++i)
+            group.async(pool, [&] {
+                std::unique_lock lock(mutex);
+                ++arrived;
+                allArrived.notify_all();
+                if (allArrived.wait_until(lock, giveUp, [&] { return arrived == kThreads; }))
+                    ++metTheOthers;
+            });
+        ASSERT_TRUE(group.wait(10s)) << "round " << round;
+        ASSERT_EQ(metTheOthers, kThreads) << "round " << round;
+    }
+}
+
+// Several threads post bursts, and items post more items from the pool's own threads: none is left queued.
+TEST(GlobalQueueTest, RunsEveryItemPostedInBurstsFromSeveralThreads) {
+    const Deadline deadline(60s, "GlobalQueueTest.RunsEveryItemPostedInBurstsFromSeveralThreads");
+    ThreadPool pool("posters", 3, 3);
+    std::atomic<int> ran = 0;
+    DispatchGroup group;
+    std::vector<std::thread> posters;
+    for (int p = 0; p < 3; ++p)
+        posters.emplace_back([&, p] {
+            for (int round = 0; round < 30; ++round) {
+                for (int i = 0; i < 1 + (round * 7 + p * 13) % 50; ++i)
+                    group.async(pool, [&] {
+                        ++ran;
+                        group.async(pool, [&] { ++ran; });
+                    });
+                std::this_thread::sleep_for(200us);
+            }
+        });
+    for (auto& poster : posters)
+        poster.join();
+    int expected = 0;
+    for (int p = 0; p < 3; ++p)
+        for (int round = 0; round < 30; ++round)
+            expected += 2 * (1 + (round * 7 + p * 13) % 50);
+    ASSERT_TRUE(group.wait(30s));
+    EXPECT_EQ(ran.load(), expected);
+}
+
 TEST(GlobalQueueTest, GlobalPoolHasAThreadPerCore) {
     std::atomic<int> count = 0;
     DispatchGroup group;
