@@ -101,14 +101,16 @@ struct ThreadPool::State : std::enable_shared_from_this<ThreadPool::State> {
                         continue;
                 }
                 ++idle;
-                const bool timed = running() > baseThreads;
-                const bool timedOut = timed ? wake.wait_for(lock, kIdleExit) == std::cv_status::timeout
-                                            : (wake.wait(lock), false);
+                bool timedOut = false;
+                if (running() > baseThreads)
+                    timedOut = wake.wait_for(lock, kIdleExit) == std::cv_status::timeout;
+                else
+                    wake.wait(lock);
                 --idle;
                 // A spurious or timed-out return may take another thread's signal: that only costs a wake.
                 if (woken > 0)
                     --woken;
-                if (items.empty() && timedOut && running() > baseThreads)
+                if (items.empty() && timedOut)
                     break;
                 continue;
             }
