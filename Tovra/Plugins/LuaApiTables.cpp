@@ -11,6 +11,7 @@
 #include "TovraApi/FileModel/Path.h"
 #include "TovraApi/Plugins/GlobalContext.h"
 
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,42 @@ std::int32_t declareAction(LuaVirtualMachine& vm, LuaPluginBuilder& builder, Fun
     info.shortName = optionalString(vm, "shortName").value_or(info.name);
     info.menuName = optionalString(vm, "menuName").value_or(info.name);
     builder.actions.push_back(std::move(info));
+    return 0;
+}
+
+// The first of the fields that holds a Lua function, read in order; later ones are not read.
+std::int64_t firstFunctionOf(const DslFunctionContext& functions,
+                             std::initializer_list<std::string_view> fields) {
+    for (const auto field : fields) {
+        if (const auto id = functions.optionalFunction(field); id != kNoFunction)
+            return id;
+    }
+    return kNoFunction;
+}
+
+std::int32_t declareListModelHandler(LuaVirtualMachine& vm, LuaPluginBuilder& builder,
+                                     FunctionStorage& storage) {
+    checkBlock(vm);
+    const DslFunctionContext functions{vm, storage};
+    LuaListModelHandlerInfo info;
+    info.locationChanged = functions.optionalFunction("locationChanged");
+    info.modelRefreshed = firstFunctionOf(functions, {"modelReloaded", "modelRefreshed"});
+    info.stateUpdated = firstFunctionOf(functions, {"modelUpdated", "stateUpdated"});
+    if (info.locationChanged != kNoFunction || info.modelRefreshed != kNoFunction ||
+        info.stateUpdated != kNoFunction)
+        builder.listModelHandlers.push_back(info);
+    return 0;
+}
+
+std::int32_t declareContextMenuItemProvider(LuaVirtualMachine& vm, LuaPluginBuilder& builder,
+                                            FunctionStorage& storage) {
+    checkBlock(vm);
+    const DslFunctionContext functions{vm, storage};
+    LuaContextMenuItemProviderInfo info;
+    info.forFolder = functions.optionalFunction("forFolder");
+    info.forFiles = functions.optionalFunction("forFiles");
+    if (info.forFolder != kNoFunction || info.forFiles != kNoFunction)
+        builder.contextMenuItemProviders.push_back(info);
     return 0;
 }
 
@@ -219,14 +256,11 @@ void registerLuaApi(LuaVirtualMachine& vm, std::shared_ptr<FunctionStorage> func
     setFunction(vm, "action", [builder, functionStorage](LuaVirtualMachine& state) {
         return declareAction(state, *builder, *functionStorage);
     });
-    // Their readers come with the list-model, context-menu and configuration-key components.
-    setFunction(vm, "listModelHandler", [](LuaVirtualMachine& state) {
-        checkBlock(state);
-        return 0;
+    setFunction(vm, "listModelHandler", [builder, functionStorage](LuaVirtualMachine& state) {
+        return declareListModelHandler(state, *builder, *functionStorage);
     });
-    setFunction(vm, "contextMenuItemProvider", [](LuaVirtualMachine& state) {
-        checkBlock(state);
-        return 0;
+    setFunction(vm, "contextMenuItemProvider", [builder, functionStorage](LuaVirtualMachine& state) {
+        return declareContextMenuItemProvider(state, *builder, *functionStorage);
     });
     setFunction(vm, "openWithContributor", [builder, functionStorage](LuaVirtualMachine& state) {
         return declareOpenWithContributor(state, *builder, *functionStorage);

@@ -36,4 +36,13 @@ LuaCallOutcome callAsCoroutine(ostrel::LuaVirtualMachine& main, std::int64_t id,
                                std::int32_t argCount,
                                const std::function<void(ostrel::LuaVirtualMachine&)>& pushArgs);
 
+// As above, but a successful call's results are handed to readResults (their count; they are the slots
+// 1 … count of the state it gets) while still inside the coroutine, so that reading a returned table may
+// run Lua code (metamethods) under the same protection and time limit: a Lua error raised while reading
+// is a failure of the call. The outcome's values stay empty.
+LuaCallOutcome
+callAsCoroutineReading(ostrel::LuaVirtualMachine& main, std::int64_t id, std::int32_t modalDepth,
+                       std::int32_t argCount, const std::function<void(ostrel::LuaVirtualMachine&)>& pushArgs,
+                       const std::function<void(ostrel::LuaVirtualMachine&, std::int32_t)>& readResults);
+
 } // namespace tovra

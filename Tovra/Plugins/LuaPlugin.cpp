@@ -3,6 +3,9 @@
 #include "Tovra/Plugins/FunctionStorage.h"
 #include "Tovra/Plugins/LuaAction.h"
 #include "Tovra/Plugins/LuaActionProvider.h"
+#include "Tovra/Plugins/LuaContextMenuItemProvider.h"
+#include "Tovra/Plugins/LuaListModelHandler.h"
+#include "Tovra/Plugins/LuaOpenWithHandlerContributor.h"
 #include "Tovra/Plugins/LuaPluginBuilder.h"
 
 namespace tovra {
@@ -23,6 +26,15 @@ std::shared_ptr<LuaPlugin> LuaPlugin::make(std::shared_ptr<ostrel::LuaVirtualMac
         plugin->m_components.emplace_back(
             std::shared_ptr<Extension>(std::make_shared<LuaActionProvider>(std::move(actions))));
     }
+    for (const auto& info : builder.listModelHandlers)
+        plugin->m_components.emplace_back(
+            std::shared_ptr<Extension>(std::make_shared<LuaListModelHandler>(info, plugin)));
+    for (const auto& info : builder.contextMenuItemProviders)
+        plugin->m_components.emplace_back(
+            std::shared_ptr<Extension>(std::make_shared<LuaContextMenuItemProvider>(info, plugin)));
+    for (const auto& info : builder.openWithHandlerContributors)
+        plugin->m_components.emplace_back(
+            std::shared_ptr<Extension>(std::make_shared<LuaOpenWithHandlerContributor>(info, plugin)));
     return plugin;
 }
 

@@ -42,7 +42,8 @@ public:
     std::string url() const override { return m_info.url.value_or(""); }
     ApiVersion targetApiVersion() const { return m_info.targetApiVersion; }
     ApiVersion minApiVersion() const { return m_info.minApiVersion; }
-    // An ActionProvider when actions were declared (std::shared_ptr<Extension> each).
+    // An ActionProvider when actions were declared, then one list-model handler, context-menu item
+    // provider and open-with contributor per declaration (std::shared_ptr<Extension> each).
     std::vector<std::any> components() const override { return m_components; }
 
     ostrel::LuaVirtualMachine& vm() const { return *m_vm; }

@@ -10,6 +10,19 @@
 
 namespace tovra {
 
+// A listModelHandler() declaration: its event functions (kNoFunction when absent).
+struct LuaListModelHandlerInfo {
+    std::int64_t locationChanged = 0;
+    std::int64_t modelRefreshed = 0;
+    std::int64_t stateUpdated = 0;
+};
+
+// A contextMenuItemProvider() declaration: its item functions (kNoFunction when absent).
+struct LuaContextMenuItemProviderInfo {
+    std::int64_t forFolder = 0;
+    std::int64_t forFiles = 0;
+};
+
 // An openWithContributor() declaration: the stored contributor function.
 struct LuaOpenWithHandlerContributorInfo {
     std::int64_t function = 0;
@@ -23,6 +36,8 @@ struct LuaPluginBuilder {
     // The last valid plugin() declaration.
     std::optional<PluginInfo> plugin;
     std::vector<LuaActionInfo> actions;
+    std::vector<LuaListModelHandlerInfo> listModelHandlers;
+    std::vector<LuaContextMenuItemProviderInfo> contextMenuItemProviders;
     std::vector<LuaOpenWithHandlerContributorInfo> openWithHandlerContributors;
 };
 

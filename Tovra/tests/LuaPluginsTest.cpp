@@ -4,14 +4,20 @@
 #include "Tovra/Plugins/FunctionStorage.h"
 #include "Tovra/Plugins/LuaAction.h"
 #include "Tovra/Plugins/LuaApiTables.h"
+#include "Tovra/Plugins/LuaContextMenuItemProvider.h"
 #include "Tovra/Plugins/LuaPlugin.h"
 #include "Tovra/Plugins/LuaPluginBuilder.h"
 #include "Tovra/Plugins/LuaPluginLoader.h"
+#include "Tovra/tests/ActionsByIdRepository.h"
 #include "Tovra/tests/DialogTestSupport.h"
 #include "Tovra/tests/TempFolder.h"
 #include "Tovra/tests/WidgetApplication.h"
 #include "TovraApi/UI/ActionProvider.h"
+#include "TovraApi/UI/ListModelHandler.h"
+#include "TovraApi/UI/OpenWithHandlerContributor.h"
+#include "TovraApi/UI/WeakActionContext.h"
 #include "TovraApi/tests/ActionTestSupport.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
 #include "Vimbra/LuaVirtualMachineFactory.h"
 #include "Vimbra/ScriptTimeLimit.h"
 
@@ -602,6 +608,347 @@ TEST_F(HostilePlugins, AnOpenAlertHoldsOtherCallsAndDueResumes) {
     EXPECT_EQ(state.global("done").as<std::int64_t>(), 2);
     EXPECT_EQ(capture.sink().texts(),
               std::vector<std::string>{"[Action demo.demo.wait] 'apply()' failed: Plug-in is busy"});
+}
+
+// --- List-model handlers, context-menu items, open-with handlers -----------------------------------------
+
+// The logged lines without the tracebacks that follow error values.
+std::vector<std::string> headLines(const std::vector<std::string>& lines) {
+    std::vector<std::string> heads;
+    for (const auto& line : lines)
+        heads.push_back(line.substr(0, line.find('\n')));
+    return heads;
+}
+
+template <class T> std::vector<std::shared_ptr<T>> componentsOf(const LuaPlugin& plugin) {
+    std::vector<std::shared_ptr<T>> found;
+    for (const auto& component : plugin.components()) {
+        if (auto cast = std::dynamic_pointer_cast<T>(std::any_cast<std::shared_ptr<Extension>>(component)))
+            found.push_back(std::move(cast));
+    }
+    return found;
+}
+
+TEST(LuaListModelHandlers, DeclaredEventsRunAndLogUnderTheirOwnNames) {
+    struct Case {
+        const char* what;
+        const char* block;
+        std::vector<std::string> logged; // after firing the three events in order
+    };
+    const Case cases[] = {
+        {"modelReloaded wins over modelRefreshed",
+         "{ modelReloaded = function() error('reloaded', 0) end, modelRefreshed = function() error('x') end "
+         "}",
+         {"[ListModelHandler demo] 'modelRefreshed()' failed: reloaded"}},
+        {"modelUpdated wins over stateUpdated",
+         "{ modelUpdated = function() error('updated', 0) end, stateUpdated = function() error('x') end }",
+         {"[ListModelHandler demo] 'stateUpdated()' failed: updated"}},
+        {"a non-function falls back to the other name",
+         "{ modelReloaded = 5, modelRefreshed = function() error('refreshed', 0) end }",
+         {"[ListModelHandler demo] 'modelRefreshed()' failed: refreshed"}},
+        {"suspension",
+         "{ locationChanged = function() coroutine.yield() end }",
+         {"[ListModelHandler demo] 'locationChanged()' failed: Handler suspended"}},
+        {"all three run with the context",
+         "{ locationChanged = function(c) seen = (seen or '') .. (c and 'l' or '-') end, "
+         "modelRefreshed = function(c) seen = seen .. (c and 'r' or '-') end, "
+         "stateUpdated = function(c) seen = seen .. (c.activePane and 's' or '-') end }",
+         {}},
+    };
+    test::TwoPaneWindow window;
+    for (const auto& c : cases) {
+        TestPlugin state;
+        ASSERT_EQ(state.run(std::string(kDemo) + "listModelHandler " + c.block), std::nullopt) << c.what;
+        const auto plugin = state.build();
+        const auto handlers = componentsOf<ListModelHandler>(*plugin);
+        ASSERT_EQ(handlers.size(), 1u) << c.what;
+        const int top = state.vm->getTop();
+        platform::ScopedLogCapture capture;
+        handlers[0]->locationChanged(window.context());
+        handlers[0]->modelRefreshed(window.context());
+        handlers[0]->stateUpdated(window.context());
+        EXPECT_EQ(headLines(capture.sink().texts()), c.logged) << c.what;
+        EXPECT_EQ(state.vm->getTop(), top) << c.what;
+    }
+    TestPlugin all;
+    ASSERT_EQ(all.run(std::string(kDemo) + "listModelHandler " + cases[4].block), std::nullopt);
+    const auto plugin = all.build();
+    const auto handler = componentsOf<ListModelHandler>(*plugin).at(0);
+    handler->locationChanged(window.context());
+    handler->modelRefreshed(window.context());
+    handler->stateUpdated(window.context());
+    EXPECT_EQ(all.global("seen").as<std::string>(), "lrs");
+}
+
+TEST(LuaListModelHandlers, EmptyOrFunctionlessBlocksDeclareNothing) {
+    for (const char* block : {"{}", "{ locationChanged = 1, modelUpdated = print, stateUpdated = 'f' }"}) {
+        TestPlugin state;
+        ASSERT_EQ(state.run(std::string(kDemo) + "listModelHandler " + block +
+                            "\n"
+                            "contextMenuItemProvider " +
+                            block),
+                  std::nullopt)
+            << block;
+        EXPECT_TRUE(state.builder->listModelHandlers.empty()) << block;
+        EXPECT_TRUE(state.builder->contextMenuItemProviders.empty()) << block;
+        EXPECT_TRUE(state.build()->components().empty()) << block;
+    }
+}
+
+// A provider of plug-in demo whose forFiles function has the given body, over a repository holding the
+// actions demo.a, demo.b and demo.c.
+struct MenuProviderFixture {
+    explicit MenuProviderFixture(const std::string& forFiles) {
+        for (const char* id : {"demo.a", "demo.b", "demo.c"})
+            actions->byId[id] = std::make_shared<test::TestAction>(id, id);
+        const auto ran = state.run(std::string(kDemo) +
+                                   "contextMenuItemProvider { forFiles = function(context) " + forFiles +
+                                   " end, forFolder = function() return {{actionId = 'demo.c', "
+                                   "category = 'new'}} end }");
+        EXPECT_EQ(ran, std::nullopt);
+        plugin = state.build();
+        provider = std::make_shared<LuaContextMenuItemProvider>(state.builder->contextMenuItemProviders.at(0),
+                                                                plugin, actions);
+    }
+
+    std::vector<std::string> titles(const std::vector<ContextMenuItem>& items) const {
+        std::vector<std::string> result;
+        for (const auto& item : items)
+            result.push_back(item.title + "/" + std::to_string(static_cast<int>(item.category)));
+        return result;
+    }
+
+    TestPlugin state;
+    std::shared_ptr<test::ActionsByIdRepository> actions = std::make_shared<test::ActionsByIdRepository>();
+    std::shared_ptr<LuaPlugin> plugin;
+    std::shared_ptr<LuaContextMenuItemProvider> provider;
+};
+
+TEST(LuaContextMenuItems, ResultsBecomeItemsOfExistingActions) {
+    const std::string util = std::to_string(static_cast<int>(ContextMenuItem::Category::util));
+    const std::string misc = std::to_string(static_cast<int>(ContextMenuItem::Category::misc));
+    struct Case {
+        const char* what;
+        const char* body;
+        std::vector<std::string> items;
+        std::vector<std::string> logged; // after "[ContextMenuItemProvider demo] 'forFiles()' failed: "
+    };
+    const Case cases[] = {
+        {"nothing", "return", {}, {"Unexpected return value count: expected a single value, got 0"}},
+        {"two values",
+         "return {}, {}",
+         {},
+         {"Unexpected return value count: expected a single value, got 2"}},
+        {"a string", "return 'x'", {}, {"Table result expected, got string"}},
+        {"missing action between valid ones",
+         "return {{actionId = 'demo.a', category = 'util'}, {actionId = 'demo.zz', category = 'util'}, "
+         "{actionId = 'demo.b', category = 'misc'}}",
+         {"demo.a/" + util, "demo.b/" + misc},
+         {}},
+        {"the number 5 first",
+         "return {5, {actionId = 'demo.a', category = 'util'}}",
+         {"demo.a/" + util},
+         {"Table menu item expected, got int"}},
+        {"bad categories and ids",
+         "return {{actionId = 'demo.a', category = 'processors'}, {actionId = 'demo.a', category = 'Util'}, "
+         "{actionId = 1, category = 'util'}, {actionId = 'demo.b'}}",
+         {},
+         {}},
+        {"an error", "error('broken', 0)", {}, {"broken"}},
+        {"a yield", "coroutine.yield()", {}, {"Handler suspended"}},
+        {"a raising __index while reading",
+         "return setmetatable({}, {__len = function() return 1 end, __index = function() error('trap', 0) "
+         "end})",
+         {},
+         {"trap"}},
+        {"the context is passed",
+         "return {{actionId = context and 'demo.a' or 'x', category = 'util'}}",
+         {"demo.a/" + util},
+         {}},
+    };
+    test::TwoPaneWindow window;
+    for (const auto& c : cases) {
+        MenuProviderFixture f(c.body);
+        const int top = f.state.vm->getTop();
+        platform::ScopedLogCapture capture;
+        EXPECT_EQ(f.titles(f.provider->itemsForFiles(window.context())), c.items) << c.what;
+        std::vector<std::string> expected;
+        for (const auto& line : c.logged)
+            expected.push_back("[ContextMenuItemProvider demo] 'forFiles()' failed: " + line);
+        EXPECT_EQ(headLines(capture.sink().texts()), expected) << c.what;
+        EXPECT_EQ(f.state.vm->getTop(), top) << c.what;
+        EXPECT_EQ(f.titles(f.provider->itemsForFolder(window.context())),
+                  std::vector<std::string>{"demo.c/" +
+                                           std::to_string(static_cast<int>(ContextMenuItem::Category::new_))})
+            << c.what;
+    }
+}
+
+TEST(LuaContextMenuItems, OnlyDeclaredFunctionsRunAndAReleasedPluginGivesNothing) {
+    TestPlugin state;
+    ASSERT_EQ(
+        state.run(std::string(kDemo) + "contextMenuItemProvider { forFolder = function() ran = true end }"),
+        std::nullopt);
+    auto plugin = state.build();
+    const auto providers = componentsOf<ContextMenuItemProvider>(*plugin);
+    ASSERT_EQ(providers.size(), 1u);
+    test::TwoPaneWindow window;
+    EXPECT_TRUE(providers[0]->itemsForFiles(window.context()).empty());
+    EXPECT_TRUE(state.global("ran").isNull());
+    plugin.reset();
+    EXPECT_TRUE(providers[0]->itemsForFolder(window.context()).empty());
+}
+
+// The open-with contributor of plug-in demo with the given function.
+struct OpenWithFixture {
+    explicit OpenWithFixture(const std::string& contributor) {
+        EXPECT_EQ(state.run(std::string(kDemo) + "openWithContributor(" + contributor + ")"), std::nullopt);
+        plugin = state.build();
+        contributor_ = componentsOf<OpenWithHandlerContributor>(*plugin).at(0);
+    }
+
+    std::vector<std::string> request(const test::TwoPaneWindow& window) {
+        std::vector<std::string> result;
+        handlers = contributor_->handlers(infos, window.context());
+        for (const auto& handler : handlers)
+            result.push_back(handler->name() +
+                             (handler->priority() == OpenWithHandlerPriority::high ? "/high" : "/low"));
+        return result;
+    }
+
+    TestPlugin state;
+    std::shared_ptr<LuaPlugin> plugin;
+    std::shared_ptr<OpenWithHandlerContributor> contributor_;
+    std::shared_ptr<test::TestFileSystem> fileSystem = test::TestFileSystem::make();
+    std::vector<FileInfo> infos{FileInfo(File(fileSystem, Path::get("/a.txt"), nullptr)),
+                                FileInfo(File(fileSystem, Path::get("/b.txt"), nullptr))};
+    std::vector<std::shared_ptr<OpenWithHandler>> handlers;
+};
+
+TEST(LuaOpenWithHandlers, ContributedListsBecomeHandlers) {
+    struct Case {
+        const char* what;
+        const char* contributor;
+        std::vector<std::string> handlers;
+        std::vector<std::string> logged; // after "[OpenWithHandlerContributor demo] "
+    };
+    const Case cases[] = {
+        {"Edit, no priority",
+         "function() return {{name = 'Edit', apply = function() end}} end",
+         {"Edit/low"},
+         {}},
+        {"priorities",
+         "function() return {{name = 'A', priority = 'high', apply = function() end}, "
+         "{name = 'B', priority = 'High', apply = function() end}} end",
+         {"A/high", "B/low"},
+         {}},
+        {"missing apply does not stop the rest",
+         "function() return {{name = 'A'}, 'x', {name = 2, apply = function() end}, "
+         "{name = 'B', apply = function() end}} end",
+         {"B/low"},
+         {"Unexpected value type for 'apply()': function expected, got null",
+          "Unexpected item value type: table expected, got string"}},
+        {"not a table", "function() return 5 end", {}, {"Unexpected value type: table expected, got int"}},
+        {"raises", "function() error('nope', 0) end", {}, {"Handler failed: nope"}},
+        {"the files are passed",
+         "function(infos, context) return {{name = infos[2].name .. #infos, apply = function() end}} end",
+         {"b.txt2/low"},
+         {}},
+    };
+    test::TwoPaneWindow window;
+    for (const auto& c : cases) {
+        OpenWithFixture f(c.contributor);
+        const int top = f.state.vm->getTop();
+        platform::ScopedLogCapture capture;
+        EXPECT_EQ(f.request(window), c.handlers) << c.what;
+        std::vector<std::string> expected;
+        for (const auto& line : c.logged)
+            expected.push_back("[OpenWithHandlerContributor demo] " + line);
+        EXPECT_EQ(headLines(capture.sink().texts()), expected) << c.what;
+        EXPECT_EQ(f.state.vm->getTop(), top) << c.what;
+    }
+}
+
+TEST(LuaOpenWithHandlers, AYieldIsAnErrorAndTheStackStaysAsItWas) {
+    test::TwoPaneWindow window;
+    OpenWithFixture yielding("function() coroutine.yield() end");
+    platform::ScopedLogCapture capture;
+    EXPECT_TRUE(yielding.request(window).empty());
+    ASSERT_EQ(capture.sink().texts().size(), 1u);
+    EXPECT_TRUE(capture.sink().texts()[0].starts_with("[OpenWithHandlerContributor demo] Handler failed: "));
+
+    OpenWithFixture many("function() return {{name = 'A', apply = function() end}, 7} end");
+    const int top = many.state.vm->getTop();
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(many.request(window).size(), 1u);
+    EXPECT_EQ(many.state.vm->getTop(), top);
+}
+
+TEST(LuaOpenWithHandlers, ApplyRunsWithTheFilesAndMaySuspend) {
+    test::TwoPaneWindow window;
+    OpenWithFixture f("function() return {{name = 'A', apply = function(infos, context) "
+                      "opened = infos[1].name .. (context and '+' or '-') end}, "
+                      "{name = 'B', apply = function() done = later(1) end}, "
+                      "{name = 'C', apply = function() error('no', 0) end}} end");
+    f.state.vm->pushFunction(true, std::nullopt, [](std::int64_t value) { return value + 1; });
+    f.state.vm->setGlobal("later");
+    ASSERT_EQ(f.request(window).size(), 3u);
+    platform::ScopedLogCapture capture;
+    f.handlers[0]->apply(f.infos, window.context().toWeak());
+    EXPECT_EQ(f.state.global("opened").as<std::string>(), "a.txt+");
+    f.handlers[1]->apply(f.infos, window.context().toWeak());
+    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !f.state.global("done").isNull(); }));
+    f.handlers[2]->apply(f.infos, window.context().toWeak());
+    EXPECT_EQ(headLines(capture.sink().texts()),
+              std::vector<std::string>{"[OpenWithHandlerContributor demo] 'apply()' failed: no"});
+    f.plugin.reset();
+    f.handlers[0]->apply(f.infos, window.context().toWeak());
+}
+
+TEST_F(HostilePlugins, EndlessHandlersAndHugeListsAreBounded) {
+    test::TwoPaneWindow window;
+    TestPlugin state;
+    ASSERT_EQ(
+        state.run(std::string(kDemo) +
+                  "listModelHandler { stateUpdated = function() while true do end end }\n"
+                  "listModelHandler { stateUpdated = function() count = (count or 0) + 1 end }\n"
+                  "contextMenuItemProvider { forFiles = function() "
+                  "return setmetatable({}, {__len = function() return 1 << 20 end}) end, "
+                  "forFolder = function() return setmetatable({}, {__len = function() return 1 << 40 end}) "
+                  "end }"),
+        std::nullopt);
+    const auto plugin = state.build();
+    const auto handlers = componentsOf<ListModelHandler>(*plugin);
+    ASSERT_EQ(handlers.size(), 2u);
+    platform::ScopedLogCapture capture;
+    for (int move = 0; move < 3; ++move) {
+        for (const auto& handler : handlers)
+            handler->stateUpdated(window.context());
+    }
+    EXPECT_EQ(state.global("count").as<std::int64_t>(), 3);
+    const auto lines = headLines(capture.sink().texts());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0],
+              std::string("[ListModelHandler demo] 'stateUpdated()' failed: ") + vimbra::kScriptTooLong);
+
+    const auto provider = componentsOf<ContextMenuItemProvider>(*plugin).at(0);
+    platform::ScopedLogCapture menuCapture;
+    EXPECT_TRUE(provider->itemsForFiles(window.context()).empty());
+    EXPECT_TRUE(provider->itemsForFolder(window.context()).empty());
+    // Every element of the 2^20 is nil: a bounded number of lines tells so.
+    EXPECT_LE(menuCapture.sink().texts().size(), 100u);
+    EXPECT_EQ(state.run("x = 1"), std::nullopt);
+}
+
+TEST_F(HostilePlugins, AContributorInsideAnAlertIsRefused) {
+    test::TwoPaneWindow window;
+    OpenWithFixture f("function() ran = true return {} end");
+    platform::ScopedLogCapture capture;
+    *f.state.modalDepth = 1;
+    EXPECT_TRUE(f.request(window).empty());
+    EXPECT_TRUE(f.state.global("ran").isNull());
+    EXPECT_EQ(capture.sink().texts(),
+              std::vector<std::string>{"[OpenWithHandlerContributor demo] Handler failed: Plug-in is busy"});
 }
 
 } // namespace
