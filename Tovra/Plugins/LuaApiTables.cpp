@@ -11,6 +11,8 @@
 #include "TovraApi/FileModel/Path.h"
 #include "TovraApi/Plugins/GlobalContext.h"
 
+#include <QString>
+#include <QUrl>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -140,15 +142,48 @@ std::int32_t declareOpenWithContributor(LuaVirtualMachine& vm, LuaPluginBuilder&
     return 0;
 }
 
-// configurationKey(word, …, block): the key path's words, then the table.
-std::int32_t declareConfigurationKey(LuaVirtualMachine& vm) {
+// The string elements of the list in field name of the table at the stack top; none for a value without
+// a length.
+std::optional<std::vector<std::string>> stringListField(LuaVirtualMachine& vm, std::string_view name) {
+    vm.fetchField(-1, name);
+    std::optional<std::vector<std::string>> list;
+    if (vm.getType(-1) == LuaType::Table)
+        list = ostrel::LuaValueTraits<std::vector<std::string>>::get(vm, -1);
+    vm.pop();
+    return list;
+}
+
+// configurationKey(word, …, block): the key path's words, then the table documenting the key.
+std::int32_t declareConfigurationKey(LuaVirtualMachine& vm, LuaPluginBuilder& builder) {
     const std::int32_t count = vm.getArgumentCount(false);
-    if (count < 1 || vm.getType(count) != LuaType::Table)
-        LuaArgumentChecks::unexpectedArgumentValueTypes(vm, count < 1 ? 1 : count, "block", {"table"});
+    if (count < 2)
+        raiseText(vm, "Unexpected argument count: 2 or more expected, got " + std::to_string(count));
+    std::vector<std::string> path;
     for (std::int32_t index = 1; index < count; ++index) {
         if (vm.getType(index) != LuaType::String)
-            vm.unexpectedType(index, LuaType::String);
+            LuaArgumentChecks::unexpectedArgumentValueTypes(vm, index, "path", {"string"});
+        path.push_back(vm.getString(index).value_or(""));
     }
+    if (vm.getType(count) != LuaType::Table)
+        LuaArgumentChecks::unexpectedArgumentValueTypes(vm, -1, "block", {"table"});
+    const auto description = optionalString(vm, "description");
+    if (!description)
+        return 0;
+    const auto examples = stringListField(vm, "examples");
+    std::optional<std::string> url;
+    if (const auto text = optionalString(vm, "documentationPageUrl")) {
+        const QUrl parsed(QString::fromStdString(*text), QUrl::StrictMode);
+        if (parsed.isValid() && !parsed.scheme().isEmpty())
+            url = *text;
+    }
+    std::optional<KeyDoc::Deprecation> deprecation;
+    if (auto message = optionalString(vm, "deprecation"))
+        deprecation = KeyDoc::Deprecation(std::move(*message));
+    KeyDoc::TypeConstraints types;
+    for (const auto& word : stringListField(vm, "typeConstraints").value_or(std::vector<std::string>{}))
+        types = types | KeyDoc::TypeConstraints::parse(word);
+    builder.configurationKeyDocs.insert_or_assign(
+        std::move(path), KeyDoc(*description, types, examples, std::move(url), std::move(deprecation)));
     return 0;
 }
 
@@ -266,7 +301,7 @@ void registerLuaApi(LuaVirtualMachine& vm, std::shared_ptr<FunctionStorage> func
         return declareOpenWithContributor(state, *builder, *functionStorage);
     });
     setFunction(vm, "configurationKey",
-                [](LuaVirtualMachine& state) { return declareConfigurationKey(state); });
+                [builder](LuaVirtualMachine& state) { return declareConfigurationKey(state, *builder); });
     setFunction(vm, "parsePath", [](LuaVirtualMachine& state) { return parsePath(state); });
     setFunction(vm, "mobdebug",
                 [](LuaVirtualMachine& state) { return mobdebug(state, mobdebugRocksTree()); });

@@ -3,6 +3,7 @@
 #include "Tovra/Plugins/FunctionStorage.h"
 #include "Tovra/Plugins/LuaAction.h"
 #include "Tovra/Plugins/LuaActionProvider.h"
+#include "Tovra/Plugins/LuaConfigurationKeyProvider.h"
 #include "Tovra/Plugins/LuaContextMenuItemProvider.h"
 #include "Tovra/Plugins/LuaListModelHandler.h"
 #include "Tovra/Plugins/LuaOpenWithHandlerContributor.h"
@@ -35,6 +36,9 @@ std::shared_ptr<LuaPlugin> LuaPlugin::make(std::shared_ptr<ostrel::LuaVirtualMac
     for (const auto& info : builder.openWithHandlerContributors)
         plugin->m_components.emplace_back(
             std::shared_ptr<Extension>(std::make_shared<LuaOpenWithHandlerContributor>(info, plugin)));
+    if (!builder.configurationKeyDocs.empty())
+        plugin->m_components.emplace_back(std::shared_ptr<Extension>(
+            std::make_shared<LuaConfigurationKeyProvider>(builder.configurationKeyDocs)));
     return plugin;
 }
 

@@ -43,7 +43,8 @@ public:
     ApiVersion targetApiVersion() const { return m_info.targetApiVersion; }
     ApiVersion minApiVersion() const { return m_info.minApiVersion; }
     // An ActionProvider when actions were declared, then one list-model handler, context-menu item
-    // provider and open-with contributor per declaration (std::shared_ptr<Extension> each).
+    // provider and open-with contributor per declaration, and a configuration-key provider when keys were
+    // documented (std::shared_ptr<Extension> each).
     std::vector<std::any> components() const override { return m_components; }
 
     ostrel::LuaVirtualMachine& vm() const { return *m_vm; }

@@ -2,10 +2,13 @@
 
 #include "Tovra/Plugins/LuaActionInfo.h"
 #include "Tovra/Plugins/PluginInfo.h"
+#include "TovraApi/Configuration/KeyDoc.h"
 #include "TovraApi/FileModel/Path.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tovra {
@@ -39,6 +42,8 @@ struct LuaPluginBuilder {
     std::vector<LuaListModelHandlerInfo> listModelHandlers;
     std::vector<LuaContextMenuItemProviderInfo> contextMenuItemProviders;
     std::vector<LuaOpenWithHandlerContributorInfo> openWithHandlerContributors;
+    // configurationKey() declarations by key path; a later one of the same path replaces the earlier.
+    std::map<std::vector<std::string>, KeyDoc> configurationKeyDocs;
 };
 
 } // namespace tovra

@@ -12,6 +12,7 @@
 #include "Tovra/tests/DialogTestSupport.h"
 #include "Tovra/tests/TempFolder.h"
 #include "Tovra/tests/WidgetApplication.h"
+#include "TovraApi/Configuration/ConfigurationKeyProvider.h"
 #include "TovraApi/UI/ActionProvider.h"
 #include "TovraApi/UI/ListModelHandler.h"
 #include "TovraApi/UI/OpenWithHandlerContributor.h"
@@ -286,6 +287,10 @@ TEST(LuaPluginDeclaration, ArgumentErrors) {
         {"tovra.parsePath(1)", "Unexpected type: string expected, got int"},
         {"tovra.mobdebug('9000')", "Unexpected type: int expected, got string"},
         {"tovra.mobdebug(1, 2)", "Unexpected argument count: [0, 1] expected, got 2"},
+        {"configurationKey {description = 'd'}", "Unexpected argument count: 2 or more expected, got 1"},
+        {"configurationKey('a', 1, {description = 'd'})",
+         "Unexpected value for parameter #2 'path'. Allowed types: string."},
+        {"configurationKey('a', 'b')", "Unexpected value for parameter #-1 'block'. Allowed types: table."},
     };
     for (const auto& c : cases) {
         TestPlugin plugin;
@@ -693,6 +698,34 @@ TEST(LuaListModelHandlers, EmptyOrFunctionlessBlocksDeclareNothing) {
         EXPECT_TRUE(state.builder->contextMenuItemProviders.empty()) << block;
         EXPECT_TRUE(state.build()->components().empty()) << block;
     }
+}
+
+TEST(LuaConfigurationKeys, DeclarationsBecomeOneProvider) {
+    TestPlugin state;
+    ASSERT_EQ(
+        state.run(std::string(kDemo) +
+                  "configurationKey('demo', 'size', {description = 'first'})\n"
+                  "configurationKey('demo', 'size', {description = 'Size', examples = {'1', 2, '3'}, "
+                  "typeConstraints = {'int', 'whatever', 'null'}, documentationPageUrl = 'https://x.org/d', "
+                  "deprecation = 'Use width'})\n"
+                  "configurationKey('demo', 'bare', {description = 'Bare', documentationPageUrl = 'no url', "
+                  "typeConstraints = 'int', examples = 5})\n"
+                  "configurationKey('demo', 'undocumented', {examples = {'1'}})"),
+        std::nullopt);
+    const auto plugin = state.build();
+    const auto providers = componentsOf<ConfigurationKeyProvider>(*plugin);
+    ASSERT_EQ(providers.size(), 1u);
+    const auto conf = providers[0]->conf();
+    ASSERT_EQ(conf.size(), 2u);
+    EXPECT_EQ(conf.at({"demo", "size"}),
+              KeyDoc("Size", KeyDoc::TypeConstraints::nullable(KeyDoc::TypeConstraints::int_),
+                     std::vector<std::string>{"1", "3"}, "https://x.org/d",
+                     KeyDoc::Deprecation("Use width")));
+    EXPECT_EQ(conf.at({"demo", "bare"}), KeyDoc("Bare", KeyDoc::TypeConstraints()));
+
+    TestPlugin none;
+    ASSERT_EQ(none.run(std::string(kDemo) + "configurationKey('a', {})"), std::nullopt);
+    EXPECT_TRUE(componentsOf<ConfigurationKeyProvider>(*none.build()).empty());
 }
 
 // A provider of plug-in demo whose forFiles function has the given body, over a repository holding the
