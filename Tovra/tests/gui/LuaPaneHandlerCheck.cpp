@@ -1,0 +1,60 @@
+// A Lua plug-in follows the pane in the built program: its list-model handler hears every cursor move,
+// writes the file under the cursor to disk and shows it in the pane's status line.
+#include "GuiCheck.h"
+#include "Tovra/tests/TempFolder.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <utility>
+
+namespace tovra::gui {
+namespace {
+
+constexpr const char* kFollow = R"(plugin { id = "follow", name = "Follow", apiVersion = "2.2" }
+listModelHandler { modelUpdated = function(context)
+    local info = context.activePane.model.currentFileInfo
+    if info == nil then return end
+    local file = io.open(tovrax.getHomeDirectory() .. "/../cursor.txt", "w")
+    file:write(info.name)
+    file:close()
+    context.activePane.view:showNotification("cursor: " .. info.name, "follow.cursor", "long")
+end }
+)";
+
+TEST(LuaPaneHandlerCheck, AListModelHandlerFollowsTheCursor) {
+    test::TempFolder root;
+    root.write("home/a.txt", "a");
+    root.write("home/b.txt", "b");
+    root.write("config/org.dovel.tovra/Plugins/follow.lua", kFollow);
+    std::filesystem::create_directories(root / "run");
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+
+    QProcess program;
+    ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home")));
+    const QString window = processWindow(program);
+    ASSERT_FALSE(window.isEmpty());
+    settle(1000);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    settle(500);
+
+    // Two rows down reach the last file wherever the cursor started; one up is the first.
+    const std::pair<const char*, const char*> moves[] = {
+        {"Down", nullptr}, {"Down", "b.txt"}, {"Up", "a.txt"}};
+    for (const auto& [key, expected] : moves) {
+        ASSERT_TRUE(pressKey(key));
+        if (expected) {
+            EXPECT_TRUE(waitFor([&] { return test::readFile(root / "cursor.txt") == expected; }, 10000))
+                << expected << ": " << test::readFile(root / "cursor.txt");
+        }
+    }
+    settle(300);
+    saveScreenshot("plugin-list-model-handler.png");
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+}
+
+} // namespace
+} // namespace tovra::gui
