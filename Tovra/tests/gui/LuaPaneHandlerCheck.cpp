@@ -42,8 +42,9 @@ TEST(LuaPaneHandlerCheck, AListModelHandlerFollowsTheCursor) {
     // Two rows down reach the last file wherever the cursor started; one up is the first.
     const std::pair<const char*, const char*> moves[] = {
         {"Down", nullptr}, {"Down", "b.txt"}, {"Up", "a.txt"}};
-    for (const auto& [key, expected] : moves) {
-        ASSERT_TRUE(pressKey(key));
+    for (const auto& move : moves) {
+        const char* expected = move.second;
+        ASSERT_TRUE(pressKey(move.first));
         if (expected) {
             EXPECT_TRUE(waitFor([&] { return test::readFile(root / "cursor.txt") == expected; }, 10000))
                 << expected << ": " << test::readFile(root / "cursor.txt");
