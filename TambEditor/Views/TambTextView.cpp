@@ -193,11 +193,16 @@ void TambTextView::highlight(TextRange range) {
     if (!syntaxValue || !schemeValue || range.length <= 0)
         return;
     QString text;
-    text.reserve(range.length);
-    for (QTextBlock block = document()->findBlock(int(range.location));
-         block.isValid() && block.position() < range.end(); block = block.next())
-        text += block.text() + u'\n';
-    text = text.mid(range.location - document()->findBlock(int(range.location)).position(), range.length);
+    if (range.length > 4096) { // a large range: one copy of the whole text beats a string per block
+        text = rawText().mid(range.location, range.length);
+    } else {
+        text.reserve(range.length);
+        const QTextBlock first = document()->findBlock(int(range.location));
+        for (QTextBlock block = first; block.isValid() && block.position() < range.end();
+             block = block.next())
+            text += block.text() + u'\n';
+        text = text.mid(range.location - first.position(), range.length);
+    }
 
     std::vector<TextRuns<QColor>::Run> runs;
     qsizetype covered = 0;
@@ -222,8 +227,11 @@ void TambTextView::rehighlight(TextRange range) {
     for (QTextBlock block = document()->findBlock(int(range.location));
          block.isValid() && block.position() <= range.end(); block = block.next()) {
         const qsizetype blockEnd = block.position() + block.length();
-        if (block.position() < editedByHighlighter.end() && blockEnd > editedByHighlighter.location)
+        if (block.position() < editedByHighlighter.end() && blockEnd > editedByHighlighter.location) {
+            // The edited blocks are contiguous: go on after the last of them instead of walking each one.
+            block = document()->findBlock(int(editedByHighlighter.end() - 1));
             continue;
+        }
         highlighter->rehighlightBlock(block);
     }
 }
