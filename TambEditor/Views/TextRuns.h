@@ -3,6 +3,7 @@
 #include "TambEditor/Model/TextRange.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace tamb {
@@ -50,12 +51,38 @@ public:
     }
 
     // Replaces whatever lies in range by runs, which are sorted and lie inside it.
+    // The runs overlapping range are overwritten in place, so the runs after it move at most once.
     void replace(TextRange range, std::vector<Run> runs) {
-        erase(range);
-        auto at = std::lower_bound(
-            list.begin(), list.end(), range.location,
-            [](const Run& run, qsizetype location) { return run.range.location < location; });
-        list.insert(at, std::make_move_iterator(runs.begin()), std::make_move_iterator(runs.end()));
+        if (range.length <= 0) {
+            const auto at = std::lower_bound(
+                list.begin(), list.end(), range.location,
+                [](const Run& run, qsizetype location) { return run.range.location < location; });
+            list.insert(at, std::make_move_iterator(runs.begin()), std::make_move_iterator(runs.end()));
+            return;
+        }
+        const auto first = firstEndingAfter(range.location);
+        auto last = first;
+        while (last != list.end() && last->range.location < range.end())
+            ++last;
+        std::vector<Run> middle; // the overlapping runs' parts before range, runs, then the parts after it
+        middle.reserve(runs.size() + 2);
+        if (first != last && first->range.location < range.location)
+            middle.push_back({{first->range.location, range.location - first->range.location}, first->value});
+        std::move(runs.begin(), runs.end(), std::back_inserter(middle));
+        if (first != last && std::prev(last)->range.end() > range.end()) {
+            const Run& end = *std::prev(last);
+            middle.push_back({{range.end(), end.range.end() - range.end()}, end.value});
+        }
+        const auto index = first - list.begin();
+        const size_t count = size_t(last - first);
+        const size_t common = std::min(count, middle.size());
+        std::move(middle.begin(), middle.begin() + qsizetype(common), list.begin() + index);
+        if (middle.size() > count)
+            list.insert(list.begin() + index + qsizetype(count),
+                        std::make_move_iterator(middle.begin() + qsizetype(count)),
+                        std::make_move_iterator(middle.end()));
+        else
+            list.erase(list.begin() + index + qsizetype(common), list.begin() + index + qsizetype(count));
     }
 
     // Follows an edit that replaced `removed` units at location with `added` units.

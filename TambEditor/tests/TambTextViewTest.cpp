@@ -285,3 +285,39 @@ TEST_F(ViewFixture, UndoRestoresTextAndSelectionAndNamesTheStep) {
         EXPECT_EQ(view.undoActionName(), "");
     }
 }
+
+// Replacing runs keeps the parts of the runs it overlaps outside the range, whether it writes more runs
+// than it overwrites, fewer, or as many.
+TEST(TextRunsTest, ReplaceKeepsTheOuterPartsOfOverlappedRuns) {
+    using Runs = TextRuns<char>;
+    const auto flat = [](const Runs& runs) {
+        std::string out;
+        for (const auto& run : runs.runs())
+            out +=
+                std::to_string(run.range.location) + "+" + std::to_string(run.range.length) + run.value + " ";
+        return out;
+    };
+    struct Case {
+        TextRange range;
+        std::vector<Runs::Run> runs;
+        std::string expected;
+    };
+    // Start: a over 0..10, b over 10..20, c over 20..30.
+    const std::vector<Case> cases{
+        {{5, 10}, {{{5, 10}, 'x'}}, "0+5a 5+10x 15+5b 20+10c "}, // two overlapped, three out
+        {{12, 4},
+         {{{12, 2}, 'x'}, {{14, 2}, 'y'}},
+         "0+10a 10+2b 12+2x 14+2y 16+4b 20+10c "},                 // inside one run
+        {{0, 30}, {{{0, 30}, 'x'}}, "0+30x "},                     // three in, one out
+        {{8, 14}, {}, "0+8a 22+8c "},                              // nothing written
+        {{30, 5}, {{{30, 5}, 'x'}}, "0+10a 10+10b 20+10c 30+5x "}, // past the runs
+    };
+    for (const auto& c : cases) {
+        Runs runs;
+        runs.set({0, 10}, 'a');
+        runs.set({10, 10}, 'b');
+        runs.set({20, 10}, 'c');
+        runs.replace(c.range, c.runs);
+        EXPECT_EQ(flat(runs), c.expected) << c.range.location << "+" << c.range.length;
+    }
+}
