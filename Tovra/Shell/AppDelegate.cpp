@@ -4,6 +4,7 @@
 #include "Tovra/Config/ConfigurationFolderWatcher.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Config/ConfigurationReloader.h"
+#include "Tovra/Panes/FavoritesService.h"
 #include "Tovra/Panes/PaneControllerImpl.h"
 #include "Tovra/Panes/WindowTabsImpl.h"
 #include "Tovra/Shell/ApplicationMenu.h"
@@ -161,7 +162,8 @@ void AppDelegate::onConfigurationFolderChanged(const std::string& path) {
         break;
     case ConfigurationFolderChange::Effect::reloadFavorites:
         // The favorites service reads its file again on its next use.
-        m_context->reloadServices();
+        if (const auto favorites = m_context->findService<FavoritesService>())
+            favorites->configurationCounter().inc();
         break;
     case ConfigurationFolderChange::Effect::none:
         break;

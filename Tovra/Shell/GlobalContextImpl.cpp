@@ -8,6 +8,7 @@
 #include "Tovra/ListView/AbstractMultiColumnDisplayMode.h"
 #include "Tovra/ListView/DisplayModeFactoryService.h"
 #include "Tovra/ListView/TableColumn.h"
+#include "Tovra/Menus/FavoritesServiceImpl.h"
 #include "Tovra/Panes/EjectVolume.h"
 #include "Tovra/Panes/IconCacheImpl.h"
 #include "Tovra/Panes/VolumeEjector.h"
@@ -129,6 +130,9 @@ void GlobalContextImpl::registerServices(const std::vector<std::shared_ptr<Exten
     services.registerService(m_extensionService);
     services.registerService(std::make_shared<FileListOverlayService>(configuration()));
     services.registerService(std::make_shared<ApplicationProvisionService>(configurationSource));
+    configuration();
+    services.registerService<FavoritesService>(
+        std::make_shared<FavoritesServiceImpl>(m_configurationManager));
 }
 
 void GlobalContextImpl::installApplicationParts() {
