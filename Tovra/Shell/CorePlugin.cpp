@@ -5,6 +5,7 @@
 #include "Tovra/Config/CoreConfigurationSliceProvider.h"
 #include "Tovra/FileSystems/DiskUsageContextMenuItemProvider.h"
 #include "Tovra/FileSystems/DiskUsageStatusListModelHandler.h"
+#include "Tovra/Menus/FavoritesAction.h"
 #include "Tovra/Menus/HierarchyAction.h"
 #include "Tovra/Panes/CoreLazyDataProvider.h"
 #include "Tovra/Panes/FileInformationListModelHandler.h"
@@ -53,6 +54,8 @@ CorePlugin::CorePlugin(Environment environment) {
         actions.push_back(std::move(action));
     const auto application = makeApplicationActions();
     actions.insert(actions.end(), application.begin(), application.end());
+    actions.push_back(std::make_shared<FavoritesAction>());
+    actions.push_back(std::make_shared<AddToFavoritesAction>());
     m_components = {
         component(std::make_shared<CoreActionProvider>(std::move(actions))),
         component(std::make_shared<FreeSpaceListModelHandler>(std::move(freeSpace))),
