@@ -7,6 +7,7 @@
 #include "Tovra/FileSystems/DiskUsageStatusListModelHandler.h"
 #include "Tovra/Menus/FavoritesAction.h"
 #include "Tovra/Menus/HierarchyAction.h"
+#include "Tovra/Menus/VolumesAction.h"
 #include "Tovra/Panes/CoreLazyDataProvider.h"
 #include "Tovra/Panes/FileInformationListModelHandler.h"
 #include "Tovra/Panes/FreeSpaceListModelHandler.h"
@@ -56,6 +57,7 @@ CorePlugin::CorePlugin(Environment environment) {
     actions.insert(actions.end(), application.begin(), application.end());
     actions.push_back(std::make_shared<FavoritesAction>());
     actions.push_back(std::make_shared<AddToFavoritesAction>());
+    actions.push_back(std::make_shared<VolumesAction>());
     m_components = {
         component(std::make_shared<CoreActionProvider>(std::move(actions))),
         component(std::make_shared<FreeSpaceListModelHandler>(std::move(freeSpace))),

@@ -1,6 +1,7 @@
 #include "Tovra/Shell/GlobalContextImpl.h"
 
 #include "Tovra/Config/ConfigurationManager.h"
+#include "Tovra/Menus/FavoritesServiceImpl.h"
 #include "Tovra/Plugins/PluginSource.h"
 #include "Tovra/Shell/CorePlugin.h"
 #include "Tovra/Shell/ExtensionService.h"
@@ -275,7 +276,10 @@ TEST_F(GlobalContextImplTest, RegistersEachServiceUnderItsOwnTypeOnly) {
     EXPECT_EQ(context->getService(typeid(Service)), nullptr);
     EXPECT_EQ(context->getService(typeid(ExtensionLookup)), nullptr);
     EXPECT_EQ(context->getService<MetricsService>(), context->metrics());
-    EXPECT_EQ(context->serviceManager().size(), 8u);
+    // The breadcrumbs and the favorites actions find the favorites under the interface.
+    EXPECT_NE(context->getService(typeid(FavoritesService)), nullptr);
+    EXPECT_EQ(context->getService(typeid(FavoritesServiceImpl)), nullptr);
+    EXPECT_EQ(context->serviceManager().size(), 9u);
 }
 
 TEST_F(GlobalContextImplTest, AReloadReachesEveryServiceOnce) {

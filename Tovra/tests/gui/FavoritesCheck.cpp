@@ -1,0 +1,92 @@
+// The favorites in the built program: Ctrl+D pops up the favorites of favorites.nodra and a typed filter
+// with Return opens one; Ctrl+Shift+D adds the pane's folder to the file, keeping what it held.
+#include "GuiCheck.h"
+#include "Tovra/tests/TempFolder.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sstream>
+
+namespace tovra::gui {
+namespace {
+
+TEST(FavoritesCheck, CtrlDOpensAFavoriteAndCtrlShiftDAddsTheFolder) {
+    test::TempFolder root;
+    root.write("home/alpha/a.txt", "a");
+    std::filesystem::create_directories(root / "home/beta");
+    root.write("config/org.dovel.tovra/conf.nodra", "behavior {\n    setCurrentPathAsWindowTitle: true\n}\n");
+    const std::string favorites = root / "config/org.dovel.tovra/favorites.nodra";
+    root.write("config/org.dovel.tovra/favorites.nodra", "// places\nBeta: \"~/beta\"\nHome: \"~\"\n");
+    std::filesystem::create_directories(root / "run");
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+    const QString home = QString::fromStdString(root / "home");
+
+    QProcess program;
+    ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())), home));
+    const QString window = processWindow(program);
+    ASSERT_FALSE(window.isEmpty());
+    settle(1000);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    settle(500);
+
+    QString title;
+    const auto titleEndsWith = [&](const QString& end) {
+        return waitFor(
+            [&] {
+                title = xdotoolOutput({"getwindowname", window});
+                return title.endsWith(end);
+            },
+            10000);
+    };
+
+    ASSERT_TRUE(pressKey("ctrl+d"));
+    settle(500);
+    ASSERT_TRUE(pressKeys({"b", "e", "t", "a"}));
+    settle(500);
+    saveScreenshot("favorites.png");
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(titleEndsWith("beta)")) << title.toStdString();
+
+    ASSERT_TRUE(pressKey("ctrl+d"));
+    settle(500);
+    ASSERT_TRUE(pressKeys({"h", "o", "m", "e"}));
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(titleEndsWith("home)")) << title.toStdString();
+
+    // The go-up row, then alpha.
+    for (const char* key : {"Home", "Down", "Return"})
+        ASSERT_TRUE(pressKey(key));
+    ASSERT_TRUE(titleEndsWith("alpha)")) << title.toStdString();
+    ASSERT_TRUE(pressKey("ctrl+shift+d"));
+    const std::string added = "alpha: \"" + (root / "home/alpha") + "\"";
+    std::string text;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            std::ifstream in(favorites);
+            std::stringstream read;
+            read << in.rdbuf();
+            text = read.str();
+            return text.find(added) != std::string::npos;
+        },
+        10000))
+        << text;
+    EXPECT_NE(text.find("// places"), std::string::npos) << text;
+    EXPECT_NE(text.find("Beta: \"~/beta\""), std::string::npos) << text;
+
+    ASSERT_TRUE(pressKey("alt+v"));
+    settle(500);
+    saveScreenshot("volumes.png");
+    ASSERT_TRUE(pressKeys({"slash"}));
+    ASSERT_TRUE(pressKey("Return"));
+    EXPECT_TRUE(titleEndsWith("(/)")) << title.toStdString();
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+} // namespace
+} // namespace tovra::gui
