@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace tovra {
@@ -58,6 +59,16 @@ SheetWindow::SheetWindow(const QString& title, QWidget* content, QWidget* parent
         if (const auto configuration = config())
             ThemeAppearances::applyAppearance(*this, configuration->theme().appearance());
     }
+}
+
+void SheetWindow::done(int result) {
+    // Without a window manager (or with one that leaves focus where it falls) nothing activates the parent
+    // when the sheet goes: no widget would have the keyboard focus. A handler of finished may delete the
+    // sheet, so only the parent is used afterwards.
+    const QPointer<QWidget> parent = isActiveWindow() && parentWidget() ? parentWidget()->window() : nullptr;
+    QDialog::done(result);
+    if (parent && parent->isVisible())
+        parent->activateWindow();
 }
 
 bool SheetWindow::event(QEvent* event) {

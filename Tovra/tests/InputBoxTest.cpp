@@ -6,11 +6,14 @@
 #include "Tovra/tests/WidgetApplication.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace tovra {
 namespace {
@@ -151,6 +154,65 @@ TEST(InputBoxTest, ACancelHandlerThatDoesNotCloseKeepsTheSheet) {
     f.box->cancelButton()->click();
     EXPECT_EQ(cancels, 2);
     EXPECT_TRUE(f.isShown());
+}
+
+// A window with two lists (plain focusable widgets), the keyboard on the second, as a sheet opens on it.
+struct TwoListWindow {
+    TwoListWindow() {
+        for (QWidget* list : {&left, &right})
+            list->setFocusPolicy(Qt::StrongFocus);
+        right.move(300, 0);
+        window.resize(600, 400);
+        window.show();
+        window.activateWindow();
+        right.setFocus();
+    }
+    ~TwoListWindow() { endPendingDeletes(); }
+
+    std::shared_ptr<InputBox> openBox() {
+        auto box = InputBox::make("New Folder", "Name", "OK", "Cancel", "name");
+        box->okHandler = [](InputBox& self, const QString&) { self.close(); };
+        box->beginSheet(&window);
+        return box;
+    }
+
+    test::WidgetApplication app;
+    QWidget window;
+    QWidget left{&window};
+    QWidget right{&window};
+};
+
+TEST(InputBoxTest, AnEndedSheetGivesTheKeyboardBackToTheListThatHadIt) {
+    const std::pair<const char*, std::function<void(InputBox&)>> endings[] = {
+        {"Return", [](InputBox& box) { QTest::keyClick(box.textView(), Qt::Key_Return); }},
+        {"Escape", [](InputBox& box) { QTest::keyClick(box.textView(), Qt::Key_Escape); }},
+        {"cancel button", [](InputBox& box) { box.cancelButton()->click(); }},
+    };
+    for (const auto& [name, end] : endings) {
+        SCOPED_TRACE(name);
+        TwoListWindow f;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+        const auto box = f.openBox();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == box->textView(); }));
+        end(*box);
+        ASSERT_FALSE(box->window());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &f.right; }));
+        EXPECT_TRUE(f.window.isActiveWindow());
+    }
+}
+
+TEST(InputBoxTest, ASheetEndingBehindAnotherWindowLeavesThatWindowActive) {
+    TwoListWindow f;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    const auto box = f.openBox();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box->window()));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    box->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(other.isActiveWindow());
 }
 
 } // namespace
