@@ -152,13 +152,10 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
     EXPECT_EQ(fs::read_symlink(root / "home/dst/renamed (Copy).txt"), "../src/renamed (Copy).txt");
     settle(500);
 
-    // Ctrl+C on z.txt (the last row), then Ctrl+V in the right pane copies it across.
-    // (After a sheet has closed, Tab no longer reaches the panes: a click on the right list activates it.)
-    ASSERT_TRUE(pressKey("End"));
-    ASSERT_TRUE(pressKey("ctrl+c"));
-    ASSERT_TRUE(xdotool({"mousemove", "900", "700", "click", "1"}));
-    settle(300);
-    ASSERT_TRUE(pressKey("ctrl+v"));
+    // Ctrl+C on z.txt (the last row), then Tab and Ctrl+V in the right pane copy it across: the sheets
+    // above gave the keyboard back to the list they came from.
+    for (const char* key : {"End", "ctrl+c", "Tab", "ctrl+v"})
+        ASSERT_TRUE(pressKey(key));
     EXPECT_TRUE(onDisk("home/dst/z.txt"));
     EXPECT_TRUE(fs::exists(root / "home/src/z.txt"));
     settle(500);
