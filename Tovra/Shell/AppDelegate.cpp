@@ -4,6 +4,7 @@
 #include "Tovra/Config/ConfigurationFolderWatcher.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Config/ConfigurationReloader.h"
+#include "Tovra/Editors/PreferencesEditorWindowController.h"
 #include "Tovra/Panes/FavoritesService.h"
 #include "Tovra/Panes/PaneControllerImpl.h"
 #include "Tovra/Panes/WindowTabsImpl.h"
@@ -28,6 +29,7 @@
 #include "TovraApi/UI/PaneContext.h"
 #include "TovraApi/UI/PaneManager.h"
 #include "TovraApi/UI/PaneView.h"
+#include "TovraApi/UI/TovraWindowController.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -84,6 +86,7 @@ void AppDelegate::initialize(bool openDefaultWindow) {
     reloadConfiguration(true);
     ApplicationMenu::registerMainMenu([context = m_context] { return context->actionRepository(); },
                                       [this] { return activeWindow(); });
+    PreferencesEditorWindowController::configurationReloader() = [this] { reloadConfiguration(true); };
 
     const auto context = StateContext::current();
     const auto saved = TovraState::windowConfiguration().value();
@@ -114,6 +117,7 @@ void AppDelegate::notifyConfigurationListeners() {
     for (const auto& window : std::vector(m_windows))
         if (auto* listener = dynamic_cast<ConfigurationListener*>(window.get()))
             listener->reloadConfiguration();
+    TovraWindowController::reloadConfiguration();
 }
 
 void AppDelegate::showConfigurationProblem() {

@@ -3,6 +3,7 @@
 #include "Tovra/Actions/CoreActionProvider.h"
 #include "Tovra/Actions/ExtractAction.h"
 #include "Tovra/Config/CoreConfigurationSliceProvider.h"
+#include "Tovra/Editors/EditorActions.h"
 #include "Tovra/FileSystems/DiskUsageContextMenuItemProvider.h"
 #include "Tovra/FileSystems/DiskUsageStatusListModelHandler.h"
 #include "Tovra/Menus/FavoritesAction.h"
@@ -58,6 +59,8 @@ CorePlugin::CorePlugin(Environment environment) {
     actions.push_back(std::make_shared<FavoritesAction>());
     actions.push_back(std::make_shared<AddToFavoritesAction>());
     actions.push_back(std::make_shared<VolumesAction>());
+    const auto editors = makeEditorActions();
+    actions.insert(actions.end(), editors.begin(), editors.end());
     m_components = {
         component(std::make_shared<CoreActionProvider>(std::move(actions))),
         component(std::make_shared<FreeSpaceListModelHandler>(std::move(freeSpace))),

@@ -1,0 +1,281 @@
+#include "Tovra/Editors/NodraEditorWindowController.h"
+
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "TambEditor/Views/TambEditorView.h"
+#include "Tovra/Config/ConfigurationManager.h"
+#include "TovraApi/Plugins/FrameworkGlobals.h"
+#include "TovraApi/Plugins/GlobalContext.h"
+#include "TovraApi/Theme/Theme.h"
+#include "TovraApi/UI/AlertButtonSet.h"
+#include "TovraApi/UI/Alerts.h"
+#include "TovraApi/UI/ApplicationMenuManager.h"
+#include "TovraApi/Util/Threads.h"
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tovra {
+
+namespace {
+
+constexpr int saveMenuItemTag = 1001;
+
+// Asks its controller before closing.
+class NodraEditorMainWindow final : public QMainWindow {
+public:
+    explicit NodraEditorMainWindow(std::function<bool()> shouldClose)
+        : m_shouldClose(std::move(shouldClose)) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (m_shouldClose && !m_shouldClose())
+            event->ignore();
+        else
+            event->accept();
+    }
+
+private:
+    std::function<bool()> m_shouldClose;
+};
+
+tamb::TambEditorView* focusedNodraEditor(QWidget* window) {
+    for (QWidget* widget = window ? window->focusWidget() : nullptr; widget;
+         widget = widget->parentWidget()) {
+        if (auto* editor = qobject_cast<tamb::TambEditorView*>(widget))
+            return editor;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+NodraEditorWindowController::Environment NodraEditorWindowController::Environment::running() {
+    Environment environment;
+    environment.readText = [](const NodraFile& file) {
+        const File local = file.file();
+        try {
+            return local.readText();
+        } catch (...) {
+            // A file not made yet holds nothing that writing could lose.
+            if (!local.exists())
+                return std::string();
+            throw;
+        }
+    };
+    environment.saveFile = [](const NodraFile& file, std::string_view text) {
+        allowFileAccessInMainThread([&] { configurationManager().saveFile(file, text); });
+    };
+    environment.runAlert = [](QMessageBox& alert) { return Alerts::run(alert); };
+    environment.theme = []() -> const Theme* {
+        const auto& context = globalContext();
+        return context ? &context->configuration()->theme() : nullptr;
+    };
+    return environment;
+}
+
+ConfigurationManager& NodraEditorWindowController::configurationManager() {
+    return ConfigurationManager::fromConfiguration(*globalContext()->configuration());
+}
+
+NodraEditorWindowController::NodraEditorWindowController(Environment environment)
+    : m_environment(std::move(environment)) {}
+
+NodraEditorWindowController::~NodraEditorWindowController() = default;
+
+const NodraEditorWindowController::AnalysisJob& NodraEditorWindowController::sharedAnalysisJob() {
+    static const AnalysisJob job;
+    return job;
+}
+
+QMainWindow* NodraEditorWindowController::mainWindow() const {
+    return qobject_cast<QMainWindow*>(window());
+}
+
+void NodraEditorWindowController::showWindow() {
+    if (!window()) {
+        std::weak_ptr<TovraWindowController> weak = weak_from_this();
+        auto made = std::make_unique<NodraEditorMainWindow>([weak] {
+            const auto controller = std::dynamic_pointer_cast<NodraEditorWindowController>(weak.lock());
+            return !controller || controller->windowShouldClose();
+        });
+        auto* frame = made.get();
+        frame->setWindowTitle(windowTitle());
+        frame->setObjectName(windowTitle());
+        frame->resize(1000, 700);
+
+        auto* file = frame->menuBar()->addMenu(QStringLiteral("File"));
+        auto* save = file->addAction(QStringLiteral("Save"));
+        save->setData(saveMenuItemTag);
+        save->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+        QObject::connect(save, &QAction::triggered, frame, [weak] {
+            if (const auto controller = std::dynamic_pointer_cast<NodraEditorWindowController>(weak.lock()))
+                controller->onSaveNodraMenuPressed();
+        });
+        auto* close = file->addAction(QStringLiteral("Close"));
+        close->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
+        QObject::connect(close, &QAction::triggered, frame, &QWidget::close);
+
+        // The text view handles its own keys; these items act on the focused editor.
+        auto* edit = frame->menuBar()->addMenu(QStringLiteral("Edit"));
+        const auto onEditor = [frame](void (tamb::TambTextView::*step)()) {
+            return [frame, step] {
+                if (auto* editor = focusedNodraEditor(frame))
+                    (editor->textView()->*step)();
+            };
+        };
+        QObject::connect(edit->addAction(QStringLiteral("Undo")), &QAction::triggered, frame,
+                         onEditor(&tamb::TambTextView::undo));
+        QObject::connect(edit->addAction(QStringLiteral("Redo")), &QAction::triggered, frame,
+                         onEditor(&tamb::TambTextView::redo));
+        edit->addSeparator();
+        QObject::connect(edit->addAction(QStringLiteral("Cut")), &QAction::triggered, frame,
+                         onEditor(&tamb::TambTextView::cut));
+        QObject::connect(edit->addAction(QStringLiteral("Copy")), &QAction::triggered, frame,
+                         onEditor(&tamb::TambTextView::copy));
+        QObject::connect(edit->addAction(QStringLiteral("Paste")), &QAction::triggered, frame,
+                         onEditor(&tamb::TambTextView::paste));
+        QObject::connect(edit->addAction(QStringLiteral("Select All")), &QAction::triggered, frame,
+                         onEditor(&tamb::TambTextView::selectAll));
+        edit->addSeparator();
+        QObject::connect(edit->addAction(QStringLiteral("Find")), &QAction::triggered, frame, [frame] {
+            if (auto* editor = focusedNodraEditor(frame)) {
+                editor->findField()->show();
+                editor->findField()->setFocus();
+            }
+        });
+
+        frame->setCentralWidget(makeCentralWidget());
+        setWindow(std::move(made));
+        windowDidLoad();
+    }
+    window()->show();
+    window()->raise();
+    window()->activateWindow();
+}
+
+void NodraEditorWindowController::windowDidLoad() {
+    applyTheme();
+}
+
+void NodraEditorWindowController::setupMenu() {
+    // The window carries its own menu bar; the application's follows the kind of window.
+    ApplicationMenuManager::showMenu(ApplicationMenuManager::MenuKind::preferences(), {}, {});
+}
+
+void NodraEditorWindowController::applyColorScheme(tamb::TambEditorView& editor) const {
+    const Theme* theme = m_environment.theme ? m_environment.theme() : nullptr;
+    if (!theme)
+        return;
+    const auto& colors = theme->textEditor();
+    editor.setColorScheme(tamb::ColorScheme{colors.text, colors.error, colors.warning, colors.keyword,
+                                            colors.numberLiteral, colors.stringLiteral});
+}
+
+void NodraEditorWindowController::configureEditor(tamb::TambEditorView& editor) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(12);
+    editor.setFont(font);
+    editor.setSyntax(tamb::Syntax{{QStringLiteral("null"), QStringLiteral("true"), QStringLiteral("false")},
+                                  {u'"'},
+                                  {QStringLiteral("0x"), QStringLiteral("0X"), QStringLiteral("#")}});
+    applyColorScheme(editor);
+    if (editor.isLocked())
+        return;
+    std::weak_ptr<TovraWindowController> weak = weak_from_this();
+    QPointer<tamb::TambEditorView> guarded(&editor);
+    QObject::connect(editor.textView(), &tamb::TambTextView::textEdited, &editor, [weak, guarded] {
+        const auto controller = std::dynamic_pointer_cast<NodraEditorWindowController>(weak.lock());
+        if (controller && guarded)
+            controller->scheduleAnalysis(*guarded);
+    });
+}
+
+void NodraEditorWindowController::scheduleAnalysis(tamb::TambEditorView& editor) {
+    scheduleAnalysis(editor, sharedAnalysisJob(), {});
+}
+
+NodraAnalysis::ExtraDiagnosticsProvider NodraEditorWindowController::extraDiagnosticsProvider() const {
+    return {};
+}
+
+void NodraEditorWindowController::scheduleAnalysis(tamb::TambEditorView& editor, const AnalysisJob& job,
+                                                   std::any context) {
+    QPointer<tamb::TambEditorView> guarded(&editor);
+    job.submit([text = editor.string(), provider = extraDiagnosticsProvider(),
+                context = std::move(context)] { return NodraAnalysis::analyze(text, provider, context); },
+               [guarded](std::vector<tamb::Diagnostic> diagnostics) {
+                   if (guarded)
+                       guarded->setDiagnostics(std::move(diagnostics));
+               });
+}
+
+bool NodraEditorWindowController::saveIfValid(tamb::TambEditorView& editor, const NodraFile& file,
+                                              bool allowRevert) {
+    // An editor whose file was never read holds nothing of it: writing would empty the file.
+    if (!m_loaded)
+        return true;
+    const QString text = editor.string();
+    if (NodraAnalysis::hasErrors(NodraAnalysis::analyze(text, {}, {}))) {
+        const auto buttons =
+            allowRevert ? AlertButtonSet::custom2(QStringLiteral("Cancel and Fix"), QStringLiteral("Revert"))
+                        : AlertButtonSet::close();
+        auto alert = Alerts::make(QMessageBox::Critical, QStringLiteral("Can't save configuration file"),
+                                  QStringLiteral("Please fix syntax errors and try again."), buttons);
+        // Escape keeps the edits: it answers "Cancel and Fix", never "Revert".
+        if (allowRevert && !alert->buttons().isEmpty())
+            alert->setEscapeButton(alert->buttons().first());
+        const int answer = m_environment.runAlert(*alert);
+        return allowRevert && answer == 1;
+    }
+    try {
+        m_environment.saveFile(file, text.toStdString());
+    } catch (...) {
+        auto alert =
+            Alerts::makeError(std::current_exception(), QStringLiteral("Can't save configuration file"));
+        m_environment.runAlert(*alert);
+        return false;
+    }
+    return true;
+}
+
+void NodraEditorWindowController::loadFiles(std::vector<NodraFile> files,
+                                            std::function<void(std::vector<std::string>)> loaded) {
+    std::weak_ptr<TovraWindowController> weak = weak_from_this();
+    platform::globalQueue().async([weak, files = std::move(files), loaded = std::move(loaded),
+                                   read = m_environment.readText]() mutable {
+        std::vector<std::string> texts;
+        std::exception_ptr failure;
+        std::optional<NodraFile> failed;
+        for (const auto& file : files) {
+            try {
+                texts.push_back(read(file));
+            } catch (...) {
+                failure = std::current_exception();
+                failed = file;
+                break;
+            }
+        }
+        platform::mainQueue().async(
+            [weak, texts = std::move(texts), failure, failed, loaded = std::move(loaded)]() mutable {
+                const auto controller = std::dynamic_pointer_cast<NodraEditorWindowController>(weak.lock());
+                if (!controller)
+                    return;
+                if (failure) {
+                    const QString message = QStringLiteral("Can't read configuration file %1")
+                                                .arg(QString::fromStdString(failed->path().rawValue()));
+                    auto alert = Alerts::makeError(failure, message);
+                    controller->m_environment.runAlert(*alert);
+                    return;
+                }
+                controller->m_loaded = true;
+                loaded(std::move(texts));
+            });
+    });
+}
+
+} // namespace tovra

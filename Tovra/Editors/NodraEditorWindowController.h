@@ -1,0 +1,110 @@
+#pragma once
+
+#include "Tovra/Editors/NodraAnalysis.h"
+#include "TovraApi/Configuration/ConfigurationListener.h"
+#include "TovraApi/Configuration/NodraFile.h"
+#include "TovraApi/Tasks/Executor.h"
+#include "TovraApi/UI/TovraWindowController.h"
+
+#include <QPointer>
+#include <any>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QMainWindow;
+class QMessageBox;
+
+namespace tamb {
+class TambEditorView;
+}
+
+namespace tovra {
+
+class ConfigurationManager;
+class Theme;
+
+// The window of a built-in editor of a Nodra file: its editors get the editor font, the language's syntax
+// and the theme's colours, are checked in the background after each edit, and a text is written only when
+// it parses. Subclasses choose the files and when to save. An editor's file is written only after it was
+// read: until then (and for good after a failed read) the editor is locked and saving writes nothing.
+class NodraEditorWindowController : public TovraWindowController, public ConfigurationListener {
+public:
+    using AnalysisJob = Executor::Job<std::vector<tamb::Diagnostic>>;
+
+    // What the editors reach outside the window; running() for the application, fakes in tests.
+    struct Environment {
+        // Reads a file as UTF-8 text (a missing file is empty); throws on failure. Runs on a background
+        // thread.
+        std::function<std::string(const NodraFile&)> readText;
+        // Writes the text safely; throws on failure, leaving the file as it was.
+        std::function<void(const NodraFile&, std::string_view)> saveFile;
+        // Runs an alert and answers the index of the chosen button.
+        std::function<int(QMessageBox&)> runAlert;
+        // The current theme, or null.
+        std::function<const Theme*()> theme;
+
+        static Environment running();
+    };
+
+    // The manager behind the application's configuration, whose files the editors show.
+    static ConfigurationManager& configurationManager();
+
+    explicit NodraEditorWindowController(Environment environment);
+    ~NodraEditorWindowController() override;
+
+    // Builds the window on first use, then shows and raises it.
+    void showWindow();
+
+    // Base step after the window is made: the theme.
+    virtual void windowDidLoad();
+    // The theme's text-editor colours for the editors; runs again on every configuration reload.
+    virtual void applyTheme() {}
+    // Re-analyses an editor on the shared job without context.
+    virtual void scheduleAnalysis(tamb::TambEditorView& editor);
+    // Diagnostics beyond parse errors; none in the base.
+    virtual NodraAnalysis::ExtraDiagnosticsProvider extraDiagnosticsProvider() const;
+    // Font, syntax and colours; an unlocked editor is re-analysed after each edit by the user.
+    virtual void configureEditor(tamb::TambEditorView& editor);
+    void scheduleAnalysis(tamb::TambEditorView& editor, const AnalysisJob& job, std::any context);
+
+    // Writes a parsing text to the file, or explains why not; true when the window may close. With errors,
+    // "Revert" (allowRevert) lets it close unwritten, "Cancel and Fix" (or Escape) keeps it. A failed
+    // write shows its error and keeps the window and the text.
+    bool saveIfValid(tamb::TambEditorView& editor, const NodraFile& file, bool allowRevert);
+
+    // File ▸ Save.
+    virtual void onSaveNodraMenuPressed() {}
+    // Asked before the window closes; false keeps it open.
+    virtual bool windowShouldClose() { return true; }
+
+    void setupMenu() override;
+    void reloadConfiguration() override { applyTheme(); }
+
+    // Every editor window submits here unless it passes its own job.
+    static const AnalysisJob& sharedAnalysisJob();
+
+    QMainWindow* mainWindow() const;
+
+protected:
+    // Makes the controller's window, titled, around the central widget, with the editors' menus.
+    virtual QWidget* makeCentralWidget() = 0;
+    virtual QString windowTitle() const = 0;
+    // The scheme of the current theme for one editor.
+    void applyColorScheme(tamb::TambEditorView& editor) const;
+
+    // Reads the files on the global queue and hands their texts (in order) back on the main thread while
+    // the controller lives; a failed read shows an alert with the error and the file's path instead.
+    void loadFiles(std::vector<NodraFile> files, std::function<void(std::vector<std::string>)> loaded);
+
+    const Environment& environment() const { return m_environment; }
+    // Whether the files were read: until then nothing may be written.
+    bool isLoaded() const { return m_loaded; }
+
+private:
+    Environment m_environment;
+    bool m_loaded = false;
+};
+
+} // namespace tovra

@@ -1,0 +1,269 @@
+#include "Platform/Dispatch/MainQueue.h"
+#include "TambEditor/Views/TambEditorView.h"
+#include "Tovra/Editors/FavoritesEditorWindowController.h"
+#include "Tovra/Editors/NodraAnalysis.h"
+#include "Tovra/Editors/PreferencesEditorWindowController.h"
+#include "Tovra/tests/TerminalWidgetSupport.h"
+#include "TovraApi/Errors/TovraError.h"
+
+#include <QAbstractButton>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace tovra {
+namespace {
+
+using tamb::Diagnostic;
+
+std::vector<QString> titles(const std::vector<Diagnostic>& diagnostics) {
+    std::vector<QString> result;
+    for (const auto& diagnostic : diagnostics)
+        result.push_back(std::get<Diagnostic::Message>(diagnostic.contents).title);
+    return result;
+}
+
+Diagnostic extraNote() {
+    return {{0, 1}, Diagnostic::Message{QStringLiteral("extra"), {}, Diagnostic::Severity::configuration}};
+}
+
+TEST(NodraAnalysisTest, ParseErrorsComeFirstAndExtrasFollowOverTheDocument) {
+    int calls = 0;
+    const NodraAnalysis::ExtraDiagnosticsProvider extra = [&](const std::string&, const auto& document,
+                                                              const std::any&) {
+        ++calls;
+        EXPECT_TRUE(document);
+        return std::vector<Diagnostic>{extraNote()};
+    };
+    struct Case {
+        QString text;
+        std::vector<QString> titles;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("behavior {\n  theme: \"Dark\"\n}\n"), {QStringLiteral("extra")}},
+        {QStringLiteral("a: 1\nb: \n"), {QStringLiteral("Nodra Parsing Error"), QStringLiteral("extra")}},
+    };
+    for (const auto& c : cases) {
+        const auto diagnostics = NodraAnalysis::analyze(c.text, extra, {});
+        EXPECT_EQ(titles(diagnostics), c.titles) << c.text.toStdString();
+        EXPECT_EQ(NodraAnalysis::hasErrors(diagnostics), c.titles.size() > 1) << c.text.toStdString();
+    }
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(NodraAnalysisTest, ErrorRangesCountUtf16AndMessagesAreEscaped) {
+    // The emoji is four UTF-8 bytes but two UTF-16 units; the error follows it on the same line.
+    const QString text = QStringLiteral("a: \"\U0001F600\" <b\n");
+    const auto diagnostics = NodraAnalysis::analyze(text, {}, {});
+    ASSERT_FALSE(diagnostics.empty());
+    const auto& first = diagnostics.front();
+    EXPECT_EQ(first.range.location, text.indexOf(QLatin1Char('<')));
+    const auto& message = std::get<Diagnostic::Message>(first.contents);
+    EXPECT_EQ(message.title, QStringLiteral("Nodra Parsing Error"));
+    EXPECT_EQ(message.severity, Diagnostic::Severity::error);
+    EXPECT_FALSE(message.description.contains(QLatin1Char('<'))) << message.description.toStdString();
+}
+
+// Files in memory; an alert is answered by the button the test names (an index, or -2 for Escape).
+struct EditorFixture {
+    test::WidgetApplication application;
+    // Shared with reads that may still run on the global queue after the test.
+    struct Disk {
+        std::map<std::string, std::string> files;
+        std::map<std::string, std::string> unreadable;
+    };
+    std::shared_ptr<Disk> disk = std::make_shared<Disk>();
+    std::map<std::string, std::string>& files = disk->files;
+    std::map<std::string, std::string>& unreadable = disk->unreadable;
+    std::vector<std::pair<std::string, std::string>> writes;
+    bool writeFails = false;
+    std::vector<QStringList> alertButtons;
+    std::vector<QString> alertTexts;
+    int answer = 0;
+    int reloads = 0;
+
+    NodraEditorWindowController::Environment environment() {
+        NodraEditorWindowController::Environment environment;
+        environment.readText = [disk = disk](const NodraFile& file) {
+            const auto& path = file.path().rawValue();
+            if (disk->unreadable.count(path))
+                throw TovraError::posix(EINVAL);
+            return disk->files.at(path);
+        };
+        environment.saveFile = [this](const NodraFile& file, std::string_view text) {
+            if (writeFails)
+                throw TovraError::posix(EFBIG);
+            writes.emplace_back(file.path().rawValue(), std::string(text));
+        };
+        environment.runAlert = [this](QMessageBox& alert) {
+            QStringList buttons;
+            for (auto* button : alert.buttons())
+                buttons << button->text();
+            alertButtons.push_back(buttons);
+            alertTexts.push_back(alert.text() + QLatin1Char('\n') + alert.informativeText());
+            if (answer == -2)
+                return int(alert.buttons().indexOf(alert.escapeButton()));
+            return answer;
+        };
+        environment.theme = [] { return nullptr; };
+        return environment;
+    }
+
+    std::shared_ptr<PreferencesEditorWindowController> preferences() {
+        files.emplace("/defaults/conf.nodra", "behavior {\n  theme: \"Light\"\n}\n");
+        files.emplace("/user/conf.nodra", "keyBindings {\n}\n");
+        return TovraWindowController::create<PreferencesEditorWindowController>(
+            environment(),
+            PreferencesEditorWindowController::Files{NodraFile(Path::get("/defaults/conf.nodra"), true),
+                                                     NodraFile(Path::get("/user/conf.nodra"), true)},
+            [this] { ++reloads; });
+    }
+
+    ~EditorFixture() {
+        // Deleting a window takes its controller out of the registry without the save check.
+        for (const auto& controller : TovraWindowController::registeredControllers())
+            delete controller->window();
+        // The registry lets go of controllers in posted events: run them before the application goes.
+        QCoreApplication::sendPostedEvents();
+    }
+};
+
+// Runs the main queue and Qt's events until the condition holds.
+bool pumpUntil(const std::function<bool()>& condition) {
+    return test::pumpUntil(
+        [&] {
+            platform::MainQueue::shared().drain();
+            return condition();
+        },
+        10000);
+}
+
+bool loaded(const tamb::TambEditorView* editor) {
+    return pumpUntil([&] { return editor && !editor->isLocked(); });
+}
+
+TEST(PreferencesEditorTest, OpensBothFilesWithOnlyTheUserSideEditable) {
+    EditorFixture fixture;
+    const auto controller = fixture.preferences();
+    controller->showWindow();
+    EXPECT_EQ(controller->mainWindow()->windowTitle(), QStringLiteral("Preferences"));
+    ASSERT_TRUE(loaded(controller->userEditor()));
+    EXPECT_TRUE(controller->defaultEditor()->isLocked());
+    EXPECT_EQ(controller->defaultEditor()->string(), QStringLiteral("behavior {\n  theme: \"Light\"\n}\n"));
+    EXPECT_EQ(controller->userEditor()->string(), QStringLiteral("keyBindings {\n}\n"));
+
+    // An edit by the user is checked in the background.
+    auto* view = controller->userEditor()->textView();
+    view->moveCursor(QTextCursor::End);
+    test::typeText(*view, QStringLiteral("x: \""));
+    EXPECT_TRUE(pumpUntil([&] { return NodraAnalysis::hasErrors(controller->userEditor()->diagnostics()); }));
+}
+
+TEST(PreferencesEditorTest, ClosingWritesAValidTextAndReloadsEvenUnchanged) {
+    EditorFixture fixture;
+    const auto controller = fixture.preferences();
+    controller->showWindow();
+    ASSERT_TRUE(loaded(controller->userEditor()));
+    EXPECT_TRUE(controller->mainWindow()->close());
+    ASSERT_EQ(fixture.writes.size(), 1u);
+    EXPECT_EQ(fixture.writes[0].first, "/user/conf.nodra");
+    EXPECT_EQ(fixture.writes[0].second, "keyBindings {\n}\n");
+    EXPECT_EQ(fixture.reloads, 1);
+    EXPECT_TRUE(fixture.alertButtons.empty());
+}
+
+TEST(PreferencesEditorTest, AnErrorBlocksWritingAndOnlyRevertCloses) {
+    struct Case {
+        const char* name;
+        bool close; // the window's close button, else File > Save
+        int answer;
+        QStringList buttons;
+        bool closed;
+    };
+    const QStringList both{QStringLiteral("Cancel and Fix"), QStringLiteral("Revert")};
+    const std::vector<Case> cases = {
+        {"save", false, 0, {QStringLiteral("Close")}, false},
+        {"cancel and fix", true, 0, both, false},
+        {"escape", true, -2, both, false},
+        {"revert", true, 1, both, true},
+    };
+    for (const auto& c : cases) {
+        EditorFixture fixture;
+        fixture.answer = c.answer;
+        const auto controller = fixture.preferences();
+        controller->showWindow();
+        ASSERT_TRUE(loaded(controller->userEditor()));
+        controller->userEditor()->setString(QStringLiteral("behavior {\n"));
+        if (c.close)
+            EXPECT_EQ(controller->mainWindow()->close(), c.closed) << c.name;
+        else
+            controller->onSaveNodraMenuPressed();
+        EXPECT_TRUE(fixture.writes.empty()) << c.name;
+        ASSERT_EQ(fixture.alertButtons.size(), 1u) << c.name;
+        EXPECT_EQ(fixture.alertButtons[0], c.buttons) << c.name;
+        EXPECT_TRUE(fixture.alertTexts[0].startsWith(QStringLiteral("Can't save configuration file")))
+            << c.name;
+        if (!c.closed)
+            EXPECT_EQ(controller->userEditor()->string(), QStringLiteral("behavior {\n")) << c.name;
+    }
+}
+
+TEST(PreferencesEditorTest, AFailedWriteKeepsTheWindowAndTheText) {
+    EditorFixture fixture;
+    fixture.writeFails = true;
+    const auto controller = fixture.preferences();
+    controller->showWindow();
+    ASSERT_TRUE(loaded(controller->userEditor()));
+    controller->userEditor()->setString(QStringLiteral("a: 1\n"));
+    EXPECT_FALSE(controller->mainWindow()->close());
+    EXPECT_EQ(fixture.reloads, 0);
+    ASSERT_EQ(fixture.alertTexts.size(), 1u);
+    EXPECT_TRUE(fixture.alertTexts[0].startsWith(QStringLiteral("Can't save configuration file")));
+    EXPECT_EQ(controller->userEditor()->string(), QStringLiteral("a: 1\n"));
+}
+
+TEST(PreferencesEditorTest, NothingIsWrittenOverAFileThatWasNotRead) {
+    {
+        // Closed before the load came back.
+        EditorFixture fixture;
+        const auto controller = fixture.preferences();
+        controller->showWindow();
+        EXPECT_TRUE(controller->userEditor()->isLocked());
+        EXPECT_TRUE(controller->mainWindow()->close());
+        EXPECT_TRUE(fixture.writes.empty());
+        EXPECT_EQ(fixture.reloads, 0);
+    }
+    {
+        // The user file is not UTF-8: the error and its path are shown, the editor stays locked.
+        EditorFixture fixture;
+        fixture.unreadable.emplace("/user/conf.nodra", "");
+        const auto controller = fixture.preferences();
+        controller->showWindow();
+        ASSERT_TRUE(pumpUntil([&] { return !fixture.alertTexts.empty(); }));
+        EXPECT_TRUE(fixture.alertTexts[0].contains(QStringLiteral("/user/conf.nodra")));
+        EXPECT_TRUE(controller->userEditor()->isLocked());
+        EXPECT_TRUE(controller->userEditor()->string().isEmpty());
+        EXPECT_TRUE(controller->mainWindow()->close());
+        EXPECT_TRUE(fixture.writes.empty());
+    }
+}
+
+TEST(FavoritesEditorTest, ClosingWritesTheFavoritesAndRereadsThem) {
+    EditorFixture fixture;
+    fixture.files.emplace("/user/favorites.nodra", "favorites: []\n");
+    int rereads = 0;
+    const auto controller = TovraWindowController::create<FavoritesEditorWindowController>(
+        fixture.environment(), NodraFile(Path::get("/user/favorites.nodra"), true), [&] { ++rereads; });
+    controller->showWindow();
+    EXPECT_EQ(controller->mainWindow()->windowTitle(), QStringLiteral("Favorites"));
+    ASSERT_TRUE(loaded(controller->userEditor()));
+    controller->userEditor()->setString(QStringLiteral("favorites: [\"/tmp\"]\n"));
+    EXPECT_TRUE(controller->mainWindow()->close());
+    ASSERT_EQ(fixture.writes.size(), 1u);
+    EXPECT_EQ(fixture.writes[0].second, "favorites: [\"/tmp\"]\n");
+    EXPECT_EQ(rereads, 1);
+}
+
+} // namespace
+} // namespace tovra

@@ -1,0 +1,149 @@
+// The built program's configuration editors: Ctrl+, opens "Preferences" with the shipped defaults beside
+// conf.nodra, Ctrl+S and closing write the user side only when it parses, and a bound key opens "Favorites".
+#include "GuiCheck.h"
+#include "Tovra/tests/TempFolder.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QStringList>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sstream>
+
+namespace tovra::gui {
+namespace {
+
+std::string readWhole(const std::string& path) {
+    std::ifstream stream(path);
+    std::stringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+// The first visible window titled exactly so; empty when none.
+QString windowTitled(const QString& title) {
+    return xdotoolOutput({"search", "--onlyvisible", "--name", "^" + title + "$"})
+        .section('\n', 0, 0)
+        .trimmed();
+}
+
+bool typeText(const QString& text) {
+    return xdotool({"type", "--delay", "40", text});
+}
+
+QRect geometryOf(const QString& window) {
+    int x = 0, y = 0, width = 0, height = 0;
+    for (const QString& line : xdotoolOutput({"getwindowgeometry", "--shell", window}).split('\n')) {
+        const QString value = line.section('=', 1);
+        if (line.startsWith("X="))
+            x = value.toInt();
+        else if (line.startsWith("Y="))
+            y = value.toInt();
+        else if (line.startsWith("WIDTH="))
+            width = value.toInt();
+        else if (line.startsWith("HEIGHT="))
+            height = value.toInt();
+    }
+    return {x, y, width, height};
+}
+
+TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites) {
+    test::TempFolder root;
+    root.write("home/notes.txt", "text");
+    const std::string conf = "config/org.dovel.tovra/conf.nodra";
+    const std::string original = "keyBindings {\n    \"Ctrl+Alt+F\": \"core.favorites.edit\"\n}\n";
+    root.write(conf, original);
+    std::filesystem::create_directories(root / "run");
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+
+    QProcess program;
+    ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home")));
+    const QString mainWindow = processWindow(program);
+    ASSERT_FALSE(mainWindow.isEmpty());
+    settle(1500);
+    const QRect mainGeometry = geometryOf(mainWindow);
+    ASSERT_GT(mainGeometry.width(), 100);
+
+    ASSERT_TRUE(pressKey("ctrl+comma"));
+    QString preferences;
+    ASSERT_TRUE(waitFor([&] { return !(preferences = windowTitled("Preferences")).isEmpty(); }, 15000));
+    settle(1500);
+
+    // The user side has the focus; the default side is locked.
+    ASSERT_TRUE(pressKey("ctrl+End"));
+    ASSERT_TRUE(typeText("behavior {"));
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(typeText("theme: \"Dark\""));
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(typeText("relativeDate: true"));
+    settle(800);
+    ASSERT_TRUE(pressKey("ctrl+s"));
+    ASSERT_TRUE(
+        waitFor([&] { return readWhole(root / conf).find("theme: \"Dark\"") != std::string::npos; }, 10000))
+        << readWhole(root / conf);
+    EXPECT_EQ(readWhole(root / conf).find("keyBindings"), 0u) << "the user's text comes first";
+    settle(1500);
+    saveScreenshot("preferences.png");
+
+    // A stray quote: closing asks, Return ("Cancel and Fix") keeps the window and writes nothing.
+    const std::string saved = readWhole(root / conf);
+    ASSERT_TRUE(typeText("\""));
+    settle(800);
+    ASSERT_TRUE(pressKey("ctrl+w"));
+    settle(1000);
+    saveScreenshot("preferences-alert.png");
+    ASSERT_TRUE(pressKey("Return"));
+    settle(800);
+    EXPECT_FALSE(windowTitled("Preferences").isEmpty()) << "Cancel and Fix closed the window";
+    EXPECT_EQ(readWhole(root / conf), saved);
+
+    // Mended, the window closes and the file is written.
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", preferences}));
+    ASSERT_TRUE(pressKey("BackSpace"));
+    ASSERT_TRUE(pressKey("ctrl+w"));
+    ASSERT_TRUE(waitFor([&] { return windowTitled("Preferences").isEmpty(); }, 10000));
+    EXPECT_EQ(readWhole(root / conf), saved);
+
+    // The main window follows the saved theme.
+    const QPoint probe(mainGeometry.x() + mainGeometry.width() / 4,
+                       mainGeometry.y() + mainGeometry.height() * 2 / 3);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(probe).lightness() <
+                   128;
+        },
+        15000))
+        << "the window never turned dark";
+
+    // The binding from conf.nodra opens the favorites.
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", mainWindow}));
+    settle(500);
+    ASSERT_TRUE(pressKey("ctrl+alt+f"));
+    QString favorites;
+    ASSERT_TRUE(waitFor([&] { return !(favorites = windowTitled("Favorites")).isEmpty(); }, 15000));
+    settle(1500);
+    const std::string favoritesPath = root / "config/org.dovel.tovra/favorites.nodra";
+    const std::string before = readWhole(favoritesPath);
+    ASSERT_TRUE(pressKey("ctrl+End"));
+    ASSERT_TRUE(typeText("Checked: \"/tmp\""));
+    ASSERT_TRUE(pressKey("Return"));
+    settle(800);
+    saveScreenshot("favorites-editor.png");
+    ASSERT_TRUE(pressKey("ctrl+w"));
+    ASSERT_TRUE(waitFor([&] { return windowTitled("Favorites").isEmpty(); }, 10000));
+    EXPECT_NE(readWhole(favoritesPath).find("Checked: \"/tmp\""), std::string::npos)
+        << readWhole(favoritesPath);
+    EXPECT_EQ(readWhole(favoritesPath).rfind(before, 0), 0u) << "the favorites read were kept";
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+}
+
+} // namespace
+} // namespace tovra::gui
