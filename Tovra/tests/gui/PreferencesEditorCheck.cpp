@@ -103,7 +103,7 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
     EXPECT_EQ(readWhole(root / conf), saved);
 
     // Mended, the window closes and the file is written.
-    ASSERT_TRUE(xdotool({"windowactivate", "--sync", preferences}));
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", preferences}));
     ASSERT_TRUE(pressKey("BackSpace"));
     ASSERT_TRUE(pressKey("ctrl+w"));
     ASSERT_TRUE(waitFor([&] { return windowTitled("Preferences").isEmpty(); }, 10000));
@@ -121,7 +121,7 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
         << "the window never turned dark";
 
     // The binding from conf.nodra opens the favorites.
-    ASSERT_TRUE(xdotool({"windowactivate", "--sync", mainWindow}));
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", mainWindow}));
     settle(500);
     ASSERT_TRUE(pressKey("ctrl+alt+f"));
     QString favorites;
