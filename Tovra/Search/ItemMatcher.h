@@ -10,7 +10,7 @@
 namespace tovra {
 
 // A search-bar item the pickers narrow down by what the user typed. Its itemText() is the title.
-class FilterableSearchBarItem : public SearchBarItem {
+class FilterableSearchBarItem : public virtual SearchBarItem {
 public:
     // The text that prefix and word matching look at.
     virtual std::string filterName() const = 0;
@@ -18,8 +18,9 @@ public:
     virtual std::string filterKey() const = 0;
 };
 
-using FilterableItems = std::vector<std::shared_ptr<const FilterableSearchBarItem>>;
-using SearchBarItems = std::vector<std::shared_ptr<const SearchBarItem>>;
+using FilterableItems = std::vector<std::shared_ptr<FilterableSearchBarItem>>;
+// The collector's item list, so rankings are delivered as they are.
+using SearchBarItems = std::vector<std::shared_ptr<SearchBarItem>>;
 
 // The items that match the query, best kind of match first: names that begin with the query (ignoring
 // case), then names where the query's first word occurs after the first character and each further word
