@@ -1,0 +1,91 @@
+#pragma once
+
+#include "TovraApi/UI/SearchBarPresentation.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+namespace tovra {
+
+class Configuration;
+
+// The configuration whose theme colours the search bar; null before the framework is set up.
+std::shared_ptr<Configuration> searchBarConfiguration();
+
+// How one kind of row text is drawn.
+struct SearchBarTextAttributes {
+    QFont font;
+    QColor color;
+};
+
+// The title, highlight and hint looks of a one-line row.
+struct SimpleSearchBarTextAttributes {
+    SearchBarTextAttributes title, highlight, hint;
+};
+
+// From the current theme's search-bar colours; with the fixed theme white titles and a grey hint.
+SimpleSearchBarTextAttributes makeSearchBarTextAttributes(bool useFixedTheme);
+
+// A run of highlighted UTF-16 units of a title.
+struct HighlightRange {
+    int start = 0;
+    int length = 0;
+    bool operator==(const HighlightRange&) const = default;
+};
+
+// What of the title is highlighted for the query: everything from the last zero-width space; else the
+// first occurrence of the query ignoring case; else, for a non-empty query, each query character at the
+// next title character equal to it when both are lower-cased, as far as the title goes.
+std::vector<HighlightRange> highlightMatches(const QString& text, const QString& query);
+
+// Where a one-line row draws: the title from x = 3 across width − 6, less 83 for a hint, which takes the
+// 80 pixels before the right margin. Baselines centre the cap height.
+struct SimpleRowGeometry {
+    double titleX, titleBaseline, titleWidth;
+    double hintX, hintBaseline, hintWidth;
+};
+SimpleRowGeometry simpleRowGeometry(double width, double height, bool hasHint, double titleCapHeight,
+                                    double hintCapHeight);
+
+// The one-line row look: a title on the left, an optional hint on the right; 24 pixels high.
+class SimpleSearchBarPresentation final : public SearchBarPresentation {
+public:
+    explicit SimpleSearchBarPresentation(SimpleSearchBarTextAttributes attributes)
+        : m_attributes(std::move(attributes)) {}
+
+    std::unique_ptr<QWidget> makeRowView(const SearchBarItem& item) override;
+    std::string viewIdentifier(const SearchBarItem&) override { return "simpleView"; }
+    double rowHeight(const SearchBarItem&) override { return 24; }
+    // Only for the one-line row view and a SimpleSearchBarItem.
+    void configure(QWidget& view, const SearchBarItem& item, const SearchBarQuery& query) override;
+
+private:
+    SimpleSearchBarTextAttributes m_attributes;
+};
+
+// The one-line row view; it takes no events.
+class SimpleSearchBarRowView final : public QWidget {
+public:
+    explicit SimpleSearchBarRowView(QWidget* parent = nullptr);
+
+    void setContent(QString title, std::vector<HighlightRange> highlights, std::optional<QString> hint,
+                    const SimpleSearchBarTextAttributes& attributes);
+    const QString& title() const { return m_title; }
+    const std::vector<HighlightRange>& highlights() const { return m_highlights; }
+    const std::optional<QString>& hint() const { return m_hint; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_title;
+    std::vector<HighlightRange> m_highlights;
+    std::optional<QString> m_hint;
+    SimpleSearchBarTextAttributes m_attributes;
+};
+
+} // namespace tovra

@@ -1,0 +1,374 @@
+#include "Platform/Dispatch/MainQueue.h"
+#include "Tovra/Search/SearchBarItemCollectorImpl.h"
+#include "Tovra/Search/SearchBarQueryField.h"
+#include "Tovra/Search/SearchBarWindowController.h"
+#include "Tovra/Search/SimpleSearchBarPresentation.h"
+#include "Tovra/tests/WidgetApplication.h"
+
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace tovra {
+namespace {
+
+class TextItem final : public SearchBarItem {
+public:
+    explicit TextItem(std::string text) : m_text(std::move(text)) {}
+    std::string itemText() const override { return m_text; }
+
+private:
+    std::string m_text;
+};
+
+class Chip final : public SearchBarPredicate {
+public:
+    explicit Chip(std::string text) : m_text(std::move(text)) {}
+    std::string predicateText() const override { return m_text; }
+
+private:
+    std::string m_text;
+};
+
+std::vector<std::shared_ptr<SearchBarItem>> textItems(int count) {
+    std::vector<std::shared_ptr<SearchBarItem>> items;
+    for (int i = 0; i < count; ++i)
+        items.push_back(std::make_shared<TextItem>("item " + std::to_string(i)));
+    return items;
+}
+
+// Keeps every collector and query; completes to `completion` when it holds one.
+class RecordingProvider final : public SearchBarItemProvider {
+public:
+    std::vector<std::string> queries;
+    std::vector<std::shared_ptr<SearchBarItemCollector>> collectors;
+    std::optional<SearchBarQuery> completion;
+
+    void provide(const SearchBarQuery& query,
+                 const std::shared_ptr<SearchBarItemCollector>& collector) override {
+        queries.push_back(query.text);
+        collectors.push_back(collector);
+    }
+    std::optional<SearchBarQuery> completedQuery(const SearchBarItem&, const SearchBarQuery&) override {
+        return completion;
+    }
+};
+
+// Plain widgets 24 high; counts what the bar asks.
+class CountingPresentation final : public SearchBarPresentation {
+public:
+    int configures = 0;
+    int heights = 0;
+    std::vector<std::string> configuredQueries;
+
+    std::unique_ptr<QWidget> makeRowView(const SearchBarItem&) override {
+        return std::make_unique<QWidget>();
+    }
+    std::string viewIdentifier(const SearchBarItem&) override { return "plain"; }
+    double rowHeight(const SearchBarItem&) override {
+        ++heights;
+        return 24;
+    }
+    void configure(QWidget&, const SearchBarItem&, const SearchBarQuery& query) override {
+        ++configures;
+        configuredQueries.push_back(query.text);
+    }
+};
+
+class RecordingDelegate final : public SearchBarDelegate {
+public:
+    int closed = 0;
+    std::vector<std::string> selected;
+    std::vector<std::string> chosen;
+    SearchBarChosenResult answer = SearchBarChosenResult::doNothing;
+
+    void searchBarClosed() override { ++closed; }
+    void selectionChanged(const std::shared_ptr<SearchBarItem>& item) override {
+        selected.push_back(item->itemText());
+    }
+    SearchBarChosenResult choose(const std::shared_ptr<SearchBarItem>& item,
+                                 const SearchBarQuery& query) override {
+        chosen.push_back(item->itemText() + " for " + query.text);
+        return answer;
+    }
+};
+
+class SearchBarTest : public ::testing::Test {
+protected:
+    std::shared_ptr<SearchBarWindowController>
+    open(std::optional<SearchBarDefaults> defaults = std::nullopt) {
+        SearchBarWindowController::Options options;
+        options.title = "Search Test";
+        options.provider = provider;
+        options.presentation = presentation;
+        options.delegate = delegate;
+        options.defaults = std::move(defaults);
+        auto bar = SearchBarWindowController::open(std::move(options), nullptr);
+        m_bars.push_back(bar);
+        return bar;
+    }
+    void TearDown() override {
+        for (const auto& weak : m_bars)
+            if (auto bar = weak.lock())
+                bar->close();
+        platform::MainQueue::shared().drain();
+        // Closed bars are let go by a posted call.
+        QCoreApplication::sendPostedEvents();
+    }
+    static void press(const SearchBarWindowController& bar, Qt::Key key) {
+        QTest::keyClick(bar.queryField()->lineEdit(), key);
+    }
+
+    test::WidgetApplication app;
+    std::shared_ptr<RecordingProvider> provider = std::make_shared<RecordingProvider>();
+    std::shared_ptr<CountingPresentation> presentation = std::make_shared<CountingPresentation>();
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+
+private:
+    std::vector<std::weak_ptr<SearchBarWindowController>> m_bars;
+};
+
+TEST_F(SearchBarTest, DefaultsShowWithoutAskingTheProvider) {
+    const struct {
+        int index;
+        int selected;
+    } cases[] = {{1, 1}, {-1, -1}, {3, -1}, {7, -1}};
+    for (const auto& c : cases) {
+        auto bar = open(SearchBarDefaults{SearchBarQuery{"it", {}}, textItems(3), c.index});
+        EXPECT_EQ(bar->tableView()->selectedRow(), c.selected) << c.index;
+        EXPECT_EQ(bar->tableView()->numberOfRows(), 3);
+        EXPECT_EQ(bar->queryField()->lineEdit()->selectedText(), "it");
+        bar->close();
+    }
+    EXPECT_TRUE(provider->queries.empty());
+
+    open();
+    EXPECT_EQ(provider->queries, std::vector<std::string>{""});
+}
+
+TEST_F(SearchBarTest, UpAndDownWrap) {
+    const struct {
+        int rows, start;
+        Qt::Key key;
+        int expected;
+    } cases[] = {{3, -1, Qt::Key_Down, 0}, {3, -1, Qt::Key_Up, 2},  {3, 2, Qt::Key_Down, 0},
+                 {3, 0, Qt::Key_Up, 2},    {3, 1, Qt::Key_Down, 2}, {0, -1, Qt::Key_Down, -1},
+                 {0, -1, Qt::Key_Up, -1}};
+    for (const auto& c : cases) {
+        auto bar = open(SearchBarDefaults{{}, textItems(c.rows), c.start});
+        press(*bar, c.key);
+        EXPECT_EQ(bar->tableView()->selectedRow(), c.expected) << c.rows << " " << c.start << " " << c.key;
+        bar->close();
+    }
+}
+
+TEST_F(SearchBarTest, DeliveriesDriveRowsSpinnerAndTab) {
+    auto bar = open();
+    ASSERT_EQ(provider->collectors.size(), 1u);
+    auto first = provider->collectors[0];
+    QTest::keyClicks(bar->queryField()->lineEdit(), "ab");
+    ASSERT_EQ(provider->queries, (std::vector<std::string>{"", "a", "ab"}));
+
+    first->collect(textItems(2), false);
+    provider->collectors[2]->collect(textItems(3), false);
+    EXPECT_TRUE(bar->isBusy());
+    EXPECT_EQ(bar->busyStarts(), 1);
+
+    // An older query's late result is what the bar shows, and what highlighting and Tab use.
+    presentation->configuredQueries.clear();
+    provider->collectors[1]->collect(textItems(2), true);
+    EXPECT_FALSE(bar->isBusy());
+    EXPECT_EQ(bar->result().query.text, "a");
+    ASSERT_FALSE(presentation->configuredQueries.empty());
+    EXPECT_EQ(presentation->configuredQueries.back(), "a");
+
+    press(*bar, Qt::Key_Tab); // nothing selected
+    EXPECT_EQ(provider->queries.size(), 3u);
+    press(*bar, Qt::Key_Down);
+    press(*bar, Qt::Key_Tab); // the provider does not complete
+    EXPECT_EQ(provider->queries.size(), 3u);
+    EXPECT_EQ(bar->queryField()->lineEdit()->text(), "ab");
+
+    provider->completion = SearchBarQuery{"item 0/", {}};
+    press(*bar, Qt::Key_Tab);
+    EXPECT_EQ(bar->queryField()->lineEdit()->text(), "item 0/");
+    EXPECT_EQ(bar->queryField()->lineEdit()->cursorPosition(), 7);
+    EXPECT_EQ(provider->queries, (std::vector<std::string>{"", "a", "ab", "item 0/"}));
+    EXPECT_TRUE(bar->queryField()->hasFocus() || bar->queryField()->lineEdit()->isVisible());
+}
+
+TEST_F(SearchBarTest, SameCountReloadKeepsHeights) {
+    auto bar = open();
+    provider->collectors[0]->collect(textItems(4), true);
+    const int height = bar->tableView()->height();
+    const int asked = presentation->heights;
+    EXPECT_EQ(height, 4 * 24);
+    provider->collectors[0]->collect(textItems(4), true);
+    EXPECT_EQ(bar->tableView()->height(), height);
+    EXPECT_EQ(presentation->heights, asked);
+    provider->collectors[0]->collect(textItems(2), true);
+    EXPECT_EQ(bar->tableView()->height(), 2 * 24);
+}
+
+TEST_F(SearchBarTest, WorkerDeliveryLandsOnTheMainThreadAndIsDroppedAfterClosing) {
+    auto bar = open();
+    auto collector = provider->collectors[0];
+    std::thread([&] { collector->collect(textItems(2), true); }).join();
+    EXPECT_EQ(bar->tableView()->numberOfRows(), 0);
+    platform::MainQueue::shared().drain();
+    EXPECT_EQ(bar->tableView()->numberOfRows(), 2);
+
+    std::weak_ptr<SearchBarWindowController> weak = bar;
+    bar->close();
+    bar.reset();
+    QCoreApplication::sendPostedEvents();
+    std::thread([&] { collector->collect(textItems(5), true); }).join();
+    platform::MainQueue::shared().drain();
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(SearchBarTest, EveryWayOfClosingTellsTheDelegateOnce) {
+    const std::function<void(SearchBarWindowController&)> closers[] = {
+        [](SearchBarWindowController& bar) { press(bar, Qt::Key_Escape); },
+        [this](SearchBarWindowController& bar) {
+            delegate->answer = SearchBarChosenResult::close;
+            press(bar, Qt::Key_Return);
+        },
+        [](SearchBarWindowController& bar) {
+            QEvent deactivate(QEvent::WindowDeactivate);
+            QCoreApplication::sendEvent(bar.window(), &deactivate);
+        },
+    };
+    for (const auto& closeBar : closers) {
+        delegate->closed = 0;
+        auto bar = open(SearchBarDefaults{SearchBarQuery{"q", {}}, textItems(2), 0});
+        closeBar(*bar);
+        EXPECT_FALSE(bar->window() && bar->window()->isVisible());
+        EXPECT_EQ(delegate->closed, 1);
+        // The field is emptied after the delegate heard of it.
+        EXPECT_TRUE(bar->queryField() == nullptr || bar->queryField()->lineEdit()->text().isEmpty());
+        bar->close();
+        EXPECT_EQ(delegate->closed, 1);
+    }
+    EXPECT_EQ(delegate->chosen, std::vector<std::string>{"item 0 for q"});
+}
+
+TEST_F(SearchBarTest, PlacementFollowsTheMainWindow) {
+    const struct {
+        QRect frame;
+        double maxTableHeight;
+        int width;
+    } cases[] = {{QRect(0, 0, 1000, 500), 320, 600}, {QRect(100, 50, 800, 200), 100, 560}};
+    for (const auto& c : cases) {
+        auto bar = open();
+        const int height = bar->window()->height();
+        bar->place(c.frame);
+        EXPECT_DOUBLE_EQ(bar->maxTableHeight(), c.maxTableHeight);
+        EXPECT_EQ(bar->window()->width(), c.width);
+        EXPECT_EQ(bar->window()->x(), c.frame.left() + (c.frame.width() - c.width) / 2);
+        EXPECT_EQ(bar->window()->y(), c.frame.top() + 200 - height);
+        bar->close();
+    }
+}
+
+TEST_F(SearchBarTest, QueryFieldChipsAndBackspace) {
+    auto bar = open();
+    const auto searches = provider->queries.size();
+    bar->setQuery(SearchBarQuery{"  foo\t", {std::make_shared<Chip>("kind"), std::make_shared<Chip>("size")}},
+                  false);
+    EXPECT_EQ(provider->queries.size(), searches);
+    SearchBarQuery query = bar->query();
+    EXPECT_EQ(query.text, "foo");
+    ASSERT_EQ(query.predicates.size(), 2u);
+    EXPECT_EQ(query.predicates[1]->predicateText(), "size");
+
+    bar->queryField()->lineEdit()->setCursorPosition(0);
+    press(*bar, Qt::Key_Backspace);
+    EXPECT_EQ(bar->query().predicates.size(), 1u);
+    EXPECT_EQ(bar->query().text, "foo");
+    EXPECT_EQ(provider->queries.size(), searches + 1);
+
+    // Typing never makes a chip.
+    QTest::keyClicks(bar->queryField()->lineEdit(), "x y");
+    EXPECT_EQ(bar->queryField()->chipCount(), 1);
+}
+
+TEST_F(SearchBarTest, AltRedrawsRowsOnPressAndRelease) {
+    auto bar = open(SearchBarDefaults{{}, textItems(3), -1});
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        bool redraws;
+    } steps[] = {{Qt::ShiftModifier, false},
+                 {Qt::AltModifier, true},
+                 {Qt::NoModifier, true},
+                 {Qt::ShiftModifier, false}};
+    for (const auto& step : steps) {
+        const int before = presentation->configures;
+        bar->modifiersChanged(step.modifiers);
+        EXPECT_EQ(presentation->configures > before, step.redraws) << step.modifiers;
+    }
+    const int before = presentation->configures;
+    QTest::keyPress(bar->queryField()->lineEdit(), Qt::Key_Alt);
+    QTest::keyRelease(bar->queryField()->lineEdit(), Qt::Key_Alt);
+    EXPECT_EQ(presentation->configures, before + 2 * 3);
+}
+
+TEST_F(SearchBarTest, RowsScrollByTheLeastAmountAndReuseWidgets) {
+    auto bar = open();
+    bar->place(QRect(0, 0, 1000, 400)); // maxTableHeight 240: ten rows
+    provider->collectors[0]->collect(textItems(515), true);
+    SearchBarTableView& table = *bar->tableView();
+    ASSERT_EQ(table.height(), 240);
+    QScrollBar& scroll = *table.verticalScrollBar();
+
+    table.selectRowAndScrollToVisible(20); // below: its bottom at the bottom edge
+    EXPECT_EQ(scroll.value(), 21 * 24 - 240);
+    table.selectRowAndScrollToVisible(15); // visible: no scrolling
+    EXPECT_EQ(scroll.value(), 21 * 24 - 240);
+    table.selectRowAndScrollToVisible(3); // above: its top at the top edge
+    EXPECT_EQ(scroll.value(), 3 * 24);
+    table.selectRowAndScrollToVisible(-1);
+    table.selectRowAndScrollToVisible(515);
+    EXPECT_EQ(table.selectedRow(), 3);
+    EXPECT_EQ(scroll.value(), 3 * 24);
+
+    for (int row = 0; row < 515; row += 7)
+        table.selectRowAndScrollToVisible(row);
+    EXPECT_LE(table.rowViewsMade(), 12);
+}
+
+TEST(SearchBarHighlightTest, MatchesInUtf16Units) {
+    using Ranges = std::vector<HighlightRange>;
+    const struct {
+        QString title, query;
+        Ranges expected;
+    } cases[] = {
+        {"Open File", "file", {{5, 4}}},
+        {"Move to Trash", "mtt", {{0, 1}, {5, 1}, {8, 1}}},
+        {"abc", "axz", {{0, 1}}},
+        {QString("Go to \u200Bhome"), "go", {{6, 5}}},
+        {"Open File", "", {}},
+        {QString("Cafe\u0301 menu"), "mnu", {{6, 1}, {8, 1}, {9, 1}}},
+        {QString::fromUtf8("\xF0\x9F\x93\x81 Files"), "fls", {{3, 1}, {5, 1}, {7, 1}}},
+        {QString::fromUtf8("\xF0\x9F\x93\x81 Files"), "files", {{3, 5}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(highlightMatches(c.title, c.query), c.expected)
+            << c.title.toStdString() << "/" << c.query.toStdString();
+}
+
+TEST(SearchBarHighlightTest, RowGeometryLeavesRoomForTheHint) {
+    const auto plain = simpleRowGeometry(300, 24, false, 10, 8);
+    EXPECT_DOUBLE_EQ(plain.titleWidth, 300 - 6);
+    EXPECT_DOUBLE_EQ(plain.titleX, 3);
+    EXPECT_DOUBLE_EQ(plain.titleBaseline, 10 + (24 - 10) / 2.0);
+    const auto hinted = simpleRowGeometry(300, 24, true, 10, 8);
+    EXPECT_DOUBLE_EQ(hinted.titleWidth, 300 - 89);
+    EXPECT_DOUBLE_EQ(hinted.hintX, 300 - 83);
+    EXPECT_DOUBLE_EQ(hinted.hintWidth, 80);
+}
+
+} // namespace
+} // namespace tovra
