@@ -14,6 +14,7 @@
 #include "Tovra/Panes/FreeSpaceListModelHandler.h"
 #include "Tovra/Panes/SelectedCountListModelHandler.h"
 #include "Tovra/Panes/WindowTitleHandler.h"
+#include "Tovra/Search/ActionsAction.h"
 #include "Tovra/Search/CompressAction.h"
 #include "Tovra/Search/FileActions.h"
 #include "Tovra/Search/ViewActions.h"
@@ -61,6 +62,7 @@ CorePlugin::CorePlugin(Environment environment) {
     actions.push_back(std::make_shared<VolumesAction>());
     const auto editors = makeEditorActions();
     actions.insert(actions.end(), editors.begin(), editors.end());
+    actions.push_back(std::make_shared<ActionsAction>(ActionsAction::Environment::standard()));
     m_components = {
         component(std::make_shared<CoreActionProvider>(std::move(actions))),
         component(std::make_shared<FreeSpaceListModelHandler>(std::move(freeSpace))),
