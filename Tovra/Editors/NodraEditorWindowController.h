@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TambEditor/Views/TambEditorView.h"
 #include "Tovra/Editors/NodraAnalysis.h"
 #include "TovraApi/Configuration/ConfigurationListener.h"
 #include "TovraApi/Configuration/NodraFile.h"
@@ -15,10 +16,6 @@
 
 class QMainWindow;
 class QMessageBox;
-
-namespace tamb {
-class TambEditorView;
-}
 
 namespace tovra {
 
