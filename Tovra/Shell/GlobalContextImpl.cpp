@@ -4,6 +4,7 @@
 #include "Tovra/Actions/ActionRepositoryImpl.h"
 #include "Tovra/Config/ApplicationProvisionService.h"
 #include "Tovra/Config/ConfigurationManager.h"
+#include "Tovra/Config/Workspace.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/ListView/AbstractMultiColumnDisplayMode.h"
 #include "Tovra/ListView/DisplayModeFactoryService.h"
@@ -133,6 +134,7 @@ void GlobalContextImpl::registerServices(const std::vector<std::shared_ptr<Exten
     configuration();
     services.registerService<FavoritesService>(
         std::make_shared<FavoritesServiceImpl>(m_configurationManager));
+    services.registerService(Workspace::make());
 }
 
 void GlobalContextImpl::installApplicationParts() {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "TovraApi/Plugins/Service.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tovra {
+
+// The one road to other programs: local files to their type's default application. Never runs a file
+// itself and never goes through a shell.
+class Workspace : public Service {
+public:
+    // An empty text for success, else what went wrong; called on the main thread.
+    using Completion = std::function<void(const std::string& error)>;
+
+    // Reads no configuration.
+    void reloadConfiguration() override {}
+
+    // Opens each local path with the default application of its content type, off the main thread.
+    virtual void openWithDefaultApplications(const std::vector<std::string>& paths, Completion done) = 0;
+
+    // The GIO workspace.
+    static std::shared_ptr<Workspace> make();
+};
+
+} // namespace tovra
