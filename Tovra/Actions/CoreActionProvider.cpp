@@ -3,6 +3,7 @@
 #include "Tovra/Actions/ClearTerminalActions.h"
 #include "Tovra/Actions/EjectActions.h"
 #include "Tovra/Actions/OpenAction.h"
+#include "Tovra/Actions/OpenFolderAction.h"
 #include "Tovra/Actions/OpenTerminalHereAction.h"
 #include "Tovra/Actions/WindowNavigationActions.h"
 #include "Tovra/Terminal/TerminalActions.h"
@@ -17,7 +18,8 @@ CoreActionProvider::CoreActionProvider(std::vector<std::shared_ptr<Action>> menu
                 std::make_shared<ToggleTerminalAction>(),
                 std::make_shared<ActivateTerminalAction>(),
                 UnmountAction::shared(),
-                EjectAction::shared()} {
+                EjectAction::shared(),
+                OpenFolderAction::shared()} {
     const auto windowNavigation = makeWindowNavigationActions();
     m_actions.insert(m_actions.end(), windowNavigation.begin(), windowNavigation.end());
     m_actions.insert(m_actions.end(), std::make_move_iterator(menuActions.begin()),

@@ -1,13 +1,58 @@
 #include "Tovra/Actions/OpenAction.h"
 
+#include "Platform/Dispatch/GlobalQueue.h"
+#include "Platform/Dispatch/MainQueue.h"
+#include "Tovra/Actions/NavigationActions.h"
+#include "Tovra/Actions/OpenFolderAction.h"
+#include "Tovra/Config/ActionBehaviorConfiguration.h"
+#include "Tovra/Config/Workspace.h"
+#include "TovraApi/Configuration/Configuration.h"
+#include "TovraApi/Errors/POSIXErrors.h"
+#include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/Plugins/FrameworkGlobals.h"
+#include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/UI/ActionContext.h"
+#include "TovraApi/UI/AlertButtonSet.h"
+#include "TovraApi/UI/Alerts.h"
 #include "TovraApi/UI/MutableListModel.h"
 #include "TovraApi/UI/PaneContext.h"
+#include "TovraApi/UI/WeakActionContext.h"
+#include "TovraApi/UI/WindowContext.h"
+
+#include <exception>
+#include <stdexcept>
 
 namespace tovra {
 
+namespace {
+
+void showOpenError(const FileActionEnvironment& environment, std::exception_ptr error,
+                   const QString& message) {
+    const auto alert = Alerts::makeError(error, message);
+    environment.runAlert(*alert);
+}
+
+// The information of a link's final target, or none when it cannot be found. Reads the disk.
+std::optional<FileInfo> readLinkTarget(const File& link) {
+    try {
+        return link.canonicalize().readInfo(FileInfoFields::stat);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+OpenAction::Environment OpenAction::Environment::standard() {
+    return {FileActionEnvironment::standard(), []() -> std::shared_ptr<Workspace> {
+                return Internal::isGlobalContextSet() ? globalContext()->findService<Workspace>() : nullptr;
+            }};
+}
+
+OpenAction::OpenAction(Environment environment) : m_environment(std::move(environment)) {}
+
 const std::shared_ptr<OpenAction>& OpenAction::shared() {
-    static const auto action = std::make_shared<OpenAction>();
+    static const auto action = std::make_shared<OpenAction>(Environment::standard());
     return action;
 }
 
@@ -23,20 +68,115 @@ bool OpenAction::isApplicable(const ActionContext& context) const {
 }
 
 void OpenAction::apply(const ActionContext& context) const {
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
-    if (!model)
+    if (const auto sources = context.args.getSources()) {
+        // Named files are read off the main thread; the first failure ends the request.
+        auto self = std::make_shared<const OpenAction>(m_environment);
+        platform::ThreadPool::global().async([self, files = *sources, weak = context.toWeak()] {
+            std::vector<FileInfo> infos;
+            std::exception_ptr failure;
+            for (const auto& file : files) {
+                try {
+                    auto info = file.readInfo(FileInfoFields::stat);
+                    // A file that is not there reads as information without its stat group.
+                    if ((info.fields & FileInfoFields::mode).isEmpty())
+                        throw POSIXErrors::of<ENOENT>();
+                    infos.push_back(std::move(info));
+                } catch (...) {
+                    failure = std::current_exception();
+                    break;
+                }
+            }
+            platform::MainQueue::shared().async([self, weak, infos = std::move(infos), failure] {
+                if (failure) {
+                    showOpenError(self->m_environment.files, failure,
+                                  QStringLiteral("Can't get file information"));
+                    return;
+                }
+                if (const auto context = weak.toActionContext())
+                    self->openFiles(infos, *context);
+            });
+        });
         return;
-    const auto item = model->currentItem();
+    }
+    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto item = model ? model->currentItem() : std::nullopt;
     if (!item)
         return;
     if (item->isUp()) {
-        // Going up puts the cursor on the folder we came from.
-        const auto folder = model->folder();
-        model->load(item->info().file,
-                    folder ? std::optional<std::string>(folder->path().name()) : std::nullopt);
-    } else if (item->info().isFolder()) {
-        model->load(item->info().file);
+        if (context.window)
+            context.window->run(std::make_shared<GoUpAction>(), context);
+        return;
     }
+    const auto& info = item->info();
+    if (info.isFolder()) {
+        openItem(info, context);
+    } else if (info.isSymbolicLink()) {
+        auto self = std::make_shared<const OpenAction>(m_environment);
+        platform::ThreadPool::global().async([self, link = info.file, context] {
+            auto target = readLinkTarget(link);
+            platform::MainQueue::shared().async(
+                [self, context, target = std::move(target)] { self->openItem(target, context); });
+        });
+    } else {
+        openItem(std::nullopt, context);
+    }
+}
+
+bool OpenAction::shouldOpenAsFolder(const FileInfo& info) const {
+    if (!info.isFolder())
+        return false;
+    const auto configuration = m_environment.files.configuration();
+    if (info.isApplication())
+        return configuration->get(ActionBehaviorConfiguration::openApplicationsAsFolders());
+    if (info.isPackage())
+        return configuration->get(ActionBehaviorConfiguration::openPackagesAsFolders());
+    return true;
+}
+
+void OpenAction::openItem(const std::optional<FileInfo>& folder, const ActionContext& context) const {
+    if (folder && shouldOpenAsFolder(*folder)) {
+        if (context.window)
+            context.window->run(OpenFolderAction::shared(), context);
+        return;
+    }
+    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto infos = model ? model->activeFileInfos() : std::vector<FileInfo>();
+    if (!infos.empty())
+        openFiles(infos, context);
+}
+
+void OpenAction::openFiles(const std::vector<FileInfo>& infos, const ActionContext& /*context*/) const {
+    const auto count = std::int64_t(infos.size());
+    const auto limit =
+        m_environment.files.configuration()->get(ActionBehaviorConfiguration::openConfirmationLimit());
+    if (limit > 0 && count >= limit) {
+        const auto alert = Alerts::make(
+            QMessageBox::Warning, QStringLiteral("Are you sure you want to open %1 items?").arg(count),
+            std::nullopt, AlertButtonSet::custom2(QStringLiteral("Open"), QStringLiteral("Cancel")));
+        if (m_environment.files.runAlert(*alert) != 0)
+            return;
+    }
+    const QString noun = count < 2 ? QStringLiteral("file") : QStringLiteral("files");
+    std::vector<std::string> paths;
+    for (const auto& info : infos) {
+        if (!info.file.fileSystem() || !info.file.fileSystem()->isLocal()) {
+            // Copies of non-local files are not made yet.
+            showOpenError(m_environment.files,
+                          std::make_exception_ptr(std::runtime_error("The file is not on a local disk")),
+                          QStringLiteral("Can't open ") + noun);
+            return;
+        }
+        paths.push_back(info.path().rawValue());
+    }
+    const auto workspace = m_environment.workspace ? m_environment.workspace() : nullptr;
+    if (!workspace)
+        return;
+    workspace->openWithDefaultApplications(
+        paths, [environment = m_environment.files](const std::string& error) {
+            if (!error.empty())
+                showOpenError(environment, std::make_exception_ptr(std::runtime_error(error)),
+                              QStringLiteral("Can't open file"));
+        });
 }
 
 } // namespace tovra

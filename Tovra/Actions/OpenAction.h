@@ -1,13 +1,32 @@
 #pragma once
 
+#include "Tovra/Actions/FileActionEnvironment.h"
+#include "TovraApi/FileModel/FileInfo.h"
 #include "TovraApi/UI/Action.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace tovra {
 
-// "core.open": opens the row under the cursor. For now it enters folders and goes up from the go-up row
-// (selecting the folder it came from); files are left alone.
+class Workspace;
+
+// "core.open": opens what is under the cursor, or the files given as "src". Folders (and links to
+// folders) are entered through "core.open.folder", the go-up row goes up, other files go to their type's
+// default application through the workspace; a file is never run.
 class OpenAction final : public Action {
 public:
+    struct Environment {
+        FileActionEnvironment files;
+        std::function<std::shared_ptr<Workspace>()> workspace;
+
+        // The global context's queue, configuration and workspace.
+        static Environment standard();
+    };
+
+    explicit OpenAction(Environment environment);
     static const std::shared_ptr<OpenAction>& shared();
 
     std::string id() const override { return "core.open"; }
@@ -17,6 +36,17 @@ public:
     bool isApplicable(const ActionContext& context) const override;
     void apply(const ActionContext& context) const override;
     void setup(QAction&, const ActionContext&) const override {}
+
+    // A folder is entered unless it is an application or package bundle the configuration opens as a file.
+    bool shouldOpenAsFolder(const FileInfo& info) const;
+    // Asks from "core.open.confirmationLimit" files on (a limit of 0 or less never asks), then opens the
+    // local files with their default applications.
+    void openFiles(const std::vector<FileInfo>& infos, const ActionContext& context) const;
+
+private:
+    void openItem(const std::optional<FileInfo>& folder, const ActionContext& context) const;
+
+    Environment m_environment;
 };
 
 } // namespace tovra

@@ -1,4 +1,3 @@
-#include "Tovra/Actions/OpenAction.h"
 #include "Tovra/Actions/OpenTerminalHereAction.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
 #include "Tovra/tests/TempFolder.h"
@@ -70,31 +69,6 @@ protected:
     test::TwoPaneWindow window;
     std::shared_ptr<ListPane> pane = std::make_shared<ListPane>();
 };
-
-TEST_F(ApplicationActionsTest, OpenEntersFoldersGoesUpAndLeavesFiles) {
-    const OpenAction& open = *OpenAction::shared();
-    EXPECT_EQ(open.id(), "core.open");
-    EXPECT_FALSE(open.isApplicable(context()));
-    EXPECT_TRUE(open.isApplicable(context({{"src", "/tmp"}})));
-
-    struct Case {
-        std::int64_t cursor;
-        std::vector<std::string> loads;
-    };
-    const std::vector<Case> cases{
-        {0, {temp.path() + "|here"}},
-        {1, {folder + "/sub|"}},
-        {2, {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.cursor);
-        pane->list->loads.clear();
-        pane->list->cursor = c.cursor;
-        EXPECT_TRUE(open.isApplicable(context()));
-        open.apply(context());
-        EXPECT_EQ(pane->list->loads, c.loads);
-    }
-}
 
 TEST_F(ApplicationActionsTest, ExecValuesSplitIntoArguments) {
     using Arguments = std::optional<std::vector<std::string>>;

@@ -1,0 +1,302 @@
+#include "Tovra/Actions/OpenAction.h"
+
+#include "Platform/Dispatch/MainQueue.h"
+#include "Tovra/Actions/OpenFolderAction.h"
+#include "Tovra/Config/Workspace.h"
+#include "Tovra/FileSystems/LocalFileSystemImpl.h"
+#include "Tovra/tests/FileActionFixtures.h"
+#include "Tovra/tests/TempFolder.h"
+#include "TovraApi/FileModel/ResolvedFilePointer.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace tovra {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records the paths it is asked to open, one call per entry; answers with failure when set.
+class RecordingWorkspace final : public Workspace {
+public:
+    void openWithDefaultApplications(const std::vector<std::string>& paths, Completion done) override {
+        calls.push_back(paths);
+        done(failure);
+    }
+    std::vector<std::vector<std::string>> calls;
+    std::string failure;
+};
+
+// Rows of a real folder; loads are recorded as "path|name to select".
+class OpenTestList final : public MutableListModel {
+public:
+    std::optional<FileInfo> folderInfo() const override { return folder; }
+    std::int64_t count() const override { return std::int64_t(rows.size()); }
+    ListModelItem item(std::int64_t index) const override { return rows.at(std::size_t(index)); }
+    std::int64_t currentIndex() const override { return cursor; }
+    std::int64_t selectedCount() const override { return std::int64_t(selected.size()); }
+    std::vector<std::int64_t> selectedIndices() const override { return selected; }
+    bool isSelected(std::int64_t index) const override {
+        return std::find(selected.begin(), selected.end(), index) != selected.end();
+    }
+    void load(const std::shared_ptr<FilePointer>& ptr, const std::optional<std::string>& name) override {
+        loads.push_back(ptr->path().rawValue() + "|" + name.value_or(""));
+    }
+    MutableQuickSelectState& mutableQuickSelect() override { return quick; }
+
+    std::int64_t indexOf(const std::string& name) const {
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (!rows[i].isUp() && rows[i].info().path().name() == name)
+                return std::int64_t(i);
+        return -1;
+    }
+
+    std::optional<FileInfo> folder;
+    std::vector<ListModelItem> rows;
+    std::int64_t cursor = -1;
+    std::vector<std::int64_t> selected;
+    std::vector<std::string> loads;
+    test::QueryOnlyQuickSelect quick;
+};
+
+class OpenTestPane final : public PaneContext {
+public:
+    explicit OpenTestPane(std::string id) : m_id(std::move(id)) {}
+    std::string id() const override { return m_id; }
+    std::shared_ptr<WindowContext> windowContext() const override { return nullptr; }
+    std::shared_ptr<MutableListModel> model() const override { return list; }
+    std::shared_ptr<PaneView> view() const override { return nullptr; }
+    std::shared_ptr<DisposableContainer> disposable() const override { return nullptr; }
+    std::shared_ptr<OpenTestList> list = std::make_shared<OpenTestList>();
+
+private:
+    std::string m_id;
+};
+
+// A real folder "here" with docs/, note.txt, to-docs → docs, to-note → note.txt, dangling → missing,
+// and 30 files f00 … f29.
+struct OpenFixture : test::FileActionFixture {
+    test::TempFolder tmp;
+    std::string here = tmp / "here";
+    std::shared_ptr<LocalFileSystemImpl> local =
+        std::make_shared<LocalFileSystemImpl>(Path::get(tmp / "caches"), LocalFileSystemImpl::Options{});
+    std::shared_ptr<RecordingWorkspace> workspace = std::make_shared<RecordingWorkspace>();
+    std::shared_ptr<OpenTestPane> pane = std::make_shared<OpenTestPane>("left");
+    std::shared_ptr<OpenTestPane> other = std::make_shared<OpenTestPane>("right");
+    OpenAction action{{environment(), [this] { return std::shared_ptr<Workspace>(workspace); }}};
+
+    OpenFixture() {
+        fs::create_directories(here + "/docs");
+        tmp.write("here/note.txt", "note");
+        fs::create_directory_symlink("docs", here + "/to-docs");
+        fs::create_symlink("note.txt", here + "/to-note");
+        fs::create_symlink("missing", here + "/dangling");
+        std::vector<std::string> names{"docs", "note.txt", "to-docs", "to-note", "dangling"};
+        for (int i = 0; i < 30; ++i) {
+            const std::string name = (i < 10 ? "f0" : "f") + std::to_string(i);
+            tmp.write("here/" + name, "x");
+            names.push_back(name);
+        }
+        auto& list = *pane->list;
+        list.folder = info(here);
+        list.rows.push_back(ListModelItem::up(info(tmp.path())));
+        for (const auto& name : names)
+            list.rows.push_back(ListModelItem::file(info(here + "/" + name)));
+        window->manager->active = pane;
+        window->manager->inactive = other;
+    }
+
+    FileInfo info(const std::string& path) const {
+        return local->get(Path::get(path)).readInfo(FileInfoFields::stat);
+    }
+    ActionContext openContext(ActionArgs::Map args = {}) const {
+        return ActionContext(window, pane, other, std::move(args));
+    }
+    void cursorOn(const std::string& name) { pane->list->cursor = pane->list->indexOf(name); }
+    void selectFiles(int count) {
+        for (int i = 0; i < count; ++i)
+            pane->list->selected.push_back(pane->list->indexOf((i < 10 ? "f0" : "f") + std::to_string(i)));
+    }
+    // Applies the action and lets its background work come back to the main thread.
+    void open(const ActionContext& context) {
+        action.apply(context);
+        platform::MainQueue::shared().runUntil(
+            [&] {
+                return !pane->list->loads.empty() || !other->list->loads.empty() ||
+                       !workspace->calls.empty() || !alerts.empty() || !window->tabManager->opened.empty();
+            },
+            std::chrono::seconds(5));
+    }
+};
+
+TEST(OpenActionTest, TheRowUnderTheCursorDecidesWhatOpeningMeans) {
+    struct Case {
+        std::string cursor;
+        std::vector<std::string> loads;
+        std::vector<std::string> opened; // names handed to the workspace
+    };
+    const std::vector<Case> cases{
+        {"docs", {"/here/docs|"}, {}},
+        // A link to a folder enters the link's own path.
+        {"to-docs", {"/here/to-docs|"}, {}},
+        {"to-note", {}, {"to-note"}},
+        {"dangling", {}, {"dangling"}},
+        {"note.txt", {}, {"note.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cursor);
+        OpenFixture f;
+        f.cursorOn(c.cursor);
+        ASSERT_TRUE(f.action.isApplicable(f.openContext()));
+        f.open(f.openContext());
+        std::vector<std::string> loads;
+        for (const auto& load : f.pane->list->loads)
+            loads.push_back(load.substr(f.tmp.path().size()));
+        EXPECT_EQ(loads, c.loads);
+        std::vector<std::string> opened;
+        for (const auto& call : f.workspace->calls)
+            for (const auto& path : call)
+                opened.push_back(fs::path(path).filename().string());
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_TRUE(f.alerts.empty());
+    }
+}
+
+TEST(OpenActionTest, TheGoUpRowGoesUpSelectingTheFolderLeft) {
+    OpenFixture f;
+    f.pane->list->cursor = 0;
+    f.open(f.openContext());
+    EXPECT_EQ(f.pane->list->loads, (std::vector<std::string>{f.tmp.path() + "|here"}));
+    EXPECT_TRUE(f.workspace->calls.empty());
+}
+
+TEST(OpenActionTest, ManyFilesAskFirstFromTheConfiguredLimit) {
+    struct Case {
+        std::string configuration;
+        int files;
+        std::deque<int> answers;
+        bool asked;
+        bool opened;
+    };
+    const std::vector<Case> cases{
+        {"", 24, {}, false, true},
+        {"", 25, {0}, true, true},
+        {"", 25, {1}, true, false},
+        {"behavior {actions {core.open.confirmationLimit: 3}}", 3, {0}, true, true},
+        {"behavior {actions {core.open.confirmationLimit: 0}}", 30, {}, false, true},
+        {"behavior {actions {core.open.confirmationLimit: -1}}", 30, {}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configuration + " " + std::to_string(c.files));
+        OpenFixture f;
+        f.configuration = c.configuration;
+        f.answers = c.answers;
+        f.cursorOn("f00");
+        f.selectFiles(c.files);
+        f.open(f.openContext());
+        if (c.asked) {
+            ASSERT_EQ(f.alerts.size(), 1u);
+            EXPECT_EQ(f.alerts[0], "Are you sure you want to open " + std::to_string(c.files) +
+                                       " items? |  | Open,Cancel");
+            EXPECT_EQ(f.alertStyles[0], QMessageBox::Warning);
+        } else {
+            EXPECT_TRUE(f.alerts.empty());
+        }
+        ASSERT_EQ(f.workspace->calls.size(), c.opened ? 1u : 0u);
+        if (c.opened)
+            EXPECT_EQ(f.workspace->calls[0].size(), std::size_t(c.files));
+    }
+}
+
+TEST(OpenActionTest, NamedFilesAreReadFirstAndOneUnreadableOpensNothing) {
+    OpenFixture f;
+    f.open(f.openContext(
+        {{"src", ostrel::AnyLuaValue(std::vector<ostrel::AnyLuaValue>{
+                     ostrel::AnyLuaValue(f.here + "/note.txt"), ostrel::AnyLuaValue(f.here + "/f01")})}}));
+    ASSERT_EQ(f.workspace->calls.size(), 1u);
+    EXPECT_EQ(f.workspace->calls[0], (std::vector<std::string>{f.here + "/note.txt", f.here + "/f01"}));
+
+    OpenFixture g;
+    g.open(g.openContext(
+        {{"src", ostrel::AnyLuaValue(std::vector<ostrel::AnyLuaValue>{
+                     ostrel::AnyLuaValue(g.here + "/note.txt"), ostrel::AnyLuaValue(g.here + "/gone")})}}));
+    EXPECT_TRUE(g.workspace->calls.empty());
+    ASSERT_EQ(g.alerts.size(), 1u);
+    EXPECT_EQ(g.alerts[0].substr(0, 27), "Can't get file information ");
+}
+
+TEST(OpenActionTest, FailuresAreReported) {
+    // The workspace could not launch anything.
+    OpenFixture f;
+    f.workspace->failure = "No application is set to open \"text/plain\" files";
+    f.cursorOn("note.txt");
+    f.open(f.openContext());
+    ASSERT_EQ(f.alerts.size(), 1u);
+    EXPECT_EQ(f.alerts[0], "Can't open file | No application is set to open \"text/plain\" files | Close");
+
+    // A file of a non-local file system is not handed over as a path of the local disk.
+    OpenFixture g;
+    const auto remote = test::TestFileSystem::make({.name = "remote"});
+    remote->addFile("/a.txt", "a");
+    g.pane->list->rows = {
+        ListModelItem::file(remote->get(Path::get("/a.txt")).readInfo(FileInfoFields::stat))};
+    g.pane->list->cursor = 0;
+    g.open(g.openContext());
+    EXPECT_TRUE(g.workspace->calls.empty());
+    ASSERT_EQ(g.alerts.size(), 1u);
+    EXPECT_EQ(g.alerts[0].substr(0, 16), "Can't open file ");
+}
+
+TEST(OpenActionTest, OpenFolderGoesWhereTheModeSays) {
+    struct Case {
+        std::optional<std::string> mode;
+        std::vector<std::string> sameLoads, otherLoads, tabs;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, {"docs"}, {}, {}},     {"bogus", {"docs"}, {}, {}},
+        {"samePane", {"docs"}, {}, {}},       {"inactivePane", {}, {"docs"}, {}},
+        {"newTab", {}, {}, {"left|-|1,1,1"}}, {"newTabBackground", {}, {}, {"left|-|1,0,0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode.value_or("none"));
+        OpenFixture f;
+        f.cursorOn("docs");
+        ActionArgs::Map args;
+        if (c.mode)
+            args["mode"] = *c.mode;
+        // Through "core.open", which hands folders to "core.open.folder" with its arguments.
+        f.open(f.openContext(args));
+        const auto names = [](const std::vector<std::string>& loads) {
+            std::vector<std::string> list;
+            for (const auto& load : loads)
+                list.push_back(fs::path(load.substr(0, load.find('|'))).filename().string());
+            return list;
+        };
+        EXPECT_EQ(names(f.pane->list->loads), c.sameLoads);
+        EXPECT_EQ(names(f.other->list->loads), c.otherLoads);
+        EXPECT_EQ(f.window->tabManager->opened, c.tabs);
+    }
+}
+
+TEST(OpenActionTest, OpenFolderAppliesToFoldersLinksAndTheGoUpRow) {
+    OpenFixture f;
+    const auto& folder = *OpenFolderAction::shared();
+    for (const auto& [name, applicable] : std::vector<std::pair<std::string, bool>>{
+             {"docs", true}, {"to-docs", true}, {"dangling", true}, {"note.txt", false}}) {
+        SCOPED_TRACE(name);
+        f.cursorOn(name);
+        EXPECT_EQ(folder.isApplicable(f.openContext()), applicable);
+    }
+    f.pane->list->cursor = 0;
+    EXPECT_TRUE(folder.isApplicable(f.openContext()));
+    folder.apply(f.openContext({{"mode", "newTab"}}));
+    EXPECT_EQ(f.window->tabManager->opened, (std::vector<std::string>{"left|-|1,1,1"}));
+    // "src" always loads into the active pane.
+    folder.apply(f.openContext({{"src", f.here + "/docs"}, {"mode", "inactivePane"}}));
+    EXPECT_EQ(f.pane->list->loads, (std::vector<std::string>{f.here + "/docs|"}));
+    EXPECT_TRUE(f.other->list->loads.empty());
+}
+
+} // namespace
+} // namespace tovra
