@@ -1,0 +1,86 @@
+// Return in the built program: on a link to a folder it enters the link, on a text file it hands the file
+// to the default application of "text/plain", here a desktop entry whose script appends its arguments to
+// a file.
+#include "GuiCheck.h"
+#include "Tovra/tests/TempFolder.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace tovra::gui {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readWhole(const std::string& path) {
+    std::ifstream stream(path);
+    return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+TEST(OpenCheck, ReturnEntersALinkedFolderAndOpensATextFile) {
+    test::TempFolder root;
+    fs::create_directories(root / "home/docs");
+    root.write("home/docs/inside.txt", "inside");
+    fs::create_directory_symlink("docs", root / "home/to-docs");
+    root.write("home/note.txt", "note");
+    const std::string recorded = root / "recorded";
+    const std::string script = root.write(
+        "recorder.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + recorded + "'; done\n");
+    fs::permissions(script, fs::perms::owner_all);
+    root.write("data/applications/recorder.desktop",
+               "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + script +
+                   " %F\nMimeType=text/plain;\n");
+    root.write("config/mimeapps.list", "[Default Applications]\ntext/plain=recorder.desktop\n");
+    root.write("config/org.dovel.tovra/conf.nodra", "behavior {\n    setCurrentPathAsWindowTitle: true\n}\n");
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+
+    QProcess program;
+    ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home")));
+    const QString window = processWindow(program);
+    ASSERT_FALSE(window.isEmpty());
+    settle(1000);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    settle(500);
+
+    QString title;
+    const auto titleEndsWith = [&](const QString& end) {
+        return waitFor(
+            [&] {
+                title = xdotoolOutput({"getwindowname", window});
+                return title.endsWith(end);
+            },
+            10000);
+    };
+
+    // Rows: the go-up row, docs, note.txt, to-docs. Return on to-docs enters the link's own path.
+    for (const char* key : {"Home", "End"})
+        ASSERT_TRUE(pressKey(key));
+    saveScreenshot("open-rows.png");
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(titleEndsWith("to-docs)")) << title.toStdString();
+    settle(500);
+    saveScreenshot("open.png");
+
+    // Return on the go-up row comes back with the cursor on to-docs; Up and Return open note.txt.
+    for (const char* key : {"Home", "Return"})
+        ASSERT_TRUE(pressKey(key));
+    ASSERT_TRUE(titleEndsWith("home)")) << title.toStdString();
+    for (const char* key : {"Up", "Return"})
+        ASSERT_TRUE(pressKey(key));
+    EXPECT_TRUE(waitFor([&] { return readWhole(recorded) == root / "home/note.txt" + "\n"; }, 10000))
+        << readWhole(recorded);
+    saveScreenshot("open-file.png");
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+} // namespace
+} // namespace tovra::gui
