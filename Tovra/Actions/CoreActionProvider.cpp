@@ -1,6 +1,7 @@
 #include "Tovra/Actions/CoreActionProvider.h"
 
 #include "Tovra/Actions/ClearTerminalActions.h"
+#include "Tovra/Actions/EditAction.h"
 #include "Tovra/Actions/EjectActions.h"
 #include "Tovra/Actions/OpenAction.h"
 #include "Tovra/Actions/OpenFolderAction.h"
@@ -19,7 +20,8 @@ CoreActionProvider::CoreActionProvider(std::vector<std::shared_ptr<Action>> menu
                 std::make_shared<ActivateTerminalAction>(),
                 UnmountAction::shared(),
                 EjectAction::shared(),
-                OpenFolderAction::shared()} {
+                OpenFolderAction::shared(),
+                EditAction::shared()} {
     const auto windowNavigation = makeWindowNavigationActions();
     m_actions.insert(m_actions.end(), windowNavigation.begin(), windowNavigation.end());
     m_actions.insert(m_actions.end(), std::make_move_iterator(menuActions.begin()),

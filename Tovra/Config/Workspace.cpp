@@ -3,6 +3,9 @@
 #include "Platform/Dispatch/GlobalQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
 
+#include <QProcess>
+#include <QStringList>
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
 namespace tovra {
@@ -41,6 +44,36 @@ std::string launchDefaultApplication(const std::string& path) {
     return failure;
 }
 
+// Starts the application with the paths; empty on success, else what went wrong.
+std::string launchApplication(const std::string& application, const std::vector<std::string>& paths) {
+    if (application.ends_with(".desktop")) {
+        GDesktopAppInfo* entry = g_desktop_app_info_new_from_filename(application.c_str());
+        if (!entry)
+            return "Can't read the application " + application;
+        GList* uris = nullptr;
+        for (const auto& path : paths) {
+            GFile* file = g_file_new_for_path(path.c_str());
+            uris = g_list_append(uris, g_file_get_uri(file));
+            g_object_unref(file);
+        }
+        GError* error = nullptr;
+        std::string failure;
+        if (!g_app_info_launch_uris(G_APP_INFO(entry), uris, nullptr, &error)) {
+            failure = error ? error->message : "The application did not start";
+            g_clear_error(&error);
+        }
+        g_list_free_full(uris, g_free);
+        g_object_unref(entry);
+        return failure;
+    }
+    QStringList arguments;
+    for (const auto& path : paths)
+        arguments << QString::fromStdString(path);
+    if (!QProcess::startDetached(QString::fromStdString(application), arguments))
+        return "Can't start " + application;
+    return {};
+}
+
 class GioWorkspace final : public Workspace {
 public:
     void openWithDefaultApplications(const std::vector<std::string>& paths, Completion done) override {
@@ -52,6 +85,17 @@ public:
                     failure = std::move(error);
             }
             platform::MainQueue::shared().async([done, failure] {
+                if (done)
+                    done(failure);
+            });
+        });
+    }
+
+    void openWithApplication(const std::string& application, const std::vector<std::string>& paths,
+                             Completion done) override {
+        platform::ThreadPool::global().async([application, paths, done = std::move(done)] {
+            auto failure = launchApplication(application, paths);
+            platform::MainQueue::shared().async([done, failure = std::move(failure)] {
                 if (done)
                     done(failure);
             });

@@ -22,6 +22,11 @@ public:
     // Opens each local path with the default application of its content type, off the main thread.
     virtual void openWithDefaultApplications(const std::vector<std::string>& paths, Completion done) = 0;
 
+    // Opens the local paths in one run of the application: the path of a desktop entry (launched through
+    // GIO) or of an executable (started detached with the paths as its arguments).
+    virtual void openWithApplication(const std::string& application, const std::vector<std::string>& paths,
+                                     Completion done) = 0;
+
     // The GIO workspace.
     static std::shared_ptr<Workspace> make();
 };

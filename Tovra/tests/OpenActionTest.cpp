@@ -1,6 +1,7 @@
 #include "Tovra/Actions/OpenAction.h"
 
 #include "Platform/Dispatch/MainQueue.h"
+#include "Tovra/Actions/EditAction.h"
 #include "Tovra/Actions/OpenFolderAction.h"
 #include "Tovra/Config/Workspace.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
@@ -24,7 +25,16 @@ public:
         calls.push_back(paths);
         done(failure);
     }
+    void openWithApplication(const std::string& application, const std::vector<std::string>& paths,
+                             Completion done) override {
+        std::string call = application;
+        for (const auto& path : paths)
+            call += " " + fs::path(path).filename().string();
+        editorCalls.push_back(call);
+        done(failure);
+    }
     std::vector<std::vector<std::string>> calls;
+    std::vector<std::string> editorCalls;
     std::string failure;
 };
 
@@ -296,6 +306,49 @@ TEST(OpenActionTest, OpenFolderAppliesToFoldersLinksAndTheGoUpRow) {
     folder.apply(f.openContext({{"src", f.here + "/docs"}, {"mode", "inactivePane"}}));
     EXPECT_EQ(f.pane->list->loads, (std::vector<std::string>{f.here + "/docs|"}));
     EXPECT_TRUE(f.other->list->loads.empty());
+}
+
+TEST(OpenActionTest, EditHandsLocalFilesToTheEditorInOneCall) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> editor;
+        bool selectTwo;
+        bool remote;
+        std::vector<std::string> calls;
+        std::string alert;
+    };
+    const std::vector<Case> cases{
+        {"cursor", "/usr/bin/ed", false, false, {"/usr/bin/ed note.txt"}, ""},
+        {"selection in order", "/usr/bin/ed", true, false, {"/usr/bin/ed f00 f01"}, ""},
+        {"no editor", "", false, false, {}, "Can't find a text editor | Set \"environment.textEditor\""},
+        {"not resolved yet", std::nullopt, false, false, {}, "Can't find a text editor"},
+        {"non-local", "/usr/bin/ed", false, true, {}, "File caching failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenFixture f;
+        EditAction edit{{f.environment(), [&f] { return std::shared_ptr<Workspace>(f.workspace); },
+                         [&c] { return c.editor; }}};
+        f.cursorOn("note.txt");
+        if (c.selectTwo)
+            f.selectFiles(2);
+        if (c.remote) {
+            const auto remote = test::TestFileSystem::make({.name = "remote"});
+            remote->addFile("/a.txt", "a");
+            f.pane->list->rows = {
+                ListModelItem::file(remote->get(Path::get("/a.txt")).readInfo(FileInfoFields::stat))};
+            f.pane->list->cursor = 0;
+        }
+        ASSERT_TRUE(edit.isApplicable(f.openContext()));
+        edit.apply(f.openContext());
+        EXPECT_EQ(f.workspace->editorCalls, c.calls);
+        if (c.alert.empty()) {
+            EXPECT_TRUE(f.alerts.empty());
+        } else {
+            ASSERT_EQ(f.alerts.size(), 1u);
+            EXPECT_EQ(f.alerts[0].substr(0, c.alert.size()), c.alert);
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Return in the built program: on a link to a folder it enters the link, on a text file it hands the file
 // to the default application of "text/plain", here a desktop entry whose script appends its arguments to
-// a file.
+// a file; F4 hands it to that entry again as the configured text editor.
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
@@ -35,7 +35,10 @@ TEST(OpenCheck, ReturnEntersALinkedFolderAndOpensATextFile) {
                "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + script +
                    " %F\nMimeType=text/plain;\n");
     root.write("config/mimeapps.list", "[Default Applications]\ntext/plain=recorder.desktop\n");
-    root.write("config/org.dovel.tovra/conf.nodra", "behavior {\n    setCurrentPathAsWindowTitle: true\n}\n");
+    root.write("config/org.dovel.tovra/conf.nodra", "behavior {\n    setCurrentPathAsWindowTitle: true\n}\n"
+                                                    "environment {\n    textEditor: \"" +
+                                                        (root / "data/applications/recorder.desktop") +
+                                                        "\"\n}\n");
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
 
@@ -73,9 +76,13 @@ TEST(OpenCheck, ReturnEntersALinkedFolderAndOpensATextFile) {
     ASSERT_TRUE(titleEndsWith("home)")) << title.toStdString();
     for (const char* key : {"Up", "Return"})
         ASSERT_TRUE(pressKey(key));
-    EXPECT_TRUE(waitFor([&] { return readWhole(recorded) == root / "home/note.txt" + "\n"; }, 10000))
-        << readWhole(recorded);
+    const std::string line = root / "home/note.txt" + "\n";
+    EXPECT_TRUE(waitFor([&] { return readWhole(recorded) == line; }, 10000)) << readWhole(recorded);
     saveScreenshot("open-file.png");
+
+    // F4 hands it to the text editor, the same recorder named in "environment.textEditor".
+    ASSERT_TRUE(pressKey("F4"));
+    EXPECT_TRUE(waitFor([&] { return readWhole(recorded) == line + line; }, 10000)) << readWhole(recorded);
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));

@@ -1,0 +1,94 @@
+#include "Tovra/Actions/EditAction.h"
+
+#include "Tovra/Config/ApplicationProvisionService.h"
+#include "Tovra/Config/Workspace.h"
+#include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/Plugins/FrameworkGlobals.h"
+#include "TovraApi/Plugins/GlobalContext.h"
+#include "TovraApi/UI/ActionContext.h"
+#include "TovraApi/UI/Alerts.h"
+#include "TovraApi/UI/MutableListModel.h"
+#include "TovraApi/UI/PaneContext.h"
+
+#include <stdexcept>
+
+namespace tovra {
+
+namespace {
+
+void showEditFailure(const FileActionEnvironment& environment, const std::string& error,
+                     const QString& message) {
+    const auto alert = Alerts::makeError(std::make_exception_ptr(std::runtime_error(error)), message);
+    environment.runAlert(*alert);
+}
+
+} // namespace
+
+EditAction::Environment EditAction::Environment::standard() {
+    return {FileActionEnvironment::standard(),
+            []() -> std::shared_ptr<Workspace> {
+                return Internal::isGlobalContextSet() ? globalContext()->findService<Workspace>() : nullptr;
+            },
+            []() -> std::optional<std::string> {
+                if (!Internal::isGlobalContextSet())
+                    return std::nullopt;
+                const auto service = globalContext()->findService<ApplicationProvisionService>();
+                return service ? service->cachedTextEditor() : std::nullopt;
+            }};
+}
+
+EditAction::EditAction(Environment environment) : m_environment(std::move(environment)) {}
+
+const std::shared_ptr<EditAction>& EditAction::shared() {
+    static const auto action = std::make_shared<EditAction>(Environment::standard());
+    return action;
+}
+
+ActionParameters EditAction::parameters() const {
+    return {{"src", KeyDoc("Source files", KeyDoc::TypeConstraints::array)}};
+}
+
+bool EditAction::isApplicable(const ActionContext& context) const {
+    if (context.args.hasSource())
+        return true;
+    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    return model && model->hasCurrent();
+}
+
+void EditAction::apply(const ActionContext& context) const {
+    auto files = context.args.getSources().value_or(std::vector<File>());
+    if (files.empty()) {
+        const auto model = context.activePane ? context.activePane->model() : nullptr;
+        if (model)
+            files = model->activeFiles();
+    }
+    if (files.empty())
+        return;
+    std::vector<std::string> paths;
+    for (const auto& file : files) {
+        if (!file.fileSystem() || !file.fileSystem()->isLocal()) {
+            // Local copies of other file systems' files are not made yet.
+            showEditFailure(m_environment.files, "The file is not on a local disk",
+                            QStringLiteral("File caching failed"));
+            return;
+        }
+        paths.push_back(file.path().rawValue());
+    }
+    const auto editor = m_environment.textEditor ? m_environment.textEditor() : std::nullopt;
+    if (!editor || editor->empty()) {
+        showEditFailure(m_environment.files,
+                        "Set \"environment.textEditor\" in the configuration to an application",
+                        QStringLiteral("Can't find a text editor"));
+        return;
+    }
+    const auto workspace = m_environment.workspace ? m_environment.workspace() : nullptr;
+    if (!workspace)
+        return;
+    workspace->openWithApplication(
+        *editor, paths, [environment = m_environment.files](const std::string& error) {
+            if (!error.empty())
+                showEditFailure(environment, error, QStringLiteral("Can't open file"));
+        });
+}
+
+} // namespace tovra
