@@ -1,6 +1,7 @@
 #include "Tovra/Shell/GlobalContextImpl.h"
 
 #include "Tovra/Config/ConfigurationManager.h"
+#include "Tovra/Config/Workspace.h"
 #include "Tovra/Menus/FavoritesServiceImpl.h"
 #include "Tovra/Plugins/PluginSource.h"
 #include "Tovra/Shell/CorePlugin.h"
@@ -279,7 +280,8 @@ TEST_F(GlobalContextImplTest, RegistersEachServiceUnderItsOwnTypeOnly) {
     // The breadcrumbs and the favorites actions find the favorites under the interface.
     EXPECT_NE(context->getService(typeid(FavoritesService)), nullptr);
     EXPECT_EQ(context->getService(typeid(FavoritesServiceImpl)), nullptr);
-    EXPECT_EQ(context->serviceManager().size(), 9u);
+    EXPECT_NE(context->getService(typeid(Workspace)), nullptr);
+    EXPECT_EQ(context->serviceManager().size(), 10u);
 }
 
 TEST_F(GlobalContextImplTest, AReloadReachesEveryServiceOnce) {
