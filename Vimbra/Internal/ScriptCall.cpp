@@ -6,6 +6,7 @@
 #include "Vimbra/ScriptTimeLimit.h"
 
 #include <atomic>
+#include <cstring>
 #include <lua.hpp>
 
 namespace vimbra {
@@ -91,12 +92,174 @@ int limitedXpcall(lua_State* L) {
     return xpcallResults(L, 0, 0);
 }
 
-void timeHook(lua_State* L, lua_Debug*) {
+// Hooks that scripts set with debug.sethook are run by timeHook, so that setting or clearing one cannot
+// switch the limit off. Registry table (weak keys): thread -> {function, mask, count, instructions since
+// the last count event}.
+const char kScriptHooksKey = 0;
+
+enum ScriptHookSlot : lua_Integer { kHookFunction = 1, kHookMask, kHookCount, kHookDone };
+
+void pushScriptHooks(lua_State* L) {
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kScriptHooksKey) == LUA_TTABLE)
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kScriptHooksKey);
+}
+
+lua_Integer integerSlot(lua_State* L, int table, ScriptHookSlot slot) {
+    lua_rawgeti(L, table, slot);
+    const lua_Integer value = lua_tointeger(L, -1);
+    lua_pop(L, 1);
+    return value;
+}
+
+// The limit's count events, plus the events a script hook of mask and count asks for.
+void installHook(lua_State* L, int scriptMask, lua_Integer scriptCount) {
+    const lua_Integer count =
+        scriptCount > 0 && scriptCount < kScriptCheckInterval ? scriptCount : kScriptCheckInterval;
+    lua_sethook(L, timeHook, (scriptMask & ~LUA_MASKCOUNT) | LUA_MASKCOUNT, static_cast<int>(count));
+}
+
+// Pushes the script hook entry of thread L1 onto L, or nil.
+int pushScriptHook(lua_State* L, lua_State* L1) {
+    pushScriptHooks(L);
+    lua_pushthread(L1);
+    if (L1 != L)
+        lua_xmove(L1, L, 1);
+    const int type = lua_rawget(L, -2);
+    lua_remove(L, -2);
+    return type;
+}
+
+void runScriptHook(lua_State* L, lua_Debug* ar) {
+    const int top = lua_gettop(L);
+    if (pushScriptHook(L, L) != LUA_TTABLE) {
+        lua_settop(L, top);
+        installHook(L, 0, 0);
+        return;
+    }
+    const int entry = lua_gettop(L);
+    const int mask = static_cast<int>(integerSlot(L, entry, kHookMask));
+    const lua_Integer count = integerSlot(L, entry, kHookCount);
+    const char* event = nullptr;
+    switch (ar->event) {
+    case LUA_HOOKCALL:
+        event = mask & LUA_MASKCALL ? "call" : nullptr;
+        break;
+    case LUA_HOOKTAILCALL:
+        event = mask & LUA_MASKCALL ? "tail call" : nullptr;
+        break;
+    case LUA_HOOKRET:
+        event = mask & LUA_MASKRET ? "return" : nullptr;
+        break;
+    case LUA_HOOKLINE:
+        event = mask & LUA_MASKLINE ? "line" : nullptr;
+        break;
+    case LUA_HOOKCOUNT:
+        if (count > 0) {
+            const lua_Integer done = integerSlot(L, entry, kHookDone) + lua_gethookcount(L);
+            event = done >= count ? "count" : nullptr;
+            lua_pushinteger(L, event ? 0 : done);
+            lua_rawseti(L, entry, kHookDone);
+        }
+        if (lua_gethookcount(L) != (count > 0 && count < kScriptCheckInterval ? count : kScriptCheckInterval))
+            installHook(L, mask, count);
+        break;
+    }
+    if (event) {
+        lua_rawgeti(L, entry, kHookFunction);
+        lua_pushstring(L, event);
+        if (ar->event == LUA_HOOKLINE)
+            lua_pushinteger(L, ar->currentline);
+        else
+            lua_pushnil(L);
+        lua_call(L, 2, 0);
+    }
+    lua_settop(L, top);
+}
+
+void timeHook(lua_State* L, lua_Debug* ar) {
     StateData* data = stateData(L);
-    if (data && expired(*data))
+    if (ar->event == LUA_HOOKCOUNT && data && expired(*data))
         raiseTooLong(L);
-    if (lua_gethookcount(L) != kScriptCheckInterval)
-        lua_sethook(L, timeHook, LUA_MASKCOUNT, kScriptCheckInterval);
+    if (lua_gethookmask(L) == LUA_MASKCOUNT && lua_gethookcount(L) == kScriptCheckInterval)
+        return;
+    runScriptHook(L, ar);
+}
+
+// The thread that debug.sethook and debug.gethook address, and the index of their first other argument.
+lua_State* hookThread(lua_State* L, int& arg) {
+    if (lua_isthread(L, 1)) {
+        arg = 1;
+        return lua_tothread(L, 1);
+    }
+    arg = 0;
+    return L;
+}
+
+// debug.sethook([thread,] hook, mask [, count]) as the library's, over timeHook.
+int scriptSethook(lua_State* L) {
+    int arg = 0;
+    lua_State* L1 = hookThread(L, arg);
+    int mask = 0;
+    lua_Integer count = 0;
+    if (!lua_isnoneornil(L, arg + 1)) {
+        const char* smask = luaL_checkstring(L, arg + 2);
+        luaL_checktype(L, arg + 1, LUA_TFUNCTION);
+        count = luaL_optinteger(L, arg + 3, 0);
+        mask = (std::strchr(smask, 'c') ? LUA_MASKCALL : 0) | (std::strchr(smask, 'r') ? LUA_MASKRET : 0) |
+               (std::strchr(smask, 'l') ? LUA_MASKLINE : 0) | (count > 0 ? LUA_MASKCOUNT : 0);
+    }
+    luaL_checkstack(L, 4, nullptr);
+    pushScriptHooks(L);
+    lua_pushthread(L1);
+    if (L1 != L)
+        lua_xmove(L1, L, 1);
+    if (mask == 0) {
+        lua_pushnil(L);
+    } else {
+        lua_createtable(L, 4, 0);
+        lua_pushvalue(L, arg + 1);
+        lua_rawseti(L, -2, kHookFunction);
+        lua_pushinteger(L, mask);
+        lua_rawseti(L, -2, kHookMask);
+        lua_pushinteger(L, count);
+        lua_rawseti(L, -2, kHookCount);
+    }
+    lua_rawset(L, -3);
+    installHook(L1, mask, count);
+    return 0;
+}
+
+// debug.gethook([thread]): the script's hook, its mask and count; fail when the thread has none.
+int scriptGethook(lua_State* L) {
+    int arg = 0;
+    lua_State* L1 = hookThread(L, arg);
+    luaL_checkstack(L, 4, nullptr);
+    if (pushScriptHook(L, L1) != LUA_TTABLE) {
+        luaL_pushfail(L);
+        return 1;
+    }
+    const int entry = lua_gettop(L);
+    const int mask = static_cast<int>(integerSlot(L, entry, kHookMask));
+    lua_rawgeti(L, entry, kHookFunction);
+    char smask[4] = {};
+    char* p = smask;
+    if (mask & LUA_MASKCALL)
+        *p++ = 'c';
+    if (mask & LUA_MASKRET)
+        *p++ = 'r';
+    if (mask & LUA_MASKLINE)
+        *p++ = 'l';
+    lua_pushstring(L, smask);
+    lua_pushinteger(L, integerSlot(L, entry, kHookCount));
+    return 3;
 }
 
 } // namespace
@@ -125,6 +288,13 @@ void installTimeLimit(lua_State* L) {
     } else {
         lua_pop(L, 1);
     }
+    if (lua_getglobal(L, "debug") == LUA_TTABLE) {
+        lua_pushcfunction(L, scriptSethook);
+        lua_setfield(L, -2, "sethook");
+        lua_pushcfunction(L, scriptGethook);
+        lua_setfield(L, -2, "gethook");
+    }
+    lua_pop(L, 1);
 }
 
 bool timeLimitExpired(lua_State* L) {

@@ -22,7 +22,8 @@ private:
 // Installs the count hook of the time limit on a new state (threads made later inherit it), and wraps
 // xpcall so that once the limit has passed the script's message handler is no longer called: Lua calls
 // message handlers with hooks off after an error raised by a hook, so a handler that never ends could not
-// be stopped.
+// be stopped. debug.sethook and debug.gethook, where the state has them, set and read the script's own hook,
+// which the limit's hook runs: a script cannot switch the limit off by setting or clearing a hook.
 void installTimeLimit(lua_State* L);
 
 // Whether the running call has passed its deadline. Reads the clock.

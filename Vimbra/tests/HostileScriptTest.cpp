@@ -523,6 +523,12 @@ TEST_F(TimeLimitTest, EndlessScriptsEndOnTheMainThread) {
         "local t <close> = setmetatable({}, {__close = function() while true do end end}) while true do end",
         "while true do coroutine.resume(coroutine.create(function() while true do end end)) end",
         "local t = setmetatable({}, {__index = function(t, k) while true do end end}) return t.x",
+        // A script's own hooks run beside the limit's: setting or clearing one does not switch it off.
+        "debug.sethook() while true do end",
+        "debug.sethook(function() end, 'l') while true do end",
+        "debug.sethook(function() end, '', 1000000000) while true do end",
+        "coroutine.resume(coroutine.create(function() debug.sethook() while true do end end)) while true do "
+        "end",
     };
     for (const char* script : scripts) {
         const ChunkResult result = runChunk(*vm, script);
@@ -532,6 +538,27 @@ TEST_F(TimeLimitTest, EndlessScriptsEndOnTheMainThread) {
         ASSERT_FALSE(after.error) << script << ": " << *after.error;
         EXPECT_EQ(after.values.at(0).as<std::int64_t>(), 500500);
     }
+}
+
+// debug.sethook and debug.gethook keep working as Lua's for the script's own hooks.
+TEST(ScriptHookTest, ScriptHooksStillRun) {
+    const auto vm = makeLuaVirtualMachine(true);
+    const ChunkResult result = runChunk(*vm, R"(
+        local lines, counts = {}, 0
+        debug.sethook(function(event, line) lines[#lines + 1] = event .. line end, "l")
+        local a = 1
+        local hook, mask, count = debug.gethook()
+        debug.sethook(function(event) counts = counts + 1 end, "", 10)
+        for i = 1, 1000 do a = a + i end
+        debug.sethook()
+        return lines[1], mask, count, counts > 100, debug.gethook() == nil)");
+    ASSERT_FALSE(result.error) << *result.error;
+    ASSERT_EQ(result.values.size(), 5u);
+    EXPECT_EQ(result.values[0].as<std::string>(), "line4");
+    EXPECT_EQ(result.values[1].as<std::string>(), "l");
+    EXPECT_EQ(result.values[2].as<std::int64_t>(), 0);
+    EXPECT_TRUE(result.values[3].as<bool>());
+    EXPECT_TRUE(result.values[4].as<bool>());
 }
 
 // A coroutine resumed by the host (a plug-in's handler) is limited as well.
