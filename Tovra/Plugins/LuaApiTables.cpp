@@ -1,6 +1,7 @@
 #include "Tovra/Plugins/LuaApiTables.h"
 
 #include "Ostrel/values/LuaValues.h"
+#include "Tovra/Plugins/DebuggerSocket.h"
 #include "Tovra/Plugins/FunctionStorage.h"
 #include "Tovra/Plugins/LuaPluginBuilder.h"
 #include "Tovra/Plugins/LuaTableFunction.h"
@@ -225,6 +226,7 @@ std::int32_t mobdebug(LuaVirtualMachine& vm, const std::string& rocksTree) {
         vm.unexpectedArgumentCount(count, std::vector<std::int32_t>{0, 1});
     }
     installRocksPaths(vm, rocksTree);
+    preloadDebuggerSocket(vm);
     vm.fetchGlobal("require");
     vm.pushString("mobdebug");
     vm.call(1, 1);

@@ -13,6 +13,7 @@
 #include "Tovra/tests/TempFolder.h"
 #include "Tovra/tests/WidgetApplication.h"
 #include "TovraApi/Configuration/ConfigurationKeyProvider.h"
+#include "TovraApi/Configuration/NodraFile.h"
 #include "TovraApi/UI/ActionProvider.h"
 #include "TovraApi/UI/ListModelHandler.h"
 #include "TovraApi/UI/OpenWithHandlerContributor.h"
@@ -24,10 +25,14 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <arpa/inet.h>
 #include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <variant>
 
@@ -298,6 +303,94 @@ TEST(LuaPluginDeclaration, ArgumentErrors) {
         ASSERT_TRUE(error) << c.code;
         EXPECT_NE(error->find(c.error), std::string::npos) << c.code << " gave " << *error;
     }
+}
+
+// A debugger on this machine: accepts one connection and plays its side of the conversation, keeping
+// every line the plug-in sent.
+class DebuggerListener {
+public:
+    DebuggerListener() {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length);
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~DebuggerListener() {
+        finish();
+        ::close(m_socket);
+    }
+    void finish() {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    int port() const { return m_port; }
+
+    // Sends each command and reads the lines it expects after it (the number given).
+    void play(std::vector<std::pair<std::string, int>> script) {
+        ::listen(m_socket, 1);
+        m_thread = std::thread([this, script = std::move(script)] {
+            const int peer = ::accept(m_socket, nullptr, nullptr);
+            std::string buffer;
+            for (const auto& [command, replies] : script) {
+                ::send(peer, command.data(), command.size(), MSG_NOSIGNAL);
+                for (int i = 0; i < replies; ++i) {
+                    std::size_t end;
+                    char chunk[256];
+                    ssize_t n = 1;
+                    while ((end = buffer.find('\n')) == std::string::npos &&
+                           (n = ::recv(peer, chunk, sizeof chunk, 0)) > 0)
+                        buffer.append(chunk, static_cast<std::size_t>(n));
+                    if (end == std::string::npos)
+                        break;
+                    heard.push_back(buffer.substr(0, end));
+                    buffer.erase(0, end + 1);
+                }
+            }
+            ::close(peer);
+        });
+    }
+
+    std::vector<std::string> heard;
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+// tovra.mobdebug connects to the debugger on this machine, which sets a breakpoint, runs to it and steps.
+TEST(LuaDebugger, BreakpointsAndStepsOverTheConnection) {
+    NodraFile::setResourceFolder(Path::get(TOVRA_RESOURCE_FOLDER));
+    DebuggerListener debugger;
+    debugger.play({{"SETB test 3\n", 1}, {"RUN\n", 2}, {"STEP\n", 2}, {"EXIT\n", 1}});
+    TestPlugin plugin;
+    EXPECT_EQ(plugin.run("tovra.mobdebug(" + std::to_string(debugger.port()) +
+                         ")\nlocal a = 1\nlocal b = 2\nlocal c = 3\nlocal d = 4"),
+              std::nullopt);
+    debugger.finish();
+    EXPECT_EQ(debugger.heard, (std::vector<std::string>{"200 OK", "200 OK", "202 Paused test 3", "200 OK",
+                                                        "202 Paused test 4", "200 OK"}));
+}
+
+// Nothing listening is the script's error; the client reaches nothing but this machine.
+TEST(LuaDebugger, RefusedAndRemoteConnections) {
+    NodraFile::setResourceFolder(Path::get(TOVRA_RESOURCE_FOLDER));
+    const int closedPort = DebuggerListener().port();
+    TestPlugin plugin;
+    const auto error = plugin.run("tovra.mobdebug(" + std::to_string(closedPort) + ")");
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("Could not connect to localhost:" + std::to_string(closedPort)), std::string::npos)
+        << *error;
+    EXPECT_EQ(plugin.run("local socket = require('socket')\n"
+                         "for _, host in ipairs({'10.1.2.3', 'example.org', '::2', ''}) do\n"
+                         "  local c, message = socket.connect(host, 8172)\n"
+                         "  assert(c == nil and message == 'only this machine can be reached', host)\n"
+                         "end"),
+              std::nullopt);
 }
 
 TEST(LuaPluginDeclaration, ExposeCopiesTheDeclarationMembersOnly) {

@@ -1,0 +1,90 @@
+-- Remote debugger client for plug-ins. start(host, port) connects to a debugger listening on this machine
+-- and waits for its commands, one per line, each answered with a line:
+--   SETB <file> <line>   set a breakpoint (the file is matched by its name)   200 OK
+--   DELB <file> <line>   remove it ("*" for every one)                         200 OK
+--   STEP                 run to the next line                                  200 OK
+--   RUN                  run to the next breakpoint                            200 OK
+--   EXIT                 stop debugging, run on                                200 OK
+-- Where the script stops it sends "202 Paused <file> <line>" and waits for the next command. While it
+-- waits, the application waits with it.
+local socket = require("socket")
+
+local mobdebug = {}
+
+local server
+local breakpoints = {}
+local stepping = false
+
+local function fileName(path)
+  return (path:gsub("^[@=]", ""):match("([^/]*)$"))
+end
+
+local function respond(text)
+  server:send(text .. "\n")
+end
+
+local function stop()
+  debug.sethook()
+  if server then
+    server:close()
+  end
+  server = nil
+end
+
+-- Answers commands until one lets the script run on.
+local function commands()
+  while server do
+    local line = server:receive("*l")
+    if not line then
+      stop()
+      return
+    end
+    local command, rest = line:match("^(%u+)%s*(.-)%s*$")
+    if command == "SETB" or command == "DELB" then
+      local file, number = rest:match("^(.-)%s+(%d+)$")
+      if command == "DELB" and rest == "*" then
+        breakpoints = {}
+        respond("200 OK")
+      elseif file then
+        breakpoints[fileName(file) .. ":" .. number] = command == "SETB" or nil
+        respond("200 OK")
+      else
+        respond("400 Bad Request")
+      end
+    elseif command == "STEP" or command == "RUN" then
+      stepping = command == "STEP"
+      respond("200 OK")
+      return
+    elseif command == "EXIT" then
+      respond("200 OK")
+      stop()
+      return
+    else
+      respond("400 Bad Request")
+    end
+  end
+end
+
+local function onLine(_, line)
+  local file = fileName(debug.getinfo(2, "S").source)
+  if stepping or breakpoints[file .. ":" .. line] then
+    respond("202 Paused " .. file .. " " .. line)
+    commands()
+  end
+end
+
+function mobdebug.start(host, port)
+  host = host or "localhost"
+  port = port or 8172
+  local connection, message = socket.connect(host, port)
+  if not connection then
+    error(("Could not connect to %s:%s: %s"):format(host, port, message), 2)
+  end
+  server = connection
+  commands()
+  if server then
+    debug.sethook(onLine, "l")
+  end
+end
+
+return mobdebug
