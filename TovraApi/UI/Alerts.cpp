@@ -2,6 +2,8 @@
 
 #include "TovraApi/Errors/TovraError.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 
 namespace tovra {
@@ -33,7 +35,13 @@ std::unique_ptr<QMessageBox> Alerts::makeError(const std::exception_ptr& error, 
 }
 
 int Alerts::run(QMessageBox& alert) {
+    // Without a window manager (or with one that leaves focus where it falls) nothing activates the window
+    // that was active before the alert once it has closed: no widget would have the keyboard focus.
+    const QPointer<QWidget> previous = QApplication::activeWindow();
     alert.exec();
+    const QWidget* active = QApplication::activeWindow();
+    if (previous && previous != &alert && previous->isVisible() && (!active || active == &alert))
+        previous->activateWindow();
     // exec()'s own answer is opaque for buttons added by text.
     return int(alert.buttons().indexOf(alert.clickedButton()));
 }
