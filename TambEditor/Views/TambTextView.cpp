@@ -7,50 +7,11 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
-#include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QUrl>
 
 namespace tamb {
-
-// Paints the view's runs: colours, then message backgrounds, then link underlines.
-class TambHighlighter : public QSyntaxHighlighter {
-public:
-    TambHighlighter(TambTextView* view) : QSyntaxHighlighter(view->document()), view(view) {}
-
-protected:
-    void highlightBlock(const QString& text) override {
-        const qsizetype position = currentBlock().position();
-        const TextRange block{position, text.length()};
-        const auto clipped = [&](TextRange r) {
-            const qsizetype start = std::max(r.location, block.location);
-            const qsizetype end = std::min(r.end(), block.end());
-            return std::pair{int(start - position), int(end - start)};
-        };
-        view->colours.forEachIn(block, [&](const auto& run) {
-            const auto [start, length] = clipped(run.range);
-            setFormat(start, length, run.value);
-        });
-        const auto merge = [&](TextRange range, const auto& change) {
-            const auto [start, length] = clipped(range);
-            for (int i = start; i < start + length; ++i) {
-                QTextCharFormat f = format(i);
-                change(f);
-                setFormat(i, 1, f);
-            }
-        };
-        view->messages.forEachIn(block, [&](const auto& run) {
-            if (run.value.background)
-                merge(run.range, [&](QTextCharFormat& f) { f.setBackground(*run.value.background); });
-        });
-        view->links.forEachIn(block, [&](const auto& run) {
-            merge(run.range, [](QTextCharFormat& f) { f.setFontUnderline(true); });
-        });
-    }
-
-private:
-    TambTextView* view;
-};
 
 // Part of an edit block made by apply: undo brings back the selection before it, redo the one after it.
 class SelectionUndoItem : public QAbstractUndoItem {
@@ -82,14 +43,12 @@ bool isUnmodified(const QKeyEvent* event, Qt::KeyboardModifiers allowed = Qt::Ke
 
 TambTextView::TambTextView(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(NoWrap);
-    // Before the highlighter's own connection: the runs follow an edit before the edited blocks are painted.
     connect(document(), &QTextDocument::contentsChange, this, &TambTextView::contentsChanged);
     connect(document(), &QTextDocument::undoCommandAdded, this, [this] {
         const int steps = document()->availableUndoSteps();
         while (!undoNames.isEmpty() && undoNames.lastKey() >= steps)
             undoNames.erase(std::prev(undoNames.end()));
     });
-    highlighter = new TambHighlighter(this);
     lastRevision = document()->revision();
     viewport()->setMouseTracking(true);
 }
@@ -164,7 +123,7 @@ void TambTextView::setDiagnostics(std::vector<Diagnostic> diagnostics) {
 }
 
 void TambTextView::contentsChanged(int position, int removed, int added) {
-    // The highlighter's own format changes report equal counts and leave the revision alone.
+    // Format changes of the painted blocks report equal counts and leave the revision alone.
     if (removed == added && document()->revision() == lastRevision)
         return;
     lastRevision = document()->revision();
@@ -181,10 +140,7 @@ void TambTextView::contentsChanged(int position, int removed, int added) {
     const QTextBlock first = document()->findBlock(int(start));
     const QTextBlock last = document()->findBlock(int(std::max(end - 1, start)));
     const qsizetype lineEnd = std::min<qsizetype>(last.position() + last.length(), length);
-    // The highlighter repaints the edited blocks itself once this returns.
-    editedByHighlighter = {position, std::max(added, 1)};
     highlight({first.position(), lineEnd - first.position()});
-    editedByHighlighter = {};
     if (!programEdit)
         Q_EMIT textEdited();
 }
@@ -223,17 +179,92 @@ void TambTextView::highlight(TextRange range) {
     rehighlight(range);
 }
 
-void TambTextView::rehighlight(TextRange range) {
-    for (QTextBlock block = document()->findBlock(int(range.location));
-         block.isValid() && block.position() <= range.end(); block = block.next()) {
-        const qsizetype blockEnd = block.position() + block.length();
-        if (block.position() < editedByHighlighter.end() && blockEnd > editedByHighlighter.location) {
-            // The edited blocks are contiguous: go on after the last of them instead of walking each one.
-            block = document()->findBlock(int(editedByHighlighter.end() - 1));
-            continue;
+void TambTextView::rehighlight(TextRange) {
+    // Blocks take their formats when they are painted.
+    viewport()->update();
+}
+
+QList<QTextLayout::FormatRange> TambTextView::formatRanges(const QTextBlock& block) const {
+    const qsizetype position = block.position();
+    const TextRange range{position, block.length() - 1};
+    if (range.length <= 0)
+        return {};
+    // Per unit: the colour run's index, the message background's run index, a link underline.
+    struct Unit {
+        int colour = -1;
+        int background = -1;
+        bool underline = false;
+        bool operator==(const Unit&) const = default;
+    };
+    std::vector<Unit> units(size_t(range.length));
+    std::vector<QColor> colourValues;
+    std::vector<QColor> backgroundValues;
+    const auto forUnits = [&](TextRange r, const auto& change) {
+        const qsizetype from = std::max(r.location, range.location) - position;
+        const qsizetype to = std::min(r.end(), range.end()) - position;
+        for (qsizetype i = from; i < to; ++i)
+            change(units[size_t(i)]);
+    };
+    colours.forEachIn(range, [&](const auto& run) {
+        const int index = int(colourValues.size());
+        colourValues.push_back(run.value);
+        forUnits(run.range, [&](Unit& unit) { unit.colour = index; });
+    });
+    messages.forEachIn(range, [&](const auto& run) {
+        if (!run.value.background)
+            return;
+        const int index = int(backgroundValues.size());
+        backgroundValues.push_back(*run.value.background);
+        forUnits(run.range, [&](Unit& unit) { unit.background = index; });
+    });
+    links.forEachIn(range,
+                    [&](const auto& run) { forUnits(run.range, [](Unit& unit) { unit.underline = true; }); });
+
+    QList<QTextLayout::FormatRange> ranges;
+    for (qsizetype i = 0; i < range.length;) {
+        qsizetype j = i + 1;
+        while (j < range.length && units[size_t(j)] == units[size_t(i)])
+            ++j;
+        const Unit& unit = units[size_t(i)];
+        if (unit.colour >= 0 || unit.background >= 0 || unit.underline) {
+            QTextLayout::FormatRange format;
+            format.start = int(i);
+            format.length = int(j - i);
+            if (unit.colour >= 0)
+                format.format.setForeground(colourValues[size_t(unit.colour)]);
+            if (unit.background >= 0)
+                format.format.setBackground(backgroundValues[size_t(unit.background)]);
+            if (unit.underline)
+                format.format.setFontUnderline(true);
+            ranges.push_back(format);
         }
-        highlighter->rehighlightBlock(block);
+        i = j;
     }
+    return ranges;
+}
+
+void TambTextView::applyVisibleFormats() {
+    // Only what is shown takes formats, so a large text opens and edits at the speed of a plain one.
+    const qreal bottom = viewport()->rect().bottom();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        if (blockBoundingGeometry(block).translated(contentOffset()).top() > bottom)
+            break;
+        QTextLayout* layout = block.layout();
+        if (!layout || !block.isVisible())
+            continue;
+        auto ranges = formatRanges(block);
+        if (ranges == layout->formats())
+            continue;
+        layout->setFormats(ranges);
+        // Flushes the format change now (a change of equal counts that the runs ignore), so that it is not
+        // merged into the next edit's report.
+        document()->markContentsDirty(block.position(), block.length());
+    }
+}
+
+void TambTextView::paintEvent(QPaintEvent* event) {
+    applyVisibleFormats();
+    QPlainTextEdit::paintEvent(event);
 }
 
 TambTextView::Lines TambTextView::linesAround(TextRange range) const {

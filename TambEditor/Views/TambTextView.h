@@ -9,20 +9,19 @@
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <functional>
 #include <optional>
 #include <vector>
 
 namespace tamb {
 
-class TambHighlighter;
-
 // The editing surface: unwrapped text coloured by the syntax scanner as it changes, diagnostics shown as
 // backgrounds and links, a lock that refuses every edit, and the editing rules on their keys.
 //
 // Colours and diagnostics live in runs beside the document (never in its character formats, which would be
-// undo steps) and a syntax highlighter paints them. `string` is exactly the text set, except that CR LF and
-// lone CR become LF.
+// undo steps); the blocks in sight take them as layout formats when they are painted. `string` is exactly the
+// text set, except that CR LF and lone CR become LF.
 class TambTextView : public QPlainTextEdit {
     Q_OBJECT
 
@@ -85,9 +84,9 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    friend class TambHighlighter;
     friend class SelectionUndoItem;
 
     // The lines a rule looks at: those of a range and one on each side, as text from `offset` on.
@@ -101,6 +100,8 @@ private:
 
     void contentsChanged(int position, int removed, int added);
     void rehighlight(TextRange range);
+    QList<QTextLayout::FormatRange> formatRanges(const QTextBlock& block) const;
+    void applyVisibleFormats();
     void insertTyped(const QString& typed);
     void insertPlain(const QString& text);
     QString rawText() const;
@@ -111,14 +112,12 @@ private:
     bool locked = false;
     bool programEdit = false;
     int lastRevision = 0;
-    TextRange editedByHighlighter; // during an edit: units whose blocks Qt's highlighter repaints
     std::vector<Diagnostic> diagnosticList;
 
     TextRuns<QColor> colours;
     TextRuns<MessageMark> messages;
     TextRuns<QVariant> links;
 
-    TambHighlighter* highlighter = nullptr;
     QMap<int, QString> undoNames; // by the undo stack's size after the named step
     std::optional<TextRange> pendingSelection;
 };

@@ -40,8 +40,9 @@ Diagnostic message(TextRange range, Diagnostic::Severity severity) {
     return {range, Diagnostic::Message{"t", "d", severity}};
 }
 
-// The foreground painted on unit `at` of the text.
-QColor foregroundAt(const TambTextView& view, qsizetype at) {
+// The foreground painted on unit `at` of the text (the view paints first: blocks take formats when painted).
+QColor foregroundAt(TambTextView& view, qsizetype at) {
+    view.grab();
     const QTextBlock block = view.document()->findBlock(int(at));
     const int offset = int(at) - block.position();
     QColor found;
