@@ -20,11 +20,11 @@ public:
         : view(view), before(before), after(after) {}
     void undo() override {
         if (view)
-            view->pendingSelection = before;
+            view->restoreSelectionLater(before);
     }
     void redo() override {
         if (view)
-            view->pendingSelection = after;
+            view->restoreSelectionLater(after);
     }
 
 private:
@@ -317,6 +317,19 @@ void TambTextView::apply(const QString& actionName, const Rule& rule) {
     cursor.endEditBlock();
     setSelection(result->selectionRange);
     undoNames[document()->availableUndoSteps()] = actionName;
+}
+
+void TambTextView::restoreSelectionLater(TextRange range) {
+    pendingSelection = range;
+    // The undo keys set it as soon as the step is undone; an undo from a menu returns through Qt's own code,
+    // which places the caret after this runs.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (pendingSelection)
+                setSelection(*std::exchange(pendingSelection, std::nullopt));
+        },
+        Qt::QueuedConnection);
 }
 
 QString TambTextView::undoActionName() const {

@@ -103,6 +103,7 @@ private:
     QList<QTextLayout::FormatRange> formatRanges(const QTextBlock& block) const;
     void applyVisibleFormats();
     void insertTyped(const QString& typed);
+    void restoreSelectionLater(TextRange range);
     void insertPlain(const QString& text);
     QString rawText() const;
     std::optional<QVariant> linkAt(qsizetype position) const;

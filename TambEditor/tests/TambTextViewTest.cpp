@@ -284,6 +284,11 @@ TEST_F(ViewFixture, UndoRestoresTextAndSelectionAndNamesTheStep) {
         QTest::keySequence(&view, QKeySequence::Undo);
         EXPECT_EQ(marked(view.string(), view.selection()), c.before);
         EXPECT_EQ(view.undoActionName(), "");
+        // The same through the undo slot that menus call, once the event loop has turned.
+        QTest::keyClick(&view, c.key, c.modifiers);
+        view.undo();
+        QApplication::processEvents();
+        EXPECT_EQ(marked(view.string(), view.selection()), c.before) << "undo from a menu";
     }
 }
 
