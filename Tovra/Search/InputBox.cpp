@@ -152,7 +152,16 @@ bool InputBoxTextField::event(QEvent* event) {
 void InputBoxTextField::complete() {
     if (!inputBox || !inputBox->completionHandler)
         return;
-    const auto offers = inputBox->completionHandler(text());
+    const QString requested = text();
+    const std::uint64_t request = ++m_completionRequest;
+    QPointer<InputBoxTextField> field(this);
+    inputBox->completionHandler(requested, [field, requested, request](InputBox::CompletionOffers offers) {
+        if (field && field->m_completionRequest == request && field->text() == requested)
+            field->showCompletionOffers(offers);
+    });
+}
+
+void InputBoxTextField::showCompletionOffers(const std::vector<std::pair<QString, QString>>& offers) {
     if (offers.empty())
         return;
     if (offers.size() == 1) {

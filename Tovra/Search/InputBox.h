@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,12 +28,17 @@ public:
     std::shared_ptr<InputBox> inputBox;
 
     // Runs the box's completion: one offer replaces the text, several pop up a "Go to" menu under the field.
+    // Offers that arrive after the text has changed are dropped.
     void complete();
     void onCompletionItemSelected(const QString& text);
 
 protected:
+    void showCompletionOffers(const std::vector<std::pair<QString, QString>>& offers);
     bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+
+private:
+    std::uint64_t m_completionRequest = 0;
 };
 
 // The sheet that asks for one line of text: a message, a field with the default value partly selected, OK
@@ -46,7 +52,10 @@ public:
     // (location, length) of the part to select.
     using SelectionHandler = std::function<std::pair<int, int>(const QString&)>;
     // (menu title, text that replaces the whole field) per offer.
-    using CompletionHandler = std::function<std::vector<std::pair<QString, QString>>(const QString&)>;
+    using CompletionOffers = std::vector<std::pair<QString, QString>>;
+    // Computes the offers for a text and hands them to deliver, on the main thread, at once or later.
+    using CompletionHandler =
+        std::function<void(const QString&, std::function<void(CompletionOffers)> deliver)>;
 
     static std::shared_ptr<InputBox> make(QString topTitle, QString message, QString okButtonText,
                                           QString cancelButtonText, QString defaultValue);

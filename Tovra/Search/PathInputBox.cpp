@@ -1,10 +1,9 @@
 #include "Tovra/Search/PathInputBox.h"
 
+#include "Platform/Dispatch/DispatchQueue.h"
 #include "Tovra/Search/FieldText.h"
 #include "Tovra/Search/FilePathCompleter.h"
 #include "TovraApi/FileModel/FileUrl.h"
-
-#include <future>
 
 namespace tovra {
 
@@ -31,8 +30,7 @@ std::shared_ptr<InputBox> makePathInputBox(const File& defaultFolder, const File
                                            const QString& title, const QString& message,
                                            const QString& okButtonText,
                                            InputBox::SelectionHandler selectionHandler,
-                                           std::function<bool(const File&)> accept,
-                                           std::chrono::milliseconds completionTimeout) {
+                                           std::function<bool(const File&)> accept) {
     auto box = InputBox::make(title, message, okButtonText, "Cancel",
                               fieldText::fromBytes(defaultFolder.path().rawValue()));
     box->selectionHandler = std::move(selectionHandler);
@@ -43,26 +41,24 @@ std::shared_ptr<InputBox> makePathInputBox(const File& defaultFolder, const File
         if (file && accept && accept(*file))
             self.close();
     };
-    box->completionHandler = [defaultFolder, completionTimeout](const QString& text) {
-        // The listing runs in the background; a stalled one must not hold the window for long.
-        auto promise = std::make_shared<std::promise<std::vector<CompletionCandidate>>>();
-        auto future = promise->get_future();
+    box->completionHandler = [defaultFolder](const QString& text,
+                                             std::function<void(InputBox::CompletionOffers)> deliver) {
+        // The folder is listed in the background; the offers come back to the main thread.
         FilePathCompleter{defaultFolder, true}.complete(
             fieldText::toBytes(text),
-            [promise](std::vector<CompletionCandidate> list) { promise->set_value(std::move(list)); });
-        std::vector<std::pair<QString, QString>> offers;
-        if (future.wait_for(completionTimeout) != std::future_status::ready)
-            return offers;
-        for (const auto& candidate : future.get()) {
-            const auto location = static_cast<qsizetype>(candidate.range.location);
-            const auto length = static_cast<qsizetype>(candidate.range.length);
-            if (location + length > text.size())
-                continue;
-            QString completed = text;
-            completed.replace(location, length, fieldText::fromBytes(candidate.insertText));
-            offers.emplace_back(fieldText::fromBytes(candidate.displayText), completed);
-        }
-        return offers;
+            [text, deliver = std::move(deliver)](std::vector<CompletionCandidate> list) {
+                InputBox::CompletionOffers offers;
+                for (const auto& candidate : list) {
+                    const auto location = static_cast<qsizetype>(candidate.range.location);
+                    const auto length = static_cast<qsizetype>(candidate.range.length);
+                    if (location + length > text.size())
+                        continue;
+                    QString completed = text;
+                    completed.replace(location, length, fieldText::fromBytes(candidate.insertText));
+                    offers.emplace_back(fieldText::fromBytes(candidate.displayText), completed);
+                }
+                platform::mainQueue().async([deliver, offers = std::move(offers)] { deliver(offers); });
+            });
     };
     return box;
 }

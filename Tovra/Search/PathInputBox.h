@@ -3,7 +3,6 @@
 #include "Tovra/Search/InputBox.h"
 #include "TovraApi/FileModel/File.h"
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,12 +16,11 @@ std::optional<File> resolvePathInputText(const QString& text, const File& defaul
                                          const File& currentFolder);
 
 // The prompt for a target path: the default folder's path as default value, paths completed under
-// defaultFolder on Tab (waiting at most completionTimeout for the listing), and OK closing the box once
-// accept takes the file.
-std::shared_ptr<InputBox>
-makePathInputBox(const File& defaultFolder, const File& currentFolder, const QString& title,
-                 const QString& message, const QString& okButtonText,
-                 InputBox::SelectionHandler selectionHandler, std::function<bool(const File&)> accept,
-                 std::chrono::milliseconds completionTimeout = std::chrono::seconds(1));
+// defaultFolder on Tab (listed in the background), and OK closing the box once accept takes the file.
+std::shared_ptr<InputBox> makePathInputBox(const File& defaultFolder, const File& currentFolder,
+                                           const QString& title, const QString& message,
+                                           const QString& okButtonText,
+                                           InputBox::SelectionHandler selectionHandler,
+                                           std::function<bool(const File&)> accept);
 
 } // namespace tovra

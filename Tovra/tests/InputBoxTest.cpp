@@ -1,5 +1,6 @@
 #include "Tovra/Search/InputBox.h"
 
+#include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/Menus/SmartMenu.h"
 #include "Tovra/Search/PathInputBox.h"
 #include "Tovra/UI/SheetWindow.h"
@@ -14,6 +15,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <utility>
+
+using namespace std::chrono_literals;
 
 namespace tovra {
 namespace {
@@ -117,11 +120,21 @@ TEST(InputBoxTest, TabCompletesOneOfferAtOnceAndSeveralInAMenu) {
     auto* field = f.box->textView();
     field->setText("on");
     QTest::keyClick(field, Qt::Key_Tab);
-    EXPECT_EQ(field->text(), "only/");
+    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return field->text() == "only/"; }, 5s))
+        << field->text().toStdString();
+
+    // Offers for a text that was changed meanwhile are dropped.
+    field->setText("on");
+    QTest::keyClick(field, Qt::Key_Tab);
+    field->setText("o");
+    platform::MainQueue::shared().runUntil([] { return false; }, 300ms);
+    EXPECT_EQ(field->text(), "o");
 
     field->setText("su");
     QTest::keyClick(field, Qt::Key_Tab);
-    auto* menu = field->findChild<SmartMenu*>();
+    SmartMenu* menu = nullptr;
+    platform::MainQueue::shared().runUntil([&] { return (menu = field->findChild<SmartMenu*>()) != nullptr; },
+                                           5s);
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->title(), "Go to");
     ASSERT_EQ(menu->customItems().size(), 2);

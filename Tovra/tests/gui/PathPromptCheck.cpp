@@ -16,6 +16,7 @@ namespace tovra::gui {
 namespace {
 
 TEST(PathPromptCheck, TabListsFoldersAndTheChoiceFillsTheField) {
+    installPoster(); // the listing's offers come back through the main queue
     test::TempFolder root;
     root.write("target/sub1/a", "a");
     root.write("target/sub2/b", "b");
