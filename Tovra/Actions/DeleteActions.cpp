@@ -3,6 +3,7 @@
 #include "Tovra/Config/ActionBehaviorConfiguration.h"
 #include "Tovra/Operations/DeleteTask.h"
 #include "Tovra/Operations/TrashTask.h"
+#include "Tovra/Panes/ActiveModel.h"
 #include "Tovra/Panes/FolderAccess.h"
 #include "Tovra/Panes/PaneRefresh.h"
 #include "Tovra/Panes/SubmitFileTask.h"
@@ -27,13 +28,13 @@ std::string describeItems(const std::vector<File>& files) {
 namespace {
 
 bool isApplicableForRemoval(const ActionContext& context) {
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     return model && isFolderWritable(*model) && model->hasCurrent();
 }
 
 // The active pane's folder and its active files; nothing when either is missing.
 std::optional<std::pair<File, std::vector<File>>> folderAndFiles(const ActionContext& context) {
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     const auto folder = model ? model->folder() : std::nullopt;
     if (!folder)
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "Tovra/Config/ActionBehaviorConfiguration.h"
 #include "Tovra/Operations/CopyTask.h"
 #include "Tovra/Operations/InventNameForCopyTask.h"
+#include "Tovra/Panes/ActiveModel.h"
 #include "Tovra/Panes/PaneRefresh.h"
 #include "Tovra/Panes/SubmitFileTask.h"
 #include "TovraApi/Configuration/Configuration.h"
@@ -18,12 +19,12 @@ const std::shared_ptr<DuplicateAction>& DuplicateAction::shared() {
 }
 
 bool DuplicateAction::isApplicable(const ActionContext& context) const {
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     return model && model->hasCurrent();
 }
 
 void DuplicateAction::apply(const ActionContext& context) const {
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     const auto folder = model ? model->folder() : std::nullopt;
     if (!folder)
         return;

@@ -1,5 +1,6 @@
 #include "Tovra/Actions/EjectActions.h"
 
+#include "Tovra/Panes/ActiveModel.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/MutableListModel.h"
@@ -14,7 +15,8 @@ ActionParameters Internal::VolumeAction::parameters() const {
 bool Internal::VolumeAction::isApplicable(const ActionContext& context) const {
     if (context.args.hasSource())
         return true;
-    const auto folder = context.activePane ? context.activePane->model()->folder() : std::nullopt;
+    const auto model = activeModel(context);
+    const auto folder = model ? model->folder() : std::nullopt;
     return folder && folder->fileSystem()->isLocal();
 }
 

@@ -5,6 +5,7 @@
 #include "Tovra/Operations/CopyTask.h"
 #include "Tovra/Operations/InventNameForCopyTask.h"
 #include "Tovra/Operations/PrepareExtractionTargetTask.h"
+#include "Tovra/Panes/ActiveModel.h"
 #include "Tovra/Panes/PaneRefresh.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/FileSystemContributor.h"
@@ -20,7 +21,7 @@
 namespace tovra {
 
 bool ExtractAction::isApplicable(const ActionContext& context) const {
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     const auto infos = model ? model->activeFileInfos() : std::vector<FileInfo>{};
     if (infos.empty())
         return false;
@@ -57,7 +58,7 @@ void copyRoots(const ExtractAction::Environment& environment, const std::vector<
 } // namespace
 
 void ExtractAction::apply(const ActionContext& context) const {
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     const auto archives = model ? model->activeFiles() : std::vector<File>{};
     if (archives.empty())
         return;

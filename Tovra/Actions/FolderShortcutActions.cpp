@@ -1,5 +1,6 @@
 #include "Tovra/Actions/FolderShortcutActions.h"
 
+#include "Tovra/Panes/ActiveModel.h"
 #include "Tovra/Panes/PaneControllerImpl.h"
 #include "TovraApi/Configuration/NodraFile.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
@@ -9,7 +10,7 @@
 namespace tovra {
 
 void Internal::FolderShortcutAction::apply(const ActionContext& context) const {
-    if (const auto model = context.activePane ? context.activePane->model() : nullptr)
+    if (const auto model = activeModel(context))
         model->load(m_folder());
 }
 

@@ -1,5 +1,6 @@
 #include "Tovra/Actions/ListDisplayActions.h"
 
+#include "Tovra/Panes/ActiveModel.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/MutableListModel.h"
 #include "TovraApi/UI/NotificationMessage.h"
@@ -16,7 +17,7 @@ const std::shared_ptr<InverseOrderingAction>& InverseOrderingAction::shared() {
 }
 
 void InverseOrderingAction::apply(const ActionContext& context) const {
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     if (!model)
         return;
     auto ordering = model->ordering();
@@ -35,7 +36,7 @@ ActionParameters ToggleShowHiddenFilesAction::parameters() const {
 }
 
 void ToggleShowHiddenFilesAction::apply(const ActionContext& context) const {
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     if (!model)
         return;
     bool show = !model->showHiddenFiles();
@@ -48,7 +49,7 @@ void ToggleShowHiddenFilesAction::apply(const ActionContext& context) const {
 }
 
 void ToggleShowHiddenFilesAction::setup(QAction& item, const ActionContext& context) const {
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     item.setCheckable(true);
     item.setChecked(model && model->showHiddenFiles());
 }

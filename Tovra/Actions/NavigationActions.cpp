@@ -1,5 +1,6 @@
 #include "Tovra/Actions/NavigationActions.h"
 
+#include "Tovra/Panes/ActiveModel.h"
 #include "Tovra/Panes/PaneHistory.h"
 #include "Tovra/Panes/PaneWithHistory.h"
 #include "TovraApi/FileModel/FileSystem.h"
@@ -19,7 +20,8 @@ PaneHistory* historyOf(const ActionContext& context) {
 } // namespace
 
 bool GoUpAction::isApplicable(const ActionContext& context) const {
-    const auto folder = context.activePane ? context.activePane->model()->folder() : std::nullopt;
+    const auto model = activeModel(context);
+    const auto folder = model ? model->folder() : std::nullopt;
     if (!folder)
         return false;
     const auto& fileSystem = folder->fileSystem();

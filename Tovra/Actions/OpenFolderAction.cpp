@@ -1,5 +1,6 @@
 #include "Tovra/Actions/OpenFolderAction.h"
 
+#include "Tovra/Panes/ActiveModel.h"
 #include "TovraApi/FileModel/ResolvedFilePointer.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/MutableListModel.h"
@@ -27,7 +28,7 @@ ActionParameters OpenFolderAction::parameters() const {
 bool OpenFolderAction::isApplicable(const ActionContext& context) const {
     if (context.args.hasSource())
         return true;
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     const auto item = model ? model->currentItem() : std::nullopt;
     if (!item)
         return false;
@@ -51,7 +52,7 @@ OpenFolderMode OpenFolderAction::mode(const ActionContext& context) {
 }
 
 void OpenFolderAction::apply(const ActionContext& context) const {
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     if (!model)
         return;
     if (context.args.hasSource()) {

@@ -4,6 +4,7 @@
 #include "Platform/Gio/GCharPtr.h"
 #include "Platform/Log/Log.h"
 #include "Tovra/Config/ApplicationProvisionService.h"
+#include "Tovra/Panes/ActiveModel.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
@@ -38,7 +39,7 @@ bool startDetached(const std::vector<std::string>& argv, const std::string& work
 }
 
 std::optional<File> localFolder(const ActionContext& context) {
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     auto folder = model ? model->folder() : std::nullopt;
     if (!folder || !folder->fileSystem()->isLocal())
         return std::nullopt;

@@ -4,6 +4,7 @@
 #include "Tovra/Config/ActionBehaviorConfiguration.h"
 #include "Tovra/Operations/CopyTask.h"
 #include "Tovra/Operations/InventNameForCopyTask.h"
+#include "Tovra/Panes/ActiveModel.h"
 #include "Tovra/Panes/FolderAccess.h"
 #include "Tovra/Panes/PaneRefresh.h"
 #include "Tovra/Panes/SubmitFileTask.h"
@@ -25,12 +26,12 @@ const std::shared_ptr<PasteAction>& PasteAction::shared() {
 }
 
 bool PasteAction::isApplicable(const ActionContext& context) const {
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     return model && (isFolderLocal(*model) || model->quickSelect().isActive());
 }
 
 void PasteAction::apply(const ActionContext& context) const {
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     if (!model || !mime)
         return;

@@ -2,6 +2,7 @@
 
 #include "Tovra/ListView/ListView.h"
 #include "Tovra/ListView/PreviewPanel.h"
+#include "Tovra/Panes/ActiveModel.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/MutableListModel.h"
@@ -16,7 +17,7 @@ const std::shared_ptr<PreviewAction>& PreviewAction::shared() {
 }
 
 bool PreviewAction::isApplicable(const ActionContext& context) const {
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     const auto folder = model ? model->folder() : std::nullopt;
     const auto item = model ? model->currentItem() : std::nullopt;
     if (!folder || !item)

@@ -5,6 +5,7 @@
 #include "Tovra/FileSystems/FlattenFileSystem.h"
 #include "Tovra/Operations/AnalyzeDiskUsageTask.h"
 #include "Tovra/Operations/FlattenTask.h"
+#include "Tovra/Panes/ActiveModel.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/SizeFileComparator.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
@@ -57,14 +58,14 @@ ActionParameters AnalyzeDiskUsageAction::parameters() const {
 std::optional<File> Internal::TreeViewAction::sourceOf(const ActionContext& context) {
     if (context.args.hasSource())
         return context.args.getSource();
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     return model ? model->folder() : std::nullopt;
 }
 
 bool Internal::TreeViewAction::isApplicable(const ActionContext& context) const {
     if (context.args.hasSource())
         return true;
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     const auto folder = model ? model->folder() : std::nullopt;
     return folder && !isOwnView(*folder);
 }

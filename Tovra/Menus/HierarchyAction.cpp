@@ -1,6 +1,7 @@
 #include "Tovra/Menus/HierarchyAction.h"
 
 #include "Tovra/Menus/SmartMenu.h"
+#include "Tovra/Panes/ActiveModel.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/MenuAdditions.h"
@@ -16,7 +17,7 @@ namespace {
 std::optional<File> folderOf(const ActionContext& context) {
     if (auto source = context.args.getSource())
         return source;
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     return model ? model->folder() : std::nullopt;
 }
 
@@ -46,7 +47,7 @@ ActionParameters HierarchyAction::parameters() const {
 }
 
 bool HierarchyAction::isApplicable(const ActionContext& context) const {
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     return (model && model->folder()) || context.args.hasSource();
 }
 

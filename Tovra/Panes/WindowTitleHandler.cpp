@@ -1,6 +1,7 @@
 #include "Tovra/Panes/WindowTitleHandler.h"
 
 #include "Tovra/Config/BehaviorConfiguration.h"
+#include "Tovra/Panes/ActiveModel.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/File.h"
 #include "TovraApi/FileModel/FileSystem.h"
@@ -42,7 +43,7 @@ void WindowTitleHandler::locationChanged(const ActionContext& context) {
             window->setWindowTitle(m_applicationName);
         return;
     }
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     const auto folder = model ? model->folder() : std::nullopt;
     const std::string path = folder ? displayPath(*folder) : std::string();
     window->setWindowTitle(path.empty() ? m_applicationName

@@ -5,6 +5,7 @@
 #include "Tovra/Operations/CreateTempFileTask.h"
 #include "Tovra/Operations/CreateZipArchiveTask.h"
 #include "Tovra/Operations/DeleteTask.h"
+#include "Tovra/Panes/ActiveModel.h"
 #include "Tovra/Panes/PaneRefresh.h"
 #include "Tovra/Search/FieldText.h"
 #include "Tovra/Search/InputBox.h"
@@ -108,7 +109,7 @@ ActionParameters CompressAction::parameters() const {
 }
 
 bool CompressAction::isApplicable(const ActionContext& context) const {
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     return (model && model->hasCurrent()) || context.args.hasSource();
 }
 
@@ -119,7 +120,7 @@ std::string CompressAction::defaultArchiveName(const std::vector<File>& sources)
 }
 
 void CompressAction::apply(const ActionContext& context) const {
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     std::vector<File> sources;
     if (auto given = context.args.getSources())
         sources = std::move(*given);

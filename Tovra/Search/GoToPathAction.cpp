@@ -1,5 +1,6 @@
 #include "Tovra/Search/GoToPathAction.h"
 
+#include "Tovra/Panes/ActiveModel.h"
 #include "Tovra/Search/CompletionTextField.h"
 #include "Tovra/Search/FilePathCompleter.h"
 #include "TovraApi/Errors/TovraError.h"
@@ -19,7 +20,7 @@ const std::shared_ptr<GoToPathAction>& GoToPathAction::shared() {
 }
 
 std::shared_ptr<TextInputDialog> GoToPathAction::prompt(const ActionContext& context) const {
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     const auto info = model ? model->folderInfo() : std::nullopt;
     const File start = info ? info->file : m_environment.localRoot();
     const bool isLocal =

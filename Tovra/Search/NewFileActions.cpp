@@ -1,6 +1,7 @@
 #include "Tovra/Search/NewFileActions.h"
 
 #include "Tovra/Operations/NewFileTask.h"
+#include "Tovra/Panes/ActiveModel.h"
 #include "Tovra/Panes/FolderAccess.h"
 #include "Tovra/Panes/PaneRefresh.h"
 #include "Tovra/Panes/SubmitFileTask.h"
@@ -22,7 +23,7 @@ Internal::NewItemAction::NewItemAction(bool isFolder, FileActionEnvironment envi
     : m_isFolder(isFolder), m_environment(std::move(environment)), m_makeDialog(std::move(makeDialog)) {}
 
 bool Internal::NewItemAction::isApplicable(const ActionContext& context) const {
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     return model && isFolderWritable(*model);
 }
 
@@ -34,7 +35,7 @@ bool Internal::NewItemAction::isAcceptable(const File& base, bool isLocal, bool 
 }
 
 void Internal::NewItemAction::apply(const ActionContext& context) const {
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     const auto info = model ? model->folderInfo() : std::nullopt;
     File base = localFileSystem()->get(Path::root());
     bool isLocal = true;

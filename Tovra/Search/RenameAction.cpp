@@ -1,6 +1,7 @@
 #include "Tovra/Search/RenameAction.h"
 
 #include "Tovra/Operations/CopyTask.h"
+#include "Tovra/Panes/ActiveModel.h"
 #include "Tovra/Panes/FolderAccess.h"
 #include "Tovra/Panes/PaneRefresh.h"
 #include "Tovra/Panes/SubmitFileTask.h"
@@ -20,7 +21,7 @@ const std::shared_ptr<RenameAction>& RenameAction::shared() {
 }
 
 bool RenameAction::isApplicable(const ActionContext& context) const {
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     return model && isFolderWritable(*model) && model->hasCurrent();
 }
 
@@ -32,7 +33,7 @@ std::pair<int, int> RenameAction::selection(const File& folder, const QString& t
 }
 
 void RenameAction::apply(const ActionContext& context) const {
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     const auto folder = model ? model->folder() : std::nullopt;
     const auto file = model ? model->currentFile() : std::nullopt;
     if (!folder || !file)

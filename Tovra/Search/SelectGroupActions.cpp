@@ -1,5 +1,6 @@
 #include "Tovra/Search/SelectGroupActions.h"
 
+#include "Tovra/Panes/ActiveModel.h"
 #include "Tovra/Panes/QuickSelectStateImpl.h"
 #include "Tovra/Search/InputBox.h"
 #include "TovraApi/Configuration/Configuration.h"
@@ -19,7 +20,7 @@ AbstractSelectDeselectGroupAction::Environment AbstractSelectDeselectGroupAction
 }
 
 bool AbstractSelectDeselectGroupAction::isApplicable(const ActionContext& context) const {
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     return model && !model->isEmpty();
 }
 

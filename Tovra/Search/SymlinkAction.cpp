@@ -1,6 +1,7 @@
 #include "Tovra/Search/SymlinkAction.h"
 
 #include "Tovra/Operations/SymlinkTask.h"
+#include "Tovra/Panes/ActiveModel.h"
 #include "Tovra/Panes/PaneRefresh.h"
 #include "Tovra/Panes/SubmitFileTask.h"
 #include "Tovra/Search/PathInputBox.h"
@@ -40,7 +41,7 @@ ActionParameters SymlinkAction::parameters() const {
 bool SymlinkAction::isApplicable(const ActionContext& context) const {
     if (!context.inactivePane)
         return false;
-    const auto model = context.activePane ? context.activePane->model() : nullptr;
+    const auto model = activeModel(context);
     return (model && model->hasCurrent()) || context.args.hasSource();
 }
 
