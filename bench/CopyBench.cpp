@@ -13,6 +13,7 @@
 #include "Tovra/Operations/FileCopier.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/Tasks/AnyAsyncTask.h"
+#include "bench/TaskBenchSupport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -31,50 +32,12 @@
 #include <utility>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using namespace tovra;
-using Clock = std::chrono::steady_clock;
-
-class BenchContext final : public AsyncTaskContext {
-public:
-    AsyncTaskPhase phase() const override { return AsyncTaskPhase::running; }
-    std::string title() const override { return {}; }
-    void setTitle(std::string) override {}
-    std::string subtitle() const override { return {}; }
-    void setSubtitle(std::string) override {}
-    AsyncTaskProgress progress() const override { return AsyncTaskProgress::indeterminate(); }
-    void setProgress(AsyncTaskProgress) override {}
-    AsyncTaskProgress itemProgress() const override { return AsyncTaskProgress::indeterminate(); }
-    void setItemProgress(AsyncTaskProgress) override {}
-};
-
-double seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Runs a program with an argument vector, never a shell; its time in seconds.
-double runProgram(std::vector<std::string> arguments) {
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const auto start = Clock::now();
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        std::perror("posix_spawnp");
-        std::exit(1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", argv[0]);
-        std::exit(1);
-    }
-    return seconds(start);
-}
+using bench::Clock;
+using bench::median;
+using bench::runProgram;
 
 double runCopy(const std::shared_ptr<LocalFileSystemImpl>& fs, const std::string& from, const std::string& to,
                const std::shared_ptr<const FileCopierSystemCalls>& calls) {
@@ -83,28 +46,12 @@ double runCopy(const std::shared_ptr<LocalFileSystemImpl>& fs, const std::string
     task.calls = calls;
     bool done = false;
     AnyAsyncTask any(task, state, [&](std::optional<std::monostate> result) { done = result.has_value(); });
-    BenchContext context;
-    any.prepare(context);
-    for (;;) {
-        const auto step = any.run(context);
-        if (step == AnyAsyncTask::Step::pause)
-            continue;
-        if (step == AnyAsyncTask::Step::abort)
-            any.finish();
-        any.complete();
-        break;
-    }
+    bench::runToEnd(any);
     if (!done) {
         std::fprintf(stderr, "the copy did not succeed\n");
         std::exit(1);
     }
-    return seconds(start);
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const auto middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    return bench::secondsSince(start);
 }
 
 // A workload's rounds, ours and cp's time in each.

@@ -9,6 +9,7 @@
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/Tasks/AnyAsyncTask.h"
 #include "TovraApi/Util/Threads.h"
+#include "bench/TaskBenchSupport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,55 +25,16 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using namespace tovra;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::secondsSince;
 
-class BenchContext final : public AsyncTaskContext {
-public:
-    AsyncTaskPhase phase() const override { return AsyncTaskPhase::running; }
-    std::string title() const override { return {}; }
-    void setTitle(std::string) override {}
-    std::string subtitle() const override { return {}; }
-    void setSubtitle(std::string) override {}
-    AsyncTaskProgress progress() const override { return AsyncTaskProgress::indeterminate(); }
-    void setProgress(AsyncTaskProgress) override {}
-    AsyncTaskProgress itemProgress() const override { return AsyncTaskProgress::indeterminate(); }
-    void setItemProgress(AsyncTaskProgress) override {}
-};
-
-double seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Runs du on folder (an argument vector, never a shell) with its output discarded; its time in seconds.
+// du -s -b on folder, its output discarded; its time in seconds.
 double runDu(const std::string& folder) {
-    std::vector<std::string> arguments{"du", "-s", "-b", folder};
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        std::perror("posix_spawnp du");
-        std::exit(1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    const double time = seconds(start);
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "du failed\n");
-        std::exit(1);
-    }
-    return time;
+    return bench::runProgram({"du", "-s", "-b", folder}, true);
 }
 
 // Runs the analysis of folder to its end; its time in seconds, the total in total.
@@ -82,30 +44,14 @@ double runOurs(const std::shared_ptr<LocalFileSystemImpl>& fs, const std::string
     std::optional<DiskUsageNode> tree;
     AnyAsyncTask any(AnalyzeDiskUsageTask{fs->get(Path::get(folder))}, AnalyzeDiskUsageTask::New{},
                      [&](std::optional<DiskUsageNode> result) { tree = std::move(result); });
-    BenchContext context;
-    any.prepare(context);
-    for (;;) {
-        const auto step = any.run(context);
-        if (step == AnyAsyncTask::Step::pause)
-            continue;
-        if (step == AnyAsyncTask::Step::abort)
-            any.finish();
-        any.complete();
-        break;
-    }
-    const double time = seconds(start);
+    bench::runToEnd(any);
+    const double time = secondsSince(start);
     if (!tree) {
         std::fprintf(stderr, "the analysis did not succeed\n");
         std::exit(1);
     }
     total = tree->size;
     return time;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const auto middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Tovra/Operations/AnalyzeDiskUsageTask.h"
 #include "TovraApi/FileModel/FileIterator.h"
 #include "TovraApi/Tasks/AnyAsyncTask.h"
+#include "bench/TaskBenchSupport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,71 +22,22 @@
 #include <sys/wait.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using namespace tovra;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
 
-class BenchContext final : public AsyncTaskContext {
-public:
-    AsyncTaskPhase phase() const override { return AsyncTaskPhase::running; }
-    std::string title() const override { return {}; }
-    void setTitle(std::string) override {}
-    std::string subtitle() const override { return {}; }
-    void setSubtitle(std::string) override {}
-    AsyncTaskProgress progress() const override { return AsyncTaskProgress::indeterminate(); }
-    void setProgress(AsyncTaskProgress) override {}
-    AsyncTaskProgress itemProgress() const override { return AsyncTaskProgress::indeterminate(); }
-    void setItemProgress(AsyncTaskProgress) override {}
-};
-
-double seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// du -s with an argument vector, its output to /dev/null; its time in seconds.
+// du -s on folder, its output discarded; its time in seconds.
 double runDu(const std::string& folder) {
-    std::vector<std::string> arguments{"du", "-s", folder};
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
-    pid_t child = 0;
-    if (posix_spawnp(&child, "du", &actions, nullptr, argv.data(), environ) != 0) {
-        std::perror("posix_spawnp");
-        std::exit(1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "du failed\n");
-        std::exit(1);
-    }
-    return seconds(start);
+    return bench::runProgram({"du", "-s", folder}, true);
 }
 
 DiskUsageNode analyse(const File& folder) {
     std::optional<DiskUsageNode> result;
     AnyAsyncTask any(AnalyzeDiskUsageTask{folder}, AnalyzeDiskUsageTask::New{},
                      [&](std::optional<DiskUsageNode> tree) { result = std::move(tree); });
-    BenchContext context;
-    any.prepare(context);
-    for (;;) {
-        const auto step = any.run(context);
-        if (step == AnyAsyncTask::Step::pause)
-            continue;
-        if (step == AnyAsyncTask::Step::abort)
-            any.finish();
-        any.complete();
-        break;
-    }
+    bench::runToEnd(any);
     if (!result) {
         std::fprintf(stderr, "the analysis did not succeed\n");
         std::exit(1);
@@ -97,7 +49,7 @@ DiskUsageNode analyse(const File& folder) {
 double runView(const File& folder, double& taskSeconds) {
     const auto start = Clock::now();
     const auto analysis = analyse(folder);
-    taskSeconds = seconds(start);
+    taskSeconds = bench::secondsSince(start);
     const auto view = std::make_shared<DiskUsageFileSystem>(
         folder, AnalyzeDiskUsageAction::reroot(folder.path(), analysis));
     const auto listing = view->get(folder.path()).getChildren()->toArray(0);
@@ -105,13 +57,7 @@ double runView(const File& folder, double& taskSeconds) {
         std::fprintf(stderr, "the view lists %zu entries\n", listing.size());
         std::exit(1);
     }
-    return seconds(start);
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const auto middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    return bench::secondsSince(start);
 }
 
 } // namespace
