@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <dirent.h>
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
@@ -74,8 +75,113 @@ std::string launchApplication(const std::string& application, const std::vector<
     return {};
 }
 
+// The application of a desktop entry; absent for applications GIO knows without one.
+std::optional<WorkspaceApplication> workspaceApplicationOf(GAppInfo* application) {
+    if (!application || !G_IS_DESKTOP_APP_INFO(application))
+        return std::nullopt;
+    const char* path = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(application));
+    if (!path)
+        return std::nullopt;
+    WorkspaceApplication result{path, {}, {}};
+    if (const char* name = g_app_info_get_display_name(application))
+        result.title = name;
+    if (GIcon* icon = g_app_info_get_icon(application)) {
+        if (char* text = g_icon_to_string(icon)) {
+            result.iconName = text;
+            g_free(text);
+        }
+    }
+    return result;
+}
+
+// A desktop entry's Name and Icon, read as a key file.
+WorkspaceApplication describeDesktopEntry(const std::string& path, const std::string& fileName) {
+    WorkspaceApplication result{
+        path, fileName.substr(0, fileName.size() - std::string(".desktop").size()), {}};
+    GKeyFile* keys = g_key_file_new();
+    if (g_key_file_load_from_file(keys, path.c_str(), G_KEY_FILE_NONE, nullptr)) {
+        if (char* name = g_key_file_get_locale_string(keys, "Desktop Entry", "Name", nullptr, nullptr)) {
+            if (*name)
+                result.title = name;
+            g_free(name);
+        }
+        if (char* icon = g_key_file_get_string(keys, "Desktop Entry", "Icon", nullptr)) {
+            result.iconName = icon;
+            g_free(icon);
+        }
+    }
+    g_key_file_free(keys);
+    return result;
+}
+
 class GioWorkspace final : public Workspace {
 public:
+    std::optional<std::string> contentTypeOfFile(const std::string& path) override {
+        GFile* file = g_file_new_for_path(path.c_str());
+        GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
+                                            G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+        std::optional<std::string> result;
+        if (info) {
+            if (const char* type = g_file_info_get_content_type(info))
+                result = type;
+            g_object_unref(info);
+        }
+        g_object_unref(file);
+        return result;
+    }
+
+    std::optional<std::string> contentTypeOfName(const std::string& name) override {
+        char* type = g_content_type_guess(name.c_str(), nullptr, 0, nullptr);
+        if (!type)
+            return std::nullopt;
+        std::string result = type;
+        g_free(type);
+        return result;
+    }
+
+    ApplicationsForType applicationsForType(const std::string& contentType) override {
+        ApplicationsForType result;
+        if (GAppInfo* chosen = g_app_info_get_default_for_type(contentType.c_str(), FALSE)) {
+            result.defaultApplication = workspaceApplicationOf(chosen);
+            g_object_unref(chosen);
+        }
+        GList* all = g_app_info_get_all_for_type(contentType.c_str());
+        for (GList* entry = all; entry; entry = entry->next)
+            if (auto application = workspaceApplicationOf(G_APP_INFO(entry->data)))
+                result.all.push_back(std::move(*application));
+        g_list_free_full(all, g_object_unref);
+        return result;
+    }
+
+    std::vector<std::string> applicationFolders() override {
+        std::vector<std::string> folders;
+        const auto add = [&](const char* data) {
+            if (data && *data)
+                folders.push_back(std::string(data) + (std::string(data).ends_with('/') ? "" : "/") +
+                                  "applications/");
+        };
+        add(g_get_user_data_dir());
+        for (const char* const* data = g_get_system_data_dirs(); data && *data; ++data)
+            add(*data);
+        return folders;
+    }
+
+    std::vector<WorkspaceApplication> applicationsInFolder(const std::string& folder) override {
+        std::vector<WorkspaceApplication> result;
+        DIR* listing = ::opendir(folder.c_str());
+        if (!listing)
+            return result;
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name.starts_with('.') || !name.ends_with(".desktop"))
+                continue;
+            const std::string path = folder + (folder.ends_with('/') ? "" : "/") + name;
+            result.push_back(describeDesktopEntry(path, name));
+        }
+        ::closedir(listing);
+        return result;
+    }
+
     void openWithDefaultApplications(const std::vector<std::string>& paths, Completion done) override {
         platform::ThreadPool::global().async([paths, done = std::move(done)] {
             std::string failure;

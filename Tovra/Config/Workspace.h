@@ -4,10 +4,27 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tovra {
+
+// An application as the workspace knows it: the path of its desktop entry, the name it shows and the
+// name or path of its icon.
+struct WorkspaceApplication {
+    std::string path;
+    std::string title;
+    std::string iconName;
+
+    bool operator==(const WorkspaceApplication& other) const { return path == other.path; }
+};
+
+// The applications registered for a content type.
+struct ApplicationsForType {
+    std::optional<WorkspaceApplication> defaultApplication;
+    std::vector<WorkspaceApplication> all;
+};
 
 // The one road to other programs: local files to their type's default application. Never runs a file
 // itself and never goes through a shell.
@@ -26,6 +43,17 @@ public:
     // GIO) or of an executable (started detached with the paths as its arguments).
     virtual void openWithApplication(const std::string& application, const std::vector<std::string>& paths,
                                      Completion done) = 0;
+
+    // The content type of a local file, from its name and contents; absent when it can't be read.
+    virtual std::optional<std::string> contentTypeOfFile(const std::string&) { return std::nullopt; }
+    // The content type a file of that name would have, from the name alone.
+    virtual std::optional<std::string> contentTypeOfName(const std::string&) { return std::nullopt; }
+    virtual ApplicationsForType applicationsForType(const std::string&) { return {}; }
+    // The folders that hold desktop entries, each ending in "/", the user's own first.
+    virtual std::vector<std::string> applicationFolders() { return {}; }
+    // The desktop entries directly in a folder, without hidden names, in listing order; titled by their
+    // Name, else by the file name without ".desktop". A folder that can't be listed gives none.
+    virtual std::vector<WorkspaceApplication> applicationsInFolder(const std::string&) { return {}; }
 
     // The GIO workspace.
     static std::shared_ptr<Workspace> make();
