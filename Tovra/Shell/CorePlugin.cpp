@@ -6,6 +6,7 @@
 #include "Tovra/Editors/EditorActions.h"
 #include "Tovra/FileSystems/DiskUsageContextMenuItemProvider.h"
 #include "Tovra/FileSystems/DiskUsageStatusListModelHandler.h"
+#include "Tovra/Menus/ContextMenuActions.h"
 #include "Tovra/Menus/FavoritesAction.h"
 #include "Tovra/Menus/HierarchyAction.h"
 #include "Tovra/Menus/VolumesAction.h"
@@ -63,6 +64,10 @@ CorePlugin::CorePlugin(Environment environment) {
     const auto editors = makeEditorActions();
     actions.insert(actions.end(), editors.begin(), editors.end());
     actions.push_back(std::make_shared<ActionsAction>(ActionsAction::Environment::standard()));
+    for (auto& action : makeContextMenuActions(
+             [] { return ExtensionService::of(*globalContext())->openWithHandlerContributors(); },
+             [] { return ExtensionService::of(*globalContext())->contextMenuItemProviders(); }))
+        actions.push_back(std::move(action));
     m_components = {
         component(std::make_shared<CoreActionProvider>(std::move(actions))),
         component(std::make_shared<FreeSpaceListModelHandler>(std::move(freeSpace))),

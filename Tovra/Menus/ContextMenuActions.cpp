@@ -1,0 +1,19 @@
+#include "Tovra/Menus/ContextMenuActions.h"
+
+#include "Tovra/Menus/OpenWithAction.h"
+#include "Tovra/Menus/ShowContextMenuAction.h"
+#include "Tovra/Menus/ShowContextMenuForCurrentFolderAction.h"
+
+namespace tovra {
+
+std::vector<std::shared_ptr<Action>>
+makeContextMenuActions(std::function<std::vector<std::shared_ptr<OpenWithHandlerContributor>>()> contributors,
+                       std::function<std::vector<std::shared_ptr<ContextMenuItemProvider>>()> providers) {
+    auto openWith =
+        std::make_shared<OpenWithAction>(OpenWithAction::Environment::standard(std::move(contributors)));
+    const auto environment = ContextMenuActionBase::Environment::standard(std::move(providers), openWith);
+    return {openWith, std::make_shared<ShowContextMenuAction>(environment),
+            std::make_shared<ShowContextMenuForCurrentFolderAction>(environment)};
+}
+
+} // namespace tovra

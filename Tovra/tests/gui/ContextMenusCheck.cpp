@@ -1,0 +1,104 @@
+// Shift+Return, Shift+F10 and a right click below the rows in the built program: the Open With menu
+// launches the default application of "text/plain" (a desktop entry whose script appends its arguments to
+// a file), the file menu duplicates the cursor file and the folder menu makes a new folder.
+#include "GuiCheck.h"
+#include "Tovra/tests/TempFolder.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace tovra::gui {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFileText(const std::string& path) {
+    std::ifstream stream(path);
+    return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+// The files of folder other than the named one whose bytes are text.
+std::vector<std::string> copiesOf(const std::string& folder, const std::string& name,
+                                  const std::string& text) {
+    std::vector<std::string> result;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().filename() != name && readFileText(entry.path()) == text)
+            result.push_back(entry.path().filename());
+    return result;
+}
+
+TEST(ContextMenusCheck, OpenWithFileMenuAndFolderMenu) {
+    test::TempFolder root;
+    root.write("home/notes.txt", "some notes\n");
+    const std::string recorded = root / "recorded";
+    const std::string script = root.write(
+        "recorder.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + recorded + "'; done\n");
+    fs::permissions(script, fs::perms::owner_all);
+    root.write("data/applications/recorder.desktop",
+               "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + script +
+                   " %F\nMimeType=text/plain;\n");
+    root.write("config/mimeapps.list", "[Default Applications]\ntext/plain=recorder.desktop\n");
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+
+    QProcess program;
+    ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home")));
+    const QString window = processWindow(program);
+    ASSERT_FALSE(window.isEmpty());
+    settle(1000);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    settle(500);
+
+    // Rows: the go-up row and notes.txt. Shift+Return, "rec" and Return open it with the recorder.
+    ASSERT_TRUE(pressKeys({"Home", "End", "shift+Return"}));
+    ASSERT_TRUE(pressKeys({"r", "e", "c"}));
+    saveScreenshot("open-with.png");
+    ASSERT_TRUE(pressKey("Return"));
+    const std::string line = root / "home/notes.txt" + "\n";
+    EXPECT_TRUE(waitFor([&] { return readFileText(recorded) == line; }, 10000)) << readFileText(recorded);
+
+    // Shift+F10 shows the file menu under the row: Open, Open With, Edit, Compress, Duplicate.
+    ASSERT_TRUE(pressKey("shift+F10"));
+    ASSERT_TRUE(pressKeys({"Down", "Down", "Down", "Down", "Down"}));
+    saveScreenshot("file-menu.png");
+    ASSERT_TRUE(pressKey("Return"));
+    EXPECT_TRUE(
+        waitFor([&] { return copiesOf(root / "home", "notes.txt", "some notes\n").size() == 1; }, 10000));
+
+    // A right click below the rows shows the folder menu; its first item makes a new folder.
+    int x = 0, y = 0, width = 0, height = 0;
+    for (const QString& geometry : xdotoolOutput({"getwindowgeometry", "--shell", window}).split('\n')) {
+        const QString value = geometry.section('=', 1);
+        if (geometry.startsWith("X="))
+            x = value.toInt();
+        else if (geometry.startsWith("Y="))
+            y = value.toInt();
+        else if (geometry.startsWith("WIDTH="))
+            width = value.toInt();
+        else if (geometry.startsWith("HEIGHT="))
+            height = value.toInt();
+    }
+    ASSERT_GT(height, 100);
+    ASSERT_TRUE(xdotool(
+        {"mousemove", "--sync", QString::number(x + width / 4), QString::number(y + height * 2 / 3)}));
+    ASSERT_TRUE(xdotool({"click", "3"}));
+    settle(300);
+    ASSERT_TRUE(pressKey("Down"));
+    saveScreenshot("folder-menu.png");
+    ASSERT_TRUE(pressKey("Return"));
+    settle(500);
+    ASSERT_TRUE(pressKeys({"m", "a", "d", "e", "Return"}));
+    EXPECT_TRUE(waitFor([&] { return fs::is_directory(root / "home/made"); }, 10000));
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+} // namespace
+} // namespace tovra::gui
