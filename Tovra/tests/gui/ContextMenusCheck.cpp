@@ -1,6 +1,7 @@
 // Shift+Return, Shift+F10 and a right click below the rows in the built program: the Open With menu
 // launches the default application of "text/plain" (a desktop entry whose script appends its arguments to
-// a file), the file menu duplicates the cursor file and the folder menu makes a new folder.
+// a file) and a Lua plug-in's handler, the file menu duplicates the cursor file and runs the plug-in's item,
+// and the folder menu makes a new folder.
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
@@ -15,6 +16,22 @@ namespace tovra::gui {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Writes the name of the file it is given, from the Open With menu and from the file menu's last item.
+constexpr const char* kMenuPlugin = R"(plugin { id = "menus", name = "Menus", apiVersion = "2.2" }
+local function record(file, text)
+    local out = io.open(tovrax.getHomeDirectory() .. "/../" .. file, "w")
+    out:write(text)
+    out:close()
+end
+action { id = "stamp", name = "Stamp", apply = function(context)
+    record("stamped", context.activePane.model.currentFileInfo.name)
+end }
+contextMenuItemProvider { forFiles = function() return {{actionId = "menus.stamp", category = "misc"}} end }
+openWithContributor(function(infos)
+    return {{name = "Lua Viewer", priority = "high", apply = function(files) record("viewed", files[1].name) end}}
+end)
+)";
 
 std::string readFileText(const std::string& path) {
     std::ifstream stream(path);
@@ -42,6 +59,7 @@ TEST(ContextMenusCheck, OpenWithFileMenuAndFolderMenu) {
                "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + script +
                    " %F\nMimeType=text/plain;\n");
     root.write("config/mimeapps.list", "[Default Applications]\ntext/plain=recorder.desktop\n");
+    root.write("config/org.dovel.tovra/Plugins/menus.lua", kMenuPlugin);
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
 
@@ -61,6 +79,10 @@ TEST(ContextMenusCheck, OpenWithFileMenuAndFolderMenu) {
     ASSERT_TRUE(pressKey("Return"));
     const std::string line = root / "home/notes.txt" + "\n";
     EXPECT_TRUE(waitFor([&] { return readFileText(recorded) == line; }, 10000)) << readFileText(recorded);
+
+    // The plug-in's handler stands in the same menu.
+    ASSERT_TRUE(pressKeys({"shift+Return", "l", "u", "a", "Return"}));
+    EXPECT_TRUE(waitFor([&] { return readFileText(root / "viewed") == "notes.txt"; }, 10000));
 
     // Shift+F10 shows the file menu under the row: Open, Open With, Edit, Compress, Duplicate.
     ASSERT_TRUE(pressKey("shift+F10"));
