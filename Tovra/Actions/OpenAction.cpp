@@ -4,6 +4,7 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/Actions/NavigationActions.h"
 #include "Tovra/Actions/OpenFolderAction.h"
+#include "Tovra/Actions/ReadSourceInfos.h"
 #include "Tovra/Config/ActionBehaviorConfiguration.h"
 #include "Tovra/Config/Workspace.h"
 #include "TovraApi/Configuration/Configuration.h"
@@ -71,30 +72,15 @@ void OpenAction::apply(const ActionContext& context) const {
     if (const auto sources = context.args.getSources()) {
         // Named files are read off the main thread; the first failure ends the request.
         auto self = std::make_shared<const OpenAction>(m_environment);
-        platform::ThreadPool::global().async([self, files = *sources, weak = context.toWeak()] {
-            std::vector<FileInfo> infos;
-            std::exception_ptr failure;
-            for (const auto& file : files) {
-                try {
-                    auto info = file.readInfo(FileInfoFields::stat);
-                    // A file that is not there reads as information without its stat group.
-                    if ((info.fields & FileInfoFields::mode).isEmpty())
-                        throw POSIXErrors::of<ENOENT>();
-                    infos.push_back(std::move(info));
-                } catch (...) {
-                    failure = std::current_exception();
-                    break;
-                }
+        readSourceInfos(*sources, [self, weak = context.toWeak()](std::vector<FileInfo> infos,
+                                                                  std::exception_ptr failure) {
+            if (failure) {
+                showOpenError(self->m_environment.files, failure,
+                              QStringLiteral("Can't get file information"));
+                return;
             }
-            platform::MainQueue::shared().async([self, weak, infos = std::move(infos), failure] {
-                if (failure) {
-                    showOpenError(self->m_environment.files, failure,
-                                  QStringLiteral("Can't get file information"));
-                    return;
-                }
-                if (const auto context = weak.toActionContext())
-                    self->openFiles(infos, *context);
-            });
+            if (const auto context = weak.toActionContext())
+                self->openFiles(infos, *context);
         });
         return;
     }

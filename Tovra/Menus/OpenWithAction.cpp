@@ -1,13 +1,11 @@
 #include "Tovra/Menus/OpenWithAction.h"
 
-#include "Platform/Dispatch/GlobalQueue.h"
-#include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/Actions/FileCaching.h"
+#include "Tovra/Actions/ReadSourceInfos.h"
 #include "Tovra/Menus/ApplicationIcon.h"
 #include "Tovra/Menus/OpenWithMenuData.h"
 #include "Tovra/Menus/ShowAllApplicationsOpenWithHandler.h"
 #include "Tovra/Menus/SmartMenu.h"
-#include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
@@ -87,32 +85,17 @@ bool OpenWithAction::isApplicable(const ActionContext& context) const {
 
 void OpenWithAction::apply(const ActionContext& context) const {
     if (const auto sources = context.args.getSources()) {
-        // Named files are read off the main thread; the first failure ends the request.
         auto self = std::make_shared<const OpenWithAction>(m_environment);
-        platform::ThreadPool::global().async([self, files = *sources, weak = context.toWeak()] {
-            std::vector<FileInfo> infos;
-            std::exception_ptr failure;
-            for (const auto& file : files) {
-                try {
-                    auto info = file.readInfo(FileInfoFields::stat);
-                    if ((info.fields & FileInfoFields::mode).isEmpty())
-                        throw POSIXErrors::of<ENOENT>();
-                    infos.push_back(std::move(info));
-                } catch (...) {
-                    failure = std::current_exception();
-                    break;
-                }
+        readSourceInfos(*sources, [self, weak = context.toWeak()](std::vector<FileInfo> infos,
+                                                                  std::exception_ptr failure) {
+            if (failure) {
+                if (self->m_environment.applications.showError)
+                    self->m_environment.applications.showError(failure,
+                                                               QStringLiteral("Can't get file information"));
+                return;
             }
-            platform::MainQueue::shared().async([self, weak, infos = std::move(infos), failure] {
-                if (failure) {
-                    if (self->m_environment.applications.showError)
-                        self->m_environment.applications.showError(
-                            failure, QStringLiteral("Can't get file information"));
-                    return;
-                }
-                if (const auto context = weak.toActionContext())
-                    self->showOpenWithMenu(*context, infos);
-            });
+            if (const auto context = weak.toActionContext())
+                self->showOpenWithMenu(*context, infos);
         });
         return;
     }
