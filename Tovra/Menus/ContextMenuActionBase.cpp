@@ -123,7 +123,7 @@ void ContextMenuActionBase::showContextMenu(const ActionContext& context, ListVi
     QPoint place;
     if (QGuiApplication::mouseButtons() & Qt::RightButton)
         place = QCursor::pos();
-    else if (const auto row = view->currentItemRect(); row && kind == ListViewPopupMenuKind::items)
+    else if (const auto row = view->currentItemRect())
         place = widget->mapToGlobal(QPoint(int(row->origin.x), int(row->origin.y + row->size.height)));
     else
         place = widget->mapToGlobal(QPoint(10, 10));

@@ -23,6 +23,13 @@ bool isOnWritableFileSystem(const FileInfo& info) {
     return info.fileSystem() && info.fileSystem()->supports(FileSystemFeature::writeAccess);
 }
 
+// The menu takes the submenu over.
+void addOwnedSubmenu(QMenu& menu, const std::string& title, std::unique_ptr<QMenu> submenu) {
+    auto* owned = submenu.release();
+    owned->setParent(&menu, owned->windowFlags());
+    MenuAdditions::addSubmenu(menu, title, owned);
+}
+
 } // namespace
 
 bool ShowContextMenuAction::isApplicable(const ActionContext& context) const {
@@ -56,19 +63,13 @@ std::unique_ptr<QMenu> ShowContextMenuAction::buildMenu(const ActionContext& con
     auto& m = *menu;
     // The contributed "new" items run straight into the open section, without a separator.
     addContributedItems(m, Category::new_, items, weak);
-    const auto addOpenItems = [&] {
-        addActionItem(m, "Open", "core.open", weak);
-        if (current->isFolder())
-            addActionItem(m, nameOf("core.open.folder.tab"), "core.open.folder.tab", weak);
-        if (environment().openWith) {
-            auto* submenu = environment().openWith->makeOpenWithMenu(weak, active, false).release();
-            submenu->setParent(&m, submenu->windowFlags());
-            MenuAdditions::addSubmenu(m, "Open With", submenu);
-        }
-        if (current->isFile())
-            addActionItem(m, nameOf("core.edit"), "core.edit", weak);
-    };
-    addOpenItems();
+    addActionItem(m, "Open", "core.open", weak);
+    if (current->isFolder())
+        addActionItem(m, nameOf("core.open.folder.tab"), "core.open.folder.tab", weak);
+    if (environment().openWith)
+        addOwnedSubmenu(m, "Open With", environment().openWith->makeOpenWithMenu(weak, active, false));
+    if (current->isFile())
+        addActionItem(m, nameOf("core.edit"), "core.edit", weak);
     addContributedItems(m, Category::open, items, weak);
     addContextMenuSection(
         m, Category::processors,
@@ -93,11 +94,8 @@ std::unique_ptr<QMenu> ShowContextMenuAction::buildMenu(const ActionContext& con
             std::vector<std::string> paths;
             for (const auto& info : active)
                 paths.push_back(info.path().rawValue());
-            if (auto share = makeShareMenu(paths)) {
-                auto* submenu = share.release();
-                submenu->setParent(&m, submenu->windowFlags());
-                MenuAdditions::addSubmenu(m, "Share", submenu);
-            }
+            if (auto share = makeShareMenu(paths))
+                addOwnedSubmenu(m, "Share", std::move(share));
         },
         items, weak);
     addContextMenuSection(
