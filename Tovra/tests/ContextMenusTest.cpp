@@ -3,6 +3,7 @@
 #include "Tovra/Menus/ShowContextMenuAction.h"
 #include "Tovra/Menus/ShowContextMenuForCurrentFolderAction.h"
 #include "Tovra/tests/ActionsByIdRepository.h"
+#include "Tovra/tests/TempFolder.h"
 #include "Tovra/tests/WidgetApplication.h"
 #include "TovraApi/UI/ContextMenuItemProvider.h"
 #include "TovraApi/Util/Threads.h"
@@ -11,6 +12,7 @@
 
 #include <QMenu>
 #include <QMimeData>
+#include <QStandardPaths>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -348,6 +350,23 @@ TEST(ContextMenusTest, FolderMenuWithoutAFolderShowsNothing) {
     EXPECT_EQ(action.deprecatedId(), "core.context.menu.here");
     EXPECT_FALSE(action.isApplicable(f.panes.context()));
     EXPECT_FALSE(action.buildMenu(f.panes.context()));
+}
+
+TEST(ContextMenusTest, EmailIsOfferedForRegularFilesOnly) {
+    test::TempFolder tmp;
+    const std::string file = tmp.write("a.txt", "a");
+    const auto sharing = SharingServices::make();
+    const bool hasXdgEmail = !QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty();
+    const auto titles = [&](const std::vector<std::string>& paths) {
+        std::vector<std::string> result;
+        for (const auto& service : sharing->servicesFor(paths))
+            result.push_back(service.title);
+        return result;
+    };
+    EXPECT_EQ(titles({file}), hasXdgEmail ? std::vector<std::string>{"Email"} : std::vector<std::string>{});
+    EXPECT_TRUE(titles({file, tmp.path()}).empty());
+    EXPECT_TRUE(titles({tmp / "missing"}).empty());
+    EXPECT_TRUE(titles({}).empty());
 }
 
 } // namespace
