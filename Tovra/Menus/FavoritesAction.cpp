@@ -1,5 +1,6 @@
 #include "Tovra/Menus/FavoritesAction.h"
 
+#include "Tovra/Config/PathPlaceholders.h"
 #include "Tovra/Menus/SmartMenu.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
@@ -37,7 +38,7 @@ std::vector<MenuFavoriteItem> FavoritesAction::toMenuFavoriteItems(const std::ve
     for (const auto& item : items) {
         switch (item.kind) {
         case FavoriteItem::Kind::localPath:
-            if (const auto path = Path::parse(item.namedPath.rawPath))
+            if (const auto path = Path::parse(expandPathPlaceholders(item.namedPath.rawPath)))
                 result.push_back({item.kind,
                                   item.namedPath.name.value_or(path->name()),
                                   *path,

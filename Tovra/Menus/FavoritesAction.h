@@ -33,8 +33,8 @@ public:
     void apply(const ActionContext& context) const override;
     void setup(QAction&, const ActionContext&) const override {}
 
-    // Entries whose path does not parse are left out, and groups left empty by that; a location without a
-    // name is titled with its path's last component.
+    // Paths are read after their placeholders are expanded. Entries whose path does not parse are left out,
+    // and groups left empty by that; a location without a name is titled with its path's last component.
     static std::vector<MenuFavoriteItem> toMenuFavoriteItems(const std::vector<FavoriteItem>& items);
     // The menu apply() shows, with its keys at the top level; null when there is no entry.
     static std::unique_ptr<SmartMenu> makeMenu(const std::vector<FavoriteItem>& items,

@@ -225,12 +225,15 @@ TEST(FavoritesActionTest, MenuOfEntriesWithKeysOnlyAtTheTop) {
         FavoriteItem::location({"Bad", "file://"}),
         FavoriteItem::location({"Relative", "a/b"}),
         FavoriteItem::group("Empty", {FavoriteItem::location({"x", "nope"})}),
+        FavoriteItem::location({"Apps", "${all.applications}"}),
+        FavoriteItem::location({"Unknown", "${no.such.folder}/x"}),
         FavoriteItem::location({"Home", "~"}),
     };
     const auto menu = FavoritesAction::makeMenu(items, context.toWeak());
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->title(), "Favorites");
-    EXPECT_EQ(menuEntries(*menu, menu->customItems()), "Top [1] - G [2]{In Deeper{lib}} log [3] Home [4]");
+    EXPECT_EQ(menuEntries(*menu, menu->customItems()),
+              "Top [1] - G [2]{In Deeper{lib}} log [3] Apps [4] Home [5]");
 
     // Choosing "~" loads the home folder into the pane.
     menu->customItems().back()->trigger();
