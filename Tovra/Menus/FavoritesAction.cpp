@@ -20,12 +20,6 @@ namespace tovra {
 
 namespace {
 
-QIcon favoriteIcon16(const Path& path) {
-    const QFileInfo info(QString::fromStdString(path.rawValue()));
-    const QIcon icon = allowFileAccessInMainThread([&] { return QFileIconProvider().icon(info); });
-    return icon.isNull() ? QIcon() : QIcon(icon.pixmap(16, 16));
-}
-
 std::optional<File> activeFavoritesFolder(const ActionContext& context) {
     const auto model = context.activePane ? context.activePane->model() : nullptr;
     return model ? model->folder() : std::nullopt;
@@ -33,17 +27,20 @@ std::optional<File> activeFavoritesFolder(const ActionContext& context) {
 
 } // namespace
 
+QIcon FavoritesAction::fileIcon16(const Path& path) {
+    const QFileInfo info(QString::fromStdString(path.rawValue()));
+    const QIcon icon = allowFileAccessInMainThread([&] { return QFileIconProvider().icon(info); });
+    return icon.isNull() ? QIcon() : QIcon(icon.pixmap(16, 16));
+}
+
 std::vector<MenuFavoriteItem> FavoritesAction::toMenuFavoriteItems(const std::vector<FavoriteItem>& items) {
     std::vector<MenuFavoriteItem> result;
     for (const auto& item : items) {
         switch (item.kind) {
         case FavoriteItem::Kind::localPath:
             if (const auto path = Path::parse(expandPathPlaceholders(item.namedPath.rawPath)))
-                result.push_back({item.kind,
-                                  item.namedPath.name.value_or(path->name()),
-                                  *path,
-                                  favoriteIcon16(*path),
-                                  {}});
+                result.push_back(
+                    {item.kind, item.namedPath.name.value_or(path->name()), *path, fileIcon16(*path), {}});
             break;
         case FavoriteItem::Kind::group:
             if (auto children = toMenuFavoriteItems(item.items); !children.empty())

@@ -33,6 +33,8 @@ public:
     void apply(const ActionContext& context) const override;
     void setup(QAction&, const ActionContext&) const override {}
 
+    // The 16 x 16 icon of a local path, read afresh; null when there is none.
+    static QIcon fileIcon16(const Path& path);
     // Paths are read after their placeholders are expanded. Entries whose path does not parse are left out,
     // and groups left empty by that; a location without a name is titled with its path's last component.
     static std::vector<MenuFavoriteItem> toMenuFavoriteItems(const std::vector<FavoriteItem>& items);

@@ -9,6 +9,7 @@
 #include "Tovra/Menus/ContextMenuActions.h"
 #include "Tovra/Menus/FavoritesAction.h"
 #include "Tovra/Menus/HierarchyAction.h"
+#include "Tovra/Menus/RecentLocationsAction.h"
 #include "Tovra/Menus/VolumesAction.h"
 #include "Tovra/Panes/CoreLazyDataProvider.h"
 #include "Tovra/Panes/FileInformationListModelHandler.h"
@@ -68,6 +69,7 @@ CorePlugin::CorePlugin(Environment environment) {
              [] { return ExtensionService::of(*globalContext())->openWithHandlerContributors(); },
              [] { return ExtensionService::of(*globalContext())->contextMenuItemProviders(); }))
         actions.push_back(std::move(action));
+    actions.push_back(std::make_shared<RecentLocationsAction>());
     m_components = {
         component(std::make_shared<CoreActionProvider>(std::move(actions))),
         component(std::make_shared<FreeSpaceListModelHandler>(std::move(freeSpace))),

@@ -1,5 +1,6 @@
 #include "Tovra/Menus/FavoritesAction.h"
 #include "Tovra/Menus/FavoritesServiceImpl.h"
+#include "Tovra/Menus/RecentLocationsAction.h"
 #include "Tovra/Menus/SmartMenu.h"
 #include "Tovra/Menus/VolumesAction.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
@@ -272,6 +273,50 @@ TEST(FavoritesActionTest, AddingNeedsALocalFolder) {
     test::installLocalFileSystem();
     pane->list->shown = localFileSystem()->get(Path::get("/tmp"));
     EXPECT_TRUE(action.isApplicable(context));
+}
+
+TEST(RecentLocationsActionTest, AmbiguousNamesShowTheirTailExceptAtARoot) {
+    test::WidgetApplication app;
+    const auto disk = test::TestFileSystem::make();
+    const auto other = test::TestFileSystem::make();
+    for (const char* folder : {"/proj/one/src", "/a/quite/long/path/that/goes/on/src", "/docs"})
+        disk->addFolder(folder);
+    const std::vector<File> files{
+        disk->file("/proj/one/src"),
+        disk->file("/docs"),
+        disk->root(),
+        disk->file("/a/quite/long/path/that/goes/on/src"),
+        other->root(),
+        disk->file("/docs"),
+    };
+    EXPECT_EQ(RecentLocationsAction::ambiguousNames(files), (std::set<std::string>{"src", "/"}));
+
+    const auto pane = std::make_shared<test::RecordingPane>();
+    const auto menu =
+        RecentLocationsAction::makeMenu(files, ActionContext(nullptr, pane, nullptr, {}).toWeak());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->title(), "Recent Locations");
+    EXPECT_EQ(menu->selectedIndex(), 1);
+    EXPECT_EQ(menuEntries(*menu, menu->customItems()),
+              "src (/proj/one/src) [1] docs [2] / [3] src (path/that/goes/on/src) [4] / [5] docs [6]");
+    menu->customItems()[3]->trigger();
+    ASSERT_EQ(pane->list->loads, (std::vector<std::string>{"/a/quite/long/path/that/goes/on/src"}));
+}
+
+TEST(RecentLocationsActionTest, OneEntryNoEntryAndAClosedPane) {
+    test::WidgetApplication app;
+    const auto disk = test::TestFileSystem::make();
+    disk->addFolder("/only");
+    auto pane = std::make_shared<test::RecordingPane>();
+    const auto list = pane->list;
+    const auto weak = ActionContext(nullptr, pane, nullptr, {}).toWeak();
+    EXPECT_FALSE(RecentLocationsAction::makeMenu({}, weak));
+    const auto menu = RecentLocationsAction::makeMenu({disk->file("/only")}, weak);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menuEntries(*menu, menu->customItems()), "only [1]");
+    pane.reset();
+    menu->customItems().front()->trigger();
+    EXPECT_TRUE(list->loads.empty());
 }
 
 TEST(VolumesActionTest, TheRootThenTheDisplayedMountsInTableOrder) {
