@@ -3,11 +3,13 @@
 #include "Tovra/Actions/CoreActionProvider.h"
 #include "Tovra/Actions/ExtractAction.h"
 #include "Tovra/Config/CoreConfigurationSliceProvider.h"
+#include "Tovra/Config/GadgetConfiguration.h"
 #include "Tovra/Editors/EditorActions.h"
 #include "Tovra/FileSystems/DiskUsageContextMenuItemProvider.h"
 #include "Tovra/FileSystems/DiskUsageStatusListModelHandler.h"
 #include "Tovra/Menus/ContextMenuActions.h"
 #include "Tovra/Menus/FavoritesAction.h"
+#include "Tovra/Menus/GadgetActionProvider.h"
 #include "Tovra/Menus/HierarchyAction.h"
 #include "Tovra/Menus/RecentLocationsAction.h"
 #include "Tovra/Menus/VolumesAction.h"
@@ -23,6 +25,7 @@
 #include "Tovra/Shell/ApplicationActions.h"
 #include "Tovra/Shell/ExtensionService.h"
 #include "Tovra/Terminal/VtermTerminalProvider.h"
+#include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/FileSystemContributor.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
@@ -80,6 +83,9 @@ CorePlugin::CorePlugin(Environment environment) {
         component(std::make_shared<DiskUsageContextMenuItemProvider>(environment.actions)),
         component(std::make_shared<DiskUsageStatusListModelHandler>(environment.metrics)),
         component(std::make_shared<WindowTitleHandler>()),
+        component(std::make_shared<GadgetActionProvider>([configuration = environment.configuration] {
+            return configuration ? configuration->get(GadgetConfiguration::gadgets()) : nullptr;
+        })),
     };
     if (environment.terminalProvider)
         m_components.push_back(component(std::move(environment.terminalProvider)));
