@@ -4,11 +4,13 @@
 #include "Tovra/Config/ConfigurationFolderWatcher.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Config/ConfigurationReloader.h"
+#include "Tovra/Config/MenuConfiguration.h"
 #include "Tovra/Editors/PreferencesEditorWindowController.h"
 #include "Tovra/Panes/FavoritesService.h"
 #include "Tovra/Panes/PaneControllerImpl.h"
 #include "Tovra/Panes/WindowTabsImpl.h"
 #include "Tovra/Shell/ApplicationMenu.h"
+#include "Tovra/Shell/ConfiguredApplicationMenu.h"
 #include "Tovra/Shell/ExtensionService.h"
 #include "Tovra/Shell/GlobalContextImpl.h"
 #include "Tovra/Shell/LaunchCounter.h"
@@ -20,6 +22,7 @@
 #include "Tovra/State/StateContext.h"
 #include "Tovra/State/TovraState.h"
 #include "Tovra/State/UserDefaults.h"
+#include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/FileWatcher.h"
 #include "TovraApi/FileModel/FileWatcherEvent.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
@@ -86,6 +89,12 @@ void AppDelegate::initialize(bool openDefaultWindow) {
     reloadConfiguration(true);
     ApplicationMenu::registerMainMenu([context = m_context] { return context->actionRepository(); },
                                       [this] { return activeWindow(); });
+    ApplicationMenuItems::install(std::make_shared<ConfiguredApplicationMenuItems>(
+        [context = m_context] {
+            const auto configuration = context->configuration();
+            return configuration ? configuration->get(MenuConfiguration::menu()) : nullptr;
+        },
+        [context = m_context] { return context->actionRepository(); }));
     PreferencesEditorWindowController::configurationReloader() = [this] { reloadConfiguration(true); };
 
     const auto context = StateContext::current();
