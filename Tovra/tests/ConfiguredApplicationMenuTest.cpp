@@ -1,58 +1,58 @@
 #include "Tovra/Shell/ConfiguredApplicationMenu.h"
 
+#include "Tovra/Actions/ActionRepositoryImpl.h"
 #include "Tovra/Shell/ApplicationMenu.h"
 #include "Tovra/tests/WidgetApplication.h"
+#include "TovraApi/UI/ActionProvider.h"
 #include "TovraApi/UI/ActionRepository.h"
 #include "TovraApi/UI/Hotkey.h"
 #include "TovraApi/UI/MenuAdditions.h"
+#include "TovraApi/Util/SimpleCounter.h"
 #include "TovraApi/tests/ActionTestSupport.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <gtest/gtest.h>
-#include <map>
 
 namespace tovra::test {
 namespace {
 
-class CountingMenuAction final : public Action {
+class MenuTestAction final : public Action {
 public:
-    CountingMenuAction(std::string id, std::string name) : m_id(std::move(id)), m_name(std::move(name)) {}
+    MenuTestAction(std::string id, std::string name, std::optional<std::string> deprecated = std::nullopt)
+        : m_id(std::move(id)), m_name(std::move(name)), m_deprecated(std::move(deprecated)) {}
     std::string id() const override { return m_id; }
+    std::optional<std::string> deprecatedId() const override { return m_deprecated; }
     std::string name() const override { return m_name; }
     bool isApplicable(const ActionContext&) const override { return true; }
-    void apply(const ActionContext&) const override { ++applied; }
-    mutable int applied = 0;
+    void apply(const ActionContext&) const override {}
 
 private:
     std::string m_id;
     std::string m_name;
+    std::optional<std::string> m_deprecated;
 };
 
-// Actions by id, each with at most one hotkey.
-class MenuTestRepository final : public ActionRepository {
+class MenuTestProvider final : public ActionProvider {
 public:
-    void add(const std::string& id, const std::string& name, const char* hotkey = nullptr) {
-        byId[id] = std::make_shared<CountingMenuAction>(id, name);
-        if (hotkey)
-            hotkeys.insert_or_assign(id, *Hotkey::parse(hotkey));
-    }
-    std::vector<std::shared_ptr<Action>> actions() const override { return {}; }
-    std::shared_ptr<Action> action(const std::string& id) const override {
-        const auto found = byId.find(id);
-        return found == byId.end() ? nullptr : found->second;
-    }
-    std::shared_ptr<Action> action(const Hotkey&) const override { return nullptr; }
-    std::vector<Hotkey> getHotkeys(const Action& action) const override {
-        const auto found = hotkeys.find(action.id());
-        return found == hotkeys.end() ? std::vector<Hotkey>{} : std::vector<Hotkey>{found->second};
-    }
-    std::vector<Hotkey> getHotkeys(BaseAction) const override { return {}; }
-
-    std::map<std::string, std::shared_ptr<Action>> byId;
-    std::map<std::string, Hotkey> hotkeys;
+    std::vector<std::shared_ptr<Action>> actions() const override { return list; }
+    std::vector<std::shared_ptr<Action>> list;
 };
+
+// The application's repository over a list of actions and the key bindings of one configuration layer.
+std::shared_ptr<ActionRepository> menuTestRepository(std::vector<std::shared_ptr<Action>> actions,
+                                                     const std::string& keyBindings) {
+    auto provider = std::make_shared<MenuTestProvider>();
+    provider->list = std::move(actions);
+    ActionRepositoryImpl::Sources sources;
+    sources.providers = [provider] { return std::vector<std::shared_ptr<ActionProvider>>{provider}; };
+    sources.configuration = std::make_shared<SimpleCounter>();
+    sources.layers = [layer = nodra::parse(keyBindings, nodra::Options::config)->root()] {
+        return std::vector<nodra::ValuePtr>{layer};
+    };
+    return std::make_shared<ActionRepositoryImpl>(std::move(sources));
+}
 
 // "Title[a,-,b]" per top-level menu.
 std::vector<std::string> menuBarEntries(const QMenuBar& bar) {
@@ -73,12 +73,12 @@ std::vector<std::string> menuBarEntries(const QMenuBar& bar) {
 TEST(ConfiguredApplicationMenuTest, ParsedGroupsMergeIntoTheMenuBarWithTheirHotkeys) {
     WidgetApplication app;
     TwoPaneWindow panes;
-    const auto repository = std::make_shared<MenuTestRepository>();
-    repository->add("x.copy", "Copy", "ctrl+c");
-    repository->add("x.copy.all", "Copy All", "ctrl+shift+c");
-    repository->add("x.run", "Run", "ctrl+a");
-    repository->add("x.go", "Go", "ctrl+f5");
-    repository->add("x.new", "New");
+    const auto copyAll = std::make_shared<MenuTestAction>("x.copy.all", "Copy All", "x.old.copy.all");
+    const auto repository = menuTestRepository(
+        {std::make_shared<MenuTestAction>("x.copy", "Copy"), copyAll,
+         std::make_shared<MenuTestAction>("x.run", "Run"), std::make_shared<MenuTestAction>("x.go", "Go"),
+         std::make_shared<MenuTestAction>("x.new", "New")},
+        R"(keyBindings { "Ctrl+C": "x.copy", "Ctrl+Shift+C": "x.copy.all", "Ctrl+A": "x.run", "Ctrl+F5": "x.go" })");
     const ActionRepositorySource source = [repository] { return repository; };
 
     const auto parse = [&](const std::string& text) {
@@ -87,7 +87,8 @@ TEST(ConfiguredApplicationMenuTest, ParsedGroupsMergeIntoTheMenuBarWithTheirHotk
     EXPECT_FALSE(parseApplicationMenu(nodra::parse("[1]")->root(), source));
     EXPECT_EQ(parse("a: \"x\"\nb: {}")->size(), 0u);
 
-    const auto items = parse(R"(Tools: ["x.copy", "separator", 3, "x.copy.all", "Separator", "x.missing",
+    // The deprecated identifier finds its action.
+    const auto items = parse(R"(Tools: ["x.copy", "separator", 3, "x.old.copy.all", "Separator", "x.missing",
                                         "x.run", "x.go"]
                                 File: ["x.new"]
                                 Empty: []
@@ -113,7 +114,7 @@ TEST(ConfiguredApplicationMenuTest, ParsedGroupsMergeIntoTheMenuBarWithTheirHotk
     EXPECT_EQ(tagged->text().toStdString(), "Copy");
     const auto represented = MenuActionMenuItem::of(*tools->actions()[2]);
     ASSERT_TRUE(represented);
-    EXPECT_EQ(represented->action, repository->byId["x.copy.all"]);
+    EXPECT_EQ(represented->action, copyAll);
     EXPECT_TRUE(represented->item);
 }
 
