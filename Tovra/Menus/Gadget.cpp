@@ -1,5 +1,7 @@
 #include "Tovra/Menus/Gadget.h"
 
+#include "Platform/Dispatch/GlobalQueue.h"
+#include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/Actions/OpenTerminalHereAction.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "TovraApi/Errors/TovraError.h"
@@ -8,7 +10,6 @@
 #include "TovraApi/UI/Images.h"
 #include "TovraApi/UI/MutableListModel.h"
 #include "TovraApi/UI/PaneContext.h"
-#include "TovraApi/Util/Threads.h"
 
 #include <QDir>
 #include <QProcess>
@@ -144,17 +145,24 @@ void ExecGadget::run(const ActionContext& context) const {
 }
 
 void ApplicationGadget::run(const ActionContext& context) const {
-    auto argv =
-        allowFileAccessInMainThread([&] { return OpenTerminalHereAction::commandLine(m_application); });
-    if (!argv) {
-        start({}, std::nullopt);
-        return;
-    }
+    std::vector<std::string> extra;
     for (const auto& list : {&m_args, &m_files})
         for (const auto& arg : *list)
             for (auto& expanded : expandArgument(arg, context))
-                argv->push_back(std::move(expanded));
-    start(*argv, std::nullopt);
+                extra.push_back(std::move(expanded));
+    // Reading a desktop entry waits on the disk: off the main thread, with the failure shown back on it.
+    platform::ThreadPool::global().async([application = m_application, extra = std::move(extra),
+                                          starter = starter(), presenter = presenter(), title = name()] {
+        auto argv = OpenTerminalHereAction::commandLine(application);
+        std::string error = "Can't read the application " + application;
+        if (argv) {
+            argv->insert(argv->end(), extra.begin(), extra.end());
+            error = starter(*argv, std::nullopt);
+        }
+        if (!error.empty() && presenter)
+            platform::MainQueue::shared().async(
+                [presenter, title, error] { presenter("Can't run gadget " + title, error); });
+    });
 }
 
 std::shared_ptr<Gadget> parseGadget(const nodra::ValuePtr& value,

@@ -45,6 +45,8 @@ public:
     void setFailurePresenter(FailurePresenter presenter) { m_presenter = std::move(presenter); }
 
 protected:
+    const Starter& starter() const { return m_starter; }
+    const FailurePresenter& presenter() const { return m_presenter; }
     void start(const std::vector<std::string>& argv,
                const std::optional<std::string>& workingDirectory) const;
 
@@ -80,7 +82,8 @@ private:
     std::optional<std::string> m_workingDirectory;
 };
 
-// Opens files with an application: its command line, then the arguments, then the files' paths.
+// Opens files with an application: its command line, then the arguments, then the files' paths. The
+// application's entry is read and the program started on the global queue.
 class ApplicationGadget final : public Gadget {
 public:
     ApplicationGadget(std::string id, std::string name, std::string application,

@@ -226,17 +226,28 @@ TEST(GadgetTest, AScriptRunsDetachedAndAFailedStartIsShown) {
         [&](const std::string& message, const std::string&) { shown.push_back(message); });
     gadget.apply(ActionContext(nullptr, pane, nullptr, {}));
 
-    std::string recorded;
-    for (int attempt = 0; attempt < 500 && recorded.empty(); ++attempt) {
-        std::ifstream in(script + ".out");
-        std::stringstream text;
-        text << in.rdbuf();
-        recorded = text.str();
-        if (recorded.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_EQ(recorded, (tmp / "here") + "\nx y.txt\n$(touch hacked)\n");
+    // What the script wrote, once it is there; the file is removed for the next run.
+    const auto recorded = [&] {
+        std::string text;
+        for (int attempt = 0; attempt < 500 && text.empty(); ++attempt) {
+            std::ifstream in(script + ".out");
+            std::stringstream read;
+            read << in.rdbuf();
+            text = read.str();
+            if (text.empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::filesystem::remove(script + ".out");
+        return text;
+    };
+    EXPECT_EQ(recorded(), (tmp / "here") + "\nx y.txt\n$(touch hacked)\n");
     EXPECT_FALSE(std::filesystem::exists(tmp / "here/hacked"));
+
+    // An executable as application: its arguments, then the files.
+    const ApplicationGadget application("a", "App", script, {"-x"}, {"${current.file.path}"});
+    application.apply(ActionContext(nullptr, pane, nullptr, {}));
+    const std::string text = recorded();
+    EXPECT_EQ(text.substr(text.find('\n') + 1), "-x\n" + (tmp / "here/x y.txt") + "\n");
     EXPECT_TRUE(shown.empty());
 
     ExecGadget missing("g", "Missing", tmp / "no-such-program", {}, std::nullopt);
