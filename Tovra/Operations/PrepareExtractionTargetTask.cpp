@@ -28,7 +28,7 @@ AsyncTaskResult<PrepareExtractionTargetTask> PrepareExtractionTargetTask::run(As
             continue;
         std::exception_ptr failure;
         try {
-            state.result.push_back(chosen->open(archive.local)->root());
+            state.result.push_back(chosen->open(archive)->root());
         } catch (...) {
             failure = std::current_exception();
         }

@@ -27,7 +27,8 @@ public:
     FileSystemContributorKind kind() const override { return FileSystemContributorKind::archive; }
     bool canOpen(const File& file) override { return file.path().pathExtension() == "zip"; }
     std::string formatName(const File&) override { return "zip"; }
-    std::shared_ptr<FileSystem> open(const File& file) override {
+    std::shared_ptr<FileSystem> open(const CachedFile& cached) override {
+        const File& file = cached.local;
         if (refused.contains(file.path().name()))
             throw POSIXErrors::of<EIO>();
         auto system = test::TestFileSystem::make({.name = file.path().name()});

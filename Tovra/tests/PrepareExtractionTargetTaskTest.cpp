@@ -29,7 +29,8 @@ public:
     FileSystemContributorKind kind() const override { return FileSystemContributorKind::archive; }
     bool canOpen(const File& file) override { return file.path().pathExtension() == m_extension; }
     std::string formatName(const File&) override { return m_extension; }
-    std::shared_ptr<FileSystem> open(const File& file) override {
+    std::shared_ptr<FileSystem> open(const CachedFile& cached) override {
+        const File& file = cached.local;
         opened.push_back(file.fileSystem()->name() + ":" + file.path().rawValue());
         if (failing.contains(file.path().name()))
             throw POSIXErrors::of<EIO>();

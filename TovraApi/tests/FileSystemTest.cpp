@@ -67,7 +67,7 @@ struct Contributor final : FileSystemContributor {
     FileSystemContributorKind kind() const override { return FileSystemContributorKind::archive; }
     bool canOpen(const File&) override { return false; }
     std::string formatName(const File&) override { return {}; }
-    std::shared_ptr<FileSystem> open(const File&) override { throw GenericErrors::unsupported(); }
+    std::shared_ptr<FileSystem> open(const CachedFile&) override { throw GenericErrors::unsupported(); }
 };
 struct Decorations final : LazyDataProvider {
     std::vector<Icon> images(const FileInfo&) override { return {}; }
