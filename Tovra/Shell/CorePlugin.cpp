@@ -18,6 +18,7 @@
 #include "Tovra/Panes/FreeSpaceListModelHandler.h"
 #include "Tovra/Panes/SelectedCountListModelHandler.h"
 #include "Tovra/Panes/WindowTitleHandler.h"
+#include "Tovra/Plugins/NativePluginLoader.h"
 #include "Tovra/Search/ActionsAction.h"
 #include "Tovra/Search/CompressAction.h"
 #include "Tovra/Search/FileActions.h"
@@ -95,10 +96,12 @@ std::vector<std::any> NativePluginSource::loadPlugins(GlobalContext& context) {
     auto plugin = std::make_shared<CorePlugin>(
         CorePlugin::Environment{context.configuration(), context.metrics(), context.actionRepository(),
                                 VtermTerminalProvider::makeDefault()});
-    std::vector<std::any> entries{std::shared_ptr<Plugin>(plugin)};
-    auto components = plugin->components();
-    entries.insert(entries.end(), std::make_move_iterator(components.begin()),
-                   std::make_move_iterator(components.end()));
+    std::vector<std::any> entries;
+    NativePluginLoader::appendEntries(NativePlugin{plugin, NativePluginLoader::programPath()}, entries);
+    auto modules =
+        NativePluginLoader::loadPluginModules(m_folder ? *m_folder : NativePluginLoader::pluginFolder());
+    entries.insert(entries.end(), std::make_move_iterator(modules.begin()),
+                   std::make_move_iterator(modules.end()));
     return entries;
 }
 

@@ -5,6 +5,8 @@
 #include "TovraApi/Plugins/Plugin.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace tovra {
 
@@ -38,12 +40,19 @@ private:
     std::vector<std::any> m_components;
 };
 
-// The native plug-ins: the built-in one. (Shared-object plug-ins are not loaded yet.)
+// The native plug-ins: the built-in one, then the modules of the plug-in folder (NativePluginLoader).
 class NativePluginSource final : public PluginSource {
 public:
+    NativePluginSource() = default;
+    // Modules from folder instead of the program's PlugIns folder.
+    explicit NativePluginSource(std::string folder) : m_folder(std::move(folder)) {}
+
     // The core plug-in over the context's configuration, metrics and actions, with the terminal provider
-    // over the framework's globals.
+    // over the framework's globals; each plug-in as its NativePlugin record, the plug-in and its components.
     std::vector<std::any> loadPlugins(GlobalContext& context) override;
+
+private:
+    std::optional<std::string> m_folder;
 };
 
 } // namespace tovra

@@ -1,0 +1,84 @@
+#include "Tovra/Plugins/NativePluginLoader.h"
+
+#include "Platform/Log/Log.h"
+#include "Tovra/Plugins/PluginSource.h"
+#include "Tovra/tests/TempFolder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace tovra {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The test modules, as the build made them.
+std::string builtModule(const std::string& name) {
+    return std::string(TOVRA_TEST_MODULE_FOLDER) + "/" + name + ".plugin";
+}
+
+TEST(NativePluginLoader, LoadsGoodModulesAndNamesWhyOthersAreIgnored) {
+    test::TempFolder folder;
+    for (const char* name : {"Good", "NoFactory", "OtherTag", "NotPlugin", "Throws"})
+        fs::copy_file(builtModule(name), folder / (std::string(name) + ".plugin"));
+    fs::copy_file(builtModule("Good"), folder / "X.Plugin");
+    fs::copy_file(builtModule("Good"), folder / "Good.plugin.off");
+    folder.write("junk.plugin", "not a shared object\n");
+    fs::create_directory(folder / ".plugin");
+
+    platform::ScopedLogCapture log;
+    const auto entries = NativePluginLoader::loadPluginModules(folder.path());
+
+    ASSERT_EQ(entries.size(), 4u);
+    const auto* record = std::any_cast<NativePlugin>(&entries[0]);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->modulePath, folder / "Good.plugin");
+    const auto* plugin = std::any_cast<std::shared_ptr<Plugin>>(&entries[1]);
+    ASSERT_TRUE(plugin);
+    EXPECT_EQ(*plugin, record->plugin);
+    EXPECT_EQ((*plugin)->name(), "Good");
+    EXPECT_TRUE(extensionOf(entries[1]));
+    EXPECT_TRUE(extensionOf(entries[2]));
+    EXPECT_TRUE(extensionOf(entries[3]));
+
+    auto lines = log.sink().texts();
+    std::sort(lines.begin(), lines.end());
+    const std::string ignoring = "Ignoring plugin " + folder.path() + "/";
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], ignoring + "NoFactory.plugin: plugin must be of 'NSObject' type, got nil");
+    EXPECT_EQ(
+        lines[1],
+        ignoring +
+            "NotPlugin.plugin: plugin must be of 'Plugin' type, got (anonymous namespace)::TestComponent");
+    EXPECT_EQ(lines[2], ignoring + "OtherTag.plugin: built for another Tovra");
+    EXPECT_EQ(lines[3], ignoring + "Throws.plugin: the factory failed");
+    EXPECT_TRUE(lines[4].starts_with("Loaded plugin Good (<(anonymous namespace)::GoodPlugin: 0x"))
+        << lines[4];
+    EXPECT_TRUE(lines[4].ends_with(">)")) << lines[4];
+}
+
+TEST(NativePluginLoader, AFolderThatCannotBeListedGivesNothingAndSaysNothing) {
+    platform::ScopedLogCapture log;
+    EXPECT_TRUE(NativePluginLoader::loadPluginModules("/nonexistent/PlugIns").empty());
+    EXPECT_TRUE(NativePluginLoader::loadPluginModules("").empty());
+    EXPECT_FALSE(NativePluginLoader::loadPluginModule(builtModule("Missing")));
+    EXPECT_TRUE(log.sink().texts().empty());
+}
+
+TEST(NativePluginLoader, TheFolderIsBesideTheProgramUnlessTheEnvironmentNamesOne) {
+    const char* saved = std::getenv("TOVRA_PLUGINS");
+    const std::string savedValue = saved ? saved : "";
+    unsetenv("TOVRA_PLUGINS");
+    const auto program = fs::read_symlink("/proc/self/exe");
+    EXPECT_EQ(NativePluginLoader::pluginFolder(), (program.parent_path() / "PlugIns").string());
+    setenv("TOVRA_PLUGINS", "/somewhere/else", 1);
+    EXPECT_EQ(NativePluginLoader::pluginFolder(), "/somewhere/else");
+    if (saved)
+        setenv("TOVRA_PLUGINS", savedValue.c_str(), 1);
+    else
+        unsetenv("TOVRA_PLUGINS");
+}
+
+} // namespace
+} // namespace tovra
