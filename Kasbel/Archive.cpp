@@ -1,0 +1,230 @@
+#include "Kasbel/Archive.h"
+
+#include "TovraApi/Errors/POSIXErrors.h"
+#include "TovraApi/Errors/TovraError.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <cerrno>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+namespace kasbel {
+
+namespace {
+
+constexpr int kMaxRetries = 16;
+
+tovra::TovraError archiveError(struct archive* archive) {
+    const int number = archive ? archive_errno(archive) : 0;
+    return tovra::TovraError::posixRaw(number > 0 ? number : EIO);
+}
+
+bool isValidUtf8(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        std::size_t length = byte < 0x80           ? 1
+                             : (byte >> 5) == 0x6  ? 2
+                             : (byte >> 4) == 0xe  ? 3
+                             : (byte >> 3) == 0x1e ? 4
+                                                   : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
+// A link's text: its UTF-8 form, else its bytes.
+std::optional<std::string> linkText(const char* utf8Text, const char* rawText) {
+    if (utf8Text && isValidUtf8(utf8Text))
+        return std::string(utf8Text);
+    if (rawText)
+        return std::string(rawText);
+    return std::nullopt;
+}
+
+// Places node at path unless a symbolic link stands on the way: nothing is kept below a link, and a
+// link takes no children.
+void insertEntry(ArchiveNode& tree, const tovra::Path& path, ArchiveNode node) {
+    const ArchiveNode* current = &tree;
+    const auto names = path.nonRootComponents();
+    for (std::size_t i = 0; i + 1 < names.size() && current; ++i) {
+        current = current->children().find(names[i]);
+        if (current && current->isSymbolicLink())
+            return;
+    }
+    const bool isLink = node.isSymbolicLink();
+    tree.insert(path, std::move(node));
+    if (isLink)
+        tree.modify(path, [](ArchiveNode& link) { link.setChildren({}); });
+}
+
+// The paths of the hard links below node.
+void collectHardLinks(const ArchiveNode& node, const tovra::Path& path, std::vector<tovra::Path>& links) {
+    if (node.dataPath)
+        links.push_back(path);
+    for (const auto& [name, child] : node.children())
+        collectHardLinks(child, path.appendingComponent(name), links);
+}
+
+// Hard links take the number and size of the entry they name; one naming nothing streams nothing.
+void resolveHardLinks(ArchiveNode& tree) {
+    std::vector<tovra::Path> links;
+    collectHardLinks(tree, tovra::Path::root(), links);
+    for (const auto& link : links) {
+        const ArchiveNode* node = tree.find(link);
+        const ArchiveNode* target = tree.find(tovra::Path::get(*node->dataPath));
+        const bool found =
+            target && S_ISREG(target->entryMode) && !target->dataPath && target->entryIndex != 0;
+        const auto index = found ? target->entryIndex : 0;
+        const auto size = found ? target->entrySize : 0;
+        tree.modify(link, [&](ArchiveNode& changed) {
+            changed.entryIndex = index;
+            changed.entrySize = size;
+            if (!found)
+                changed.dataPath.reset();
+        });
+    }
+}
+
+} // namespace
+
+Archive::Archive(const std::string& path) {
+    m_archive = archive_read_new();
+    if (!m_archive)
+        throw tovra::POSIXErrors::of<EIO>();
+    archive_read_support_filter_all(m_archive);
+    archive_read_support_format_all(m_archive);
+    if (archive_read_open_filename(m_archive, path.c_str(), 8192) != ARCHIVE_OK) {
+        const auto error = archiveError(m_archive);
+        archive_read_free(m_archive);
+        m_archive = nullptr;
+        m_closed = true;
+        throw error;
+    }
+}
+
+Archive::~Archive() {
+    close();
+}
+
+std::optional<tovra::Path> Archive::entryPath(const char* utf8Name, const char* rawName) {
+    std::string text;
+    if (utf8Name && isValidUtf8(utf8Name))
+        text = utf8Name;
+    else if (rawName)
+        text = rawName;
+    else
+        return std::nullopt;
+    if (text.empty() || text.size() > kMaxNameBytes)
+        return std::nullopt;
+    if (text.front() != '/')
+        text.insert(text.begin(), '/');
+    std::optional<tovra::Path> path;
+    try {
+        path = tovra::Path::get(text);
+    } catch (const tovra::TovraError&) {
+        return std::nullopt;
+    }
+    if (path->isRoot() || path->nonRootComponents().size() > kMaxNameComponents)
+        return std::nullopt;
+    return path;
+}
+
+bool Archive::nextHeader(struct archive_entry** entry) {
+    for (int attempt = 0; attempt <= kMaxRetries; ++attempt) {
+        const int result = archive_read_next_header(m_archive, entry);
+        if (result == ARCHIVE_OK || result == ARCHIVE_WARN) {
+            m_dataRead = false;
+            return true;
+        }
+        if (result != ARCHIVE_RETRY)
+            return false;
+    }
+    return false;
+}
+
+void Archive::readHeaders(bool withInfo, ArchiveNode& tree) {
+    if (m_closed)
+        return;
+    std::uint64_t number = m_currentIndex;
+    struct archive_entry* entry = nullptr;
+    bool hasHardLinks = false;
+    while (nextHeader(&entry)) {
+        ++number;
+        const auto path = entryPath(archive_entry_pathname_utf8(entry), archive_entry_pathname(entry));
+        if (!path)
+            continue;
+        ArchiveNode node;
+        node.entryIndex = number;
+        if (withInfo) {
+            node.entrySize = archive_entry_size(entry);
+            // Set-id and sticky bits are not carried out of an archive.
+            node.entryMode = static_cast<std::uint16_t>(archive_entry_mode(entry) & (S_IFMT | 0777));
+            node.dateCreated = archive_entry_birthtime(entry);
+            node.dateModified = archive_entry_mtime(entry);
+            if (node.isSymbolicLink())
+                node.resolvedPath = linkText(archive_entry_symlink_utf8(entry), archive_entry_symlink(entry));
+            if (const char* hardLink = archive_entry_hardlink(entry); hardLink && node.entrySize == 0) {
+                if (const auto target = entryPath(archive_entry_hardlink_utf8(entry), hardLink)) {
+                    node.dataPath = target->rawValue();
+                    node.entryMode = static_cast<std::uint16_t>(S_IFREG | (node.entryMode & 0777));
+                    hasHardLinks = true;
+                }
+            }
+        }
+        insertEntry(tree, *path, std::move(node));
+    }
+    if (hasHardLinks)
+        resolveHardLinks(tree);
+    m_currentPath.reset();
+    m_currentIndex = number;
+}
+
+SeekResult Archive::seek(std::uint64_t index, const tovra::Path& path) {
+    if (index == 0)
+        return SeekResult::notFound;
+    if (index == m_currentIndex)
+        return m_dataRead ? SeekResult::behind : SeekResult::found;
+    if (index < m_currentIndex || m_closed)
+        return index < m_currentIndex ? SeekResult::behind : SeekResult::notFound;
+    struct archive_entry* entry = nullptr;
+    while (nextHeader(&entry)) {
+        ++m_currentIndex;
+        if (m_currentIndex == index) {
+            m_currentPath = entryPath(archive_entry_pathname_utf8(entry), archive_entry_pathname(entry));
+            return m_currentPath == path ? SeekResult::found : SeekResult::notFound;
+        }
+    }
+    m_currentPath.reset();
+    return SeekResult::notFound;
+}
+
+std::int64_t Archive::read(std::span<std::uint8_t> buffer) {
+    if (m_closed)
+        throw tovra::POSIXErrors::of<EBADF>();
+    m_dataRead = true;
+    const auto result = archive_read_data(m_archive, buffer.data(), buffer.size());
+    if (result >= 0)
+        return result;
+    if (m_closed)
+        throw tovra::POSIXErrors::of<EBADF>();
+    throw archiveError(m_archive);
+}
+
+void Archive::close() {
+    if (m_closed)
+        return;
+    m_closed = true;
+    archive_read_close(m_archive);
+    archive_read_free(m_archive);
+    m_archive = nullptr;
+}
+
+} // namespace kasbel

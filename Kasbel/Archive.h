@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Kasbel/ArchiveNode.h"
+#include "TovraApi/FileModel/Path.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+struct archive;
+struct archive_entry;
+
+namespace kasbel {
+
+enum class SeekResult { found = 0, behind = 1, notFound = 2 };
+
+// One sequential reader over an archive file: lists entry headers into a tree, or positions itself on an
+// entry by number and streams its data. Not thread-safe; the file system hands it to one stream at a time.
+class Archive {
+public:
+    // Entries whose name is longer than this, or has more components, are skipped.
+    static constexpr std::size_t kMaxNameBytes = 4096;
+    static constexpr std::size_t kMaxNameComponents = 1024;
+
+    // Opens the archive at a local path with every filter and format; throws TovraError.
+    explicit Archive(const std::string& path);
+    ~Archive();
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    // Reads every remaining header into tree; withInfo fills sizes, modes, dates and link texts.
+    void readHeaders(bool withInfo, ArchiveNode& tree);
+    // Places the reader on entry index, whose path must be path. An entry whose data was read already
+    // is behind: a sequential reader cannot give it again.
+    SeekResult seek(std::uint64_t index, const tovra::Path& path);
+    // The positioned entry's next bytes; 0 at its end. Throws TovraError.
+    std::int64_t read(std::span<std::uint8_t> buffer);
+    void close();
+
+    bool isClosed() const { return m_closed; }
+    std::uint64_t currentIndex() const { return m_currentIndex; }
+
+    // The tree path of a header's name: the UTF-8 name or else its bytes, normalised below "/"; none for
+    // names over the limits and names that normalise to the root.
+    static std::optional<tovra::Path> entryPath(const char* utf8Name, const char* rawName);
+
+private:
+    // The next header (ARCHIVE_WARN counts as read, ARCHIVE_RETRY is retried); false at the end or on a
+    // fatal error.
+    bool nextHeader(struct archive_entry** entry);
+
+    struct archive* m_archive = nullptr;
+    bool m_closed = false;
+    std::uint64_t m_currentIndex = 0;
+    std::optional<tovra::Path> m_currentPath;
+    bool m_dataRead = false;
+};
+
+} // namespace kasbel

@@ -1,0 +1,92 @@
+#include "Kasbel/ArchiveFileSystem.h"
+#include "Kasbel/ArchiveFileSystemContributor.h"
+#include "Kasbel/ArchivePlugin.h"
+#include "Kasbel/tests/ArchiveFixture.h"
+#include "Platform/Log/Log.h"
+#include "Tovra/Plugins/NativePluginLoader.h"
+#include "Tovra/tests/LocalFileSystemForTests.h"
+#include "Tovra/tests/TempFolder.h"
+#include "TovraApi/Errors/TovraError.h"
+#include "TovraApi/FileModel/LocalFileSystem.h"
+#include "TovraApi/Util/Threads.h"
+
+#include <gtest/gtest.h>
+
+namespace kasbel {
+namespace {
+
+using tovra::Path;
+
+tovra::File localFile(const std::string& path) {
+    return tovra::localFileSystem()->get(Path::get(path));
+}
+
+TEST(ArchiveFileSystemContributor, OffersTheArchivesOfItsTableByLowerCaseExtension) {
+    tovra::test::installLocalFileSystem();
+    ArchiveFileSystemContributor contributor;
+    const struct {
+        const char* path;
+        bool offered;
+        const char* format;
+    } cases[] = {
+        {"/x/X.TAR.GZ", true, "Tar.gz Archive"},      {"/x/photos.tgz", true, "Tar.gz Archive"},
+        {"/x/docs.tar.bz2", true, "Tar.bz2 Archive"}, {"/x/lib.a", true, "Static Library"},
+        {"/x/disc.iso", true, "ISO Image"},           {"/x/bundle.zip", false, "Generic Archive"},
+        {"/x/notes.txt", false, "Generic Archive"},   {"/x/README", false, "Generic Archive"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(contributor.canOpen(localFile(c.path)), c.offered) << c.path;
+        EXPECT_EQ(contributor.formatName(localFile(c.path)), c.format) << c.path;
+    }
+    EXPECT_EQ(ArchiveFileSystemContributor::formats().size(), 18u);
+    EXPECT_EQ(contributor.title(), "Show Archive Contents");
+    EXPECT_EQ(contributor.kind(), tovra::FileSystemContributorKind::archive);
+    EXPECT_EQ(contributor.icon(), tovra::Icon::themeName("application-zip"));
+}
+
+TEST(ArchiveFileSystemContributor, OpensTheLocalCopyUnderTheOriginalAsParent) {
+    tovra::test::installLocalFileSystem();
+    tovra::Internal::FileAccessScope access;
+    tovra::test::TempFolder tmp;
+    test::writeArchive(tmp / "copy.tar", {test::FixtureEntry::file("inside", "x")});
+    ArchiveFileSystemContributor contributor;
+    const auto original = localFile(tmp / "original.tar");
+    const auto fs = contributor.open(tovra::CachedFile{original, localFile(tmp / "copy.tar")});
+    EXPECT_EQ(fs->parent(), original);
+    EXPECT_TRUE(fs->exists(Path::get("/inside"), nullptr));
+
+    const auto text = tmp.write("notes.tar", "no archive\n");
+    EXPECT_THROW(contributor.open(localFile(text)), tovra::TovraError);
+}
+
+TEST(ArchivePlugin, DescribesItselfAndOffersOneContributor) {
+    ArchivePlugin plugin;
+    EXPECT_EQ(plugin.name(), "Archive VFS Plugin");
+    EXPECT_EQ(plugin.url(), "");
+    const auto components = plugin.components();
+    ASSERT_EQ(components.size(), 1u);
+    const auto* extension = std::any_cast<std::shared_ptr<tovra::Extension>>(&components[0]);
+    ASSERT_TRUE(extension);
+    EXPECT_TRUE(std::dynamic_pointer_cast<tovra::FileSystemContributor>(*extension));
+}
+
+TEST(ArchivePlugin, TheBuiltModuleLoadsThroughTheNativeLoader) {
+    platform::ScopedLogCapture log;
+    const auto loaded = tovra::NativePluginLoader::loadPluginModule(KASBEL_MODULE);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->plugin->name(), "Archive VFS Plugin");
+    EXPECT_EQ(loaded->modulePath, KASBEL_MODULE);
+    const auto lines = log.sink().texts();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("Loaded plugin Archive VFS Plugin (<kasbel::ArchivePlugin: 0x"))
+        << lines[0];
+    std::vector<std::any> entries;
+    tovra::NativePluginLoader::appendEntries(*loaded, entries);
+    ASSERT_EQ(entries.size(), 3u);
+    const auto* contributor = std::any_cast<std::shared_ptr<tovra::Extension>>(&entries[2]);
+    ASSERT_TRUE(contributor);
+    EXPECT_TRUE(std::dynamic_pointer_cast<tovra::FileSystemContributor>(*contributor));
+}
+
+} // namespace
+} // namespace kasbel

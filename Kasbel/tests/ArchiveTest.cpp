@@ -1,0 +1,164 @@
+#include "Kasbel/Archive.h"
+
+#include "Kasbel/tests/ArchiveFixture.h"
+#include "Tovra/tests/TempFolder.h"
+#include "TovraApi/Errors/TovraError.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace kasbel {
+namespace {
+
+using test::FixtureEntry;
+using tovra::Path;
+
+ArchiveNode readTree(const std::string& path) {
+    Archive archive(path);
+    ArchiveNode tree;
+    archive.readHeaders(true, tree);
+    return tree;
+}
+
+std::string readEntry(Archive& archive) {
+    std::string bytes;
+    std::uint8_t buffer[7];
+    while (const auto count = archive.read(buffer))
+        bytes.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count));
+    return bytes;
+}
+
+class ArchiveTest : public testing::Test {
+protected:
+    tovra::test::TempFolder tmp;
+    std::string path = tmp / "fixture.tar";
+};
+
+TEST_F(ArchiveTest, TreeOfImpliedFoldersLateFolderHeadersAndNormalisedNames) {
+    test::writeArchive(path, {FixtureEntry::file("a/b/deep.txt", "deep"), FixtureEntry::file("d/inner", "x"),
+                              FixtureEntry::folder("d/"), FixtureEntry::file("./dot", "1"),
+                              FixtureEntry::file("/abs", "2"), FixtureEntry::folder("./"),
+                              FixtureEntry::link("l", "d")});
+    const auto tree = readTree(path);
+    const ArchiveNode* implied = tree.find(Path::get("/a/b"));
+    ASSERT_NE(implied, nullptr);
+    EXPECT_EQ(implied->entryIndex, 0u);
+    // A folder all the same, so that panes enter it and copies make it.
+    EXPECT_EQ(implied->entryMode, S_IFDIR | 0755);
+    ASSERT_NE(tree.find(Path::get("/a/b/deep.txt")), nullptr);
+    EXPECT_EQ(tree.find(Path::get("/a/b/deep.txt"))->entrySize, 4);
+
+    // The folder's header after its file keeps the file and brings its own mode.
+    const ArchiveNode* late = tree.find(Path::get("/d"));
+    ASSERT_NE(late, nullptr);
+    EXPECT_TRUE(late->isFolder());
+    EXPECT_EQ(late->entryIndex, 3u);
+    EXPECT_NE(late->children().find("inner"), nullptr);
+
+    // "./" and "/" prefixes land where the plain names do; an entry that is the root wipes nothing.
+    EXPECT_NE(tree.find(Path::get("/dot")), nullptr);
+    EXPECT_NE(tree.find(Path::get("/abs")), nullptr);
+    EXPECT_EQ(tree.children().size(), 5u);
+
+    EXPECT_EQ(tree.find(Path::get("/l"))->resolvedPath, "d");
+    EXPECT_EQ(tree.find(Path::get("/dot"))->resolvedPath, std::nullopt);
+}
+
+TEST_F(ArchiveTest, EmptyArchiveGivesTheRootAlone) {
+    test::writeArchive(path, {});
+    EXPECT_TRUE(readTree(path).children().empty());
+}
+
+TEST_F(ArchiveTest, OpeningWhatIsNoArchiveThrows) {
+    const auto text = tmp.write("text.tar", "this is not an archive at all\n");
+    EXPECT_THROW(Archive{text}, tovra::TovraError);
+    EXPECT_THROW(Archive{tmp / "missing.tar"}, tovra::TovraError);
+}
+
+TEST_F(ArchiveTest, SeekFindsBehindAndPastTheEnd) {
+    test::writeArchive(path, {FixtureEntry::file("one", "first"), FixtureEntry::file("two", "second"),
+                              FixtureEntry::file("three", "third")});
+    Archive archive(path);
+    EXPECT_EQ(archive.seek(2, Path::get("/two")), SeekResult::found);
+    // The same entry again, before its data was read: no header is read.
+    EXPECT_EQ(archive.seek(2, Path::get("/two")), SeekResult::found);
+    EXPECT_EQ(readEntry(archive), "second");
+    // Its data is spent: a second stream of it needs a new reader.
+    EXPECT_EQ(archive.seek(2, Path::get("/two")), SeekResult::behind);
+    EXPECT_EQ(archive.seek(1, Path::get("/one")), SeekResult::behind);
+    EXPECT_EQ(archive.seek(0, Path::get("/one")), SeekResult::notFound);
+    EXPECT_EQ(archive.seek(9, Path::get("/nine")), SeekResult::notFound);
+    EXPECT_EQ(archive.currentIndex(), 3u);
+}
+
+TEST_F(ArchiveTest, SeekComparesTheEntryPath) {
+    test::writeArchive(path, {FixtureEntry::file("one", "first"), FixtureEntry::file("two", "second")});
+    Archive archive(path);
+    EXPECT_EQ(archive.seek(2, Path::get("/one")), SeekResult::notFound);
+}
+
+TEST_F(ArchiveTest, ReadAfterCloseFailsWithEbadf) {
+    test::writeArchive(path, {FixtureEntry::file("one", "first")});
+    Archive archive(path);
+    ASSERT_EQ(archive.seek(1, Path::get("/one")), SeekResult::found);
+    archive.close();
+    archive.close();
+    std::uint8_t buffer[4];
+    try {
+        archive.read(buffer);
+        FAIL() << "read after close";
+    } catch (const tovra::TovraError& error) {
+        EXPECT_EQ(error.code(), EBADF);
+    }
+}
+
+TEST(ArchiveEntryPath, NamesAreNormalisedInsideTheRootAndBoundedOrSkipped) {
+    std::string deep;
+    for (int i = 0; i < 1025; ++i)
+        deep += "d/";
+    const struct {
+        const char* what;
+        std::string utf8;
+        std::string raw;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"plain", "a/b", "a/b", "/a/b"},
+        {"climbing", "../../x", "../../x", "/x"},
+        {"climbing inside", "a/../../y", "a/../../y", "/y"},
+        {"absolute", "/etc/z", "/etc/z", "/etc/z"},
+        {"the root", "./", "./", std::nullopt},
+        {"only dots", "..", "..", std::nullopt},
+        {"not UTF-8: the bytes", "", "caf\xe9", "/caf\xe9"},
+        {"at the byte limit", std::string(Archive::kMaxNameBytes, 'n'), "", "/" + std::string(4096, 'n')},
+        {"over the byte limit", std::string(Archive::kMaxNameBytes + 1, 'n'), "", std::nullopt},
+        {"over the component limit", deep, deep, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto path = Archive::entryPath(c.utf8.empty() ? nullptr : c.utf8.c_str(), c.raw.c_str());
+        EXPECT_EQ(path ? std::optional(path->rawValue()) : std::nullopt, c.expected) << c.what;
+    }
+}
+
+TEST_F(ArchiveTest, NonUtf8NamesAreKeptAsBytes) {
+    test::writeArchive(path, {FixtureEntry::file("caf\xe9.txt", "latin-1")});
+    const auto tree = readTree(path);
+    EXPECT_NE(tree.children().find("caf\xe9.txt"), nullptr);
+}
+
+TEST_F(ArchiveTest, NothingIsKeptBelowALinkAndALinkTakesNoChildren) {
+    test::writeArchive(path, {FixtureEntry::link("l", "/sentinel"), FixtureEntry::file("l/owned", "x"),
+                              FixtureEntry::file("m/kept", "y"), FixtureEntry::link("m", "elsewhere")});
+    const auto tree = readTree(path);
+    EXPECT_TRUE(tree.find(Path::get("/l"))->children().empty());
+    EXPECT_TRUE(tree.find(Path::get("/m"))->children().empty());
+    EXPECT_EQ(tree.find(Path::get("/l/owned")), nullptr);
+}
+
+TEST_F(ArchiveTest, SetIdBitsAreDropped) {
+    test::writeArchive(path, {FixtureEntry::file("tool", "x", 04755)});
+    EXPECT_EQ(readTree(path).find(Path::get("/tool"))->entryMode, S_IFREG | 0755);
+}
+
+} // namespace
+} // namespace kasbel
