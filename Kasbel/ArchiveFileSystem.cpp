@@ -53,6 +53,10 @@ ArchiveFileSystem::ArchiveFileSystem(std::optional<tovra::File> parent, std::str
     : m_parent(std::move(parent)), m_localPath(std::move(localPath)) {
     Archive reader(m_localPath);
     m_tree.entryMode = S_IFDIR | 0777;
+    // The root carries the archive's own date, so that a folder extracted from it is not dated 1970.
+    struct stat status {};
+    if (::stat(m_localPath.c_str(), &status) == 0)
+        m_tree.dateCreated = m_tree.dateModified = status.st_mtime;
     reader.readHeaders(true, m_tree);
     reader.close();
 }

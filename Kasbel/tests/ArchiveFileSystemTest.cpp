@@ -11,6 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 
 namespace kasbel {
@@ -169,6 +170,11 @@ TEST_F(ArchiveFileSystemTest, InformationOfFoldersFilesAndTheArchive) {
     EXPECT_EQ(fs->name(), "Archive");
     EXPECT_FALSE(fs->isLocal());
     EXPECT_EQ(fs->root().path(), Path::root());
+    // The root is dated as the archive file.
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(fs->readInfo(Path::root(), nullptr, FileInfoFields::dateModified).dateModified,
+              status.st_mtime);
 }
 
 TEST_F(ArchiveFileSystemTest, EveryChangeIsUnsupported) {
