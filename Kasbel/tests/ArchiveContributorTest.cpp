@@ -4,6 +4,8 @@
 #include "Kasbel/tests/ArchiveFixture.h"
 #include "Platform/Log/Log.h"
 #include "Tovra/Plugins/NativePluginLoader.h"
+#include "Tovra/Plugins/PluginSource.h"
+#include "Tovra/Shell/ExtensionService.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
 #include "Tovra/tests/TempFolder.h"
 #include "TovraApi/Errors/TovraError.h"
@@ -83,9 +85,29 @@ TEST(ArchivePlugin, TheBuiltModuleLoadsThroughTheNativeLoader) {
     std::vector<std::any> entries;
     tovra::NativePluginLoader::appendEntries(*loaded, entries);
     ASSERT_EQ(entries.size(), 3u);
-    const auto* contributor = std::any_cast<std::shared_ptr<tovra::Extension>>(&entries[2]);
-    ASSERT_TRUE(contributor);
-    EXPECT_TRUE(std::dynamic_pointer_cast<tovra::FileSystemContributor>(*contributor));
+
+    // The application finds the module's contributor by its extension point, and the archive it opens
+    // works on this side.
+    std::vector<std::shared_ptr<tovra::Extension>> extensions;
+    for (const auto& entry : entries)
+        if (auto extension = tovra::extensionOf(entry))
+            extensions.push_back(std::move(extension));
+    const auto contributors = tovra::ExtensionService(extensions).fileSystemContributors();
+    ASSERT_EQ(contributors.size(), 1u);
+    EXPECT_EQ(contributors[0]->title(), "Show Archive Contents");
+
+    tovra::test::installLocalFileSystem();
+    tovra::Internal::FileAccessScope access;
+    tovra::test::TempFolder tmp;
+    test::writeArchive(tmp / "a.tar", {test::FixtureEntry::file("inside", "from the module")});
+    ASSERT_TRUE(contributors[0]->canOpen(localFile(tmp / "a.tar")));
+    const auto fs = contributors[0]->open(localFile(tmp / "a.tar"));
+    auto stream = fs->openInputStream(Path::get("/inside"), nullptr);
+    std::uint8_t buffer[64];
+    const auto count = stream->read(buffer);
+    stream->close();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count)),
+              "from the module");
 }
 
 } // namespace
