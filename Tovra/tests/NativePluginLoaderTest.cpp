@@ -1,7 +1,10 @@
 #include "Tovra/Plugins/NativePluginLoader.h"
 
 #include "Platform/Log/Log.h"
+#include "Tovra/Actions/CoreActionProvider.h"
+#include "Tovra/Panes/WindowTitleHandler.h"
 #include "Tovra/Plugins/PluginSource.h"
+#include "Tovra/Shell/CorePlugin.h"
 #include "Tovra/tests/TempFolder.h"
 
 #include <algorithm>
@@ -78,6 +81,21 @@ TEST(NativePluginLoader, TheFolderIsBesideTheProgramUnlessTheEnvironmentNamesOne
         setenv("TOVRA_PLUGINS", savedValue.c_str(), 1);
     else
         unsetenv("TOVRA_PLUGINS");
+}
+
+TEST(NativePluginLoader, TheCorePluginComesAsItsRecordItselfAndItsComponentsInOrder) {
+    auto core = std::make_shared<CorePlugin>(CorePlugin::Environment{});
+    std::vector<std::any> entries;
+    NativePluginLoader::appendEntries(NativePlugin{core, NativePluginLoader::programPath()}, entries);
+    EXPECT_EQ(core->name(), "Tovra Core");
+    EXPECT_EQ(core->url(), "");
+    const auto components = core->components();
+    ASSERT_EQ(entries.size(), 2 + components.size());
+    EXPECT_EQ(std::any_cast<NativePlugin>(entries[0]).modulePath,
+              fs::read_symlink("/proc/self/exe").string());
+    EXPECT_EQ(std::any_cast<std::shared_ptr<Plugin>>(entries[1]), core);
+    EXPECT_TRUE(std::dynamic_pointer_cast<CoreActionProvider>(extensionOf(entries[2])));
+    EXPECT_TRUE(std::dynamic_pointer_cast<WindowTitleHandler>(extensionOf(entries.back())));
 }
 
 } // namespace
