@@ -12,7 +12,9 @@
 #include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/Util/Threads.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace kasbel {
 namespace {
@@ -108,6 +110,31 @@ TEST(ArchivePlugin, TheBuiltModuleLoadsThroughTheNativeLoader) {
     stream->close();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count)),
               "from the module");
+}
+
+TEST(ArchivePlugin, TheModuleCarriesNoCopyOfTheLibrariesItUses) {
+    // Strong definitions (code, data, bss) from the API's namespaces would be a second copy of their code
+    // and state; inline and template code is weak, and static locals of inline code are unique symbols
+    // that the dynamic linker merges with the program's.
+    FILE* listing = popen((std::string("nm -DC --defined-only '") + KASBEL_MODULE + "'").c_str(), "r");
+    ASSERT_TRUE(listing);
+    std::vector<std::string> copies;
+    std::size_t definitions = 0;
+    char line[4096];
+    while (std::fgets(line, sizeof line, listing)) {
+        std::istringstream fields(line);
+        std::string address, type, name;
+        fields >> address >> type;
+        std::getline(fields >> std::ws, name);
+        ++definitions;
+        const bool strong = type == "T" || type == "D" || type == "B" || type == "R";
+        for (const char* space : {"platform::", "tovra::", "ostrel::", "vimbra::"})
+            if (strong && name.starts_with(space))
+                copies.push_back(name);
+    }
+    ASSERT_EQ(pclose(listing), 0);
+    EXPECT_GT(definitions, 0u);
+    EXPECT_EQ(copies, std::vector<std::string>{});
 }
 
 } // namespace
