@@ -1,5 +1,6 @@
 #include "Kasbel/Archive.h"
 
+#include "Platform/Text/Text.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/Errors/TovraError.h"
 
@@ -21,28 +22,9 @@ tovra::TovraError archiveError(struct archive* archive) {
     return tovra::TovraError::posixRaw(number > 0 ? number : EIO);
 }
 
-bool isValidUtf8(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        std::size_t length = byte < 0x80           ? 1
-                             : (byte >> 5) == 0x6  ? 2
-                             : (byte >> 4) == 0xe  ? 3
-                             : (byte >> 3) == 0x1e ? 4
-                                                   : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80)
-                return false;
-        i += length;
-    }
-    return true;
-}
-
 // A link's text: its UTF-8 form, else its bytes.
 std::optional<std::string> linkText(const char* utf8Text, const char* rawText) {
-    if (utf8Text && isValidUtf8(utf8Text))
+    if (utf8Text && platform::text::isValidUtf8(utf8Text))
         return std::string(utf8Text);
     if (rawText)
         return std::string(rawText);
@@ -116,7 +98,7 @@ Archive::~Archive() {
 
 std::optional<tovra::Path> Archive::entryPath(const char* utf8Name, const char* rawName) {
     std::string text;
-    if (utf8Name && isValidUtf8(utf8Name))
+    if (utf8Name && platform::text::isValidUtf8(utf8Name))
         text = utf8Name;
     else if (rawName)
         text = rawName;
