@@ -4,6 +4,7 @@
 #include "Platform/Dispatch/MainQueue.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <dirent.h>
 #include <gio/gdesktopappinfo.h>
@@ -112,6 +113,41 @@ WorkspaceApplication describeDesktopEntry(const std::string& path, const std::st
     }
     g_key_file_free(keys);
     return result;
+// Opens the address with its scheme's default handler; empty on success, else GIO's message.
+std::string launchDefaultForUri(const std::string& uri) {
+    GError* error = nullptr;
+    if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error))
+        return {};
+    std::string failure = error ? error->message : "Can't open " + uri;
+    g_clear_error(&error);
+    return failure;
+}
+
+// Runs xdg-email detached from an argument vector; empty on success.
+std::string launchMailComposer(const std::string& address, const std::string& subject) {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+    if (program.isEmpty())
+        return "xdg-email is not installed";
+    GAppInfo* handler = g_app_info_get_default_for_uri_scheme("mailto");
+    if (!handler)
+        return "No application is set to open \"mailto\" addresses";
+    g_object_unref(handler);
+    const QStringList arguments{QStringLiteral("--subject"), QString::fromStdString(subject),
+                                QString::fromStdString(address)};
+    if (!QProcess::startDetached(program, arguments))
+        return "Can't start xdg-email";
+    return {};
+}
+
+// Runs work off the main thread and hands its answer to done on the main thread.
+void runThenComplete(std::function<std::string()> work, Workspace::Completion done) {
+    platform::ThreadPool::global().async([work = std::move(work), done = std::move(done)] {
+        auto failure = work();
+        platform::MainQueue::shared().async([done, failure = std::move(failure)] {
+            if (done)
+                done(failure);
+        });
+    });
 }
 
 class GioWorkspace final : public Workspace {
@@ -206,6 +242,14 @@ public:
                     done(failure);
             });
         });
+    }
+
+    void openUri(const std::string& uri, Completion done) override {
+        runThenComplete([uri] { return launchDefaultForUri(uri); }, std::move(done));
+    }
+
+    void composeMail(const std::string& address, const std::string& subject, Completion done) override {
+        runThenComplete([address, subject] { return launchMailComposer(address, subject); }, std::move(done));
     }
 };
 

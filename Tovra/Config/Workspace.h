@@ -54,6 +54,12 @@ public:
     // The desktop entries directly in a folder, without hidden names, in listing order; titled by their
     // Name, else by the file name without ".desktop". A folder that can't be listed gives none.
     virtual std::vector<WorkspaceApplication> applicationsInFolder(const std::string&) { return {}; }
+    // Opens the address (an https page …) with the default handler of its scheme, off the main thread.
+    virtual void openUri(const std::string& uri, Completion done) = 0;
+
+    // Starts a new mail to the address with the subject through xdg-email, off the main thread, when
+    // xdg-email is on PATH and a "mailto" handler is set; otherwise done() gets the reason.
+    virtual void composeMail(const std::string& address, const std::string& subject, Completion done) = 0;
 
     // The GIO workspace.
     static std::shared_ptr<Workspace> make();

@@ -33,6 +33,8 @@ public:
         editorCalls.push_back(call);
         done(failure);
     }
+    void openUri(const std::string&, Completion done) override { done(failure); }
+    void composeMail(const std::string&, const std::string&, Completion done) override { done(failure); }
     std::vector<std::vector<std::string>> calls;
     std::vector<std::string> editorCalls;
     std::string failure;
