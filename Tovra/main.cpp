@@ -4,6 +4,7 @@
 #include "Tovra/Config/ResourceFolder.h"
 #include "Tovra/Shell/AppDelegate.h"
 #include "Tovra/Shell/GlobalContextImpl.h"
+#include "Tovra/Shell/HelpActions.h"
 #include "Tovra/Shell/IconThemeChoice.h"
 #include "Tovra/Shell/OpenRequestRouter.h"
 #include "Tovra/Shell/SingleInstance.h"
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
         });
 
     auto delegate = std::make_unique<tovra::AppDelegate>(tovra::GlobalContextImpl::make());
+    tovra::installHelpLaunchPrompts();
     tovra::OpenRequestRouter router({
         .opener = delegate.get(),
         .cachesFolder =

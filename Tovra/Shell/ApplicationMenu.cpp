@@ -51,7 +51,8 @@ const std::vector<ApplicationMenu::MenuSpec>& ApplicationMenu::skeleton() {
         {"Window",
          {"core.tab.next", "core.tab.previous", "", "core.pane.swap", "core.clone.left", "core.clone.right"}},
         {"Help",
-         {"core.documentation", "core.changelog", "core.tutorial", "core.feedback", "", "core.about"}},
+         {"core.documentation", "core.changelog", "core.tutorial", "core.feedback", "core.patreon", "",
+          "core.updates", "core.update.settings", "", "core.about"}},
     };
     return menus;
 }

@@ -25,6 +25,7 @@
 #include "Tovra/Search/ViewActions.h"
 #include "Tovra/Shell/ApplicationActions.h"
 #include "Tovra/Shell/ExtensionService.h"
+#include "Tovra/Shell/HelpActions.h"
 #include "Tovra/Terminal/VtermTerminalProvider.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/FileSystemContributor.h"
@@ -74,6 +75,8 @@ CorePlugin::CorePlugin(Environment environment) {
              [] { return ExtensionService::of(*globalContext())->contextMenuItemProviders(); }))
         actions.push_back(std::move(action));
     actions.push_back(std::make_shared<RecentLocationsAction>());
+    const auto help = makeHelpActions();
+    actions.insert(actions.end(), help.begin(), help.end());
     m_components = {
         component(std::make_shared<CoreActionProvider>(std::move(actions))),
         component(std::make_shared<FreeSpaceListModelHandler>(std::move(freeSpace))),

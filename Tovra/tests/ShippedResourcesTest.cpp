@@ -166,6 +166,7 @@ const std::set<std::string>& actionIdentifiers() {
         "core.pane.swap",
         "core.path",
         "core.path.folder",
+        "core.patreon",
         "core.preferences",
         "core.preview",
         "core.queue",
