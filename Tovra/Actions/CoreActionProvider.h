@@ -5,12 +5,19 @@
 
 namespace tovra {
 
-// The application's own actions, first in the repository. Actions of the areas above this one (the menus'
-// and the search bar's) come in as menuActions and follow the built-in ones.
+// The application's own actions, first in the repository, in the order of tableOrder(). Actions of the
+// areas above this one (the menus', the search bar's, the shell's) come in as menuActions and take their
+// places in that order; any the table does not list follow, in the order given.
 class CoreActionProvider final : public ActionProvider, public CoreComponent {
 public:
     explicit CoreActionProvider(std::vector<std::shared_ptr<Action>> menuActions = {});
     std::vector<std::shared_ptr<Action>> actions() const override { return m_actions; }
+
+    // The identifiers of the built-in actions, in the order the repository lists them.
+    static const std::vector<std::string>& tableOrder();
+    // This area's actions and the given ones, ordered by tableOrder().
+    static std::vector<std::shared_ptr<Action>>
+    makeCoreActions(std::vector<std::shared_ptr<Action>> menuActions);
 
 private:
     std::vector<std::shared_ptr<Action>> m_actions;

@@ -107,12 +107,12 @@ TEST(WindowActionsTest, RegisteredInOrderUnderTheirIdsAndDeprecatedIdsWithTheirM
                           "core.pane.swap",
                           "core.tab.next",
                           "core.tab.previous",
-                          "core.window.close",
-                          "core.run.actions",
                           "core.about",
                           "core.queue",
                           "core.state.reset",
-                          "core.window.new"};
+                          "core.window.new",
+                          "core.window.close",
+                          "core.run.actions"};
     std::size_t position = 0;
     for (const auto& id : expectedOrder) {
         const auto found = std::find(ids.begin() + std::ptrdiff_t(position), ids.end(), id);

@@ -1,0 +1,173 @@
+// The built-in actions against the table of tests/data/builtin-actions.tsv: order, identifiers, deprecated
+// identifiers, names and marks.
+#include "Platform/Log/Log.h"
+#include "Tovra/Actions/ActionRepositoryImpl.h"
+#include "Tovra/Actions/CoreActionProvider.h"
+#include "Tovra/Shell/CorePlugin.h"
+#include "Tovra/tests/WidgetApplication.h"
+#include "TovraApi/UI/GlobalAction.h"
+#include "TovraApi/UI/TerminalAction.h"
+#include "TovraApi/Util/Counter.h"
+#include "TovraApi/tests/ActionTestSupport.h"
+
+#include <QStringList>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace tovra {
+namespace {
+
+struct Row {
+    int row = 0;
+    std::string id;
+    std::string deprecatedId;
+    std::string name;
+    std::string marks;
+};
+
+std::vector<Row> tableRows() {
+    std::vector<Row> rows;
+    std::ifstream file(TOVRA_TEST_DATA_FOLDER "/builtin-actions.tsv");
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.empty() || line.starts_with('#'))
+            continue;
+        const QStringList cells = QString::fromStdString(line).split('\t');
+        if (cells.size() != 5) {
+            ADD_FAILURE() << line;
+            continue;
+        }
+        rows.push_back({cells[0].toInt(), cells[1].toStdString(), cells[2].toStdString(),
+                        cells[3].toStdString(), cells[4].toStdString()});
+    }
+    return rows;
+}
+
+// Rows still being built elsewhere: missing here until then.
+const std::set<std::string> expectedMissing{
+    "core.open.with",
+    "core.open.as",
+    "core.edit.folder",
+    "core.finder.showInfo",
+    "core.finder.reveal",
+    "core.recent",
+    "core.navigate.original",
+    "core.navigate.original.tab",
+    "core.context.menu",
+    "core.context.menu.folder",
+    "core.theme",
+    "core.open.folder.tab",
+    "core.lookup",
+    "core.lookup.here",
+    "core.share",
+};
+
+class ListProvider final : public ActionProvider {
+public:
+    explicit ListProvider(std::vector<std::shared_ptr<Action>> actions) : m_actions(std::move(actions)) {}
+    std::vector<std::shared_ptr<Action>> actions() const override { return m_actions; }
+
+private:
+    std::vector<std::shared_ptr<Action>> m_actions;
+};
+
+class StillCounter final : public Counter {
+public:
+    std::int64_t counter() const override { return 0; }
+};
+
+std::string marksOf(const Action& action) {
+    std::string marks;
+    if (dynamic_cast<const GlobalAction*>(&action))
+        marks += "G";
+    if (dynamic_cast<const TerminalAction*>(&action))
+        marks += "T";
+    return marks;
+}
+
+// The core plug-in's action provider.
+std::shared_ptr<ActionProvider> coreProvider() {
+    const CorePlugin plugin({});
+    const auto extension = std::any_cast<std::shared_ptr<Extension>>(plugin.components().front());
+    return std::dynamic_pointer_cast<ActionProvider>(extension);
+}
+
+TEST(CoreActionTableTest, TheIdentifiersAreDistinctAndTheOrderListsEveryRow) {
+    const auto rows = tableRows();
+    ASSERT_EQ(rows.size(), 104u);
+    std::set<std::string> identifiers;
+    std::vector<std::string> order;
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.row, int(order.size()) + 1);
+        identifiers.insert(row.id);
+        if (!row.deprecatedId.empty())
+            identifiers.insert(row.deprecatedId);
+        order.push_back(row.id);
+    }
+    // 160 beside the support page's action.
+    EXPECT_EQ(identifiers.size(), 161u);
+    EXPECT_EQ(CoreActionProvider::tableOrder(), order);
+}
+
+TEST(CoreActionTableTest, TheCoreActionsFollowTheTableWithTheirNamesAndMarks) {
+    test::WidgetApplication app;
+    const auto provider = coreProvider();
+    ASSERT_NE(provider, nullptr);
+    const auto actions = provider->actions();
+    std::vector<std::string> missing;
+    std::size_t next = 0;
+    for (const auto& row : tableRows()) {
+        SCOPED_TRACE(row.id);
+        if (next >= actions.size() || actions[next]->id() != row.id) {
+            missing.push_back(row.id);
+            continue;
+        }
+        const auto& action = *actions[next++];
+        EXPECT_EQ(action.deprecatedId().value_or(""), row.deprecatedId);
+        EXPECT_EQ(action.name(), row.name);
+        EXPECT_EQ(marksOf(action), row.marks);
+        const bool tabNumber = row.id.size() == 10 && row.id.starts_with("core.tab.");
+        EXPECT_TRUE(!tabNumber || !action.displayInActionsPanel()) << "a tab number in the actions panel";
+    }
+    EXPECT_EQ(std::set<std::string>(missing.begin(), missing.end()), expectedMissing);
+    EXPECT_EQ(missing.size(), expectedMissing.size()) << "a row out of order";
+}
+
+TEST(CoreActionTableTest, TheRepositoryFindsEachBuiltInActionByBothIdentifiersAndKeepsItAheadOfPlugins) {
+    test::WidgetApplication app;
+    platform::ScopedLogCapture log;
+    const auto core = coreProvider();
+    ASSERT_NE(core, nullptr);
+    const auto plugin = std::make_shared<ListProvider>(
+        std::vector<std::shared_ptr<Action>>{std::make_shared<test::TestAction>("core.copy", "Plug-in Copy"),
+                                             std::make_shared<test::TestAction>("plugin.own", "Own")});
+    ActionRepositoryImpl::Sources sources;
+    sources.providers = [&] { return std::vector<std::shared_ptr<ActionProvider>>{core, plugin}; };
+    sources.configuration = std::make_shared<StillCounter>();
+    sources.layers = [] { return std::vector<nodra::ValuePtr>{}; };
+    const ActionRepositoryImpl repository(std::move(sources));
+
+    for (const auto& row : tableRows()) {
+        if (expectedMissing.contains(row.id))
+            continue;
+        SCOPED_TRACE(row.id);
+        const auto action = repository.action(row.id);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->name(), row.name);
+        EXPECT_EQ(row.deprecatedId.empty() ? action : repository.action(row.deprecatedId), action);
+    }
+    EXPECT_EQ(repository.action("core.copy")->name(), "Copy");
+    EXPECT_EQ(log.sink().texts(), std::vector<std::string>{"Duplicating Action identifier: core.copy"});
+
+    const auto all = repository.actions();
+    const auto builtIn = core->actions();
+    ASSERT_GT(all.size(), builtIn.size() + 2);
+    EXPECT_TRUE(std::equal(builtIn.begin(), builtIn.end(), all.begin()));
+    EXPECT_EQ(all[builtIn.size()]->id(), "core.copy");
+    EXPECT_EQ(all[builtIn.size() + 1]->id(), "plugin.own");
+    EXPECT_EQ(all.size(), builtIn.size() + 2 + 24) << "the list commands come last";
+}
+
+} // namespace
+} // namespace tovra
