@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
@@ -105,7 +108,30 @@ QString xdotoolOutput(const QStringList& arguments) {
     return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput()).trimmed() : QString();
 }
 
+namespace {
+
+// Counts a launch before this one in the stored defaults, unless the check set the flag itself: the first
+// launch's tutorial would take the keyboard from the main window.
+void markLaunchedBefore(const QString& root) {
+    const QString folder = root + "/state/org.dovel.tovra";
+    QFile file(folder + "/defaults.json");
+    QJsonObject values;
+    if (file.open(QIODevice::ReadOnly)) {
+        values = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+    }
+    if (values.contains("core.launchedBefore"))
+        return;
+    values.insert("core.launchedBefore", true);
+    QDir().mkpath(folder);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QJsonDocument(values).toJson());
+}
+
+} // namespace
+
 QProcessEnvironment programEnvironment(const QString& root) {
+    markLaunchedBefore(root);
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", root + "/home");
     environment.insert("XDG_CONFIG_HOME", root + "/config");

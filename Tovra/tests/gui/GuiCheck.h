@@ -39,7 +39,8 @@ QString saveScreenshot(const QString& name);
 // Runs xdotool and answers its output (empty when it failed).
 QString xdotoolOutput(const QStringList& arguments);
 // The environment of the built program with HOME and the XDG folders under root ("home", "config",
-// "state", "cache", "data", "run") and its own resource lookup.
+// "state", "cache", "data", "run") and its own resource lookup. Unless the stored defaults under root say
+// otherwise, they count a launch before, so no tutorial shows.
 QProcessEnvironment programEnvironment(const QString& root);
 
 // Starts the built program with that environment in that folder, its error output going to the check's;

@@ -1,0 +1,162 @@
+// The help commands in the built program, with recording stand-ins for the programs it hands work to: the
+// first start shows the tutorial, Return pages through it and closes it; F1 opens the documentation with
+// the https handler; the actions picker runs "Submit Feedback" (xdg-email's arguments) and "Tutorial"; a
+// start whose counter is at 3 shows the support prompt, which Ctrl+W closes without an answer.
+#include "GuiCheck.h"
+#include "Tovra/tests/TempFolder.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace tovra::gui {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const std::string& path) {
+    std::ifstream stream(path);
+    return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+class HelpCheck : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(root / "home/docs");
+        root.write("home/note.txt", "note");
+        fs::create_directories(root / "run");
+        fs::permissions(root / "run", fs::perms::owner_all);
+        root.write("config/org.dovel.tovra/conf.nodra",
+                   "behavior {\n    setCurrentPathAsWindowTitle: true\n}\n");
+        // Stand-ins that append their arguments, one a line.
+        const auto recorder = [&](const std::string& name, const std::string& into) {
+            const std::string script = root.write(
+                name, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + into + "'; done\n");
+            fs::permissions(script, fs::perms::owner_all);
+            return script;
+        };
+        recorder("bin/xdg-email", mailLog);
+        recorder("bin/x-terminal-emulator", root / "terminal.log");
+        const std::string browser = recorder("browser.sh", pageLog);
+        const std::string mailer = recorder("mailer.sh", root / "mailer.log");
+        root.write("data/applications/browser.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Browser\nExec=" + browser +
+                       " %u\nMimeType=x-scheme-handler/https;text/plain;\n");
+        root.write("data/applications/mailer.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Mailer\nExec=" + mailer +
+                       " %u\nMimeType=x-scheme-handler/mailto;\n");
+        root.write("config/mimeapps.list",
+                   "[Default Applications]\nx-scheme-handler/https=browser.desktop\n"
+                   "text/plain=browser.desktop\nx-scheme-handler/mailto=mailer.desktop\n");
+        // A first launch.
+        root.write("state/org.dovel.tovra/defaults.json", "{\"core.launchedBefore\": false}\n");
+    }
+
+    bool start() {
+        auto environment = programEnvironment(QString::fromStdString(root.path()));
+        environment.insert("PATH", QString::fromStdString(root / "bin") + ":" + environment.value("PATH"));
+        if (!startProgram(program, environment, QString::fromStdString(root / "home")))
+            return false;
+        mainWindow = processWindow(program);
+        return !mainWindow.isEmpty();
+    }
+    // The visible window of the program, other than the main window, whose whole title matches; empty when
+    // none.
+    QString windowTitled(const QString& title) const {
+        const auto found = xdotoolOutput({"search", "--onlyvisible", "--pid",
+                                          QString::number(program.processId()), "--name", "^" + title + "$"});
+        for (const auto& window : found.split('\n', Qt::SkipEmptyParts))
+            if (window.trimmed() != mainWindow)
+                return window.trimmed();
+        return {};
+    }
+    // Waits for the window and gives it the keyboard, as there is no window manager to do it.
+    QString focusWindowTitled(const QString& title) {
+        QString window;
+        if (!waitFor([&] { return !(window = windowTitled(title)).isEmpty(); }, 15000))
+            return {};
+        settle(300);
+        return xdotool({"windowfocus", "--sync", window}) ? (settle(300), window) : QString();
+    }
+    bool focusMainWindow() { return xdotool({"windowfocus", "--sync", mainWindow}) && (settle(300), true); }
+    bool endsOnSigterm() {
+        return ::kill(static_cast<pid_t>(program.processId()), SIGTERM) == 0 &&
+               waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000) &&
+               program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+    }
+    QJsonObject store() const {
+        QFile file(QString::fromStdString(root / "state/org.dovel.tovra/defaults.json"));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                              : QJsonObject();
+    }
+    // Runs an action by typing its name into the actions picker.
+    bool runFromPicker(const QString& text) {
+        return focusMainWindow() && pressKey("ctrl+shift+p") &&
+               !focusWindowTitled("Search Action").isEmpty() && xdotool({"type", "--delay", "40", text}) &&
+               (settle(300), pressKey("Down")) && pressKey("Return");
+    }
+
+    test::TempFolder root;
+    const std::string mailLog = root / "mail.log";
+    const std::string pageLog = root / "pages.log";
+    QProcess program;
+    QString mainWindow;
+};
+
+TEST_F(HelpCheck, TutorialDocumentationFeedbackAndTheSupportPrompt) {
+    ASSERT_TRUE(start());
+
+    // The first launch shows the tutorial; Return is Next on every page and Close on the last.
+    const QString tutorial = focusWindowTitled("Tutorial");
+    ASSERT_FALSE(tutorial.isEmpty());
+    saveScreenshot("tutorial.png");
+    int pages = 0;
+    while (!windowTitled("Tutorial").isEmpty() && pages < 10) {
+        ASSERT_TRUE(pressKey("Return"));
+        ++pages;
+    }
+    EXPECT_EQ(pages, 5);
+    EXPECT_TRUE(windowTitled("Tutorial").isEmpty());
+
+    ASSERT_TRUE(focusMainWindow());
+    ASSERT_TRUE(pressKey("F1"));
+    EXPECT_TRUE(waitFor([&] { return readFile(pageLog) == "https://tovra.dovel.org/docs\n"; }, 10000))
+        << readFile(pageLog);
+
+    ASSERT_TRUE(runFromPicker("submit feedback"));
+    EXPECT_TRUE(
+        waitFor([&] { return readFile(mailLog) == "--subject\nTovra Feedback\ntovra@dovel.org\n"; }, 10000))
+        << readFile(mailLog);
+
+    ASSERT_TRUE(runFromPicker("tutorial"));
+    ASSERT_FALSE(focusWindowTitled("Tutorial").isEmpty());
+    ASSERT_TRUE(pressKey("Escape"));
+    EXPECT_TRUE(waitFor([&] { return windowTitled("Tutorial").isEmpty(); }));
+    ASSERT_TRUE(endsOnSigterm());
+    EXPECT_TRUE(store().value("core.launchedBefore").toBool());
+
+    // Every third launch brings the support prompt; Ctrl+W closes it without an answer.
+    QJsonObject values = store();
+    values.insert("core.patreonLaunches", 3);
+    QFile file(QString::fromStdString(root / "state/org.dovel.tovra/defaults.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(values).toJson());
+    file.close();
+    ASSERT_TRUE(start());
+    ASSERT_FALSE(focusWindowTitled("Tovra").isEmpty());
+    saveScreenshot("support-prompt.png");
+    ASSERT_TRUE(pressKey("ctrl+w"));
+    EXPECT_TRUE(waitFor([&] { return windowTitled("Tovra").isEmpty(); }));
+    EXPECT_TRUE(xdotoolOutput({"getwindowname", mainWindow}).trimmed().endsWith("home)"))
+        << "the main window stays";
+    ASSERT_TRUE(endsOnSigterm());
+    EXPECT_EQ(store().value("core.patreonLaunches").toInt(), 3);
+}
+
+} // namespace
+} // namespace tovra::gui
