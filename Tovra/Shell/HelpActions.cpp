@@ -9,6 +9,7 @@
 #include "Tovra/Shell/UpdateSettingsWindowController.h"
 #include "Tovra/Shell/Updater.h"
 #include "Tovra/State/TovraState.h"
+#include "Tovra/UI/WindowModalAlert.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/UI/ActionContext.h"
@@ -18,14 +19,6 @@
 namespace tovra {
 
 namespace {
-
-// Makes the alert modal on the window when there is one.
-void attachAlertToWindow(QMessageBox& alert, QWidget* window) {
-    if (!window)
-        return;
-    alert.setParent(window->window(), alert.windowFlags());
-    alert.setWindowModality(Qt::WindowModal);
-}
 
 class HelpLaunchPrompts final : public LaunchPrompts {
 public:
@@ -82,7 +75,7 @@ void SubmitFeedbackAction::apply() const {
     const auto showAlert = [environment = m_environment] {
         const auto alert = Alerts::make(QMessageBox::Warning, QStringLiteral("Can't open a mail client"),
                                         QString::fromStdString(noMailClientText()), AlertButtonSet::close());
-        attachAlertToWindow(*alert, environment.frontWindow ? environment.frontWindow() : nullptr);
+        makeWindowModal(*alert, environment.frontWindow ? environment.frontWindow() : nullptr);
         if (environment.runAlert)
             environment.runAlert(*alert);
     };

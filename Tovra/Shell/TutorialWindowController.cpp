@@ -1,6 +1,7 @@
 #include "Tovra/Shell/TutorialWindowController.h"
 
 #include "Tovra/Shell/WindowGeometry.h"
+#include "Tovra/UI/WindowModalAlert.h"
 #include "TovraApi/UI/Alerts.h"
 
 #include <QApplication>
@@ -142,10 +143,7 @@ void TutorialWindowController::onTovraIconPressed() {
             const auto alert =
                 Alerts::make(QMessageBox::Information, QStringLiteral("You found an easter egg (^_^)b"),
                              QStringLiteral("You are awesome. Have a good day!"), AlertButtonSet::close());
-            if (parent) {
-                alert->setParent(parent, alert->windowFlags());
-                alert->setWindowModality(Qt::WindowModal);
-            }
+            makeWindowModal(*alert, parent);
             runAlert(*alert);
         },
         Qt::QueuedConnection);

@@ -2,6 +2,7 @@
 
 #include "Tovra/State/TovraState.h"
 #include "Tovra/State/UserDefault.h"
+#include "Tovra/UI/WindowModalAlert.h"
 #include "TovraApi/UI/Alerts.h"
 
 namespace tovra {
@@ -52,10 +53,7 @@ void SystemUpdater::checkForUpdates(QWidget* parent) {
         Alerts::make(QMessageBox::Information, QStringLiteral("Updates come from your system"),
                      QStringLiteral("Tovra is installed and updated by your system's package manager."),
                      AlertButtonSet::close());
-    if (parent) {
-        alert->setParent(parent->window(), alert->windowFlags());
-        alert->setWindowModality(Qt::WindowModal);
-    }
+    makeWindowModal(*alert, parent);
     m_runAlert(*alert);
 }
 
