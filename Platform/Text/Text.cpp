@@ -658,6 +658,10 @@ GeneralCategory generalCategory(char32_t c) {
     }
 }
 
+bool isWhiteSpace(char32_t c) {
+    return c <= 0x10FFFF && u_isUWhiteSpace(static_cast<UChar32>(c));
+}
+
 bool isSeparatorOrFormat(char32_t c) {
     if (c > 0x10FFFF)
         return false;

@@ -68,6 +68,8 @@ GeneralCategory generalCategory(char32_t c);
 // General category Zs, Zl, Zp or Cf: the space separators (U+0020 too), the line and paragraph separators
 // and the format characters, which change a text without showing (no-break space, zero-width space …).
 bool isSeparatorOrFormat(char32_t c);
+// The Unicode White_Space property: spaces, tabs and line breaks among others.
+bool isWhiteSpace(char32_t c);
 // The character's Unicode name in lower case ("no-break space"); empty when it has none.
 std::string characterName(char32_t c);
 // General category Lu or Lt.
