@@ -34,14 +34,15 @@ std::pair<char32_t, int> codePointAt(const QString& text, int i) {
     return {c.unicode(), 1};
 }
 
-// One line of text at the baseline, elided at the tail (or right-aligned), with highlighted runs.
+} // namespace
+
 void drawSearchBarLine(QPainter& painter, const QString& text, const std::vector<HighlightRange>& highlights,
                        const SearchBarTextAttributes& plain, const SearchBarTextAttributes* highlight,
-                       double x, double baseline, double width, bool alignRight) {
+                       double x, double baseline, double width, bool alignRight, Qt::TextElideMode elide) {
     if (width <= 0)
         return;
     const QFontMetricsF metrics(plain.font);
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, width);
+    const QString shown = metrics.elidedText(text, elide, width);
     QList<QTextLayout::FormatRange> formats;
     if (highlight) {
         const int kept = shown == text ? int(text.size()) : std::max(0, int(shown.size()) - 1);
@@ -72,8 +73,6 @@ void drawSearchBarLine(QPainter& painter, const QString& text, const std::vector
     painter.setPen(plain.color);
     layout.draw(&painter, QPointF(left, baseline - line.ascent()));
 }
-
-} // namespace
 
 std::shared_ptr<Configuration> searchBarConfiguration() {
     return Internal::isGlobalContextSet() ? config() : nullptr;

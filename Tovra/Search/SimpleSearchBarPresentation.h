@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+class QPainter;
+
 namespace tovra {
 
 class Configuration;
@@ -41,6 +43,12 @@ struct HighlightRange {
 // first occurrence of the query ignoring case; else, for a non-empty query, each query character at the
 // next title character equal to it when both are lower-cased, as far as the title goes.
 std::vector<HighlightRange> highlightMatches(const QString& text, const QString& query);
+
+// One line of text at the baseline within width, elided as asked (or right-aligned), with highlighted runs.
+void drawSearchBarLine(QPainter& painter, const QString& text, const std::vector<HighlightRange>& highlights,
+                       const SearchBarTextAttributes& plain, const SearchBarTextAttributes* highlight,
+                       double x, double baseline, double width, bool alignRight,
+                       Qt::TextElideMode elide = Qt::ElideRight);
 
 // Where a one-line row draws: the title from x = 3 across width − 6, less 83 for a hint, which takes the
 // 80 pixels before the right margin. Baselines centre the cap height.

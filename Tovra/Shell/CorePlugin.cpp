@@ -22,6 +22,7 @@
 #include "Tovra/Search/ActionsAction.h"
 #include "Tovra/Search/CompressAction.h"
 #include "Tovra/Search/FileActions.h"
+#include "Tovra/Search/LookupAction.h"
 #include "Tovra/Search/ViewActions.h"
 #include "Tovra/Shell/ApplicationActions.h"
 #include "Tovra/Shell/ExtensionService.h"
@@ -77,6 +78,9 @@ CorePlugin::CorePlugin(Environment environment) {
     actions.push_back(std::make_shared<RecentLocationsAction>());
     const auto help = makeHelpActions();
     actions.insert(actions.end(), help.begin(), help.end());
+    actions.push_back(std::make_shared<LookupAction>(LookUpSearchBarItemProvider::Environment::standard()));
+    actions.push_back(
+        std::make_shared<LookupHereAction>(LookUpSearchBarItemProvider::Environment::standard()));
     m_components = {
         component(std::make_shared<CoreActionProvider>(std::move(actions))),
         component(std::make_shared<FreeSpaceListModelHandler>(std::move(freeSpace))),

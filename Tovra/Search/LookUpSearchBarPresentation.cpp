@@ -1,0 +1,13 @@
+#include "Tovra/Search/LookUpSearchBarPresentation.h"
+
+#include "Tovra/Search/StringLookUpFilter.h"
+
+namespace tovra {
+
+SearchBarPresentation& LookUpSearchBarPresentation::of(const SearchBarItem& item) {
+    if (dynamic_cast<const StringLookUpFilter*>(&item))
+        return m_filterPresentation;
+    return m_pathPresentation;
+}
+
+} // namespace tovra
