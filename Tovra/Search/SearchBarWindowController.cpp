@@ -206,9 +206,14 @@ void SearchBarWindowController::reloadResults(bool full) {
         m_tableView->hide();
         m_queryFrame->setContentsMargins(0, 0, 0, 0);
     }
-    if (!full && m_tableView->numberOfRows() == count) {
+    std::vector<std::string> kinds;
+    kinds.reserve(std::size_t(count));
+    for (int row = 0; row < count; ++row)
+        kinds.push_back(viewIdentifierOfRow(row));
+    if (!full && m_tableView->numberOfRows() == count && kinds == m_rowKinds) {
         m_tableView->reloadVisibleRows();
     } else {
+        m_rowKinds = std::move(kinds);
         m_tableView->reloadData();
         const double height =
             count == 0 ? 0 : std::min(m_tableView->rectOfRow(count - 1).bottom(), m_maxTableHeight);

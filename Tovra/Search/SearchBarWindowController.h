@@ -91,6 +91,8 @@ private:
     std::optional<Qt::KeyboardModifiers> m_previousModifiers;
     bool m_closed = false;
     int m_busyStarts = 0;
+    // The view identifiers of the rows as last laid out: a row of another kind needs its own height.
+    std::vector<std::string> m_rowKinds;
 
     QFrame* m_queryFrame = nullptr;
     SearchBarQueryField* m_queryField = nullptr;

@@ -1,9 +1,11 @@
+#include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/Search/LookUpFilters.h"
 #include "Tovra/Search/LookUpSearchBarDelegate.h"
 #include "Tovra/Search/LookUpSearchBarPathItem.h"
 #include "Tovra/Search/LookUpSearchBarPresentation.h"
 #include "Tovra/Search/LookupAction.h"
+#include "Tovra/Search/SearchBarWindowController.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
 #include "Tovra/tests/PaneFakes.h"
 #include "Tovra/tests/TempFolder.h"
@@ -12,6 +14,7 @@
 #include "TovraApi/UI/SearchBarChosenResult.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace tovra {
@@ -125,6 +128,40 @@ TEST_F(LookUpActionsTest, FiltersTakeOneLineRowsAndFilesTwo) {
     auto filterView = presentation.makeRowView(*file);
     presentation.configure(*filterView, *filter, {"fi", {}});
     EXPECT_TRUE(dynamic_cast<const TwoLineSearchBarRowView&>(*filterView).title().isEmpty());
+}
+
+// Keeps the collector of each search for the test to deliver through.
+class HoldingProvider final : public SearchBarItemProvider {
+public:
+    void provide(const SearchBarQuery&, const std::shared_ptr<SearchBarItemCollector>& collector) override {
+        collectors.push_back(collector);
+    }
+    std::optional<SearchBarQuery> completedQuery(const SearchBarItem&, const SearchBarQuery&) override {
+        return std::nullopt;
+    }
+    std::vector<std::shared_ptr<SearchBarItemCollector>> collectors;
+};
+
+TEST_F(LookUpActionsTest, ARowOfAnotherKindGetsItsOwnHeightAtTheSameCount) {
+    test::WidgetApplication app;
+    auto provider = std::make_shared<HoldingProvider>();
+    SearchBarWindowController::Options options;
+    options.provider = provider;
+    options.presentation = std::make_shared<LookUpSearchBarPresentation>(
+        TwoLineSearchBarPresentation(makeTwoLineSearchBarTextAttributes()),
+        SimpleSearchBarPresentation(makeSearchBarTextAttributes(false)));
+    const auto bar = SearchBarWindowController::open(std::move(options), nullptr);
+    ASSERT_EQ(provider->collectors.size(), 1u);
+    provider->collectors[0]->collect(lookUpFilters("fi"), true);
+    EXPECT_EQ(bar->tableView()->height(), 24);
+    // The filter became a token and the one row is now a file.
+    provider->collectors[0]->collect({pathItem("/data/report.txt")}, true);
+    EXPECT_EQ(bar->tableView()->height(), 42);
+    provider->collectors[0]->collect({pathItem("/data/other.txt")}, true);
+    EXPECT_EQ(bar->tableView()->height(), 42);
+    bar->close();
+    platform::MainQueue::shared().drain();
+    QCoreApplication::sendPostedEvents();
 }
 
 TEST(TwoLineSearchBarTest, LinesShareTheRowByTheCapHeights) {
