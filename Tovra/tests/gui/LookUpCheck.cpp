@@ -1,0 +1,124 @@
+// The look-up in the built program: Ctrl+Shift+F opens "Look Up Here" over the left pane's folder, where
+// "fi" offers the File filter that Return turns into a token and "./su" lists the pane's sub folder; Ctrl+F
+// finds a file by the beginning of its name while the walk of the computer goes on, and Return shows it
+// selected in its folder, which SIGTERM then saves.
+#include "GuiCheck.h"
+#include "Tovra/tests/TempFolder.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace tovra::gui {
+namespace {
+
+QString visibleLookUpBar(const QString& title) {
+    return xdotoolOutput({"search", "--onlyvisible", "--name", "^" + title + "$"})
+        .trimmed()
+        .section('\n', 0, 0);
+}
+
+// Waits for the bar and gives it the keyboard, as there is no window manager to do it.
+bool focusLookUpBar(const QString& title) {
+    QString bar;
+    const bool shown = waitFor(
+        [&] {
+            bar = visibleLookUpBar(title);
+            return !bar.isEmpty();
+        },
+        10000);
+    return shown && xdotool({"windowfocus", "--sync", bar}) && (settle(300), true);
+}
+
+bool lookUpBarClosed(const QString& title) {
+    return waitFor([&] { return visibleLookUpBar(title).isEmpty(); }, 5000);
+}
+
+TEST(LookUpCheck, FiltersPathsAndFoundFilesInTheRealProgram) {
+    test::TempFolder root;
+    std::filesystem::create_directories(root / "home/work/sub");
+    root.write("home/work/a/b/report-q7.txt", "q7");
+    const std::string work = root / "home/work";
+    root.write("state/org.dovel.tovra/defaults.json",
+               "{\"core.windowConfiguration\": [{\"activePosition\": \"left\", \"panes\": {"
+               "\"left\": [{\"id\": \"L\", \"localDirectoryAbsolutePath\": \"" +
+                   work +
+                   "\"}], "
+                   "\"right\": [{\"id\": \"R\", \"position\": false, \"localDirectoryAbsolutePath\": \"" +
+                   root / "home" + "\"}]}}]}\n");
+    std::filesystem::create_directories(root / "run");
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+
+    QProcess program;
+    ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home")));
+    const QString window = processWindow(program);
+    ASSERT_FALSE(window.isEmpty());
+    settle(1000);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    settle(500);
+
+    // A filter suggestion becomes a token.
+    ASSERT_TRUE(pressKey("ctrl+shift+f"));
+    ASSERT_TRUE(focusLookUpBar("Look Up Here"));
+    ASSERT_TRUE(xdotool({"type", "--delay", "40", "fi"}));
+    settle(500);
+    ASSERT_TRUE(pressKey("Down"));
+    ASSERT_TRUE(pressKey("Return"));
+    settle(800);
+    saveScreenshot("lookup-token.png");
+    ASSERT_TRUE(pressKey("Escape"));
+    ASSERT_TRUE(lookUpBarClosed("Look Up Here"));
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    settle(300);
+
+    // A typed path lists the pane's folder; Tab completes the listed folder.
+    ASSERT_TRUE(pressKey("ctrl+shift+f"));
+    ASSERT_TRUE(focusLookUpBar("Look Up Here"));
+    ASSERT_TRUE(xdotool({"type", "--delay", "40", "./su"}));
+    settle(500);
+    saveScreenshot("lookup-listed.png");
+    ASSERT_TRUE(pressKey("Down"));
+    ASSERT_TRUE(pressKey("Tab"));
+    settle(800);
+    saveScreenshot("lookup-path.png");
+    ASSERT_TRUE(pressKey("Escape"));
+    ASSERT_TRUE(lookUpBarClosed("Look Up Here"));
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    settle(300);
+
+    // A name found on the computer opens its folder with the file selected.
+    ASSERT_TRUE(pressKey("ctrl+f"));
+    ASSERT_TRUE(focusLookUpBar("Look Up"));
+    ASSERT_TRUE(xdotool({"type", "--delay", "40", "report-q"}));
+    settle(1500);
+    saveScreenshot("lookup.png");
+    ASSERT_TRUE(pressKey("Down"));
+    ASSERT_TRUE(pressKey("Return"));
+    EXPECT_TRUE(lookUpBarClosed("Look Up"));
+    settle(800);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    settle(300);
+    saveScreenshot("lookup-chosen.png");
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_EQ(program.exitCode(), 0);
+
+    QFile store(QString::fromStdString(root / "state/org.dovel.tovra/defaults.json"));
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+    const auto windows =
+        QJsonDocument::fromJson(store.readAll()).object().value("core.windowConfiguration").toArray();
+    ASSERT_EQ(windows.size(), 1);
+    const auto left = windows.at(0).toObject().value("panes").toObject().value("left").toArray();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left.at(0).toObject().value("filePath").toString(), QString::fromStdString(work + "/a/b"));
+    EXPECT_EQ(left.at(0).toObject().value("nameToSelect").toString(), "report-q7.txt");
+}
+
+} // namespace
+} // namespace tovra::gui
