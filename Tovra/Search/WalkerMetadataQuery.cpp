@@ -79,12 +79,6 @@ bool isSkippedFileSystem(long type) {
     }
 }
 
-bool anyIn(const std::vector<std::string>& tree, std::initializer_list<std::string_view> wanted) {
-    return std::any_of(tree.begin(), tree.end(), [&](const std::string& type) {
-        return std::find(wanted.begin(), wanted.end(), type) != wanted.end();
-    });
-}
-
 bool compareValue(std::string_view candidate, const StringLookUpFilter& filter) {
     const std::string& value = filter.value();
     switch (filter.oper()) {
@@ -195,81 +189,91 @@ std::vector<std::string> lookUpTypeTree(std::vector<std::string> mimeTypes, mode
                                         std::string_view name) {
     if (S_ISDIR(mode))
         return {std::string(lookUpKind::folder)};
+    // A kind holds when a type of the tree begins with one of its prefixes or is one of its types.
+    struct KindRule {
+        std::string_view kind;
+        std::vector<std::string_view> prefixes;
+        std::vector<std::string_view> types;
+    };
+    static const std::vector<KindRule> rules{
+        {lookUpKind::text, {"text/"}, {"text/plain"}},
+        {lookUpKind::rtf, {}, {"application/rtf", "text/rtf"}},
+        {lookUpKind::xml, {}, {"application/xml", "text/xml"}},
+        {lookUpKind::sourceCode,
+         {},
+         {"text/x-csrc",
+          "text/x-chdr",
+          "text/x-c++src",
+          "text/x-c++hdr",
+          "text/x-objcsrc",
+          "text/x-python",
+          "text/x-python3",
+          "text/x-java",
+          "text/rust",
+          "text/x-rust",
+          "text/x-go",
+          "application/x-shellscript",
+          "text/x-script.python",
+          "application/javascript",
+          "text/javascript",
+          "text/x-lua",
+          "text/x-perl",
+          "application/x-perl",
+          "application/x-ruby",
+          "text/x-makefile",
+          "text/x-cmake",
+          "text/x-csharp",
+          "text/x-kotlin",
+          "text/x-swift",
+          "application/x-php",
+          "text/x-fortran",
+          "text/x-pascal",
+          "text/x-haskell",
+          "text/x-tex"}},
+        {lookUpKind::image, {"image/"}, {}},
+        {lookUpKind::video, {"video/"}, {}},
+        {lookUpKind::audio, {"audio/"}, {}},
+        {lookUpKind::archive,
+         {},
+         {"application/zip",
+          "application/x-tar",
+          "application/x-compressed-tar",
+          "application/gzip",
+          "application/x-bzip2",
+          "application/x-bzip",
+          "application/x-bzip2-compressed-tar",
+          "application/x-bzip-compressed-tar",
+          "application/x-xz",
+          "application/x-xz-compressed-tar",
+          "application/x-7z-compressed",
+          "application/vnd.rar",
+          "application/x-rar",
+          "application/x-rar-compressed",
+          "application/zstd",
+          "application/x-zstd-compressed-tar",
+          "application/x-lzma",
+          "application/x-lz4",
+          "application/x-lzip",
+          "application/x-cpio",
+          "application/x-archive",
+          "application/java-archive"}},
+        {lookUpKind::diskImage,
+         {},
+         {"application/x-cd-image", "application/x-iso9660-image", "application/x-raw-disk-image",
+          "application/vnd.efi.iso", "application/vnd.efi.img", "application/x-apple-diskimage",
+          "application/x-qemu-disk", "application/x-virtualbox-vdi"}},
+    };
     std::vector<std::string> tree = std::move(mimeTypes);
     std::vector<std::string_view> kinds;
-    const auto hasPrefix = [&](std::string_view prefix) {
-        return std::any_of(tree.begin(), tree.end(),
-                           [&](const std::string& type) { return type.starts_with(prefix); });
-    };
-    if (hasPrefix("text/") || anyIn(tree, {"text/plain"}))
-        kinds.push_back(lookUpKind::text);
-    if (anyIn(tree, {"application/rtf", "text/rtf"}))
-        kinds.push_back(lookUpKind::rtf);
-    if (anyIn(tree, {"application/xml", "text/xml"}))
-        kinds.push_back(lookUpKind::xml);
-    if (anyIn(tree, {"text/x-csrc",
-                     "text/x-chdr",
-                     "text/x-c++src",
-                     "text/x-c++hdr",
-                     "text/x-objcsrc",
-                     "text/x-python",
-                     "text/x-python3",
-                     "text/x-java",
-                     "text/rust",
-                     "text/x-rust",
-                     "text/x-go",
-                     "application/x-shellscript",
-                     "text/x-script.python",
-                     "application/javascript",
-                     "text/javascript",
-                     "text/x-lua",
-                     "text/x-perl",
-                     "application/x-perl",
-                     "application/x-ruby",
-                     "text/x-makefile",
-                     "text/x-cmake",
-                     "text/x-csharp",
-                     "text/x-kotlin",
-                     "text/x-swift",
-                     "application/x-php",
-                     "text/x-fortran",
-                     "text/x-pascal",
-                     "text/x-haskell",
-                     "text/x-tex"}))
-        kinds.push_back(lookUpKind::sourceCode);
-    if (hasPrefix("image/"))
-        kinds.push_back(lookUpKind::image);
-    if (hasPrefix("video/"))
-        kinds.push_back(lookUpKind::video);
-    if (hasPrefix("audio/"))
-        kinds.push_back(lookUpKind::audio);
-    if (anyIn(tree, {"application/zip",
-                     "application/x-tar",
-                     "application/x-compressed-tar",
-                     "application/gzip",
-                     "application/x-bzip2",
-                     "application/x-bzip",
-                     "application/x-bzip2-compressed-tar",
-                     "application/x-bzip-compressed-tar",
-                     "application/x-xz",
-                     "application/x-xz-compressed-tar",
-                     "application/x-7z-compressed",
-                     "application/vnd.rar",
-                     "application/x-rar",
-                     "application/x-rar-compressed",
-                     "application/zstd",
-                     "application/x-zstd-compressed-tar",
-                     "application/x-lzma",
-                     "application/x-lz4",
-                     "application/x-lzip",
-                     "application/x-cpio",
-                     "application/x-archive",
-                     "application/java-archive"}))
-        kinds.push_back(lookUpKind::archive);
-    if (anyIn(tree, {"application/x-cd-image", "application/x-iso9660-image", "application/x-raw-disk-image",
-                     "application/vnd.efi.iso", "application/vnd.efi.img", "application/x-apple-diskimage",
-                     "application/x-qemu-disk", "application/x-virtualbox-vdi"}))
-        kinds.push_back(lookUpKind::diskImage);
+    for (const auto& rule : rules) {
+        const bool holds = std::any_of(tree.begin(), tree.end(), [&](const std::string& type) {
+            return std::any_of(rule.prefixes.begin(), rule.prefixes.end(),
+                               [&](std::string_view prefix) { return type.starts_with(prefix); }) ||
+                   std::find(rule.types.begin(), rule.types.end(), type) != rule.types.end();
+        });
+        if (holds)
+            kinds.push_back(rule.kind);
+    }
     if (S_ISREG(mode) && (mode & 0111))
         kinds.push_back(lookUpKind::executable);
     if (name.ends_with(".desktop"))
@@ -354,28 +358,26 @@ struct WalkerMetadataQuery::Walk {
 
     bool filtersHold(int folder, const char* name, mode_t mode) const {
         std::optional<std::vector<std::string>> tree;
+        const auto typeTree = [&]() -> const std::vector<std::string>& {
+            if (!tree)
+                tree = lookUpTypeTree(S_ISDIR(mode) || !environment.contentTypes
+                                          ? std::vector<std::string>{}
+                                          : environment.contentTypes(name),
+                                      mode, name);
+            return *tree;
+        };
         for (const auto& filter : predicate.filters) {
             bool holds = false;
             switch (filter.keyPath()) {
             case MetadataAttribute::contentTypeTree:
-                if (!tree)
-                    tree = lookUpTypeTree(S_ISDIR(mode) || !environment.contentTypes
-                                              ? std::vector<std::string>{}
-                                              : environment.contentTypes(name),
-                                          mode, name);
-                holds = compareList(*tree, filter);
+                holds = compareList(typeTree(), filter);
                 break;
             case MetadataAttribute::displayName:
                 holds = compareValue(name, filter);
                 break;
             case MetadataAttribute::textContent:
-                if (!tree)
-                    tree = lookUpTypeTree(S_ISDIR(mode) || !environment.contentTypes
-                                              ? std::vector<std::string>{}
-                                              : environment.contentTypes(name),
-                                          mode, name);
                 holds = S_ISREG(mode) &&
-                        std::find(tree->begin(), tree->end(), lookUpKind::text) != tree->end() &&
+                        std::ranges::find(typeTree(), lookUpKind::text) != typeTree().end() &&
                         contentHolds(folder, name, filter);
                 break;
             default:
