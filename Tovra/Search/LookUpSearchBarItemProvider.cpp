@@ -185,9 +185,12 @@ void LookUpSearchBarItemProvider::provide(const SearchBarQuery& query,
         [collector, suggestions](const std::vector<std::string>& paths) {
             collector->collect(lookUpResultItems(*suggestions, paths), false);
         },
-        [collector, suggestions, slot = m_slot, weakQuery](const std::vector<std::string>& paths) {
+        [collector, suggestions, weakSlot = std::weak_ptr<LookUpQuerySlot>(m_slot),
+         weakQuery](const std::vector<std::string>& paths) {
             collector->collect(lookUpResultItems(*suggestions, paths), true);
-            if (const auto finished = weakQuery.lock(); finished && slot->query == finished)
+            // Weak: a query that keeps its callbacks must not keep the slot holding it.
+            const auto slot = weakSlot.lock();
+            if (const auto finished = weakQuery.lock(); slot && finished && slot->query == finished)
                 slot->stop();
         });
 }
