@@ -23,7 +23,9 @@
 #include "Tovra/Search/CompressAction.h"
 #include "Tovra/Search/FileActions.h"
 #include "Tovra/Search/LookupAction.h"
+#include "Tovra/Search/SwitchThemeAction.h"
 #include "Tovra/Search/ViewActions.h"
+#include "Tovra/Shell/AppDelegate.h"
 #include "Tovra/Shell/ApplicationActions.h"
 #include "Tovra/Shell/ExtensionService.h"
 #include "Tovra/Shell/HelpActions.h"
@@ -45,6 +47,12 @@ template <class E> std::any component(std::shared_ptr<E> extension) {
 std::shared_ptr<Action> compressAction() {
     return std::make_shared<CompressAction>(CompressAction::standardEnvironment(
         [] { return ExtensionService::of(*globalContext())->compressors(); }));
+}
+
+// The running program's configuration reload; nothing without one (tests that build the plug-in alone).
+void reloadApplication(bool reloadTheme) {
+    if (auto* delegate = AppDelegate::running())
+        delegate->reloadConfiguration(reloadTheme);
 }
 
 } // namespace
@@ -81,6 +89,8 @@ CorePlugin::CorePlugin(Environment environment) {
     actions.push_back(std::make_shared<LookupAction>(LookUpSearchBarItemProvider::Environment::standard()));
     actions.push_back(
         std::make_shared<LookupHereAction>(LookUpSearchBarItemProvider::Environment::standard()));
+    actions.push_back(
+        std::make_shared<SwitchThemeAction>(SwitchThemeAction::standardEnvironment(reloadApplication)));
     m_components = {
         component(std::make_shared<CoreActionProvider>(std::move(actions))),
         component(std::make_shared<FreeSpaceListModelHandler>(std::move(freeSpace))),

@@ -1,0 +1,102 @@
+// The themes picker in the built program: Ctrl+Shift+T opens "Switch Theme"; moving the highlight onto
+// "Dark" repaints the window dark at once, Escape brings the configured theme back and leaves conf.nodra
+// alone; choosing "Dark" with Return writes it to conf.nodra, keeping the file's comment.
+#include "GuiCheck.h"
+#include "Tovra/tests/TempFolder.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace tovra::gui {
+namespace {
+
+QString visibleThemePicker() {
+    return xdotoolOutput({"search", "--onlyvisible", "--name", "^Switch Theme$"}).trimmed();
+}
+
+// Opens the picker and gives it the keyboard, as there is no window manager to do it.
+bool openThemePicker(const QString& window) {
+    if (!xdotool({"windowfocus", "--sync", window}) || !pressKey("ctrl+shift+t"))
+        return false;
+    QString bar;
+    const bool shown = waitFor(
+        [&] {
+            bar = visibleThemePicker().section('\n', 0, 0);
+            return !bar.isEmpty();
+        },
+        10000);
+    return shown && xdotool({"windowfocus", "--sync", bar}) && (settle(300), true);
+}
+
+TEST(ThemePickerCheck, CtrlShiftTPreviewsRestoresAndChoosesATheme) {
+    test::TempFolder root;
+    root.write("home/notes.txt", "1");
+    const std::string conf = "config/org.dovel.tovra/conf.nodra";
+    const std::string configured = "// kept\nbehavior {\n    theme: \"Default\"\n}\n";
+    root.write(conf, configured);
+    std::filesystem::create_directories(root / "run");
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+
+    QProcess program;
+    ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home")));
+    const QString window = processWindow(program);
+    ASSERT_FALSE(window.isEmpty());
+    settle(1000);
+
+    // A point of the left list below its rows, left of where the picker floats.
+    int x = 0, y = 0, height = 0;
+    for (const QString& line : xdotoolOutput({"getwindowgeometry", "--shell", window}).split('\n')) {
+        const QString value = line.section('=', 1);
+        if (line.startsWith("X="))
+            x = value.toInt();
+        else if (line.startsWith("Y="))
+            y = value.toInt();
+        else if (line.startsWith("HEIGHT="))
+            height = value.toInt();
+    }
+    ASSERT_GT(height, 300);
+    const QPoint probe(x + 40, y + height * 2 / 3);
+    const auto lightness = [&] {
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(probe).lightness();
+    };
+    EXPECT_GT(lightness(), 128) << "the default theme is light";
+
+    ASSERT_TRUE(openThemePicker(window));
+    ASSERT_TRUE(xdotool({"type", "--delay", "40", "dark"}));
+    settle(300);
+    ASSERT_TRUE(pressKey("Down"));
+    EXPECT_TRUE(waitFor([&] { return lightness() < 128; }, 10000))
+        << "the highlighted theme is not previewed";
+    saveScreenshot("theme-picker.png");
+    ASSERT_TRUE(pressKey("Escape"));
+    EXPECT_TRUE(waitFor([] { return visibleThemePicker().isEmpty(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return lightness() > 128; }, 10000)) << "dismissing kept the preview";
+    EXPECT_EQ(test::readFile(root / conf), configured);
+
+    ASSERT_TRUE(openThemePicker(window));
+    ASSERT_TRUE(xdotool({"type", "--delay", "40", "dark"}));
+    settle(300);
+    ASSERT_TRUE(pressKey("Down"));
+    ASSERT_TRUE(pressKey("Return"));
+    EXPECT_TRUE(waitFor([] { return visibleThemePicker().isEmpty(); }, 5000));
+    EXPECT_TRUE(waitFor(
+        [&] { return test::readFile(root / conf).find("theme: \"Dark\"") != std::string::npos; }, 10000));
+    const std::string written = test::readFile(root / conf);
+    EXPECT_NE(written.find("// kept"), std::string::npos) << written;
+    settle(500);
+    EXPECT_LT(lightness(), 128) << "the chosen theme did not stay";
+    saveScreenshot("theme-chosen.png");
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+} // namespace
+} // namespace tovra::gui
