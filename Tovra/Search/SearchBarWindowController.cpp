@@ -139,10 +139,20 @@ void SearchBarWindowController::setUp(const Options& options) {
 
     QColor selection = bar.palette().color(QPalette::Highlight);
     if (options.useFixedTheme || !theme) {
-        m_queryFrame->setStyleSheet("#searchBarQueryFrame { border: 1px solid #555555; }");
-        QPalette palette = m_queryField->lineEdit()->palette();
-        palette.setColor(QPalette::Text, Qt::white);
-        m_queryField->lineEdit()->setPalette(palette);
+        // The fixed look is dark whatever the desktop's palette: white text needs a dark ground.
+        QPalette dark = bar.palette();
+        dark.setColor(QPalette::Window, QColor(0x2B, 0x2B, 0x2B));
+        dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::Text, Qt::white);
+        dark.setColor(QPalette::PlaceholderText, QColor(0x9A, 0x9A, 0x9A));
+        bar.setPalette(dark);
+        m_queryFrame->setStyleSheet(
+            "#searchBarQueryFrame { border: 1px solid #555555; background: #1E1E1E; }");
+        m_queryField->lineEdit()->setPalette(dark);
+        // The frame's style sheet makes the field draw through style sheets, which ignore its palette.
+        m_queryField->lineEdit()->setStyleSheet(
+            QStringLiteral("QLineEdit { background: #1E1E1E; color: white; }"));
     } else {
         const Theme::SearchBar& colors = theme->searchBar();
         m_queryFrame->setStyleSheet(

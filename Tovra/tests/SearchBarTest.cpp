@@ -5,6 +5,7 @@
 #include "Tovra/Search/SimpleSearchBarPresentation.h"
 #include "Tovra/tests/WidgetApplication.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -337,6 +338,19 @@ TEST_F(SearchBarTest, RowsScrollByTheLeastAmountAndReuseWidgets) {
     for (int row = 0; row < 515; row += 7)
         table.selectRowAndScrollToVisible(row);
     EXPECT_LE(table.rowViewsMade(), 12);
+}
+
+TEST_F(SearchBarTest, TheFixedLookPutsItsWhiteTextOnADarkGround) {
+    // Without a configuration the bar takes the fixed look, as the themes picker asks for.
+    auto bar = open();
+    auto* field = bar->queryField()->lineEdit();
+    QTest::keyClicks(field, "dark");
+    const QImage drawn = field->grab().toImage();
+    EXPECT_LT(drawn.pixelColor(drawn.width() - 5, drawn.height() / 2).lightness(), 64)
+        << "the field's ground";
+    EXPECT_GT(field->palette().color(QPalette::Text).lightness(), 192);
+    EXPECT_LT(bar->window()->palette().color(QPalette::Window).lightness(), 64);
+    EXPECT_GT(makeSearchBarTextAttributes(true).title.color.lightness(), 192) << "rows are drawn white";
 }
 
 TEST(SearchBarHighlightTest, MatchesInUtf16Units) {
