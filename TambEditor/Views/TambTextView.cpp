@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPalette>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -81,6 +82,14 @@ void TambTextView::setSyntax(std::optional<Syntax> syntax) {
 
 void TambTextView::setColorScheme(std::optional<ColorScheme> scheme) {
     schemeValue = std::move(scheme);
+    if (schemeValue && schemeValue->background.isValid()) {
+        QPalette colors = palette();
+        colors.setColor(QPalette::Base, schemeValue->background);
+        colors.setColor(QPalette::Text, schemeValue->normal);
+        setPalette(colors);
+    } else {
+        setPalette(QPalette());
+    }
     highlight({0, document()->characterCount() - 1});
 }
 

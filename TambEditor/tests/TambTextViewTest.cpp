@@ -327,3 +327,19 @@ TEST(TextRunsTest, ReplaceKeepsTheOuterPartsOfOverlappedRuns) {
         EXPECT_EQ(flat(runs), c.expected) << c.range.location << "+" << c.range.length;
     }
 }
+
+TEST_F(ViewFixture, ASchemeBackgroundColoursTheTextAreaUntilTheSchemeGoes) {
+    const QColor plainBase = view.palette().color(QPalette::Base);
+    view.setColorScheme(darkScheme());
+    EXPECT_EQ(view.palette().color(QPalette::Base), plainBase) << "no background: the palette's";
+
+    auto scheme = darkScheme();
+    scheme.background = QColor("#1E1E1E");
+    view.setColorScheme(scheme);
+    EXPECT_EQ(view.palette().color(QPalette::Base), QColor("#1E1E1E"));
+    EXPECT_EQ(view.palette().color(QPalette::Text), QColor(Qt::white)) << "plain text and caret follow";
+    EXPECT_EQ(view.viewport()->palette().color(QPalette::Base), QColor("#1E1E1E"));
+
+    view.setColorScheme(std::nullopt);
+    EXPECT_EQ(view.palette().color(QPalette::Base), plainBase);
+}

@@ -42,7 +42,7 @@ void FavoritesEditorWindowController::windowDidLoad() {
 
 void FavoritesEditorWindowController::applyTheme() {
     if (m_userEditor)
-        applyColorScheme(*m_userEditor);
+        applyEditorAppearance(*m_userEditor);
 }
 
 void FavoritesEditorWindowController::onSaveNodraMenuPressed() {

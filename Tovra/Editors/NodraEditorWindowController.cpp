@@ -3,6 +3,7 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "TambEditor/Views/TambEditorView.h"
 #include "Tovra/Config/ConfigurationManager.h"
+#include "Tovra/Config/FontConfiguration.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/Theme/Theme.h"
@@ -74,6 +75,10 @@ NodraEditorWindowController::Environment NodraEditorWindowController::Environmen
     environment.theme = []() -> const Theme* {
         const auto& context = globalContext();
         return context ? &context->configuration()->theme() : nullptr;
+    };
+    environment.font = [] {
+        const auto& context = globalContext();
+        return context ? (*context->configuration())[FontConfiguration::preferences()] : QFont();
     };
     return environment;
 }
@@ -167,23 +172,27 @@ void NodraEditorWindowController::setupMenu() {
     ApplicationMenuManager::showMenu(ApplicationMenuManager::MenuKind::preferences(), {}, {});
 }
 
-void NodraEditorWindowController::applyColorScheme(tamb::TambEditorView& editor) const {
+void NodraEditorWindowController::applyEditorAppearance(tamb::TambEditorView& editor) const {
+    if (m_environment.font) {
+        editor.setFont(m_environment.font());
+    } else {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPointSize(12);
+        editor.setFont(font);
+    }
     const Theme* theme = m_environment.theme ? m_environment.theme() : nullptr;
     if (!theme)
         return;
     const auto& colors = theme->textEditor();
     editor.setColorScheme(tamb::ColorScheme{colors.text, colors.error, colors.warning, colors.keyword,
-                                            colors.numberLiteral, colors.stringLiteral});
+                                            colors.numberLiteral, colors.stringLiteral, colors.background});
 }
 
 void NodraEditorWindowController::configureEditor(tamb::TambEditorView& editor) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(12);
-    editor.setFont(font);
     editor.setSyntax(tamb::Syntax{{QStringLiteral("null"), QStringLiteral("true"), QStringLiteral("false")},
                                   {u'"'},
                                   {QStringLiteral("0x"), QStringLiteral("0X"), QStringLiteral("#")}});
-    applyColorScheme(editor);
+    applyEditorAppearance(editor);
     if (editor.isLocked())
         return;
     std::weak_ptr<TovraWindowController> weak = weak_from_this();

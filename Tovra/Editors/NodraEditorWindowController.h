@@ -7,6 +7,7 @@
 #include "TovraApi/Tasks/Executor.h"
 #include "TovraApi/UI/TovraWindowController.h"
 
+#include <QFont>
 #include <QPointer>
 #include <any>
 #include <functional>
@@ -41,6 +42,8 @@ public:
         std::function<int(QMessageBox&)> runAlert;
         // The current theme, or null.
         std::function<const Theme*()> theme;
+        // The editors' font; without it the desktop's fixed font at 12 points.
+        std::function<QFont()> font;
 
         static Environment running();
     };
@@ -56,7 +59,8 @@ public:
 
     // Base step after the window is made: the theme.
     virtual void windowDidLoad();
-    // The theme's text-editor colours for the editors; runs again on every configuration reload.
+    // The editor font and the theme's text-editor colours for the editors; runs again on every
+    // configuration reload.
     virtual void applyTheme() {}
     // Re-analyses an editor on the shared job without context.
     virtual void scheduleAnalysis(tamb::TambEditorView& editor);
@@ -88,8 +92,8 @@ protected:
     // Makes the controller's window, titled, around the central widget, with the editors' menus.
     virtual QWidget* makeCentralWidget() = 0;
     virtual QString windowTitle() const = 0;
-    // The scheme of the current theme for one editor.
-    void applyColorScheme(tamb::TambEditorView& editor) const;
+    // The editor font and the current theme's text-editor colours, background included, for one editor.
+    void applyEditorAppearance(tamb::TambEditorView& editor) const;
 
     // Reads the files on the global queue and hands their texts (in order) back on the main thread while
     // the controller lives; a failed read shows an alert with the error and the file's path instead.

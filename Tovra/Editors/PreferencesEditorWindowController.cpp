@@ -78,9 +78,9 @@ void PreferencesEditorWindowController::windowDidLoad() {
 
 void PreferencesEditorWindowController::applyTheme() {
     if (m_defaultEditor)
-        applyColorScheme(*m_defaultEditor);
+        applyEditorAppearance(*m_defaultEditor);
     if (m_userEditor)
-        applyColorScheme(*m_userEditor);
+        applyEditorAppearance(*m_userEditor);
 }
 
 void PreferencesEditorWindowController::scheduleAnalysis(tamb::TambEditorView& editor) {

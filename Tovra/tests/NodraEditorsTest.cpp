@@ -5,6 +5,7 @@
 #include "Tovra/Editors/PreferencesEditorWindowController.h"
 #include "Tovra/tests/TerminalWidgetSupport.h"
 #include "TovraApi/Errors/TovraError.h"
+#include "TovraApi/Theme/Theme.h"
 
 #include <QAbstractButton>
 #include <QMainWindow>
@@ -246,6 +247,41 @@ TEST(PreferencesEditorTest, NothingIsWrittenOverAFileThatWasNotRead) {
         EXPECT_TRUE(controller->userEditor()->string().isEmpty());
         EXPECT_TRUE(controller->mainWindow()->close());
         EXPECT_TRUE(fixture.writes.empty());
+    }
+}
+
+TEST(PreferencesEditorTest, BothEditorsTakeTheFontAndTheThemeAndFollowAReload) {
+    EditorFixture fixture;
+    auto environment = fixture.environment();
+    const auto themeOf = [](const char* text) {
+        return Theme::fromNodra(*nodra::parse(text, nodra::Options::config)->root());
+    };
+    auto theme = themeOf("textEditor { background: #1E1E1E, text: #E0E0E0 }");
+    environment.theme = [&theme] { return &theme; };
+    QFont font(QStringLiteral("Monospace"));
+    font.setPointSize(17);
+    environment.font = [&font] { return font; };
+    fixture.files.emplace("/defaults/conf.nodra", "a: 1\n");
+    fixture.files.emplace("/user/conf.nodra", "b: 2\n");
+    const auto controller = TovraWindowController::create<PreferencesEditorWindowController>(
+        environment,
+        PreferencesEditorWindowController::Files{NodraFile(Path::get("/defaults/conf.nodra"), true),
+                                                 NodraFile(Path::get("/user/conf.nodra"), true)},
+        [] {});
+    controller->showWindow();
+    ASSERT_TRUE(loaded(controller->userEditor()));
+    for (const auto* editor : {controller->defaultEditor(), controller->userEditor()}) {
+        EXPECT_EQ(editor->textView()->palette().color(QPalette::Base), QColor("#1E1E1E"));
+        EXPECT_EQ(editor->textView()->palette().color(QPalette::Text), QColor("#E0E0E0"));
+        EXPECT_EQ(editor->textView()->font().pointSize(), 17);
+    }
+
+    theme = themeOf("textEditor { background: #FAFAFA, text: #202020 }");
+    font.setPointSize(11);
+    controller->reloadConfiguration();
+    for (const auto* editor : {controller->defaultEditor(), controller->userEditor()}) {
+        EXPECT_EQ(editor->textView()->palette().color(QPalette::Base), QColor("#FAFAFA"));
+        EXPECT_EQ(editor->textView()->font().pointSize(), 11);
     }
 }
 
