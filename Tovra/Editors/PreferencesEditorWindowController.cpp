@@ -3,6 +3,9 @@
 #include "Nodra/Nodra.h"
 #include "TambEditor/Views/TambEditorView.h"
 #include "Tovra/Config/ConfigurationManager.h"
+#include "TovraApi/Plugins/FrameworkGlobals.h"
+#include "TovraApi/Plugins/GlobalContext.h"
+#include "TovraApi/UI/ActionRepository.h"
 
 #include <QSplitter>
 
@@ -13,18 +16,58 @@ PreferencesEditorWindowController::Files PreferencesEditorWindowController::File
     return {manager.defaultConfigurationFile(), manager.configurationFile()};
 }
 
+PreferencesEditorWindowController::KeyChecks PreferencesEditorWindowController::KeyChecks::running() {
+    KeyChecks checks;
+    if (const auto& collect = keyDocumentation())
+        checks.keys = collect();
+    checks.actions = [] {
+        std::vector<ActionIdentity> identities;
+        const auto& context = globalContext();
+        const auto repository = context ? context->actionRepository() : nullptr;
+        if (!repository)
+            return identities;
+        for (const auto& action : repository->actions())
+            identities.push_back({action->id(), action->deprecatedId(), action->name()});
+        return identities;
+    };
+    return checks;
+}
+
 PreferencesEditorWindowController::PreferencesEditorWindowController()
-    : PreferencesEditorWindowController(Environment::running(), Files::running(), configurationReloader()) {}
+    : PreferencesEditorWindowController(Environment::running(), Files::running(), configurationReloader(),
+                                        KeyChecks::running()) {}
 
 std::function<void()>& PreferencesEditorWindowController::configurationReloader() {
     static std::function<void()> reloader;
     return reloader;
 }
 
+std::function<ConfigurationKeyProviderVisitor::KeyDocs()>&
+PreferencesEditorWindowController::keyDocumentation() {
+    static std::function<ConfigurationKeyProviderVisitor::KeyDocs()> collect;
+    return collect;
+}
+
 PreferencesEditorWindowController::PreferencesEditorWindowController(Environment environment, Files files,
-                                                                     std::function<void()> reload)
+                                                                     std::function<void()> reload,
+                                                                     KeyChecks checks)
     : NodraEditorWindowController(std::move(environment)), m_files(std::move(files)),
-      m_reload(std::move(reload)) {}
+      m_reload(std::move(reload)),
+      m_keys(std::make_shared<const ConfigurationKeyProviderVisitor::KeyDocs>(std::move(checks.keys))),
+      m_actions(std::move(checks.actions)) {}
+
+NodraAnalysis::ExtraDiagnosticsProvider PreferencesEditorWindowController::extraDiagnosticsProvider() const {
+    // The actions as they are now: the analysis runs off the main thread and asks nothing of it.
+    return [keys = m_keys, actions = m_actions ? m_actions() : std::vector<ActionIdentity>{}](
+               const std::string& text, const std::shared_ptr<nodra::NodraValue>& document,
+               const std::any& context) {
+        if (!document)
+            return std::vector<tamb::Diagnostic>{};
+        const auto* defaults = std::any_cast<std::shared_ptr<nodra::NodraDocument>>(&context);
+        ConfigurationKeyProviderVisitor visitor(text, defaults ? *defaults : nullptr, keys, actions);
+        return document->accept(visitor, nodra::KeyPath{});
+    };
+}
 
 const NodraEditorWindowController::AnalysisJob&
 PreferencesEditorWindowController::defaultConfigurationAnalysisJob() {

@@ -23,6 +23,7 @@
 #include "Tovra/State/TovraState.h"
 #include "Tovra/State/UserDefaults.h"
 #include "TovraApi/Configuration/Configuration.h"
+#include "TovraApi/Configuration/ConfigurationKeyProvider.h"
 #include "TovraApi/FileModel/FileWatcher.h"
 #include "TovraApi/FileModel/FileWatcherEvent.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
@@ -96,6 +97,16 @@ void AppDelegate::initialize(bool openDefaultWindow) {
         },
         [context = m_context] { return context->actionRepository(); }));
     PreferencesEditorWindowController::configurationReloader() = [this] { reloadConfiguration(true); };
+    PreferencesEditorWindowController::keyDocumentation() = [weak = std::weak_ptr(m_context)] {
+        ConfigurationKeyProviderVisitor::KeyDocs keys;
+        const auto context = weak.lock();
+        if (!context)
+            return keys;
+        for (const auto& provider : ExtensionService::of(*context)->configurationKeyProviders())
+            for (auto& [path, doc] : provider->conf())
+                keys.insert_or_assign(path, std::move(doc));
+        return keys;
+    };
 
     const auto context = StateContext::current();
     const auto saved = TovraState::windowConfiguration().value();
