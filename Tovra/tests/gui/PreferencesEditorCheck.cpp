@@ -134,6 +134,13 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
     ASSERT_TRUE(pressKey("Return"));
     settle(800);
     saveScreenshot("favorites-editor.png");
+    // Below the text: the editor's own ground, dark under the Dark theme.
+    const QRect favoritesGeometry = geometryOf(favorites);
+    const QPoint editorGround(favoritesGeometry.x() + favoritesGeometry.width() / 2,
+                              favoritesGeometry.y() + favoritesGeometry.height() * 3 / 4);
+    EXPECT_LT(QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(editorGround).lightness(),
+              128)
+        << "the editor ignores the Dark theme";
     ASSERT_TRUE(pressKey("ctrl+w"));
     ASSERT_TRUE(waitFor([&] { return windowTitled("Favorites").isEmpty(); }, 10000));
     EXPECT_NE(readWhole(favoritesPath).find("Checked: \"/tmp\""), std::string::npos)
