@@ -2,6 +2,9 @@
 
 #include "TambEditor/Views/TambEditorView.h"
 #include "Tovra/Config/ConfigurationManager.h"
+#include "Tovra/Panes/FavoritesService.h"
+#include "TovraApi/Plugins/FrameworkGlobals.h"
+#include "TovraApi/Plugins/GlobalContext.h"
 
 namespace tovra {
 
@@ -10,7 +13,12 @@ NodraFile FavoritesEditorWindowController::favoritesFile() {
 }
 
 FavoritesEditorWindowController::FavoritesEditorWindowController()
-    : FavoritesEditorWindowController(Environment::running(), favoritesFile(), {}) {}
+    : FavoritesEditorWindowController(Environment::running(), favoritesFile(), [] {
+          // The favorites service reads favorites.nodra again at its next use.
+          const auto& context = globalContext();
+          if (const auto favorites = context ? context->findService<FavoritesService>() : nullptr)
+              favorites->configurationCounter().inc();
+      }) {}
 
 FavoritesEditorWindowController::FavoritesEditorWindowController(Environment environment, NodraFile file,
                                                                  std::function<void()> reread)
