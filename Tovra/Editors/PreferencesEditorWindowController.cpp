@@ -3,6 +3,7 @@
 #include "Nodra/Nodra.h"
 #include "TambEditor/Views/TambEditorView.h"
 #include "Tovra/Config/ConfigurationManager.h"
+#include "Tovra/Editors/SplitViewForPreferencesEditor.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/UI/ActionRepository.h"
@@ -76,7 +77,7 @@ PreferencesEditorWindowController::defaultConfigurationAnalysisJob() {
 }
 
 QWidget* PreferencesEditorWindowController::makeCentralWidget() {
-    auto* split = new QSplitter(Qt::Horizontal);
+    auto* split = new SplitViewForPreferencesEditor;
     split->setObjectName(QStringLiteral("SplitViewForPreferencesEditor"));
     split->setChildrenCollapsible(false);
     m_defaultEditor = new tamb::TambEditorView(split);

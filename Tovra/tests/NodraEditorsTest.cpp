@@ -3,6 +3,7 @@
 #include "Tovra/Editors/FavoritesEditorWindowController.h"
 #include "Tovra/Editors/NodraAnalysis.h"
 #include "Tovra/Editors/PreferencesEditorWindowController.h"
+#include "Tovra/Editors/SplitViewForPreferencesEditor.h"
 #include "Tovra/tests/TerminalWidgetSupport.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/Theme/Theme.h"
@@ -282,6 +283,36 @@ TEST(PreferencesEditorTest, BothEditorsTakeTheFontAndTheThemeAndFollowAReload) {
     for (const auto* editor : {controller->defaultEditor(), controller->userEditor()}) {
         EXPECT_EQ(editor->textView()->palette().color(QPalette::Base), QColor("#FAFAFA"));
         EXPECT_EQ(editor->textView()->font().pointSize(), 11);
+    }
+}
+
+TEST(SplitViewForPreferencesEditorTest, TheDividerSnapsWithinThirtyPixelsOfTheMiddle) {
+    const struct {
+        double proposed;
+        DividerSnap expected;
+    } cases[] = {
+        {329, {300, true}}, {330, {330, false}}, {331, {331, false}},
+        {271, {300, true}}, {270, {270, false}}, {300, {300, true}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(snapDivider(600, c.proposed), c.expected) << c.proposed;
+
+    test::WidgetApplication application;
+    SplitViewForPreferencesEditor split;
+    split.addWidget(new QWidget);
+    split.addWidget(new QWidget);
+    split.resize(600, 200);
+    split.show();
+    EXPECT_TRUE(split.isPinned()) << "pinned from the start";
+    const struct {
+        int proposed;
+        int left;
+        bool pinned;
+    } drags[] = {{400, 400, false}, {310, 300, true}, {320, 300, true}, {200, 200, false}};
+    for (const auto& drag : drags) {
+        split.dragDivider(drag.proposed);
+        EXPECT_EQ(split.sizes().front(), drag.left) << drag.proposed;
+        EXPECT_EQ(split.isPinned(), drag.pinned) << drag.proposed;
     }
 }
 
