@@ -74,21 +74,24 @@ void EditAction::apply(const ActionContext& context) const {
         }
         paths.push_back(file.path().rawValue());
     }
-    const auto editor = m_environment.textEditor ? m_environment.textEditor() : std::nullopt;
+    openInTextEditor(m_environment, paths);
+}
+
+void openInTextEditor(const EditAction::Environment& environment, const std::vector<std::string>& paths) {
+    const auto editor = environment.textEditor ? environment.textEditor() : std::nullopt;
     if (!editor || editor->empty()) {
-        showEditFailure(m_environment.files,
+        showEditFailure(environment.files,
                         "Set \"environment.textEditor\" in the configuration to an application",
                         QStringLiteral("Can't find a text editor"));
         return;
     }
-    const auto workspace = m_environment.workspace ? m_environment.workspace() : nullptr;
+    const auto workspace = environment.workspace ? environment.workspace() : nullptr;
     if (!workspace)
         return;
-    workspace->openWithApplication(
-        *editor, paths, [environment = m_environment.files](const std::string& error) {
-            if (!error.empty())
-                showEditFailure(environment, error, QStringLiteral("Can't open file"));
-        });
+    workspace->openWithApplication(*editor, paths, [files = environment.files](const std::string& error) {
+        if (!error.empty())
+            showEditFailure(files, error, QStringLiteral("Can't open file"));
+    });
 }
 
 } // namespace tovra

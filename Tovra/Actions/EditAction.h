@@ -40,4 +40,7 @@ private:
     Environment m_environment;
 };
 
+// Hands local paths to the external text editor in one call; a missing editor or a failed start is shown.
+void openInTextEditor(const EditAction::Environment& environment, const std::vector<std::string>& paths);
+
 } // namespace tovra

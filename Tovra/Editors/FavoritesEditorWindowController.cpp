@@ -15,8 +15,9 @@ NodraFile FavoritesEditorWindowController::favoritesFile() {
 FavoritesEditorWindowController::FavoritesEditorWindowController()
     : FavoritesEditorWindowController(Environment::running(), favoritesFile(), [] {
           // The favorites service reads favorites.nodra again at its next use.
-          const auto& context = globalContext();
-          if (const auto favorites = context ? context->findService<FavoritesService>() : nullptr)
+          if (!Internal::isGlobalContextSet())
+              return;
+          if (const auto favorites = globalContext()->findService<FavoritesService>())
               favorites->configurationCounter().inc();
       }) {}
 

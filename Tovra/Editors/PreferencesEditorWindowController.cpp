@@ -23,8 +23,8 @@ PreferencesEditorWindowController::KeyChecks PreferencesEditorWindowController::
         checks.keys = collect();
     checks.actions = [] {
         std::vector<ActionIdentity> identities;
-        const auto& context = globalContext();
-        const auto repository = context ? context->actionRepository() : nullptr;
+        const auto repository =
+            Internal::isGlobalContextSet() ? globalContext()->actionRepository() : nullptr;
         if (!repository)
             return identities;
         for (const auto& action : repository->actions())

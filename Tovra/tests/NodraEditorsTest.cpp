@@ -1,5 +1,6 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "TambEditor/Views/TambEditorView.h"
+#include "Tovra/Editors/EditorActions.h"
 #include "Tovra/Editors/FavoritesEditorWindowController.h"
 #include "Tovra/Editors/NodraAnalysis.h"
 #include "Tovra/Editors/PreferencesEditorWindowController.h"
@@ -7,6 +8,7 @@
 #include "Tovra/tests/TerminalWidgetSupport.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/Theme/Theme.h"
+#include "TovraApi/UI/ActionContext.h"
 
 #include <QAbstractButton>
 #include <QMainWindow>
@@ -314,6 +316,22 @@ TEST(SplitViewForPreferencesEditorTest, TheDividerSnapsWithinThirtyPixelsOfTheMi
         EXPECT_EQ(split.sizes().front(), drag.left) << drag.proposed;
         EXPECT_EQ(split.isPinned(), drag.pinned) << drag.proposed;
     }
+}
+
+TEST(EditorActionsTest, WithTheTextEditorKeyOnTheFilesGoToTheTextEditorAndNoWindowOpens) {
+    test::WidgetApplication application;
+    std::vector<std::string> opened;
+    const EditorActionEnvironment environment{
+        [] { return true; }, [&](const NodraFile& file) { opened.push_back(file.path().rawValue()); }};
+    const PreferencesAction preferences(environment,
+                                        [] { return NodraFile(Path::get("/user/conf.nodra"), true); });
+    const EditFavoritesAction favorites(environment,
+                                        [] { return NodraFile(Path::get("/user/favorites.nodra"), true); });
+    const ActionContext context(nullptr, nullptr, nullptr);
+    preferences.apply(context);
+    favorites.apply(context);
+    EXPECT_EQ(opened, (std::vector<std::string>{"/user/conf.nodra", "/user/favorites.nodra"}));
+    EXPECT_TRUE(TovraWindowController::registeredControllers().empty());
 }
 
 TEST(FavoritesEditorTest, ClosingWritesTheFavoritesAndRereadsThem) {
