@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
@@ -121,13 +122,28 @@ void SearchBarTableView::updateScrollRange() {
     verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(contentHeight())) - viewport()->height()));
 }
 
+void SearchBarTableView::setRowSeparatorColor(QColor color) {
+    m_rowSeparatorColor = std::move(color);
+    viewport()->update();
+}
+
 void SearchBarTableView::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    const int scroll = verticalScrollBar()->value();
+    if (m_rowSeparatorColor.isValid()) {
+        painter.setPen(QPen(m_rowSeparatorColor, 1, Qt::DashLine));
+        for (int row = std::max(rowAt(scroll), 0); row < numberOfRows(); ++row) {
+            const int bottom = int(std::lround(m_rowTops[row + 1])) - scroll - 1;
+            if (bottom >= viewport()->height())
+                break;
+            painter.drawLine(0, bottom, viewport()->width(), bottom);
+        }
+    }
     if (m_selectedRow < 0 || !m_selectionColor.isValid())
         return;
-    QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     QRectF rect = rectOfRow(m_selectedRow);
-    rect.translate(0, -verticalScrollBar()->value());
+    rect.translate(0, -scroll);
     QPainterPath path;
     path.addRoundedRect(rect, 4, 4);
     painter.fillPath(path, m_selectionColor);

@@ -40,6 +40,8 @@ public:
     // Selects the row alone and scrolls by the least amount that shows all of it; nothing for a row outside.
     void selectRowAndScrollToVisible(int row);
     void setSelectionColor(QColor color);
+    // Dashed lines under the rows in that colour; an invalid colour draws none.
+    void setRowSeparatorColor(QColor color);
     // Every row widget ever made, for checks that rows are reused.
     int rowViewsMade() const { return m_rowViewsMade; }
 
@@ -63,6 +65,7 @@ private:
     std::vector<double> m_rowTops{0.0};
     int m_selectedRow = -1;
     QColor m_selectionColor;
+    QColor m_rowSeparatorColor;
     // The widgets in sight by row, and the spare ones by view identifier.
     std::map<int, std::pair<std::string, QWidget*>> m_shown;
     std::map<std::string, std::vector<QWidget*>> m_spare;

@@ -167,6 +167,10 @@ void SearchBarWindowController::setUp(const Options& options) {
             selection = colors.resultsSelection;
     }
     m_tableView->setSelectionColor(selection);
+    // Whether lines show is the theme's choice even in the fixed look, which only picks their colour.
+    if (theme && theme->searchBar().showRowSeparator)
+        m_tableView->setRowSeparatorColor(options.useFixedTheme ? QColor(Qt::darkGray)
+                                                                : theme->searchBar().rowSeparatorColor);
 
     std::weak_ptr<SearchBarWindowController> weakSelf =
         std::static_pointer_cast<SearchBarWindowController>(shared_from_this());

@@ -353,6 +353,19 @@ TEST_F(SearchBarTest, TheFixedLookPutsItsWhiteTextOnADarkGround) {
     EXPECT_GT(makeSearchBarTextAttributes(true).title.color.lightness(), 192) << "rows are drawn white";
 }
 
+TEST_F(SearchBarTest, RowSeparatorsAreLinesUnderEachRowOnlyWhenAsked) {
+    auto bar = open(SearchBarDefaults{SearchBarQuery{}, textItems(3), -1});
+    auto* table = bar->tableView();
+    const auto colourAt = [&](int y) { return table->viewport()->grab().toImage().pixelColor(1, y); };
+    EXPECT_NE(colourAt(23), QColor(Qt::red));
+    table->setRowSeparatorColor(Qt::red);
+    EXPECT_EQ(colourAt(23), QColor(Qt::red)) << "under the first row";
+    EXPECT_EQ(colourAt(47), QColor(Qt::red)) << "under the second row";
+    EXPECT_NE(colourAt(12), QColor(Qt::red)) << "not across a row";
+    table->setRowSeparatorColor(QColor());
+    EXPECT_NE(colourAt(23), QColor(Qt::red));
+}
+
 TEST(SearchBarHighlightTest, MatchesInUtf16Units) {
     using Ranges = std::vector<HighlightRange>;
     const struct {
