@@ -69,7 +69,7 @@ TEST(ThemeSearchBarItemsTest, TheProviderReadsTheFilesOffTheCallingThread) {
     });
     const auto collector = std::make_shared<RecordingThemeCollector>();
     auto delivery = collector->delivered.get_future();
-    provider.provide(SearchBarQuery{"ni"}, collector);
+    provider.provide(SearchBarQuery{"ni", {}}, collector);
     ASSERT_EQ(delivery.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     const auto result = delivery.get();
     EXPECT_EQ(result.titles, std::vector<std::string>{"Night"});
