@@ -13,7 +13,7 @@ namespace tovra {
 // itself and never goes through a shell.
 class Workspace : public Service {
 public:
-    // An empty text for success, else what went wrong; called on the main thread.
+    // An empty text for success, else what went wrong; called on the main thread. May be empty.
     using Completion = std::function<void(const std::string& error)>;
 
     // Reads no configuration.
@@ -26,6 +26,13 @@ public:
     // GIO) or of an executable (started detached with the paths as its arguments).
     virtual void openWithApplication(const std::string& application, const std::vector<std::string>& paths,
                                      Completion done) = 0;
+
+    // Shows the local paths selected in the desktop's file manager; without one, opens the first path's
+    // folder with its default application.
+    virtual void showItems(const std::vector<std::string>& paths, Completion done);
+    // Shows the file manager's information windows of the local paths; without a file manager, as
+    // showItems.
+    virtual void showItemProperties(const std::vector<std::string>& paths, Completion done);
 
     // The GIO workspace.
     static std::shared_ptr<Workspace> make();
