@@ -2,6 +2,7 @@
 
 #include "Tovra/Config/ApplicationProvisionService.h"
 #include "Tovra/Config/Workspace.h"
+#include "Tovra/Panes/ActiveModel.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
@@ -56,12 +57,12 @@ bool EditAction::isApplicable(const ActionContext& context) const {
 }
 
 void EditAction::apply(const ActionContext& context) const {
-    auto files = context.args.getSources().value_or(std::vector<File>());
-    if (files.empty()) {
-        const auto model = context.activePane ? context.activePane->model() : nullptr;
-        if (model)
-            files = model->activeFiles();
-    }
+    // A "src" that is not a list names nothing; the selection is not used instead.
+    std::vector<File> files;
+    if (context.args.hasSource())
+        files = context.args.getSources().value_or(std::vector<File>());
+    else if (const auto model = activeModel(context))
+        files = model->activeFiles();
     if (files.empty())
         return;
     std::vector<std::string> paths;
@@ -74,6 +75,10 @@ void EditAction::apply(const ActionContext& context) const {
         }
         paths.push_back(file.path().rawValue());
     }
+    openInTextEditor(paths);
+}
+
+void EditAction::openInTextEditor(const std::vector<std::string>& paths) const {
     const auto editor = m_environment.textEditor ? m_environment.textEditor() : std::nullopt;
     if (!editor || editor->empty()) {
         showEditFailure(m_environment.files,
@@ -89,6 +94,37 @@ void EditAction::apply(const ActionContext& context) const {
             if (!error.empty())
                 showEditFailure(environment, error, QStringLiteral("Can't open file"));
         });
+}
+
+EditFolderAction::EditFolderAction(std::shared_ptr<const EditAction> edit) : m_edit(std::move(edit)) {}
+
+const std::shared_ptr<EditFolderAction>& EditFolderAction::shared() {
+    static const auto action = std::make_shared<EditFolderAction>(EditAction::shared());
+    return action;
+}
+
+ActionParameters EditFolderAction::parameters() const {
+    return {{"src", KeyDoc("Source folder", KeyDoc::TypeConstraints::string)}};
+}
+
+bool EditFolderAction::isApplicable(const ActionContext& context) const {
+    if (context.args.hasSource())
+        return true;
+    const auto model = activeModel(context);
+    const auto folder = model ? model->folder() : std::nullopt;
+    return folder && folder->fileSystem() && folder->fileSystem()->isLocal();
+}
+
+void EditFolderAction::apply(const ActionContext& context) const {
+    std::optional<File> folder;
+    if (context.args.hasSource()) {
+        folder = context.args.getSource();
+    } else if (const auto model = activeModel(context)) {
+        folder = model->folder();
+    }
+    // A folder of another file system has no local path to hand over.
+    if (folder && folder->fileSystem() && folder->fileSystem()->isLocal())
+        m_edit->openInTextEditor({folder->path().rawValue()});
 }
 
 } // namespace tovra

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tovra {
 
@@ -36,8 +37,30 @@ public:
     void apply(const ActionContext& context) const override;
     void setup(QAction&, const ActionContext&) const override {}
 
+    // Hands the local paths to the resolved text editor in one call; none resolved is reported.
+    void openInTextEditor(const std::vector<std::string>& paths) const;
+    const Environment& environment() const { return m_environment; }
+
 private:
     Environment m_environment;
+};
+
+// "core.edit.folder": hands the pane's local folder, or "src" when it is local, to the text editor.
+class EditFolderAction final : public Action {
+public:
+    explicit EditFolderAction(std::shared_ptr<const EditAction> edit);
+    static const std::shared_ptr<EditFolderAction>& shared();
+
+    std::string id() const override { return "core.edit.folder"; }
+    std::optional<std::string> deprecatedId() const override { return "core.open.editor.here"; }
+    std::string name() const override { return "Edit Folder"; }
+    ActionParameters parameters() const override;
+    bool isApplicable(const ActionContext& context) const override;
+    void apply(const ActionContext& context) const override;
+    void setup(QAction&, const ActionContext&) const override {}
+
+private:
+    std::shared_ptr<const EditAction> m_edit;
 };
 
 } // namespace tovra
