@@ -50,7 +50,7 @@ CorePlugin::CorePlugin(Environment environment) {
     actions.push_back(std::make_shared<ExtractAction>(ExtractAction::Environment{
         FileActionEnvironment::standard(),
         [] { return ExtensionService::of(*globalContext())->fileSystemContributors(); },
-        FileCaching::localOnly()}));
+        FileCaching::copying(FileActionEnvironment::standard())}));
     actions.push_back(HierarchyAction::shared());
     actions.push_back(compressAction());
     for (auto& action : viewActions())

@@ -260,17 +260,30 @@ TEST(OpenActionTest, FailuresAreReported) {
     ASSERT_EQ(f.alerts.size(), 1u);
     EXPECT_EQ(f.alerts[0], "Can't open file | No application is set to open \"text/plain\" files | Close");
 
-    // A file of a non-local file system is not handed over as a path of the local disk.
+    // A file of a non-local file system is handed over as a local copy, once the copy task ran.
     OpenFixture g;
     const auto remote = test::TestFileSystem::make({.name = "remote"});
     remote->addFile("/a.txt", "a");
     g.pane->list->rows = {
         ListModelItem::file(remote->get(Path::get("/a.txt")).readInfo(FileInfoFields::stat))};
     g.pane->list->cursor = 0;
-    g.open(g.openContext());
+    g.action.apply(g.openContext());
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !g.queue->submitted.empty(); },
+                                                       std::chrono::seconds(5)));
     EXPECT_TRUE(g.workspace->calls.empty());
-    ASSERT_EQ(g.alerts.size(), 1u);
-    EXPECT_EQ(g.alerts[0].substr(0, 16), "Can't open file ");
+    g.queue->runAll();
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !g.workspace->calls.empty(); },
+                                                       std::chrono::seconds(5)));
+    ASSERT_EQ(g.workspace->calls.size(), 1u);
+    ASSERT_EQ(g.workspace->calls[0].size(), 1u);
+    const fs::path copy = g.workspace->calls[0][0];
+    EXPECT_EQ(copy.filename(), "a.txt");
+    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_TRUE(g.alerts.empty());
+    // The copy goes with the file system it came from.
+    remote->disposable().dispose();
+    g.queue->runAll();
+    EXPECT_FALSE(fs::exists(copy.parent_path()));
 }
 
 TEST(OpenActionTest, OpenFolderGoesWhereTheModeSays) {
