@@ -1,5 +1,6 @@
 #include "Tovra/Actions/EditAction.h"
 
+#include "Tovra/Actions/CachedCopyWatch.h"
 #include "Tovra/Config/ApplicationProvisionService.h"
 #include "Tovra/Config/Workspace.h"
 #include "Tovra/Panes/ActiveModel.h"
@@ -65,17 +66,42 @@ void EditAction::apply(const ActionContext& context) const {
         files = model->activeFiles();
     if (files.empty())
         return;
-    std::vector<std::string> paths;
-    for (const auto& file : files) {
-        if (!file.fileSystem() || !file.fileSystem()->isLocal()) {
-            // Local copies of other file systems' files are not made yet.
-            showEditFailure(m_environment.files, "The file is not on a local disk",
-                            QStringLiteral("File caching failed"));
+    // Only files of other file systems are copied: a local file's copy would be edited and never written
+    // back.
+    std::vector<File> others;
+    for (const auto& file : files)
+        if (!file.fileSystem() || !file.fileSystem()->isLocal())
+            others.push_back(file);
+    const auto caching =
+        m_environment.caching ? m_environment.caching : FileCaching::copying(m_environment.files);
+    auto self = std::make_shared<const EditAction>(m_environment);
+    caching->cache(others, [self, files](FileCaching::Result cached) {
+        const auto& environment = self->m_environment;
+        if (cached.error) {
+            const auto alert = Alerts::makeError(cached.error, QStringLiteral("File caching failed"));
+            environment.files.runAlert(*alert);
             return;
         }
-        paths.push_back(file.path().rawValue());
-    }
-    openInTextEditor(paths);
+        cached.registerCleanup();
+        CachedCopyWatch::Environment watching{environment.files, environment.notify};
+        if (!watching.notify)
+            watching.notify = CachedCopyWatch::Environment::standard().notify;
+        std::vector<std::string> paths;
+        auto copy = cached.files.begin();
+        for (const auto& file : files) {
+            if (file.fileSystem() && file.fileSystem()->isLocal()) {
+                paths.push_back(file.path().rawValue());
+                continue;
+            }
+            if (copy == cached.files.end())
+                return;
+            paths.push_back(copy->local.path().rawValue());
+            if (copy->local != copy->original)
+                CachedCopyWatch::start(*copy, watching);
+            ++copy;
+        }
+        self->openInTextEditor(paths);
+    });
 }
 
 void EditAction::openInTextEditor(const std::vector<std::string>& paths) const {

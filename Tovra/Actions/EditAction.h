@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tovra/Actions/FileActionEnvironment.h"
+#include "Tovra/Actions/FileCaching.h"
 #include "TovraApi/UI/Action.h"
 
 #include <functional>
@@ -14,7 +15,7 @@ namespace tovra {
 class Workspace;
 
 // "core.edit": hands the files given as "src", else the active files, to the external text editor in
-// one call.
+// one call. Files of other file systems go as local copies, each written back whenever it is saved.
 class EditAction final : public Action {
 public:
     struct Environment {
@@ -22,6 +23,10 @@ public:
         std::function<std::shared_ptr<Workspace>()> workspace;
         // The resolved text editor; absent or empty when none was found.
         std::function<std::optional<std::string>()> textEditor;
+        // Local copies of other file systems' files; null: copies through the queue of files.
+        std::shared_ptr<FileCaching> caching;
+        // Posts a user notification; null: UserNotifications.
+        std::function<void(const std::string&)> notify;
 
         // The global context's workspace and application-provision service.
         static Environment standard();

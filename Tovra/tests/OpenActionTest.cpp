@@ -15,6 +15,7 @@
 #include "TovraApi/tests/support/TestFileSystem.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace tovra {
@@ -36,6 +37,7 @@ public:
         for (const auto& path : paths)
             call += " " + fs::path(path).filename().string();
         editorCalls.push_back(call);
+        editorPaths.insert(editorPaths.end(), paths.begin(), paths.end());
         done(failure);
     }
     void showItems(const std::vector<std::string>& paths, Completion) override { shown.push_back(paths); }
@@ -46,6 +48,7 @@ public:
     std::vector<std::vector<std::string>> shown;
     std::vector<std::vector<std::string>> properties;
     std::vector<std::string> editorCalls;
+    std::vector<std::string> editorPaths;
     std::string failure;
 };
 
@@ -341,16 +344,14 @@ TEST(OpenActionTest, EditHandsLocalFilesToTheEditorInOneCall) {
         std::string name;
         std::optional<std::string> editor;
         bool selectTwo;
-        bool remote;
         std::vector<std::string> calls;
         std::string alert;
     };
     const std::vector<Case> cases{
-        {"cursor", "/usr/bin/ed", false, false, {"/usr/bin/ed note.txt"}, ""},
-        {"selection in order", "/usr/bin/ed", true, false, {"/usr/bin/ed f00 f01"}, ""},
-        {"no editor", "", false, false, {}, "Can't find a text editor | Set \"environment.textEditor\""},
-        {"not resolved yet", std::nullopt, false, false, {}, "Can't find a text editor"},
-        {"non-local", "/usr/bin/ed", false, true, {}, "File caching failed"},
+        {"cursor", "/usr/bin/ed", false, {"/usr/bin/ed note.txt"}, ""},
+        {"selection in order", "/usr/bin/ed", true, {"/usr/bin/ed f00 f01"}, ""},
+        {"no editor", "", false, {}, "Can't find a text editor | Set \"environment.textEditor\""},
+        {"not resolved yet", std::nullopt, false, {}, "Can't find a text editor"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,13 +361,6 @@ TEST(OpenActionTest, EditHandsLocalFilesToTheEditorInOneCall) {
         f.cursorOn("note.txt");
         if (c.selectTwo)
             f.selectFiles(2);
-        if (c.remote) {
-            const auto remote = test::TestFileSystem::make({.name = "remote"});
-            remote->addFile("/a.txt", "a");
-            f.pane->list->rows = {
-                ListModelItem::file(remote->get(Path::get("/a.txt")).readInfo(FileInfoFields::stat))};
-            f.pane->list->cursor = 0;
-        }
         ASSERT_TRUE(edit.isApplicable(f.openContext()));
         edit.apply(f.openContext());
         EXPECT_EQ(f.workspace->editorCalls, c.calls);
@@ -377,6 +371,68 @@ TEST(OpenActionTest, EditHandsLocalFilesToTheEditorInOneCall) {
             EXPECT_EQ(f.alerts[0].substr(0, c.alert.size()), c.alert);
         }
     }
+}
+
+TEST(OpenActionTest, EditWritesSavedCopiesOfOtherFileSystemsBack) {
+    OpenFixture f;
+    std::vector<std::string> notes;
+    EditAction edit{{f.environment(), [&f] { return std::shared_ptr<Workspace>(f.workspace); },
+                     [] { return std::optional<std::string>("ed"); }, nullptr,
+                     [&notes](const std::string& text) { notes.push_back(text); }}};
+    const auto remote = test::TestFileSystem::make({.name = "remote"});
+    remote->addFile("/a.txt", "a");
+    f.pane->list->rows.push_back(
+        ListModelItem::file(remote->get(Path::get("/a.txt")).readInfo(FileInfoFields::stat)));
+    f.cursorOn("note.txt");
+    f.pane->list->selected = {f.pane->list->indexOf("note.txt"), std::int64_t(f.pane->list->rows.size() - 1)};
+    edit.apply(f.openContext());
+    const auto until = [](const std::function<bool()>& done) {
+        return platform::MainQueue::shared().runUntil(done, std::chrono::seconds(10));
+    };
+    ASSERT_TRUE(until([&] { return !f.queue->submitted.empty(); }));
+    f.queue->runAll();
+    ASSERT_TRUE(until([&] { return !f.workspace->editorCalls.empty(); }));
+    // One call, in order: the local file itself, the other one's copy.
+    EXPECT_EQ(f.workspace->editorCalls, (std::vector<std::string>{"ed note.txt a.txt"}));
+    ASSERT_EQ(f.workspace->editorPaths.size(), 2u);
+    EXPECT_EQ(f.workspace->editorPaths[0], f.here + "/note.txt");
+    const std::string copy = f.workspace->editorPaths[1];
+    ASSERT_NE(copy, "/a.txt");
+
+    // Saves the copy as editors do until a write-back is queued (the watch starts a moment after the
+    // editor got the copy), then runs it.
+    const auto save = [&](const std::function<void(const std::string&)>& write, const std::string& text) {
+        bool queued = false;
+        for (int attempt = 0; attempt < 20 && !queued; ++attempt) {
+            write(text);
+            queued = platform::MainQueue::shared().runUntil([&] { return !f.queue->submitted.empty(); },
+                                                            std::chrono::seconds(1));
+        }
+        f.queue->runAll();
+        return queued;
+    };
+    const auto inPlace = [&](const std::string& text) { std::ofstream(copy, std::ios::trunc) << text; };
+    const auto renameOver = [&](const std::string& text) {
+        std::ofstream(copy + ".new") << text;
+        fs::rename(copy + ".new", copy);
+    };
+    const auto deleteAndCreate = [&](const std::string& text) {
+        fs::remove(copy);
+        std::ofstream(copy) << text;
+    };
+    ASSERT_TRUE(save(inPlace, "in place"));
+    EXPECT_EQ(remote->content("/a.txt"), "in place");
+    ASSERT_TRUE(save(renameOver, "renamed over"));
+    EXPECT_EQ(remote->content("/a.txt"), "renamed over");
+    ASSERT_TRUE(save(deleteAndCreate, "re-created"));
+    EXPECT_EQ(remote->content("/a.txt"), "re-created");
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back(), "File \"a.txt\" was updated");
+    EXPECT_TRUE(f.alerts.empty());
+    // The copies go with the file system they came from.
+    remote->disposable().dispose();
+    f.queue->runAll();
+    EXPECT_FALSE(fs::exists(fs::path(copy).parent_path()));
 }
 
 TEST(OpenActionTest, OpenInNewTabOpensTheFolderAfterTheActivePane) {
