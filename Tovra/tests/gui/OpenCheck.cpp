@@ -43,7 +43,8 @@ TEST(OpenCheck, ReturnEntersALinkedFolderAndOpensATextFile) {
                    "environment {\n    textEditor: \"" +
                        (root / "data/applications/recorder.desktop") +
                        "\"\n}\n"
-                       "keyBindings {\n    \"Ctrl+Alt+N\": \"core.navigate.original\"\n}\n");
+                       "keyBindings {\n    \"Ctrl+Alt+N\": \"core.navigate.original\"\n"
+                       "    \"Ctrl+Alt+O\": \"core.open.folder.tab\"\n}\n");
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
 
@@ -94,6 +95,15 @@ TEST(OpenCheck, ReturnEntersALinkedFolderAndOpensATextFile) {
     const std::string withConfiguration = line + line + configuration + "\n";
     EXPECT_TRUE(waitFor([&] { return readWhole(recorded) == withConfiguration; }, 10000))
         << readWhole(recorded);
+
+    // Ctrl+Alt+O (core.open.folder.tab) on docs opens it in a new, active tab; Backspace goes up in it.
+    for (const char* key : {"Home", "Down", "ctrl+alt+o"})
+        ASSERT_TRUE(pressKey(key));
+    ASSERT_TRUE(titleEndsWith("/docs)")) << title.toStdString();
+    settle(300);
+    saveScreenshot("open-tab.png");
+    ASSERT_TRUE(pressKey("BackSpace"));
+    ASSERT_TRUE(titleEndsWith("home)")) << title.toStdString();
 
     // Ctrl+Alt+N (a user binding of core.navigate.original) on to-docs shows docs itself.
     ASSERT_TRUE(pressKey("End"));
