@@ -12,6 +12,19 @@
 
 namespace tovra {
 
+namespace {
+
+OpenFolderAction::WindowOpener& folderWindowOpener() {
+    static OpenFolderAction::WindowOpener opener;
+    return opener;
+}
+
+} // namespace
+
+void OpenFolderAction::setWindowOpener(WindowOpener opener) {
+    folderWindowOpener() = std::move(opener);
+}
+
 const std::shared_ptr<OpenFolderAction>& OpenFolderAction::shared() {
     static const auto action = std::make_shared<OpenFolderAction>();
     return action;
@@ -84,8 +97,13 @@ void OpenFolderAction::openFolder(const File& folder, OpenFolderMode mode, const
             return;
         }
         break;
-    case OpenFolderMode::samePane:
     case OpenFolderMode::newWindow:
+        if (const auto& opener = folderWindowOpener()) {
+            opener(folder);
+            return;
+        }
+        break;
+    case OpenFolderMode::samePane:
         break;
     }
     if (context.activePane)

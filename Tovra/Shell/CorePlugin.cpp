@@ -2,6 +2,7 @@
 
 #include "Tovra/Actions/CoreActionProvider.h"
 #include "Tovra/Actions/ExtractAction.h"
+#include "Tovra/Actions/OpenFolderAction.h"
 #include "Tovra/Config/CoreConfigurationSliceProvider.h"
 #include "Tovra/Editors/EditorActions.h"
 #include "Tovra/FileSystems/DiskUsageContextMenuItemProvider.h"
@@ -18,10 +19,14 @@
 #include "Tovra/Search/CompressAction.h"
 #include "Tovra/Search/FileActions.h"
 #include "Tovra/Search/ViewActions.h"
+#include "Tovra/Shell/AppDelegate.h"
 #include "Tovra/Shell/ApplicationActions.h"
 #include "Tovra/Shell/ExtensionService.h"
+#include "Tovra/State/StateContext.h"
+#include "Tovra/State/WindowState.h"
 #include "Tovra/Terminal/VtermTerminalProvider.h"
 #include "TovraApi/FileModel/FileSystemContributor.h"
+#include "TovraApi/FileModel/ResolvedFilePointer.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
 
@@ -42,6 +47,11 @@ std::shared_ptr<Action> compressAction() {
 } // namespace
 
 CorePlugin::CorePlugin(Environment environment) {
+    OpenFolderAction::setWindowOpener([](const File& folder) {
+        if (auto* application = AppDelegate::running())
+            application->openNewWindow(TovraState::WindowState::withPointer(
+                std::make_shared<ResolvedFilePointer>(folder), StateContext::current()));
+    });
     FreeSpaceListModelHandler::Environment freeSpace;
     freeSpace.configuration = environment.configuration;
     freeSpace.metrics = environment.metrics;

@@ -320,6 +320,21 @@ TEST(OpenActionTest, OpenFolderGoesWhereTheModeSays) {
     }
 }
 
+TEST(OpenActionTest, OpenFolderInANewWindowGoesThroughTheApplication) {
+    OpenFixture f;
+    f.cursorOn("docs");
+    // Without an application to open windows the folder opens in the active pane.
+    f.open(f.openContext({{"mode", "newWindow"}}));
+    EXPECT_EQ(f.pane->list->loads, (std::vector<std::string>{f.here + "/docs|"}));
+    std::vector<std::string> windows;
+    OpenFolderAction::setWindowOpener(
+        [&windows](const File& folder) { windows.push_back(folder.path().rawValue()); });
+    OpenFolderAction::shared()->apply(f.openContext({{"mode", "newWindow"}}));
+    OpenFolderAction::setWindowOpener(nullptr);
+    EXPECT_EQ(windows, (std::vector<std::string>{f.here + "/docs"}));
+    EXPECT_EQ(f.pane->list->loads.size(), 1u);
+}
+
 TEST(OpenActionTest, OpenFolderAppliesToFoldersLinksAndTheGoUpRow) {
     OpenFixture f;
     const auto& folder = *OpenFolderAction::shared();
