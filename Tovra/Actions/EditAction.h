@@ -24,9 +24,9 @@ public:
         // The resolved text editor; absent or empty when none was found.
         std::function<std::optional<std::string>()> textEditor;
         // Local copies of other file systems' files; null: copies through the queue of files.
-        std::shared_ptr<FileCaching> caching;
+        std::shared_ptr<FileCaching> caching = nullptr;
         // Posts a user notification; null: UserNotifications.
-        std::function<void(const std::string&)> notify;
+        std::function<void(const std::string&)> notify = nullptr;
 
         // The global context's workspace and application-provision service.
         static Environment standard();

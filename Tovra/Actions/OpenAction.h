@@ -23,7 +23,7 @@ public:
         FileActionEnvironment files;
         std::function<std::shared_ptr<Workspace>()> workspace;
         // Makes local copies of other file systems' files; null: copies through the queue of files.
-        std::shared_ptr<FileCaching> caching;
+        std::shared_ptr<FileCaching> caching = nullptr;
 
         // The global context's queue, configuration and workspace.
         static Environment standard();
