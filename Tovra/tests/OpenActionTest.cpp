@@ -232,8 +232,9 @@ TEST(OpenActionTest, ManyFilesAskFirstFromTheConfiguredLimit) {
             EXPECT_TRUE(f.alerts.empty());
         }
         ASSERT_EQ(f.workspace->calls.size(), c.opened ? 1u : 0u);
-        if (c.opened)
+        if (c.opened) {
             EXPECT_EQ(f.workspace->calls[0].size(), std::size_t(c.files));
+        }
     }
 }
 
@@ -539,8 +540,9 @@ TEST(OpenActionTest, NavigateToOriginalInNewTabOpensTheOriginalOrSaysTheSideIsFu
         EXPECT_TRUE(f.pane->list->loads.empty());
         const auto& notes = f.pane->paneView->notifications;
         ASSERT_EQ(notes.size(), full ? 1u : 0u);
-        if (full)
+        if (full) {
             EXPECT_EQ(notes[0].id, "core.navigate.original.tab.message");
+        }
     }
 }
 
