@@ -3,9 +3,12 @@
 #include "Tovra/Actions/ClearTerminalActions.h"
 #include "Tovra/Actions/EditAction.h"
 #include "Tovra/Actions/EjectActions.h"
+#include "Tovra/Actions/NavigateToOriginalFileActions.h"
 #include "Tovra/Actions/OpenAction.h"
 #include "Tovra/Actions/OpenFolderAction.h"
+#include "Tovra/Actions/OpenFolderInNewTabAction.h"
 #include "Tovra/Actions/OpenTerminalHereAction.h"
+#include "Tovra/Actions/RevealActions.h"
 #include "Tovra/Actions/WindowNavigationActions.h"
 #include "Tovra/Terminal/TerminalActions.h"
 
@@ -138,7 +141,13 @@ CoreActionProvider::makeCoreActions(std::vector<std::shared_ptr<Action>> menuAct
                                                  UnmountAction::shared(),
                                                  EjectAction::shared(),
                                                  OpenFolderAction::shared(),
-                                                 EditAction::shared()};
+                                                 EditAction::shared(),
+                                                 OpenFolderInNewTabAction::shared(),
+                                                 NavigateToOriginalFileAction::shared(),
+                                                 NavigateToOriginalFileInNewTabAction::shared(),
+                                                 RevealInFinderAction::shared(),
+                                                 OpenGetInfoAction::shared(),
+                                                 EditFolderAction::shared()};
     const auto windowNavigation = makeWindowNavigationActions();
     actions.insert(actions.end(), windowNavigation.begin(), windowNavigation.end());
     actions.insert(actions.end(), std::make_move_iterator(menuActions.begin()),

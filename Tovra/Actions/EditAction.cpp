@@ -1,7 +1,9 @@
 #include "Tovra/Actions/EditAction.h"
 
+#include "Tovra/Actions/CachedCopyWatch.h"
 #include "Tovra/Config/ApplicationProvisionService.h"
 #include "Tovra/Config/Workspace.h"
+#include "Tovra/Panes/ActiveModel.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
@@ -56,25 +58,33 @@ bool EditAction::isApplicable(const ActionContext& context) const {
 }
 
 void EditAction::apply(const ActionContext& context) const {
-    auto files = context.args.getSources().value_or(std::vector<File>());
-    if (files.empty()) {
-        const auto model = context.activePane ? context.activePane->model() : nullptr;
-        if (model)
-            files = model->activeFiles();
-    }
+    // A "src" that is not a list names nothing; the selection is not used instead.
+    std::vector<File> files;
+    if (context.args.hasSource())
+        files = context.args.getSources().value_or(std::vector<File>());
+    else if (const auto model = activeModel(context))
+        files = model->activeFiles();
     if (files.empty())
         return;
-    std::vector<std::string> paths;
-    for (const auto& file : files) {
-        if (!file.fileSystem() || !file.fileSystem()->isLocal()) {
-            // Local copies of other file systems' files are not made yet.
-            showEditFailure(m_environment.files, "The file is not on a local disk",
-                            QStringLiteral("File caching failed"));
+    // Only files of other file systems are copied: a local file's copy would be edited and never written
+    // back.
+    std::vector<File> others;
+    for (const auto& file : files)
+        if (!file.fileSystem() || !file.fileSystem()->isLocal())
+            others.push_back(file);
+    const auto caching =
+        m_environment.caching ? m_environment.caching : FileCaching::copying(m_environment.files);
+    auto self = std::make_shared<const EditAction>(m_environment);
+    caching->cache(others, [self, files](FileCaching::Result cached) {
+        const auto& environment = self->m_environment;
+        if (cached.error) {
+            const auto alert = Alerts::makeError(cached.error, QStringLiteral("File caching failed"));
+            environment.files.runAlert(*alert);
             return;
         }
         paths.push_back(file.path().rawValue());
     }
-    openInTextEditor(m_environment, paths);
+    tovra::openInTextEditor(m_environment, paths);
 }
 
 void openInTextEditor(const EditAction::Environment& environment, const std::vector<std::string>& paths) {
@@ -92,6 +102,41 @@ void openInTextEditor(const EditAction::Environment& environment, const std::vec
         if (!error.empty())
             showEditFailure(files, error, QStringLiteral("Can't open file"));
     });
+}
+
+void EditAction::openInTextEditor(const std::vector<std::string>& paths) const {
+    tovra::openInTextEditor(m_environment, paths);
+}
+
+EditFolderAction::EditFolderAction(std::shared_ptr<const EditAction> edit) : m_edit(std::move(edit)) {}
+
+const std::shared_ptr<EditFolderAction>& EditFolderAction::shared() {
+    static const auto action = std::make_shared<EditFolderAction>(EditAction::shared());
+    return action;
+}
+
+ActionParameters EditFolderAction::parameters() const {
+    return {{"src", KeyDoc("Source folder", KeyDoc::TypeConstraints::string)}};
+}
+
+bool EditFolderAction::isApplicable(const ActionContext& context) const {
+    if (context.args.hasSource())
+        return true;
+    const auto model = activeModel(context);
+    const auto folder = model ? model->folder() : std::nullopt;
+    return folder && folder->fileSystem() && folder->fileSystem()->isLocal();
+}
+
+void EditFolderAction::apply(const ActionContext& context) const {
+    std::optional<File> folder;
+    if (context.args.hasSource()) {
+        folder = context.args.getSource();
+    } else if (const auto model = activeModel(context)) {
+        folder = model->folder();
+    }
+    // A folder of another file system has no local path to hand over.
+    if (folder && folder->fileSystem() && folder->fileSystem()->isLocal())
+        m_edit->openInTextEditor({folder->path().rawValue()});
 }
 
 } // namespace tovra

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tovra/Actions/FileActionEnvironment.h"
 #include "TovraApi/FileModel/CachedFile.h"
 
 #include <exception>
@@ -18,6 +19,8 @@ public:
         std::exception_ptr error;
         // Removes the copies made for this result (a local file is its own copy and stays).
         std::function<void()> deleteCachedFiles = [] {};
+        // Removes them once the non-local file system of the first such original is disposed.
+        std::function<void()> registerCleanup = [] {};
     };
 
     virtual ~FileCaching() = default;
@@ -27,6 +30,14 @@ public:
     // Local files are their own copies; a file of another file system fails with "File caching failed"
     // until files can be copied out of other file systems.
     static std::shared_ptr<FileCaching> localOnly();
+
+    // All-local requests answer at once with the files themselves; otherwise every file is copied by one
+    // copy task into a new folder of the caches folder. An aborted copy fails with EIO, a copy missing
+    // afterwards with ENOENT; a failed request deletes its folder ("Delete Cached").
+    static std::shared_ptr<FileCaching> copying(FileActionEnvironment environment);
+
+    // One file: its pair, or the failure (unknown when the copy gave other than one pair).
+    void cacheOne(const File& file, std::function<void(Result)> done);
 };
 
 } // namespace tovra

@@ -143,26 +143,30 @@ void OpenAction::openFiles(const std::vector<FileInfo>& infos, const ActionConte
             return;
     }
     const QString noun = count < 2 ? QStringLiteral("file") : QStringLiteral("files");
-    std::vector<std::string> paths;
-    for (const auto& info : infos) {
-        if (!info.file.fileSystem() || !info.file.fileSystem()->isLocal()) {
-            // Copies of non-local files are not made yet.
-            showOpenError(m_environment.files,
-                          std::make_exception_ptr(std::runtime_error("The file is not on a local disk")),
-                          QStringLiteral("Can't open ") + noun);
+    std::vector<File> files;
+    for (const auto& info : infos)
+        files.push_back(info.file);
+    const auto caching =
+        m_environment.caching ? m_environment.caching : FileCaching::copying(m_environment.files);
+    caching->cache(files, [environment = m_environment, noun](FileCaching::Result cached) {
+        if (cached.error) {
+            showOpenError(environment.files, cached.error, QStringLiteral("Can't open ") + noun);
             return;
         }
-        paths.push_back(info.path().rawValue());
-    }
-    const auto workspace = m_environment.workspace ? m_environment.workspace() : nullptr;
-    if (!workspace)
-        return;
-    workspace->openWithDefaultApplications(
-        paths, [environment = m_environment.files](const std::string& error) {
+        // The copies live as long as the file system they came from.
+        cached.registerCleanup();
+        std::vector<std::string> paths;
+        for (const auto& file : cached.files)
+            paths.push_back(file.local.path().rawValue());
+        const auto workspace = environment.workspace ? environment.workspace() : nullptr;
+        if (!workspace || paths.empty())
+            return;
+        workspace->openWithDefaultApplications(paths, [files = environment.files](const std::string& error) {
             if (!error.empty())
-                showOpenError(environment, std::make_exception_ptr(std::runtime_error(error)),
+                showOpenError(files, std::make_exception_ptr(std::runtime_error(error)),
                               QStringLiteral("Can't open file"));
         });
+    });
 }
 
 } // namespace tovra

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tovra/Actions/FileActionEnvironment.h"
+#include "Tovra/Actions/FileCaching.h"
 #include "TovraApi/FileModel/FileInfo.h"
 #include "TovraApi/UI/Action.h"
 
@@ -21,6 +22,8 @@ public:
     struct Environment {
         FileActionEnvironment files;
         std::function<std::shared_ptr<Workspace>()> workspace;
+        // Makes local copies of other file systems' files; null: copies through the queue of files.
+        std::shared_ptr<FileCaching> caching = nullptr;
 
         // The global context's queue, configuration and workspace.
         static Environment standard();
@@ -40,7 +43,7 @@ public:
     // A folder is entered unless it is an application or package bundle the configuration opens as a file.
     bool shouldOpenAsFolder(const FileInfo& info) const;
     // Asks from "core.open.confirmationLimit" files on (a limit of 0 or less never asks), then opens the
-    // local files with their default applications.
+    // files with their default applications, files of other file systems through local copies.
     void openFiles(const std::vector<FileInfo>& infos, const ActionContext& context) const;
 
 private:

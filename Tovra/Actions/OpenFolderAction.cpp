@@ -13,6 +13,19 @@
 
 namespace tovra {
 
+namespace {
+
+OpenFolderAction::WindowOpener& folderWindowOpener() {
+    static OpenFolderAction::WindowOpener opener;
+    return opener;
+}
+
+} // namespace
+
+void OpenFolderAction::setWindowOpener(WindowOpener opener) {
+    folderWindowOpener() = std::move(opener);
+}
+
 const std::shared_ptr<OpenFolderAction>& OpenFolderAction::shared() {
     static const auto action = std::make_shared<OpenFolderAction>();
     return action;
@@ -85,8 +98,13 @@ void OpenFolderAction::openFolder(const File& folder, OpenFolderMode mode, const
             return;
         }
         break;
-    case OpenFolderMode::samePane:
     case OpenFolderMode::newWindow:
+        if (const auto& opener = folderWindowOpener()) {
+            opener(folder);
+            return;
+        }
+        break;
+    case OpenFolderMode::samePane:
         break;
     }
     if (context.activePane)

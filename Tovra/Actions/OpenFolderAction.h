@@ -3,6 +3,8 @@
 #include "TovraApi/FileModel/File.h"
 #include "TovraApi/UI/Action.h"
 
+#include <functional>
+
 namespace tovra {
 
 enum class OpenFolderMode { samePane, inactivePane, newTab, newTabBackground, newWindow };
@@ -23,6 +25,11 @@ public:
     // The "mode" argument when it names a mode exactly, else samePane.
     static OpenFolderMode mode(const ActionContext& context);
     static void openFolder(const File& folder, OpenFolderMode mode, const ActionContext& context);
+
+    // What opens a new window showing a folder (set by the application; without it newWindow opens in
+    // the active pane).
+    using WindowOpener = std::function<void(const File& folder)>;
+    static void setWindowOpener(WindowOpener opener);
 };
 
 } // namespace tovra

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <dirent.h>
+#include <filesystem>
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
@@ -113,6 +114,8 @@ WorkspaceApplication describeDesktopEntry(const std::string& path, const std::st
     }
     g_key_file_free(keys);
     return result;
+}
+
 // Opens the address with its scheme's default handler; empty on success, else GIO's message.
 std::string launchDefaultForUri(const std::string& uri) {
     GError* error = nullptr;
@@ -150,7 +153,36 @@ void runThenComplete(std::function<std::string()> work, Workspace::Completion do
     });
 }
 
-class GioWorkspace final : public Workspace {
+// Asks the desktop's file manager (org.freedesktop.FileManager1) to run method for the paths; false when
+// no file manager answered. Blocks: call off the main thread.
+bool callFileManager(const char* method, const std::vector<std::string>& paths) {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) {
+        g_clear_error(&error);
+        return false;
+    }
+    GVariantBuilder uris;
+    g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
+    for (const auto& path : paths) {
+        GFile* file = g_file_new_for_path(path.c_str());
+        char* uri = g_file_get_uri(file);
+        g_variant_builder_add(&uris, "s", uri);
+        g_free(uri);
+        g_object_unref(file);
+    }
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+        method, g_variant_new("(ass)", &uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    g_clear_error(&error);
+    g_object_unref(bus);
+    if (!reply)
+        return false;
+    g_variant_unref(reply);
+    return true;
+}
+
+class GioWorkspace final : public Workspace, public std::enable_shared_from_this<GioWorkspace> {
 public:
     std::optional<std::string> contentTypeOfFile(const std::string& path) override {
         GFile* file = g_file_new_for_path(path.c_str());
@@ -251,9 +283,45 @@ public:
     void composeMail(const std::string& address, const std::string& subject, Completion done) override {
         runThenComplete([address, subject] { return launchMailComposer(address, subject); }, std::move(done));
     }
+
+    void showItems(const std::vector<std::string>& paths, Completion done) override {
+        askFileManager("ShowItems", paths, std::move(done));
+    }
+
+    void showItemProperties(const std::vector<std::string>& paths, Completion done) override {
+        askFileManager("ShowItemProperties", paths, std::move(done));
+    }
+
+private:
+    // The file manager, else the fallback of the base class, back on the main thread.
+    void askFileManager(const char* method, const std::vector<std::string>& paths, Completion done) {
+        if (paths.empty())
+            return;
+        auto self = shared_from_this();
+        platform::ThreadPool::global().async([self, method, paths, done = std::move(done)] {
+            const bool shown = callFileManager(method, paths);
+            platform::MainQueue::shared().async([self, shown, paths, done] {
+                if (!shown)
+                    self->Workspace::showItems(paths, done);
+                else if (done)
+                    done({});
+            });
+        });
+    }
 };
 
 } // namespace
+
+void Workspace::showItems(const std::vector<std::string>& paths, Completion done) {
+    if (paths.empty())
+        return;
+    const auto folder = std::filesystem::path(paths.front()).parent_path().string();
+    openWithDefaultApplications({folder.empty() ? std::string("/") : folder}, std::move(done));
+}
+
+void Workspace::showItemProperties(const std::vector<std::string>& paths, Completion done) {
+    Workspace::showItems(paths, std::move(done));
+}
 
 std::shared_ptr<Workspace> Workspace::make() {
     return std::make_shared<GioWorkspace>();

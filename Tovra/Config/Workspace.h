@@ -30,7 +30,7 @@ struct ApplicationsForType {
 // itself and never goes through a shell.
 class Workspace : public Service {
 public:
-    // An empty text for success, else what went wrong; called on the main thread.
+    // An empty text for success, else what went wrong; called on the main thread. May be empty.
     using Completion = std::function<void(const std::string& error)>;
 
     // Reads no configuration.
@@ -60,6 +60,12 @@ public:
     // Starts a new mail to the address with the subject through xdg-email, off the main thread, when
     // xdg-email is on PATH and a "mailto" handler is set; otherwise done() gets the reason.
     virtual void composeMail(const std::string& address, const std::string& subject, Completion done) = 0;
+    // Shows the local paths selected in the desktop's file manager; without one, opens the first path's
+    // folder with its default application.
+    virtual void showItems(const std::vector<std::string>& paths, Completion done);
+    // Shows the file manager's information windows of the local paths; without a file manager, as
+    // showItems.
+    virtual void showItemProperties(const std::vector<std::string>& paths, Completion done);
 
     // The GIO workspace.
     static std::shared_ptr<Workspace> make();

@@ -2,6 +2,7 @@
 
 #include "Tovra/Actions/CoreActionProvider.h"
 #include "Tovra/Actions/ExtractAction.h"
+#include "Tovra/Actions/OpenFolderAction.h"
 #include "Tovra/Config/CoreConfigurationSliceProvider.h"
 #include "Tovra/Config/GadgetConfiguration.h"
 #include "Tovra/Editors/EditorActions.h"
@@ -29,9 +30,12 @@
 #include "Tovra/Shell/ApplicationActions.h"
 #include "Tovra/Shell/ExtensionService.h"
 #include "Tovra/Shell/HelpActions.h"
+#include "Tovra/State/StateContext.h"
+#include "Tovra/State/WindowState.h"
 #include "Tovra/Terminal/VtermTerminalProvider.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/FileSystemContributor.h"
+#include "TovraApi/FileModel/ResolvedFilePointer.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
 
@@ -58,6 +62,11 @@ void reloadApplication(bool reloadTheme) {
 } // namespace
 
 CorePlugin::CorePlugin(Environment environment) {
+    OpenFolderAction::setWindowOpener([](const File& folder) {
+        if (auto* application = AppDelegate::running())
+            application->openNewWindow(TovraState::WindowState::withPointer(
+                std::make_shared<ResolvedFilePointer>(folder), StateContext::current()));
+    });
     FreeSpaceListModelHandler::Environment freeSpace;
     freeSpace.configuration = environment.configuration;
     freeSpace.metrics = environment.metrics;
@@ -66,7 +75,7 @@ CorePlugin::CorePlugin(Environment environment) {
     actions.push_back(std::make_shared<ExtractAction>(ExtractAction::Environment{
         FileActionEnvironment::standard(),
         [] { return ExtensionService::of(*globalContext())->fileSystemContributors(); },
-        FileCaching::localOnly()}));
+        FileCaching::copying(FileActionEnvironment::standard())}));
     actions.push_back(HierarchyAction::shared());
     actions.push_back(compressAction());
     for (auto& action : viewActions())

@@ -2,8 +2,12 @@
 
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/Actions/EditAction.h"
+#include "Tovra/Actions/NavigateToOriginalFileActions.h"
 #include "Tovra/Actions/OpenFolderAction.h"
+#include "Tovra/Actions/OpenFolderInNewTabAction.h"
+#include "Tovra/Actions/RevealActions.h"
 #include "Tovra/Config/Workspace.h"
+#include "Tovra/Editors/EditorActions.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/tests/FileActionFixtures.h"
 #include "Tovra/tests/TempFolder.h"
@@ -11,6 +15,7 @@
 #include "TovraApi/tests/support/TestFileSystem.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace tovra {
@@ -23,7 +28,8 @@ class RecordingWorkspace final : public Workspace {
 public:
     void openWithDefaultApplications(const std::vector<std::string>& paths, Completion done) override {
         calls.push_back(paths);
-        done(failure);
+        if (done)
+            done(failure);
     }
     void openWithApplication(const std::string& application, const std::vector<std::string>& paths,
                              Completion done) override {
@@ -31,12 +37,20 @@ public:
         for (const auto& path : paths)
             call += " " + fs::path(path).filename().string();
         editorCalls.push_back(call);
+        editorPaths.insert(editorPaths.end(), paths.begin(), paths.end());
         done(failure);
     }
     void openUri(const std::string&, Completion done) override { done(failure); }
     void composeMail(const std::string&, const std::string&, Completion done) override { done(failure); }
+    void showItems(const std::vector<std::string>& paths, Completion) override { shown.push_back(paths); }
+    void showItemProperties(const std::vector<std::string>& paths, Completion) override {
+        properties.push_back(paths);
+    }
     std::vector<std::vector<std::string>> calls;
+    std::vector<std::vector<std::string>> shown;
+    std::vector<std::vector<std::string>> properties;
     std::vector<std::string> editorCalls;
+    std::vector<std::string> editorPaths;
     std::string failure;
 };
 
@@ -78,9 +92,10 @@ public:
     std::string id() const override { return m_id; }
     std::shared_ptr<WindowContext> windowContext() const override { return nullptr; }
     std::shared_ptr<MutableListModel> model() const override { return list; }
-    std::shared_ptr<PaneView> view() const override { return nullptr; }
+    std::shared_ptr<PaneView> view() const override { return paneView; }
     std::shared_ptr<DisposableContainer> disposable() const override { return nullptr; }
     std::shared_ptr<OpenTestList> list = std::make_shared<OpenTestList>();
+    std::shared_ptr<test::FakePaneView> paneView = std::make_shared<test::FakePaneView>();
 
 private:
     std::string m_id;
@@ -104,7 +119,8 @@ struct OpenFixture : test::FileActionFixture {
         fs::create_directory_symlink("docs", here + "/to-docs");
         fs::create_symlink("note.txt", here + "/to-note");
         fs::create_symlink("missing", here + "/dangling");
-        std::vector<std::string> names{"docs", "note.txt", "to-docs", "to-note", "dangling"};
+        fs::create_symlink("to-docs", here + "/to-to-docs");
+        std::vector<std::string> names{"docs", "note.txt", "to-docs", "to-note", "dangling", "to-to-docs"};
         for (int i = 0; i < 30; ++i) {
             const std::string name = (i < 10 ? "f0" : "f") + std::to_string(i);
             tmp.write("here/" + name, "x");
@@ -131,12 +147,14 @@ struct OpenFixture : test::FileActionFixture {
             pane->list->selected.push_back(pane->list->indexOf((i < 10 ? "f0" : "f") + std::to_string(i)));
     }
     // Applies the action and lets its background work come back to the main thread.
-    void open(const ActionContext& context) {
-        action.apply(context);
+    void open(const ActionContext& context) { open(action, context); }
+    void open(const Action& applied, const ActionContext& context) {
+        applied.apply(context);
         platform::MainQueue::shared().runUntil(
             [&] {
                 return !pane->list->loads.empty() || !other->list->loads.empty() ||
-                       !workspace->calls.empty() || !alerts.empty() || !window->tabManager->opened.empty();
+                       !workspace->calls.empty() || !alerts.empty() || !window->tabManager->opened.empty() ||
+                       !pane->paneView->notifications.empty();
             },
             std::chrono::seconds(5));
     }
@@ -216,8 +234,9 @@ TEST(OpenActionTest, ManyFilesAskFirstFromTheConfiguredLimit) {
             EXPECT_TRUE(f.alerts.empty());
         }
         ASSERT_EQ(f.workspace->calls.size(), c.opened ? 1u : 0u);
-        if (c.opened)
+        if (c.opened) {
             EXPECT_EQ(f.workspace->calls[0].size(), std::size_t(c.files));
+        }
     }
 }
 
@@ -247,17 +266,30 @@ TEST(OpenActionTest, FailuresAreReported) {
     ASSERT_EQ(f.alerts.size(), 1u);
     EXPECT_EQ(f.alerts[0], "Can't open file | No application is set to open \"text/plain\" files | Close");
 
-    // A file of a non-local file system is not handed over as a path of the local disk.
+    // A file of a non-local file system is handed over as a local copy, once the copy task ran.
     OpenFixture g;
     const auto remote = test::TestFileSystem::make({.name = "remote"});
     remote->addFile("/a.txt", "a");
     g.pane->list->rows = {
         ListModelItem::file(remote->get(Path::get("/a.txt")).readInfo(FileInfoFields::stat))};
     g.pane->list->cursor = 0;
-    g.open(g.openContext());
+    g.action.apply(g.openContext());
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !g.queue->submitted.empty(); },
+                                                       std::chrono::seconds(5)));
     EXPECT_TRUE(g.workspace->calls.empty());
-    ASSERT_EQ(g.alerts.size(), 1u);
-    EXPECT_EQ(g.alerts[0].substr(0, 16), "Can't open file ");
+    g.queue->runAll();
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !g.workspace->calls.empty(); },
+                                                       std::chrono::seconds(5)));
+    ASSERT_EQ(g.workspace->calls.size(), 1u);
+    ASSERT_EQ(g.workspace->calls[0].size(), 1u);
+    const fs::path copy = g.workspace->calls[0][0];
+    EXPECT_EQ(copy.filename(), "a.txt");
+    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_TRUE(g.alerts.empty());
+    // The copy goes with the file system it came from.
+    remote->disposable().dispose();
+    g.queue->runAll();
+    EXPECT_FALSE(fs::exists(copy.parent_path()));
 }
 
 TEST(OpenActionTest, OpenFolderGoesWhereTheModeSays) {
@@ -291,6 +323,21 @@ TEST(OpenActionTest, OpenFolderGoesWhereTheModeSays) {
     }
 }
 
+TEST(OpenActionTest, OpenFolderInANewWindowGoesThroughTheApplication) {
+    OpenFixture f;
+    f.cursorOn("docs");
+    // Without an application to open windows the folder opens in the active pane.
+    f.open(f.openContext({{"mode", "newWindow"}}));
+    EXPECT_EQ(f.pane->list->loads, (std::vector<std::string>{f.here + "/docs|"}));
+    std::vector<std::string> windows;
+    OpenFolderAction::setWindowOpener(
+        [&windows](const File& folder) { windows.push_back(folder.path().rawValue()); });
+    OpenFolderAction::shared()->apply(f.openContext({{"mode", "newWindow"}}));
+    OpenFolderAction::setWindowOpener(nullptr);
+    EXPECT_EQ(windows, (std::vector<std::string>{f.here + "/docs"}));
+    EXPECT_EQ(f.pane->list->loads.size(), 1u);
+}
+
 TEST(OpenActionTest, OpenFolderAppliesToFoldersLinksAndTheGoUpRow) {
     OpenFixture f;
     const auto& folder = *OpenFolderAction::shared();
@@ -315,16 +362,14 @@ TEST(OpenActionTest, EditHandsLocalFilesToTheEditorInOneCall) {
         std::string name;
         std::optional<std::string> editor;
         bool selectTwo;
-        bool remote;
         std::vector<std::string> calls;
         std::string alert;
     };
     const std::vector<Case> cases{
-        {"cursor", "/usr/bin/ed", false, false, {"/usr/bin/ed note.txt"}, ""},
-        {"selection in order", "/usr/bin/ed", true, false, {"/usr/bin/ed f00 f01"}, ""},
-        {"no editor", "", false, false, {}, "Can't find a text editor | Set \"environment.textEditor\""},
-        {"not resolved yet", std::nullopt, false, false, {}, "Can't find a text editor"},
-        {"non-local", "/usr/bin/ed", false, true, {}, "File caching failed"},
+        {"cursor", "/usr/bin/ed", false, {"/usr/bin/ed note.txt"}, ""},
+        {"selection in order", "/usr/bin/ed", true, {"/usr/bin/ed f00 f01"}, ""},
+        {"no editor", "", false, {}, "Can't find a text editor | Set \"environment.textEditor\""},
+        {"not resolved yet", std::nullopt, false, {}, "Can't find a text editor"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -334,13 +379,6 @@ TEST(OpenActionTest, EditHandsLocalFilesToTheEditorInOneCall) {
         f.cursorOn("note.txt");
         if (c.selectTwo)
             f.selectFiles(2);
-        if (c.remote) {
-            const auto remote = test::TestFileSystem::make({.name = "remote"});
-            remote->addFile("/a.txt", "a");
-            f.pane->list->rows = {
-                ListModelItem::file(remote->get(Path::get("/a.txt")).readInfo(FileInfoFields::stat))};
-            f.pane->list->cursor = 0;
-        }
         ASSERT_TRUE(edit.isApplicable(f.openContext()));
         edit.apply(f.openContext());
         EXPECT_EQ(f.workspace->editorCalls, c.calls);
@@ -351,6 +389,256 @@ TEST(OpenActionTest, EditHandsLocalFilesToTheEditorInOneCall) {
             EXPECT_EQ(f.alerts[0].substr(0, c.alert.size()), c.alert);
         }
     }
+}
+
+TEST(OpenActionTest, EditWritesSavedCopiesOfOtherFileSystemsBack) {
+    OpenFixture f;
+    std::vector<std::string> notes;
+    EditAction edit{{f.environment(), [&f] { return std::shared_ptr<Workspace>(f.workspace); },
+                     [] { return std::optional<std::string>("ed"); }, nullptr,
+                     [&notes](const std::string& text) { notes.push_back(text); }}};
+    const auto remote = test::TestFileSystem::make({.name = "remote"});
+    remote->addFile("/a.txt", "a");
+    f.pane->list->rows.push_back(
+        ListModelItem::file(remote->get(Path::get("/a.txt")).readInfo(FileInfoFields::stat)));
+    f.cursorOn("note.txt");
+    f.pane->list->selected = {f.pane->list->indexOf("note.txt"), std::int64_t(f.pane->list->rows.size() - 1)};
+    edit.apply(f.openContext());
+    const auto until = [](const std::function<bool()>& done) {
+        return platform::MainQueue::shared().runUntil(done, std::chrono::seconds(10));
+    };
+    ASSERT_TRUE(until([&] { return !f.queue->submitted.empty(); }));
+    f.queue->runAll();
+    ASSERT_TRUE(until([&] { return !f.workspace->editorCalls.empty(); }));
+    // One call, in order: the local file itself, the other one's copy.
+    EXPECT_EQ(f.workspace->editorCalls, (std::vector<std::string>{"ed note.txt a.txt"}));
+    ASSERT_EQ(f.workspace->editorPaths.size(), 2u);
+    EXPECT_EQ(f.workspace->editorPaths[0], f.here + "/note.txt");
+    const std::string copy = f.workspace->editorPaths[1];
+    ASSERT_NE(copy, "/a.txt");
+
+    // Saves the copy as editors do until a write-back is queued (the watch starts a moment after the
+    // editor got the copy), then runs it.
+    const auto save = [&](const std::function<void(const std::string&)>& write, const std::string& text) {
+        bool queued = false;
+        for (int attempt = 0; attempt < 20 && !queued; ++attempt) {
+            write(text);
+            queued = platform::MainQueue::shared().runUntil([&] { return !f.queue->submitted.empty(); },
+                                                            std::chrono::seconds(1));
+        }
+        f.queue->runAll();
+        return queued;
+    };
+    const auto inPlace = [&](const std::string& text) { std::ofstream(copy, std::ios::trunc) << text; };
+    const auto renameOver = [&](const std::string& text) {
+        std::ofstream(copy + ".new") << text;
+        fs::rename(copy + ".new", copy);
+    };
+    const auto deleteAndCreate = [&](const std::string& text) {
+        fs::remove(copy);
+        std::ofstream(copy) << text;
+    };
+    ASSERT_TRUE(save(inPlace, "in place"));
+    EXPECT_EQ(remote->content("/a.txt"), "in place");
+    ASSERT_TRUE(save(renameOver, "renamed over"));
+    EXPECT_EQ(remote->content("/a.txt"), "renamed over");
+    ASSERT_TRUE(save(deleteAndCreate, "re-created"));
+    EXPECT_EQ(remote->content("/a.txt"), "re-created");
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back(), "File \"a.txt\" was updated");
+    EXPECT_TRUE(f.alerts.empty());
+    // The copies go with the file system they came from.
+    remote->disposable().dispose();
+    f.queue->runAll();
+    EXPECT_FALSE(fs::exists(fs::path(copy).parent_path()));
+}
+
+TEST(OpenActionTest, OpenInNewTabOpensTheFolderAfterTheActivePane) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> cursor; // none: the go-up row
+        ActionArgs::Map args;
+        std::string opened; // relative to the temporary folder
+    };
+    const std::vector<Case> cases{
+        {"folder", "docs", {}, "/here/docs"},
+        {"go-up row", std::nullopt, {}, ""},
+        {"src wins", "note.txt", {{"src", "DOCS"}}, "/here/docs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenFixture f;
+        f.window->tabManager->answer = f.other;
+        if (c.cursor)
+            f.cursorOn(*c.cursor);
+        else
+            f.pane->list->cursor = 0;
+        auto args = c.args;
+        if (args.contains("src"))
+            args["src"] = f.here + "/docs";
+        const auto& action = *OpenFolderInNewTabAction::shared();
+        ASSERT_TRUE(action.isApplicable(f.openContext(args)));
+        action.apply(f.openContext(args));
+        EXPECT_EQ(f.window->tabManager->opened, (std::vector<std::string>{"left|-|1,1,1"}));
+        ASSERT_EQ(f.window->tabManager->openedPaths.size(), 1u);
+        EXPECT_EQ(f.window->tabManager->openedPaths[0], f.tmp.path() + c.opened);
+        EXPECT_TRUE(f.pane->paneView->notifications.empty());
+    }
+
+    // A plain file is no folder; a full side says so under the action's own message id.
+    OpenFixture f;
+    f.cursorOn("note.txt");
+    EXPECT_FALSE(OpenFolderInNewTabAction::shared()->isApplicable(f.openContext()));
+    f.cursorOn("docs");
+    OpenFolderInNewTabAction::shared()->apply(f.openContext());
+    ASSERT_EQ(f.pane->paneView->notifications.size(), 1u);
+    EXPECT_EQ(f.pane->paneView->notifications[0].id, "core.open.folder.tab.message");
+    EXPECT_EQ(f.pane->paneView->notifications[0].text, "Tab limit exceeded.");
+}
+
+TEST(OpenActionTest, NavigateToOriginalShowsTheFileEveryLinkStandsFor) {
+    struct Case {
+        std::string cursor;
+        std::optional<std::string> src;
+        std::string load; // relative to "here"; empty: an alert
+    };
+    const std::vector<Case> cases{
+        // The list model shows a file in its folder with the cursor on it.
+        {"note.txt", std::nullopt, "/note.txt"}, {"to-docs", std::nullopt, "/docs"},
+        {"to-to-docs", std::nullopt, "/docs"},   {"to-note", std::nullopt, "/note.txt"},
+        {"note.txt", "to-to-docs", "/docs"},     {"dangling", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cursor + " " + c.src.value_or(""));
+        OpenFixture f;
+        NavigateToOriginalFileAction navigate(f.environment());
+        f.cursorOn(c.cursor);
+        ActionArgs::Map args;
+        if (c.src)
+            args["src"] = f.here + "/" + *c.src;
+        ASSERT_TRUE(navigate.isApplicable(f.openContext(args)));
+        f.open(navigate, f.openContext(args));
+        if (c.load.empty()) {
+            EXPECT_TRUE(f.pane->list->loads.empty());
+            ASSERT_EQ(f.alerts.size(), 1u);
+            EXPECT_EQ(f.alerts[0].substr(0, 39), "Can't find original file for \"dangling\"");
+        } else {
+            EXPECT_EQ(f.pane->list->loads, (std::vector<std::string>{f.here + c.load + "|"}));
+            EXPECT_TRUE(f.alerts.empty());
+        }
+    }
+}
+
+TEST(OpenActionTest, NavigateToOriginalInNewTabOpensTheOriginalOrSaysTheSideIsFull) {
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full);
+        OpenFixture f;
+        NavigateToOriginalFileInNewTabAction navigate(f.environment());
+        if (!full)
+            f.window->tabManager->answer = f.other;
+        f.cursorOn("to-docs");
+        f.open(navigate, f.openContext());
+        EXPECT_EQ(f.window->tabManager->openedPaths, (std::vector<std::string>{f.here + "/docs"}));
+        EXPECT_TRUE(f.pane->list->loads.empty());
+        const auto& notes = f.pane->paneView->notifications;
+        ASSERT_EQ(notes.size(), full ? 1u : 0u);
+        if (full) {
+            EXPECT_EQ(notes[0].id, "core.navigate.original.tab.message");
+        }
+    }
+}
+
+TEST(OpenActionTest, RevealAndGetInfoHandOverLocalFilesOnly) {
+    const auto remote = test::TestFileSystem::make({.name = "remote"});
+    remote->addFolder("/inside");
+    remote->addFile("/inside/a.txt", "a");
+    const auto remoteInfo = [&](const std::string& path) {
+        return remote->get(Path::get(path)).readInfo(FileInfoFields::stat);
+    };
+    {
+        OpenFixture f;
+        RevealInFinderAction reveal([&f] { return std::shared_ptr<Workspace>(f.workspace); });
+        OpenGetInfoAction info([&f] { return std::shared_ptr<Workspace>(f.workspace); });
+        // The file under the cursor is shown selected; the go-up row shows the pane's folder.
+        f.cursorOn("note.txt");
+        reveal.apply(f.openContext());
+        f.pane->list->cursor = 0;
+        ASSERT_TRUE(reveal.isApplicable(f.openContext()));
+        EXPECT_FALSE(info.isApplicable(f.openContext()));
+        reveal.apply(f.openContext());
+        EXPECT_EQ(f.workspace->shown, (std::vector<std::vector<std::string>>{{f.here + "/note.txt"}}));
+        EXPECT_EQ(f.workspace->calls, (std::vector<std::vector<std::string>>{{f.here}}));
+
+        // A selection mixing local and non-local files: the local ones, in row order, in one request.
+        f.pane->list->rows.push_back(ListModelItem::file(remoteInfo("/inside/a.txt")));
+        f.pane->list->selected = {f.pane->list->indexOf("note.txt"),
+                                  std::int64_t(f.pane->list->rows.size() - 1), f.pane->list->indexOf("docs")};
+        info.apply(f.openContext());
+        EXPECT_EQ(f.workspace->properties,
+                  (std::vector<std::vector<std::string>>{{f.here + "/docs", f.here + "/note.txt"}}));
+    }
+    {
+        // A pane inside another file system: neither applies; a non-local "src" does nothing.
+        OpenFixture f;
+        RevealInFinderAction reveal([&f] { return std::shared_ptr<Workspace>(f.workspace); });
+        OpenGetInfoAction info([&f] { return std::shared_ptr<Workspace>(f.workspace); });
+        f.pane->list->folder = remoteInfo("/inside");
+        f.pane->list->rows = {ListModelItem::up(remoteInfo("/")),
+                              ListModelItem::file(remoteInfo("/inside/a.txt"))};
+        for (const std::int64_t cursor : {0, 1}) {
+            f.pane->list->cursor = cursor;
+            EXPECT_FALSE(reveal.isApplicable(f.openContext()));
+            EXPECT_FALSE(info.isApplicable(f.openContext()));
+            reveal.apply(f.openContext());
+            info.apply(f.openContext());
+        }
+        const ActionArgs::Map inPane{{"path", std::string("a.txt")}, {"fs", std::string("active")}};
+        EXPECT_TRUE(reveal.isApplicable(f.openContext({{"src", inPane}})));
+        reveal.apply(f.openContext({{"src", inPane}}));
+        info.apply(f.openContext(
+            {{"src", ostrel::AnyLuaValue(std::vector<ostrel::AnyLuaValue>{ostrel::AnyLuaValue(inPane)})}}));
+        EXPECT_TRUE(f.workspace->shown.empty());
+        EXPECT_TRUE(f.workspace->properties.empty());
+        EXPECT_TRUE(f.workspace->calls.empty());
+    }
+}
+
+TEST(OpenActionTest, EditFolderAndTheConfigurationFilesGoToTheEditor) {
+    OpenFixture f;
+    const auto edit = std::make_shared<EditAction>(
+        EditAction::Environment{f.environment(), [&f] { return std::shared_ptr<Workspace>(f.workspace); },
+                                [] { return std::optional<std::string>("ed"); }});
+    EditFolderAction editFolder(edit);
+    f.cursorOn("note.txt");
+    ASSERT_TRUE(editFolder.isApplicable(f.openContext()));
+    editFolder.apply(f.openContext());
+    editFolder.apply(f.openContext({{"src", f.here + "/docs"}}));
+    EXPECT_EQ(f.workspace->editorCalls, (std::vector<std::string>{"ed here", "ed docs"}));
+
+    // Edit: a "src" that is not a list, and the go-up row alone, hand over nothing.
+    edit->apply(f.openContext({{"src", f.here + "/note.txt"}}));
+    f.pane->list->cursor = 0;
+    ASSERT_TRUE(edit->isApplicable(f.openContext()));
+    edit->apply(f.openContext());
+    EXPECT_EQ(f.workspace->editorCalls.size(), 2u);
+}
+
+TEST(OpenActionTest, EditFolderLeavesFoldersOfOtherFileSystemsAlone) {
+    OpenFixture f;
+    const auto edit = std::make_shared<EditAction>(
+        EditAction::Environment{f.environment(), [&f] { return std::shared_ptr<Workspace>(f.workspace); },
+                                [] { return std::optional<std::string>("ed"); }});
+    EditFolderAction editFolder(edit);
+    const auto remote = test::TestFileSystem::make({.name = "remote"});
+    remote->addFolder("/inside");
+    f.pane->list->folder = remote->get(Path::get("/inside")).readInfo(FileInfoFields::stat);
+    EXPECT_FALSE(editFolder.isApplicable(f.openContext()));
+    editFolder.apply(f.openContext());
+    // A non-local "src" has no local path to hand over.
+    const ActionArgs::Map inPane{{"path", std::string("/inside")}, {"fs", std::string("active")}};
+    ASSERT_TRUE(f.openContext({{"src", inPane}}).args.getSource().has_value());
+    editFolder.apply(f.openContext({{"src", inPane}}));
+    EXPECT_TRUE(f.workspace->editorCalls.empty());
 }
 
 } // namespace

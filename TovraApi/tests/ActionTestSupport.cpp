@@ -1,5 +1,7 @@
 #include "TovraApi/tests/ActionTestSupport.h"
 
+#include "TovraApi/FileModel/FilePointer.h"
+
 #include <gtest/gtest.h>
 
 namespace tovra::test {
@@ -93,14 +95,15 @@ std::int64_t FakeTabManager::getIndex(const PaneContext& pane) const {
     return -1;
 }
 
-std::shared_ptr<PaneContext> FakeTabManager::open(const std::shared_ptr<FilePointer>&,
+std::shared_ptr<PaneContext> FakeTabManager::open(const std::shared_ptr<FilePointer>& ptr,
                                                   const std::shared_ptr<PaneContext>& origin,
                                                   const std::optional<std::string>& nameToSelect,
                                                   bool inheritState, bool makeCurrent, bool makeActive) {
     const auto flag = [](bool value) { return value ? std::string("1") : std::string("0"); };
     opened.push_back(origin->id() + "|" + nameToSelect.value_or("-") + "|" + flag(inheritState) + "," +
                      flag(makeCurrent) + "," + flag(makeActive));
-    return nullptr;
+    openedPaths.push_back(ptr ? ptr->path().rawValue() : std::string());
+    return answer;
 }
 
 LuaOutcome runLua(ostrel::LuaVirtualMachine& vm, const std::string& code) {

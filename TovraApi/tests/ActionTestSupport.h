@@ -125,6 +125,10 @@ public:
     std::vector<std::string> closed;
     // What open() was asked for, by the origin's id: "origin|name|inherit,current,active".
     std::vector<std::string> opened;
+    // The path of each pointer open() was given.
+    std::vector<std::string> openedPaths;
+    // What open() answers: null stands for a full side.
+    std::shared_ptr<PaneContext> answer;
 };
 
 // A window that runs actions as the application does: an inapplicable action is reported, an applicable one

@@ -1,6 +1,7 @@
 // Return in the built program: on a link to a folder it enters the link, on a text file it hands the file
 // to the default application of "text/plain", here a desktop entry whose script appends its arguments to
-// a file; F4 hands it to that entry again as the configured text editor.
+// a file; F4 hands it to that entry again as the configured text editor, Ctrl+, hands it conf.nodra, and a
+// key bound to core.navigate.original takes the pane from a link to the folder it stands for.
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
@@ -35,10 +36,15 @@ TEST(OpenCheck, ReturnEntersALinkedFolderAndOpensATextFile) {
                "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + script +
                    " %F\nMimeType=text/plain;\n");
     root.write("config/mimeapps.list", "[Default Applications]\ntext/plain=recorder.desktop\n");
-    root.write("config/org.dovel.tovra/conf.nodra", "behavior {\n    setCurrentPathAsWindowTitle: true\n}\n"
-                                                    "environment {\n    textEditor: \"" +
-                                                        (root / "data/applications/recorder.desktop") +
-                                                        "\"\n}\n");
+    const std::string configuration =
+        root.write("config/org.dovel.tovra/conf.nodra",
+                   "behavior {\n    setCurrentPathAsWindowTitle: true\n"
+                   "    actions {\n        core.preferences.use.text.editor: true\n    }\n}\n"
+                   "environment {\n    textEditor: \"" +
+                       (root / "data/applications/recorder.desktop") +
+                       "\"\n}\n"
+                       "keyBindings {\n    \"Ctrl+Alt+N\": \"core.navigate.original\"\n"
+                       "    \"Ctrl+Alt+O\": \"core.open.folder.tab\"\n}\n");
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
 
@@ -83,6 +89,28 @@ TEST(OpenCheck, ReturnEntersALinkedFolderAndOpensATextFile) {
     // F4 hands it to the text editor, the same recorder named in "environment.textEditor".
     ASSERT_TRUE(pressKey("F4"));
     EXPECT_TRUE(waitFor([&] { return readWhole(recorded) == line + line; }, 10000)) << readWhole(recorded);
+
+    // Ctrl+, with core.preferences.use.text.editor on hands conf.nodra to the text editor.
+    ASSERT_TRUE(pressKey("ctrl+comma"));
+    const std::string withConfiguration = line + line + configuration + "\n";
+    EXPECT_TRUE(waitFor([&] { return readWhole(recorded) == withConfiguration; }, 10000))
+        << readWhole(recorded);
+
+    // Ctrl+Alt+O (core.open.folder.tab) on docs opens it in a new, active tab; Backspace goes up in it.
+    for (const char* key : {"Home", "Down", "ctrl+alt+o"})
+        ASSERT_TRUE(pressKey(key));
+    ASSERT_TRUE(titleEndsWith("/docs)")) << title.toStdString();
+    settle(300);
+    saveScreenshot("open-tab.png");
+    ASSERT_TRUE(pressKey("BackSpace"));
+    ASSERT_TRUE(titleEndsWith("home)")) << title.toStdString();
+
+    // Ctrl+Alt+N (a user binding of core.navigate.original) on to-docs shows docs itself.
+    ASSERT_TRUE(pressKey("End"));
+    ASSERT_TRUE(pressKey("ctrl+alt+n"));
+    ASSERT_TRUE(titleEndsWith("/docs)")) << title.toStdString();
+    settle(300);
+    saveScreenshot("open-original.png");
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
