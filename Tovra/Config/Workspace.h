@@ -55,11 +55,17 @@ public:
     // Name, else by the file name without ".desktop". A folder that can't be listed gives none.
     virtual std::vector<WorkspaceApplication> applicationsInFolder(const std::string&) { return {}; }
     // Opens the address (an https page …) with the default handler of its scheme, off the main thread.
-    virtual void openUri(const std::string& uri, Completion done) = 0;
+    virtual void openUri(const std::string& uri, Completion done) {
+        if (done)
+            done("Can't open " + uri);
+    }
 
     // Starts a new mail to the address with the subject through xdg-email, off the main thread, when
     // xdg-email is on PATH and a "mailto" handler is set; otherwise done() gets the reason.
-    virtual void composeMail(const std::string& address, const std::string& subject, Completion done) = 0;
+    virtual void composeMail(const std::string&, const std::string&, Completion done) {
+        if (done)
+            done("Mail can't be written here");
+    }
     // Shows the local paths selected in the desktop's file manager; without one, opens the first path's
     // folder with its default application.
     virtual void showItems(const std::vector<std::string>& paths, Completion done);
