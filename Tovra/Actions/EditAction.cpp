@@ -82,8 +82,29 @@ void EditAction::apply(const ActionContext& context) const {
             environment.files.runAlert(*alert);
             return;
         }
-        paths.push_back(file.path().rawValue());
-    }
+        cached.registerCleanup();
+        CachedCopyWatch::Environment watching{environment.files, environment.notify};
+        if (!watching.notify)
+            watching.notify = CachedCopyWatch::Environment::standard().notify;
+        std::vector<std::string> paths;
+        auto copy = cached.files.begin();
+        for (const auto& file : files) {
+            if (file.fileSystem() && file.fileSystem()->isLocal()) {
+                paths.push_back(file.path().rawValue());
+                continue;
+            }
+            if (copy == cached.files.end())
+                return;
+            paths.push_back(copy->local.path().rawValue());
+            if (copy->local != copy->original)
+                CachedCopyWatch::start(*copy, watching);
+            ++copy;
+        }
+        self->openInTextEditor(paths);
+    });
+}
+
+void EditAction::openInTextEditor(const std::vector<std::string>& paths) const {
     tovra::openInTextEditor(m_environment, paths);
 }
 
@@ -102,10 +123,6 @@ void openInTextEditor(const EditAction::Environment& environment, const std::vec
         if (!error.empty())
             showEditFailure(files, error, QStringLiteral("Can't open file"));
     });
-}
-
-void EditAction::openInTextEditor(const std::vector<std::string>& paths) const {
-    tovra::openInTextEditor(m_environment, paths);
 }
 
 EditFolderAction::EditFolderAction(std::shared_ptr<const EditAction> edit) : m_edit(std::move(edit)) {}

@@ -1,6 +1,7 @@
 #include "Tovra/Search/ItemMatcher.h"
 
 #include "Tovra/Panes/KeyboardLayout.h"
+#include "Tovra/tests/SearchBarItemTitles.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +25,6 @@ FilterableItems items(std::initializer_list<Item> list) {
     FilterableItems result;
     for (const Item& item : list)
         result.push_back(std::make_shared<Item>(item));
-    return result;
-}
-
-std::vector<std::string> titles(const SearchBarItems& found) {
-    std::vector<std::string> result;
-    for (const auto& item : found)
-        result.push_back(item->itemText());
     return result;
 }
 
@@ -58,7 +52,7 @@ TEST(ItemMatcherTest, PassesOrderTheMatches) {
         {"zzz", {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(titles(filterSearchBarItems(c.query, actions)), c.expected) << c.query;
+        EXPECT_EQ(test::itemTitles(filterSearchBarItems(c.query, actions)), c.expected) << c.query;
 }
 
 TEST(ItemMatcherTest, EqualKeysAreListedOnceAfterThePrefixPass) {
@@ -66,24 +60,24 @@ TEST(ItemMatcherTest, EqualKeysAreListedOnceAfterThePrefixPass) {
                                {"Dark", "Dark", "Dark (built-in)"},
                                {"Solar Dark", "Solar Dark"},
                                {"Midnight", "Midnight", "Midnight Dark"}});
-    EXPECT_EQ(titles(filterSearchBarItems("dar", themes)),
+    EXPECT_EQ(test::itemTitles(filterSearchBarItems("dar", themes)),
               (std::vector<std::string>{"Dark (user)", "Dark (built-in)", "Solar Dark", "Midnight Dark"}));
     // Word pass: only the first of two equal keys.
     const auto twins = items({{"A Dark", "x", "one"}, {"B Dark", "x", "two"}});
-    EXPECT_EQ(titles(filterSearchBarItems("dark", twins)), std::vector<std::string>{"one"});
+    EXPECT_EQ(test::itemTitles(filterSearchBarItems("dark", twins)), std::vector<std::string>{"one"});
 }
 
 TEST(ItemMatcherTest, RussianLayoutRetry) {
     const auto list = items({{"Search", "search"}, {"Seashell", "shell"}, {"Open", "open"}});
     // ы у ф are the keys s e a.
-    EXPECT_EQ(titles(filterSearchBarItemsWithLayoutFallback("ыуф", list)),
+    EXPECT_EQ(test::itemTitles(filterSearchBarItemsWithLayoutFallback("ыуф", list)),
               (std::vector<std::string>{"Search", "Seashell"}));
     EXPECT_TRUE(filterSearchBarItems("ыуф", list).empty());
     // A query with an ASCII letter is never translated.
     EXPECT_TRUE(filterSearchBarItemsWithLayoutFallback("ыуфx", list).empty());
     // Something matched as typed: no retry.
     const auto cyrillic = items({{"ыуф", "cyr"}, {"Seashell", "shell"}});
-    EXPECT_EQ(titles(filterSearchBarItemsWithLayoutFallback("ыуф", cyrillic)),
+    EXPECT_EQ(test::itemTitles(filterSearchBarItemsWithLayoutFallback("ыуф", cyrillic)),
               std::vector<std::string>{"ыуф"});
 }
 

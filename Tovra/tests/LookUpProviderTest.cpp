@@ -4,6 +4,7 @@
 #include "Tovra/Search/LookUpSearchBarItemProvider.h"
 #include "Tovra/Search/LookUpSearchBarPathItem.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
+#include "Tovra/tests/SearchBarItemTitles.h"
 #include "Tovra/tests/TempFolder.h"
 #include "TovraApi/UI/SearchBarItemCollector.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
@@ -62,13 +63,6 @@ public:
     }
     std::vector<Delivery> deliveries;
 };
-
-std::vector<std::string> titles(const SearchBarItems& items) {
-    std::vector<std::string> result;
-    for (const auto& item : items)
-        result.push_back(item->itemText());
-    return result;
-}
 
 struct LookUpProviderTest : ::testing::Test {
     test::TempFolder tmp;
@@ -134,7 +128,7 @@ TEST_F(LookUpProviderTest, TypedPathsListTheirFolderAndOtherTextGoesToTheEngine)
             continue;
         ASSERT_EQ(collector->deliveries.size(), 1u);
         EXPECT_TRUE(collector->deliveries[0].complete);
-        EXPECT_EQ(titles(collector->deliveries[0].items), c.listed);
+        EXPECT_EQ(test::itemTitles(collector->deliveries[0].items), c.listed);
     }
     const auto folder = provide(source, {"./Do", {}});
     const auto& docs = dynamic_cast<const LookUpSearchBarPathItem&>(*folder->deliveries.at(0).items.at(0));
@@ -168,11 +162,11 @@ TEST_F(LookUpProviderTest, ListingsKeep500SortedByCodePoint) {
         tmp.write(std::string("small/") + name, "");
     auto source = provider(localFolder("big"));
     auto listed = provide(source, {tmp / "big/p", {}});
-    const auto names = titles(listed->deliveries.at(0).items);
+    const auto names = test::itemTitles(listed->deliveries.at(0).items);
     EXPECT_EQ(names.size(), 500u);
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
 
-    EXPECT_EQ(titles(provide(source, {tmp / "small/", {}})->deliveries.at(0).items),
+    EXPECT_EQ(test::itemTitles(provide(source, {tmp / "small/", {}})->deliveries.at(0).items),
               (std::vector<std::string>{"Eclair", "Zeta", "alpha", "beta", "\u00C9clair"}));
 }
 
@@ -187,7 +181,7 @@ TEST_F(LookUpProviderTest, AnOvertakenListingNeverDelivers) {
     background.runAll();
     EXPECT_TRUE(older->deliveries.empty());
     ASSERT_EQ(newer->deliveries.size(), 1u);
-    EXPECT_EQ(titles(newer->deliveries[0].items), std::vector<std::string>{"b1"});
+    EXPECT_EQ(test::itemTitles(newer->deliveries[0].items), std::vector<std::string>{"b1"});
 }
 
 TEST_F(LookUpProviderTest, EngineResultsFollowTheSuggestionsAndTheSlotTracksTheQuery) {

@@ -3,6 +3,7 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
+#include "Tovra/tests/SearchBarItemTitles.h"
 #include "Tovra/tests/TempFolder.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/UI/SearchBarItemCollector.h"
@@ -25,13 +26,6 @@ std::vector<ThemeFile> namedThemes(const std::vector<std::string>& names) {
     return files;
 }
 
-std::vector<std::string> titles(const SearchBarItems& items) {
-    std::vector<std::string> result;
-    for (const auto& item : items)
-        result.push_back(item->itemText());
-    return result;
-}
-
 TEST(ThemeSearchBarItemsTest, NamesAreRankedAndLikeNamedFilesAreBothOffered) {
     const auto files = namedThemes({"Light", "Dark", "Solarized Light", "Dark"});
     const struct {
@@ -45,13 +39,13 @@ TEST(ThemeSearchBarItemsTest, NamesAreRankedAndLikeNamedFilesAreBothOffered) {
         {"zzz", {}},
     };
     for (const auto& item : cases)
-        EXPECT_EQ(titles(makeThemeSearchBarItems(item.query, files)), item.expected) << item.query;
+        EXPECT_EQ(test::itemTitles(makeThemeSearchBarItems(item.query, files)), item.expected) << item.query;
 }
 
 class RecordingThemeCollector final : public SearchBarItemCollector {
 public:
     void collect(const std::vector<std::shared_ptr<SearchBarItem>>& items, bool isComplete) override {
-        delivered.set_value({titles(items), isComplete, std::this_thread::get_id()});
+        delivered.set_value({test::itemTitles(items), isComplete, std::this_thread::get_id()});
     }
     struct Delivery {
         std::vector<std::string> titles;
