@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 
 namespace tovra {
@@ -46,22 +47,19 @@ std::vector<Row> tableRows() {
 
 // Rows still being built elsewhere: missing here until then.
 const std::set<std::string> expectedMissing{
-    "core.open.with",
     "core.open.as",
-    "core.edit.folder",
-    "core.finder.showInfo",
-    "core.finder.reveal",
-    "core.recent",
-    "core.navigate.original",
-    "core.navigate.original.tab",
-    "core.context.menu",
-    "core.context.menu.folder",
-    "core.theme",
-    "core.open.folder.tab",
-    "core.lookup",
-    "core.lookup.here",
     "core.share",
 };
+
+// Names that say what the action does on Linux, where the table names another system's tool.
+const std::map<std::string, std::string> linuxNames{
+    {"core.finder.reveal", "Reveal in File Manager"},
+};
+
+std::string expectedName(const std::string& id, const std::string& tableName) {
+    const auto linuxName = linuxNames.find(id);
+    return linuxName == linuxNames.end() ? tableName : linuxName->second;
+}
 
 class ListProvider final : public ActionProvider {
 public:
@@ -125,7 +123,7 @@ TEST(CoreActionTableTest, TheCoreActionsFollowTheTableWithTheirNamesAndMarks) {
         }
         const auto& action = *actions[next++];
         EXPECT_EQ(action.deprecatedId().value_or(""), row.deprecatedId);
-        EXPECT_EQ(action.name(), row.name);
+        EXPECT_EQ(action.name(), expectedName(row.id, row.name));
         EXPECT_EQ(marksOf(action), row.marks);
         const bool tabNumber = row.id.size() == 10 && row.id.starts_with("core.tab.");
         EXPECT_TRUE(!tabNumber || !action.displayInActionsPanel()) << "a tab number in the actions panel";
@@ -154,7 +152,7 @@ TEST(CoreActionTableTest, TheRepositoryFindsEachBuiltInActionByBothIdentifiersAn
         SCOPED_TRACE(row.id);
         const auto action = repository.action(row.id);
         ASSERT_NE(action, nullptr);
-        EXPECT_EQ(action->name(), row.name);
+        EXPECT_EQ(action->name(), expectedName(row.id, row.name));
         EXPECT_EQ(row.deprecatedId.empty() ? action : repository.action(row.deprecatedId), action);
     }
     EXPECT_EQ(repository.action("core.copy")->name(), "Copy");

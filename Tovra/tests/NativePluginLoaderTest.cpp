@@ -2,6 +2,7 @@
 
 #include "Platform/Log/Log.h"
 #include "Tovra/Actions/CoreActionProvider.h"
+#include "Tovra/Menus/GadgetActionProvider.h"
 #include "Tovra/Panes/WindowTitleHandler.h"
 #include "Tovra/Plugins/PluginSource.h"
 #include "Tovra/Shell/CorePlugin.h"
@@ -95,7 +96,8 @@ TEST(NativePluginLoader, TheCorePluginComesAsItsRecordItselfAndItsComponentsInOr
               fs::read_symlink("/proc/self/exe").string());
     EXPECT_EQ(std::any_cast<std::shared_ptr<Plugin>>(entries[1]), core);
     EXPECT_TRUE(std::dynamic_pointer_cast<CoreActionProvider>(extensionOf(entries[2])));
-    EXPECT_TRUE(std::dynamic_pointer_cast<WindowTitleHandler>(extensionOf(entries.back())));
+    EXPECT_TRUE(std::dynamic_pointer_cast<WindowTitleHandler>(extensionOf(entries[entries.size() - 2])));
+    EXPECT_TRUE(std::dynamic_pointer_cast<GadgetActionProvider>(extensionOf(entries.back())));
 }
 
 } // namespace
