@@ -29,3 +29,39 @@ endfunction()
 function(gtest_discover_tests target)
     tovra_add_test(${target})
 endfunction()
+
+# tovra_add_gui_checks(<target>): registers each check suite (the first argument of TEST/TEST_F) in the
+# sources of a GUI-check executable as a CTest test <target>.<suite less "Check">, on an Xvfb server of its
+# own. The checks mostly wait for the program, so ctest overlaps them; and a suite that installs a global
+# context, or leaves the keyboard focus elsewhere after its alerts, disturbs no other. A new suite gets its
+# test at the next build (the sources are configure dependencies); <target>.Other runs any check the scan
+# did not find.
+function(tovra_add_gui_checks target)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(sourceFolder ${target} SOURCE_DIR)
+    set(suites)
+    foreach(source IN LISTS sources)
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${sourceFolder})
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+        file(STRINGS ${source} lines REGEX "^TEST(_F)?\\([A-Za-z0-9_]+,")
+        foreach(line IN LISTS lines)
+            string(REGEX REPLACE "^TEST(_F)?\\(([A-Za-z0-9_]+),.*" "\\2" suite "${line}")
+            list(APPEND suites ${suite})
+        endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES suites)
+    set(filters)
+    foreach(suite IN LISTS suites)
+        string(REGEX REPLACE "Check$" "" name ${suite})
+        add_test(NAME ${target}.${name}
+            COMMAND ${PROJECT_SOURCE_DIR}/cmake/run-under-xvfb $<TARGET_FILE:${target}> --gtest_brief=1
+                --gtest_filter=${suite}.*)
+        set_tests_properties(${target}.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+        list(APPEND filters ${suite}.*)
+    endforeach()
+    list(JOIN filters ":" covered)
+    add_test(NAME ${target}.Other
+        COMMAND ${PROJECT_SOURCE_DIR}/cmake/run-under-xvfb $<TARGET_FILE:${target}> --gtest_brief=1
+            --gtest_filter=-${covered})
+    set_tests_properties(${target}.Other PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+endfunction()
