@@ -9,20 +9,35 @@ function(tovra_test_code target)
     endif()
 endfunction()
 
-# tovra_add_test(<target>): registers a GoogleTest executable as one CTest test named after it.
+# tovra_add_test(<target> [SHARDS <n>]): registers a GoogleTest executable as one CTest test named after it,
+# or, with SHARDS, as n tests <target>.1 … <target>.n that each run every n-th of its tests (GoogleTest's
+# sharding), so that ctest runs the parts of a long executable side by side.
 #
 # The executable runs once with --gtest_brief=1: passing tests print nothing, a failing one prints its name,
 # file, line and message, and GoogleTest lists the failed tests at the end of its output, which
-# `ctest --output-on-failure` shows. One process per executable rather than one per test case: starting a
-# large test executable costs more than most of its tests.
+# `ctest --output-on-failure` shows. One process per executable (or shard) rather than one per test case:
+# starting a large test executable costs more than most of its tests.
 #
 # Run a single test while developing with the executable itself, e.g. build/Tovra/TovraTests
 # --gtest_filter='PaneHistory*'.
 function(tovra_add_test target)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHARDS" "")
     tovra_test_code(${target})
-    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
-    # A hang guard for the whole executable (the sanitizer build runs several times slower).
-    set_tests_properties(${target} PROPERTIES TIMEOUT 900)
+    if(NOT arg_SHARDS)
+        add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+        # A hang guard for the whole executable (the sanitizer build runs several times slower).
+        set_tests_properties(${target} PROPERTIES TIMEOUT 900)
+        return()
+    endif()
+    math(EXPR last "${arg_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+        math(EXPR number "${shard} + 1")
+        add_test(NAME ${target}.${number} COMMAND ${target} --gtest_brief=1)
+        # The long tests start first: ctest starts tests of a higher cost earlier when it has no timings
+        # of its own yet (a fresh build folder).
+        set_tests_properties(${target}.${number} PROPERTIES TIMEOUT 900 COST 1000
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=${arg_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
 endfunction()
 
 # An executable registered the GoogleTest module's way runs the same way.
