@@ -4,9 +4,12 @@
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/Errors/TovraError.h"
 
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
 #include <cerrno>
+#include <cstdint>
+#include <string>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
@@ -77,7 +80,15 @@ void resolveHardLinks(ArchiveNode& tree) {
 
 } // namespace
 
-Archive::Archive(const std::string& path) {
+Archive::Archive(const std::string& path, ArchiveLimits limits) : m_maxEntries(limits.maxEntries) {
+    struct stat status {};
+    const std::uint64_t fileSize =
+        ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+    const std::uint64_t scaled =
+        limits.maxExpansionRatio != 0 && fileSize > UINT64_MAX / limits.maxExpansionRatio
+            ? UINT64_MAX
+            : fileSize * limits.maxExpansionRatio;
+    m_maxBytes = std::max(limits.maxExpandedBytes, scaled);
     m_archive = archive_read_new();
     if (!m_archive)
         throw tovra::POSIXErrors::of<EIO>();
@@ -119,6 +130,24 @@ std::optional<tovra::Path> Archive::entryPath(const char* utf8Name, const char* 
     return path;
 }
 
+void Archive::checkLimits(std::uint64_t number, std::int64_t size) {
+    if (number > m_maxEntries) {
+        auto error = tovra::TovraError::posix(E2BIG);
+        error.setDescription("The archive has more than " + std::to_string(m_maxEntries) + " entries.");
+        throw error;
+    }
+    // The declared size is checked before the data is skipped; the bytes the filters gave so far catch
+    // entries without a size.
+    m_walkedBytes += static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0));
+    const auto filtered =
+        static_cast<std::uint64_t>(std::max<la_int64_t>(archive_filter_bytes(m_archive, 0), 0));
+    if (std::max(m_walkedBytes, filtered) > m_maxBytes) {
+        auto error = tovra::TovraError::posix(EFBIG);
+        error.setDescription("The archive expands to more than " + std::to_string(m_maxBytes) + " bytes.");
+        throw error;
+    }
+}
+
 bool Archive::nextHeader(struct archive_entry** entry) {
     for (int attempt = 0; attempt <= kMaxRetries; ++attempt) {
         const int result = archive_read_next_header(m_archive, entry);
@@ -140,6 +169,7 @@ void Archive::readHeaders(bool withInfo, ArchiveNode& tree) {
     bool hasHardLinks = false;
     while (nextHeader(&entry)) {
         ++number;
+        checkLimits(number, archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0);
         const auto path = entryPath(archive_entry_pathname_utf8(entry), archive_entry_pathname(entry));
         if (!path)
             continue;
@@ -179,6 +209,7 @@ SeekResult Archive::seek(std::uint64_t index, const tovra::Path& path) {
     struct archive_entry* entry = nullptr;
     while (nextHeader(&entry)) {
         ++m_currentIndex;
+        checkLimits(m_currentIndex, archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0);
         if (m_currentIndex == index) {
             m_currentPath = entryPath(archive_entry_pathname_utf8(entry), archive_entry_pathname(entry));
             return m_currentPath == path ? SeekResult::found : SeekResult::notFound;

@@ -16,6 +16,15 @@ namespace kasbel {
 
 enum class SeekResult { found = 0, behind = 1, notFound = 2 };
 
+// Bounds on the header walk, so that a crafted archive cannot make it run unbounded: the number of
+// entries, and the uncompressed bytes of entry data the walk has to get past. The byte bound is
+// maxExpandedBytes or maxExpansionRatio times the archive file's size, whichever is larger.
+struct ArchiveLimits {
+    std::uint64_t maxEntries = 1'000'000;
+    std::uint64_t maxExpandedBytes = std::uint64_t{16} << 30;
+    std::uint64_t maxExpansionRatio = 100;
+};
+
 // One sequential reader over an archive file: lists entry headers into a tree, or positions itself on an
 // entry by number and streams its data. Not thread-safe; the file system hands it to one stream at a time.
 class Archive {
@@ -25,12 +34,13 @@ public:
     static constexpr std::size_t kMaxNameComponents = 1024;
 
     // Opens the archive at a local path with every filter and format; throws TovraError.
-    explicit Archive(const std::string& path);
+    explicit Archive(const std::string& path, ArchiveLimits limits = {});
     ~Archive();
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
 
-    // Reads every remaining header into tree; withInfo fills sizes, modes, dates and link texts.
+    // Reads every remaining header into tree; withInfo fills sizes, modes, dates and link texts. Throws
+    // TovraError E2BIG past the entry limit and EFBIG past the byte limit, saying which was reached.
     void readHeaders(bool withInfo, ArchiveNode& tree);
     // Places the reader on entry index, whose path must be path. An entry whose data was read already
     // is behind: a sequential reader cannot give it again.
@@ -51,7 +61,13 @@ private:
     // fatal error.
     bool nextHeader(struct archive_entry** entry);
 
+    // Throws when the walk, about to pass entry number with size bytes of data, would cross a limit.
+    void checkLimits(std::uint64_t number, std::int64_t size);
+
     struct archive* m_archive = nullptr;
+    std::uint64_t m_maxEntries = 0;
+    std::uint64_t m_maxBytes = 0;
+    std::uint64_t m_walkedBytes = 0;
     bool m_closed = false;
     std::uint64_t m_currentIndex = 0;
     std::optional<tovra::Path> m_currentPath;

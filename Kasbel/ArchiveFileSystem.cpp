@@ -11,6 +11,7 @@
 #include "TovraApi/Util/Threads.h"
 
 #include <cerrno>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,13 +46,14 @@ tovra::FileData nodeData(const ArchiveNode& node) {
 } // namespace
 
 std::shared_ptr<ArchiveFileSystem> ArchiveFileSystem::make(std::optional<tovra::File> parent,
-                                                           std::string localPath) {
-    return std::make_shared<ArchiveFileSystem>(std::move(parent), std::move(localPath));
+                                                           std::string localPath, ArchiveLimits limits) {
+    return std::make_shared<ArchiveFileSystem>(std::move(parent), std::move(localPath), limits);
 }
 
-ArchiveFileSystem::ArchiveFileSystem(std::optional<tovra::File> parent, std::string localPath)
-    : m_parent(std::move(parent)), m_localPath(std::move(localPath)) {
-    Archive reader(m_localPath);
+ArchiveFileSystem::ArchiveFileSystem(std::optional<tovra::File> parent, std::string localPath,
+                                     ArchiveLimits limits)
+    : m_parent(std::move(parent)), m_localPath(std::move(localPath)), m_limits(limits) {
+    Archive reader(m_localPath, m_limits);
     m_tree.entryMode = S_IFDIR | 0777;
     // The root carries the archive's own date, so that a folder extracted from it is not dated 1970.
     struct stat status {};
@@ -248,8 +250,20 @@ std::unique_ptr<tovra::FileInputStream> ArchiveFileSystem::openInputStream(const
             m_cachedBusy = true;
         }
     }
+    // A reader past its limits (the file changed since the walk) is closed and handed back before the error
+    // goes on.
+    const auto seekOrRelease = [&](const std::shared_ptr<Archive>& archive,
+                                   const std::function<void()>& release) {
+        try {
+            return archive->seek(index, entryPath);
+        } catch (...) {
+            archive->close();
+            release();
+            throw;
+        }
+    };
     if (cached) {
-        switch (cached->seek(index, entryPath)) {
+        switch (seekOrRelease(cached, [&] { releaseCachedReader(cached); })) {
         case SeekResult::found:
             return std::make_unique<ArchiveInputStream>(cached, cachedRelease(cached));
         case SeekResult::notFound:
@@ -268,7 +282,7 @@ std::unique_ptr<tovra::FileInputStream> ArchiveFileSystem::openInputStream(const
     }
 
     // A new reader becomes the cached one, unless another stream holds that: then it is this stream's own.
-    auto fresh = std::make_shared<Archive>(m_localPath);
+    auto fresh = std::make_shared<Archive>(m_localPath, m_limits);
     bool isCached = false;
     {
         const std::lock_guard lock(m_mutex);
@@ -281,7 +295,7 @@ std::unique_ptr<tovra::FileInputStream> ArchiveFileSystem::openInputStream(const
     }
     std::function<void()> release = isCached ? std::function<void()>(cachedRelease(fresh))
                                              : std::function<void()>([fresh] { fresh->close(); });
-    if (fresh->seek(index, entryPath) != SeekResult::found) {
+    if (seekOrRelease(fresh, release) != SeekResult::found) {
         release();
         throw tovra::POSIXErrors::of<ENOENT>();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Kasbel/Archive.h"
 #include "Kasbel/ArchiveNode.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/Util/MutableDisposableContainer.h"
@@ -12,8 +13,6 @@
 
 namespace kasbel {
 
-class Archive;
-
 // An archive as a read-only file system. The entry tree is read once at construction; file contents are
 // streamed through a reader kept for the next stream, which a later entry reaches by reading on and an
 // earlier one by opening the archive again. Links resolve inside the archive's tree only. Any thread.
@@ -22,9 +21,10 @@ public:
     // Link resolution gives up after this many passes (a cycle): the path then names nothing.
     static constexpr int kMaxLinkPasses = 40;
 
-    // Reads the tree of the archive at localPath; throws the reader's TovraError.
-    static std::shared_ptr<ArchiveFileSystem> make(std::optional<tovra::File> parent, std::string localPath);
-    ArchiveFileSystem(std::optional<tovra::File> parent, std::string localPath);
+    // Reads the tree of the archive at localPath within limits; throws the reader's TovraError.
+    static std::shared_ptr<ArchiveFileSystem> make(std::optional<tovra::File> parent, std::string localPath,
+                                                   ArchiveLimits limits = {});
+    ArchiveFileSystem(std::optional<tovra::File> parent, std::string localPath, ArchiveLimits limits = {});
     ~ArchiveFileSystem() override;
 
     std::shared_ptr<tovra::FileSystemProvider> provider() override { return nullptr; }
@@ -84,6 +84,7 @@ private:
     tovra::MutableDisposableContainer m_disposable;
     std::optional<tovra::File> m_parent;
     std::string m_localPath;
+    ArchiveLimits m_limits;
     ArchiveNode m_tree;
 
     mutable std::mutex m_mutex;

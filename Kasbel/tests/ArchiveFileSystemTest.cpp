@@ -241,5 +241,25 @@ TEST_F(ArchiveFileSystemTest, ConstructionFailsForWhatIsNoArchive) {
     EXPECT_THROW(ArchiveFileSystem::make(std::nullopt, text), tovra::TovraError);
 }
 
+TEST_F(ArchiveFileSystemTest, ConstructionFailsPastItsLimits) {
+    test::writeArchive(
+        path, {FixtureEntry::file("a", "1"), FixtureEntry::file("b", "2"), FixtureEntry::file("c", "3")});
+    EXPECT_EQ(errorOf([&] { ArchiveFileSystem::make(std::nullopt, path, {2, 1 << 20, 1}); }), E2BIG);
+    EXPECT_EQ(errorOf([&] { ArchiveFileSystem::make(std::nullopt, path, {3, 1 << 20, 1}); }), 0);
+}
+
+TEST_F(ArchiveFileSystemTest, AStreamPastTheLimitsOfAChangedFileFailsAndLaterStreamsStillRead) {
+    const std::vector<FixtureEntry> entries = {FixtureEntry::file("a", "1"), FixtureEntry::file("b", "2")};
+    test::writeArchive(path, entries);
+    const auto fs = ArchiveFileSystem::make(std::nullopt, path, {100, 1 << 20, 1});
+    // The same names, the first now expanding past the bound.
+    test::writeArchive(path, {FixtureEntry::file("a", std::string(4 << 20, '\0')), entries[1]},
+                       test::FixtureFormat::tarGz);
+    EXPECT_EQ(errorOf([&] { readFile(*fs, "/b"); }), EFBIG);
+    test::writeArchive(path, entries);
+    EXPECT_EQ(readFile(*fs, "/b"), "2");
+    EXPECT_EQ(readFile(*fs, "/b"), "2");
+}
+
 } // namespace
 } // namespace kasbel

@@ -160,5 +160,57 @@ TEST_F(ArchiveTest, SetIdBitsAreDropped) {
     EXPECT_EQ(readTree(path).find(Path::get("/tool"))->entryMode, S_IFREG | 0755);
 }
 
+TEST_F(ArchiveTest, TheWalkStopsAtItsLimitsWithAnErrorSayingWhich) {
+    // Small limits stand for the real ones: 50 entries, 256 KiB or 100 times the file.
+    const ArchiveLimits limits{50, 256 << 10, 100};
+    const std::string zeros(128 << 10, '\0');
+    std::vector<FixtureEntry> fifty, fiftyOne;
+    for (int i = 0; i < 51; ++i)
+        (i < 50 ? fifty : fiftyOne).push_back(FixtureEntry::file(std::to_string(i), ""));
+    fiftyOne.insert(fiftyOne.begin(), fifty.begin(), fifty.end());
+    struct Case {
+        const char* what;
+        std::vector<FixtureEntry> entries;
+        test::FixtureFormat format;
+        int error; // 0: the walk ends and lists the last entry
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"a compressed bomb",
+         {FixtureEntry::file("bomb", std::string(2 << 20, '\0'))},
+         test::FixtureFormat::tarGz,
+         EFBIG,
+         "expands to more than 262144 bytes"},
+        {"small entries adding up",
+         {FixtureEntry::file("a", zeros), FixtureEntry::file("b", zeros), FixtureEntry::file("c", zeros)},
+         test::FixtureFormat::tarBz2,
+         EFBIG,
+         "bytes"},
+        {"under the bound", {FixtureEntry::file("a", zeros)}, test::FixtureFormat::tarGz, 0, ""},
+        // Stored data is as large as the file, which scales the bound: large plain archives open.
+        {"stored beyond the floor",
+         {FixtureEntry::file("a", zeros + zeros + zeros + zeros + zeros)},
+         test::FixtureFormat::tar,
+         0,
+         ""},
+        {"endless entries", fiftyOne, test::FixtureFormat::tar, E2BIG, "more than 50 entries"},
+        {"entries at the limit", fifty, test::FixtureFormat::tarGz, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto archivePath = tmp / (std::string("limits.") + test::extensionOf(c.format));
+        test::writeArchive(archivePath, c.entries, c.format);
+        ArchiveNode tree;
+        try {
+            Archive(archivePath, limits).readHeaders(true, tree);
+            EXPECT_EQ(c.error, 0);
+            EXPECT_NE(tree.children().find(c.entries.back().name), nullptr);
+        } catch (const tovra::TovraError& error) {
+            EXPECT_EQ(error.code(), c.error);
+            EXPECT_NE(error.description().find(c.says), std::string::npos) << error.description();
+        }
+    }
+}
+
 } // namespace
 } // namespace kasbel
