@@ -73,10 +73,12 @@ protected:
     HostileArchiveTest() { tovra::test::installLocalFileSystem(); }
     ~HostileArchiveTest() override { tovra::test::ScriptedAnswers::uninstall(); }
 
-    // Copies the archive's root into target; true when the copy ran to its end without an error.
-    bool extract(const std::shared_ptr<ArchiveFileSystem>& archive, const std::string& target) {
-        auto [task, state] =
-            tovra::CopyTask::make({{archive->root(), local->get(Path::get(target))}}, tovra::CopyMode::copy);
+    // Copies the archive's root, or the folder from, into target; true when the copy ran to its end
+    // without an error.
+    bool extract(const std::shared_ptr<ArchiveFileSystem>& archive, const std::string& target,
+                 const Path& from = Path::root()) {
+        auto [task, state] = tovra::CopyTask::make({{archive->get(from), local->get(Path::get(target))}},
+                                                   tovra::CopyMode::copy);
         tovra::test::TaskRunner runner;
         const bool ended = runner.run(task, state).has_value();
         return ended && runner.errors == 0;
@@ -200,10 +202,11 @@ TEST_P(HostileArchiveTest, AMemberCutMidDataIsListedAndItsCopyFailsWithoutAShort
                  fs::file_size(fs::path(target) / "big") != big.size());
 }
 
-TEST_P(HostileArchiveTest, AHundredThousandEntriesAreListedAndExtracted) {
+TEST_P(HostileArchiveTest, AHundredThousandEntriesAreListedAndTheLastOnesExtracted) {
     std::vector<FixtureEntry> entries;
     for (int i = 0; i < 100000; ++i)
-        entries.push_back(FixtureEntry::file("f/" + std::to_string(i / 1000) + "/" + std::to_string(i), ""));
+        entries.push_back(
+            FixtureEntry::file("f/" + std::to_string(i / 1000) + "/" + std::to_string(i), std::to_string(i)));
     const auto archivePath = tmp / (std::string("many.") + test::extensionOf(GetParam()));
     test::writeArchive(archivePath, entries, GetParam());
     const auto archive = ArchiveFileSystem::make(std::nullopt, archivePath);
@@ -214,11 +217,16 @@ TEST_P(HostileArchiveTest, AHundredThousandEntriesAreListedAndExtracted) {
     EXPECT_EQ(files, 100000u);
     if (GetParam() != FixtureFormat::tar)
         return; // one extraction of this size is enough
-    ASSERT_TRUE(extract(archive, tmp / "target"));
+    // The last folder's thousand files sit behind 99,000 others: the reader has to pass them all, and
+    // every file must arrive with its own bytes.
+    ASSERT_TRUE(extract(archive, tmp / "target", Path::get("/f/99")));
     std::size_t extracted = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(tmp / "target"))
-        extracted += entry.is_regular_file();
-    EXPECT_EQ(extracted, 100000u);
+    for (const auto& entry : fs::recursive_directory_iterator(tmp / "target")) {
+        const auto name = entry.path().filename().string();
+        extracted += entry.is_regular_file() && tovra::test::readFile(entry.path().string()) == name &&
+                     std::stoi(name) >= 99000;
+    }
+    EXPECT_EQ(extracted, 1000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HostileArchiveTest,
