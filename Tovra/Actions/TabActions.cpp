@@ -16,6 +16,9 @@
 #include "TovraApi/UI/TabManager.h"
 #include "TovraApi/UI/WindowContext.h"
 
+#include <iterator>
+#include <stdexcept>
+
 namespace tovra {
 
 namespace {
@@ -143,6 +146,56 @@ void ActivatePreviousTabAction::apply(const ActionContext& context) const {
     if (index < 0)
         index = count - 1;
     activate(tabs->getTab(side, index));
+}
+
+namespace {
+
+struct TabNumberNames {
+    const char* id;
+    const char* deprecatedId;
+    const char* name;
+    const char* shortName;
+};
+
+// Written out so that each id can be searched for.
+constexpr TabNumberNames tabNumberNames[] = {
+    {"core.tab.1", "core.activate.tab.1", "Activate Tab 1", "Tab 1"},
+    {"core.tab.2", "core.activate.tab.2", "Activate Tab 2", "Tab 2"},
+    {"core.tab.3", "core.activate.tab.3", "Activate Tab 3", "Tab 3"},
+    {"core.tab.4", "core.activate.tab.4", "Activate Tab 4", "Tab 4"},
+    {"core.tab.5", "core.activate.tab.5", "Activate Tab 5", "Tab 5"},
+    {"core.tab.6", "core.activate.tab.6", "Activate Tab 6", "Tab 6"},
+    {"core.tab.7", "core.activate.tab.7", "Activate Tab 7", "Tab 7"},
+    {"core.tab.8", "core.activate.tab.8", "Activate Tab 8", "Tab 8"},
+    {"core.tab.9", "core.activate.tab.9", "Activate Tab 9", "Tab 9"},
+};
+
+const TabNumberNames& tabNumberNamesOf(std::int64_t index) {
+    return tabNumberNames[index - 1];
+}
+
+} // namespace
+
+ActivateTabAction::ActivateTabAction(std::int64_t index, bool displayInActionsPanel)
+    : m_index(index), m_displayInActionsPanel(displayInActionsPanel) {
+    if (index < 1 || index > std::int64_t(std::size(tabNumberNames)))
+        throw std::out_of_range("a tab number from 1 to 9");
+}
+
+std::string ActivateTabAction::id() const {
+    return tabNumberNamesOf(m_index).id;
+}
+
+std::optional<std::string> ActivateTabAction::deprecatedId() const {
+    return tabNumberNamesOf(m_index).deprecatedId;
+}
+
+std::string ActivateTabAction::name() const {
+    return tabNumberNamesOf(m_index).name;
+}
+
+std::string ActivateTabAction::shortName() const {
+    return tabNumberNamesOf(m_index).shortName;
 }
 
 void ActivateTabAction::apply(const ActionContext& context) const {

@@ -101,19 +101,17 @@ public:
     void apply(const ActionContext& context) const override;
 };
 
-// "core.tab.N": the side's Nth tab (counted from 1); nothing when the side has fewer.
+// "core.tab.1" … "core.tab.9": the side's Nth tab (counted from 1); nothing when the side has fewer.
 class ActivateTabAction final : public Action {
 public:
-    explicit ActivateTabAction(std::int64_t index, bool displayInActionsPanel = false)
-        : m_index(index), m_displayInActionsPanel(displayInActionsPanel) {}
+    // index: 1 to 9; any other throws std::out_of_range.
+    explicit ActivateTabAction(std::int64_t index, bool displayInActionsPanel = false);
 
     std::int64_t index() const { return m_index; }
-    std::string id() const override { return "core.tab." + std::to_string(m_index); }
-    std::optional<std::string> deprecatedId() const override {
-        return "core.activate.tab." + std::to_string(m_index);
-    }
-    std::string name() const override { return "Activate Tab " + std::to_string(m_index); }
-    std::string shortName() const override { return "Tab " + std::to_string(m_index); }
+    std::string id() const override;
+    std::optional<std::string> deprecatedId() const override;
+    std::string name() const override;
+    std::string shortName() const override;
     std::string menuName() const override { return name(); }
     bool displayInActionsPanel() const override { return m_displayInActionsPanel; }
     bool isApplicable(const ActionContext&) const override { return true; }

@@ -3,6 +3,7 @@
 #include "Tovra/tests/TabFixtures.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace tovra {
 namespace {
@@ -80,6 +81,19 @@ TEST(TabActionsTest, IdentifiersNamesAndMarks) {
         EXPECT_EQ(dynamic_cast<const TerminalAction*>(row.action.get()) != nullptr, row.terminal);
         EXPECT_EQ(row.action->displayInActionsPanel(), row.panel);
     }
+}
+
+TEST(TabActionsTest, TheNineTabNumbersNameTheirOwnTabAndNoOther) {
+    for (std::int64_t index = 1; index <= 9; ++index) {
+        const ActivateTabAction action(index);
+        const std::string number = std::to_string(index);
+        EXPECT_EQ(action.id(), "core.tab." + number);
+        EXPECT_EQ(action.deprecatedId(), "core.activate.tab." + number);
+        EXPECT_EQ(action.name(), "Activate Tab " + number);
+        EXPECT_EQ(action.shortName(), "Tab " + number);
+    }
+    for (const std::int64_t outside : {0, 10, -1})
+        EXPECT_THROW(ActivateTabAction{outside}, std::out_of_range) << outside;
 }
 
 TEST(TabActionsTest, ActionsWorkOnTheActiveSideOnly) {
