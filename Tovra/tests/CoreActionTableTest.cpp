@@ -3,6 +3,8 @@
 #include "Platform/Log/Log.h"
 #include "Tovra/Actions/ActionRepositoryImpl.h"
 #include "Tovra/Actions/CoreActionProvider.h"
+#include "Tovra/Panes/PaneTabDelegate.h"
+#include "Tovra/Shell/ApplicationMenu.h"
 #include "Tovra/Shell/CorePlugin.h"
 #include "Tovra/tests/WidgetApplication.h"
 #include "TovraApi/UI/GlobalAction.h"
@@ -165,6 +167,30 @@ TEST(CoreActionTableTest, TheRepositoryFindsEachBuiltInActionByBothIdentifiersAn
     EXPECT_EQ(all[builtIn.size()]->id(), "core.copy");
     EXPECT_EQ(all[builtIn.size() + 1]->id(), "plugin.own");
     EXPECT_EQ(all.size(), builtIn.size() + 2 + 24) << "the list commands come last";
+}
+
+TEST(CoreActionTableTest, EveryMenuItemOfTheApplicationMenuAndTheTabMenuNamesARegisteredAction) {
+    test::WidgetApplication app;
+    ActionRepositoryImpl::Sources sources;
+    sources.providers = [] { return std::vector<std::shared_ptr<ActionProvider>>{coreProvider()}; };
+    sources.configuration = std::make_shared<StillCounter>();
+    sources.layers = [] { return std::vector<nodra::ValuePtr>{}; };
+    const ActionRepositoryImpl repository(std::move(sources));
+
+    std::vector<std::pair<std::string, std::string>> items; // menu, id
+    for (const auto& menu : ApplicationMenu::skeleton())
+        for (const auto& id : menu.actionIds)
+            items.emplace_back(menu.title, id);
+    for (const auto& id : PaneTabDelegate::contextActionIds())
+        items.emplace_back("tab menu", id);
+    std::size_t named = 0;
+    for (const auto& [menu, id] : items) {
+        if (id.empty() || expectedMissing.contains(id))
+            continue;
+        ++named;
+        EXPECT_NE(repository.action(id), nullptr) << menu << ": " << id << " names no action";
+    }
+    EXPECT_GT(named, 50u);
 }
 
 } // namespace
