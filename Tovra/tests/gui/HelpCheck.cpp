@@ -1,8 +1,10 @@
 // The help commands in the built program, with recording stand-ins for the programs it hands work to: the
 // first start shows the tutorial, Return pages through it and closes it; F1 opens the documentation with
 // the https handler; the actions picker runs "Submit Feedback" (xdg-email's arguments) and "Tutorial"; a
-// start whose counter is at 3 shows the support prompt, which Ctrl+W closes without an answer.
+// start whose counter is at 3 shows the support prompt, which Ctrl+W closes without an answer. Every shipped
+// key, each followed by Escape, leaves the program running and answering.
 #include "GuiCheck.h"
+#include "Nodra/Nodra.h"
 #include "Tovra/tests/TempFolder.h"
 
 #include <QFile>
@@ -12,12 +14,46 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <signal.h>
 
 namespace tovra::gui {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The shipped bindings' keys as xdotool names, without the terminal's keys and the ones that close the
+// window (Ctrl+W does on its last tab).
+QStringList helpCheckShippedKeys() {
+    std::ifstream stream(TOVRA_RESOURCE_FOLDER "/conf.nodra");
+    const std::string text(std::istreambuf_iterator<char>(stream), {});
+    const auto bindings =
+        nodra::parse(text, nodra::Options::config)->root()->asObject()->value("keyBindings");
+    const std::map<QString, QString> renamed{{"Ctrl", "ctrl"},
+                                             {"Shift", "shift"},
+                                             {"Alt", "alt"},
+                                             {"PageUp", "Prior"},
+                                             {"PageDown", "Next"},
+                                             {"Backspace", "BackSpace"},
+                                             {"KeypadPlus", "KP_Add"},
+                                             {"KeypadMinus", "KP_Subtract"},
+                                             {",", "comma"}};
+    QStringList keys;
+    for (const auto& [binding, action] : *bindings->asObject()) {
+        const std::string id = action->asString().value_or("");
+        if (id.starts_with("core.terminal.") || id.starts_with("core.ext.terminal.") ||
+            id == "core.window.close" || id == "core.tab.close")
+            continue;
+        QStringList parts = QString::fromStdString(binding).split('+');
+        if (binding.ends_with("+,"))
+            parts = QString::fromStdString(binding.substr(0, binding.size() - 2)).split('+') << ",";
+        for (auto& part : parts)
+            if (const auto found = renamed.find(part); found != renamed.end())
+                part = found->second;
+        keys << parts.join('+');
+    }
+    return keys;
+}
 
 std::string readFile(const std::string& path) {
     std::ifstream stream(path);
@@ -83,6 +119,11 @@ protected:
         settle(300);
         return xdotool({"windowfocus", "--sync", window}) ? (settle(300), window) : QString();
     }
+    QStringList visibleWindows() const {
+        return xdotoolOutput(
+                   {"search", "--onlyvisible", "--pid", QString::number(program.processId()), "--name", "."})
+            .split('\n', Qt::SkipEmptyParts);
+    }
     bool focusMainWindow() { return xdotool({"windowfocus", "--sync", mainWindow}) && (settle(300), true); }
     bool endsOnSigterm() {
         return ::kill(static_cast<pid_t>(program.processId()), SIGTERM) == 0 &&
@@ -137,6 +178,26 @@ TEST_F(HelpCheck, TutorialDocumentationFeedbackAndTheSupportPrompt) {
     ASSERT_FALSE(focusWindowTitled("Tutorial").isEmpty());
     ASSERT_TRUE(pressKey("Escape"));
     EXPECT_TRUE(waitFor([&] { return windowTitled("Tutorial").isEmpty(); }));
+    // Each shipped key on the main window, then Escape on what it opened (on the main window when nothing):
+    // the program keeps answering (the picker still opens the tutorial).
+    const QStringList keys = helpCheckShippedKeys();
+    EXPECT_GT(keys.size(), 70);
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.toStdString());
+        const QStringList before = visibleWindows();
+        ASSERT_TRUE(xdotool({"windowfocus", "--sync", mainWindow}));
+        ASSERT_TRUE(pressKeys({key}));
+        settle(150);
+        for (const auto& window : visibleWindows())
+            if (!before.contains(window))
+                xdotool({"windowfocus", "--sync", window});
+        ASSERT_TRUE(pressKeys({"Escape"}));
+        settle(100);
+        ASSERT_EQ(program.state(), QProcess::Running);
+    }
+    saveScreenshot("after-every-key.png");
+    ASSERT_TRUE(runFromPicker("tutorial"));
+    EXPECT_FALSE(focusWindowTitled("Tutorial").isEmpty());
     ASSERT_TRUE(endsOnSigterm());
     EXPECT_TRUE(store().value("core.launchedBefore").toBool());
 
@@ -152,7 +213,7 @@ TEST_F(HelpCheck, TutorialDocumentationFeedbackAndTheSupportPrompt) {
     saveScreenshot("support-prompt.png");
     ASSERT_TRUE(pressKey("ctrl+w"));
     EXPECT_TRUE(waitFor([&] { return windowTitled("Tovra").isEmpty(); }));
-    EXPECT_TRUE(xdotoolOutput({"getwindowname", mainWindow}).trimmed().endsWith("home)"))
+    EXPECT_TRUE(xdotoolOutput({"getwindowname", mainWindow}).trimmed().startsWith("Tovra ("))
         << "the main window stays";
     ASSERT_TRUE(endsOnSigterm());
     EXPECT_EQ(store().value("core.patreonLaunches").toInt(), 3);
