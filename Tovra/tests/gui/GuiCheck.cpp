@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -24,6 +25,9 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs) {
         if (timer.elapsed() > timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // processEvents returns at once when nothing is pending: a short sleep keeps the wait from spinning
+        // a core that the program under test (or another check) needs.
+        QThread::msleep(2);
     }
     return true;
 }
