@@ -2,6 +2,7 @@
 
 #include "Tovra/ListView/ListView.h"
 #include "Tovra/Menus/OpenWithAction.h"
+#include "Tovra/Menus/ShareAction.h"
 #include "Tovra/Menus/SmartMenu.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
@@ -97,19 +98,7 @@ void ContextMenuActionBase::addActionItem(QMenu& menu, const std::string& title,
 }
 
 std::unique_ptr<QMenu> ContextMenuActionBase::makeShareMenu(const std::vector<std::string>& paths) const {
-    const auto sharing = m_environment.sharing ? m_environment.sharing() : nullptr;
-    if (!sharing)
-        return nullptr;
-    const auto services = allowFileAccessInMainThread([&] { return sharing->servicesFor(paths); });
-    if (services.empty())
-        return nullptr;
-    auto menu = std::make_unique<QMenu>(QStringLiteral("Share"));
-    for (const auto& service : services)
-        MenuAdditions::addItem(*menu,
-                               SmartMenu::escapedTitle(QString::fromStdString(service.title)).toStdString(),
-                               QIcon::fromTheme(QString::fromStdString(service.iconName)),
-                               [sharing, service, paths] { sharing->perform(service, paths); });
-    return menu;
+    return ShareAction::makeShareMenu(m_environment.sharing ? m_environment.sharing() : nullptr, paths);
 }
 
 void ContextMenuActionBase::showContextMenu(const ActionContext& context, ListViewPopupMenuKind kind) const {

@@ -13,6 +13,7 @@
 #include "Tovra/Menus/GadgetActionProvider.h"
 #include "Tovra/Menus/HierarchyAction.h"
 #include "Tovra/Menus/RecentLocationsAction.h"
+#include "Tovra/Menus/ShareAction.h"
 #include "Tovra/Menus/VolumesAction.h"
 #include "Tovra/Panes/CoreLazyDataProvider.h"
 #include "Tovra/Panes/FileInformationListModelHandler.h"
@@ -100,6 +101,7 @@ CorePlugin::CorePlugin(Environment environment) {
         std::make_shared<LookupHereAction>(LookUpSearchBarItemProvider::Environment::standard()));
     actions.push_back(
         std::make_shared<SwitchThemeAction>(SwitchThemeAction::standardEnvironment(reloadApplication)));
+    actions.push_back(std::make_shared<ShareAction>(ShareAction::Environment::standard()));
     m_components = {
         component(std::make_shared<CoreActionProvider>(std::move(actions))),
         component(std::make_shared<FreeSpaceListModelHandler>(std::move(freeSpace))),

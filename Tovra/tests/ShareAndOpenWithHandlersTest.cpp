@@ -1,0 +1,230 @@
+#include "Tovra/Menus/ShareAction.h"
+#include "Tovra/tests/WidgetApplication.h"
+#include "TovraApi/FileModel/FilePointer.h"
+#include "TovraApi/UI/WeakActionContext.h"
+#include "TovraApi/Util/Threads.h"
+#include "TovraApi/tests/ActionTestSupport.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
+
+#include <QMenu>
+#include <QPixmap>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace tovra {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// Accepts any paths when it has services; records what it was asked and what it performed.
+class ShareRecordingServices final : public SharingServices {
+public:
+    std::vector<SharingService> servicesFor(const std::vector<std::string>& paths) override {
+        asked.push_back(paths);
+        return services;
+    }
+    void perform(const SharingService& service, const std::vector<std::string>& paths) override {
+        std::string call = service.title;
+        for (const auto& path : paths)
+            call += " " + path;
+        performed.push_back(call);
+    }
+
+    std::vector<SharingService> services;
+    std::vector<std::vector<std::string>> asked;
+    Names performed;
+};
+
+// A view with a real list widget, so that positions can be mapped; records loads of its model.
+class ShareTestView final : public PaneView {
+public:
+    QWidget* containerView() const override { return list.get(); }
+    QWidget* listView() const override { return list.get(); }
+    void ensureCurrentItemVisible() override {}
+    std::optional<ostrel::Rect> currentItemRect() const override { return rect; }
+    void popUpMenu(QMenu*) override {}
+    void showNotification(const NotificationMessage&) override {}
+    void addStatusText(const std::shared_ptr<StatusText>&) override {}
+    void removeStatusText(const std::string&) override {}
+
+    std::unique_ptr<QWidget> list = std::make_unique<QWidget>();
+    std::optional<ostrel::Rect> rect;
+};
+
+class LoadRecordingListModel final : public MutableListModel {
+public:
+    std::optional<FileInfo> folderInfo() const override { return folder; }
+    std::int64_t count() const override { return std::int64_t(rows.size()); }
+    ListModelItem item(std::int64_t index) const override { return rows.at(std::size_t(index)); }
+    std::int64_t currentIndex() const override { return cursor; }
+    std::int64_t selectedCount() const override { return std::int64_t(selected.size()); }
+    std::vector<std::int64_t> selectedIndices() const override { return selected; }
+    bool isSelected(std::int64_t index) const override {
+        return std::find(selected.begin(), selected.end(), index) != selected.end();
+    }
+    void load(const std::shared_ptr<FilePointer>& ptr, const std::optional<std::string>&) override {
+        loads.push_back(ptr->path().rawValue());
+    }
+
+    std::optional<FileInfo> folder;
+    std::vector<ListModelItem> rows;
+    std::int64_t cursor = -1;
+    std::vector<std::int64_t> selected;
+    Names loads;
+};
+
+class ShareTestPane final : public PaneContext {
+public:
+    std::string id() const override { return "share"; }
+    std::shared_ptr<WindowContext> windowContext() const override { return nullptr; }
+    std::shared_ptr<MutableListModel> model() const override { return list; }
+    std::shared_ptr<PaneView> view() const override { return paneView; }
+    std::shared_ptr<DisposableContainer> disposable() const override { return disposables; }
+
+    std::shared_ptr<LoadRecordingListModel> list = std::make_shared<LoadRecordingListModel>();
+    std::shared_ptr<ShareTestView> paneView = std::make_shared<ShareTestView>();
+    std::shared_ptr<MutableDisposableContainer> disposables = std::make_shared<MutableDisposableContainer>();
+};
+
+// A local home and an archive, a pane over one of them, the sharing services and the menus popped up.
+struct ShareFixture {
+    ShareFixture() {
+        local->addFile("/home/me/a.txt");
+        local->addFile("/home/me/b.txt");
+        local->addFolder("/home/me/Tool.app");
+        local->addSymbolicLink("/home/me/tool", "/home/me/Tool.app");
+        local->addSymbolicLink("/home/me/note", "/home/me/a.txt");
+        local->addAlias("/home/me/note alias", "/home/me/a.txt");
+        archive->addFile("/inner/c.txt");
+        archive->addFolder("/inner/Game.app");
+        archive->addSymbolicLink("/inner/link", "/inner/c.txt");
+        pane->paneView->list->move(100, 200);
+    }
+
+    FileInfo info(test::TestFileSystem& fileSystem, const std::string& path) {
+        return allowFileAccessInMainThread([&] {
+            return fileSystem.file(path).readInfo(FileInfoFields::stat | FileInfoFields::darwinAttributes);
+        });
+    }
+    // The info of a folder as a package, an application too when asked.
+    FileInfo package(test::TestFileSystem& fileSystem, const std::string& path, bool application) {
+        auto result = info(fileSystem, path);
+        result.fields = result.fields | FileInfoFields::darwinAttributes;
+        result.flags = result.flags | FileFlags::isPackage;
+        if (application)
+            result.flags = result.flags | FileFlags::isApplication;
+        return result;
+    }
+
+    // The pane shows folder with rows for names (row 0 the go-up row).
+    void show(test::TestFileSystem& fileSystem, const std::string& folder, const Names& names,
+              std::int64_t cursor) {
+        auto& list = *pane->list;
+        list.folder = info(fileSystem, folder);
+        list.rows = {ListModelItem::up(info(fileSystem, "/"))};
+        for (const auto& name : names)
+            list.rows.push_back(ListModelItem::file(info(fileSystem, folder + "/" + name)));
+        list.cursor = cursor;
+    }
+
+    ActionContext context(ActionArgs::Map args = {}) const {
+        return ActionContext(window, pane, other, args);
+    }
+
+    ShareAction action() {
+        return ShareAction({[this] { return std::shared_ptr<SharingServices>(sharing); },
+                            [this](std::unique_ptr<QMenu> menu, QPoint position) {
+                                shown = std::move(menu);
+                                shownAt = position;
+                            }});
+    }
+
+    Names shownTitles() const {
+        Names titles;
+        for (const QAction* item : shown->actions())
+            titles.push_back(item->text().toStdString() + (item->isEnabled() ? "" : " (disabled)"));
+        return titles;
+    }
+
+    test::WidgetApplication app;
+    std::shared_ptr<test::FakeWindow> window = test::FakeWindow::make();
+    std::shared_ptr<ShareTestPane> pane = std::make_shared<ShareTestPane>();
+    std::shared_ptr<ShareTestPane> other = std::make_shared<ShareTestPane>();
+    std::shared_ptr<ShareRecordingServices> sharing = std::make_shared<ShareRecordingServices>();
+    std::unique_ptr<QMenu> shown;
+    QPoint shownAt;
+    std::shared_ptr<test::TestFileSystem> local = test::TestFileSystem::make({.isLocal = true});
+    std::shared_ptr<test::TestFileSystem> archive =
+        test::TestFileSystem::make({.name = "a.zip", .features = {}});
+};
+
+TEST(ShareActionTest, ApplicableWithSourcesOrActiveLocalFiles) {
+    struct Case {
+        const char* name;
+        bool inArchive;
+        std::int64_t cursor;
+        std::vector<std::int64_t> selected;
+        ActionArgs::Map args;
+        bool expected;
+    };
+    const std::vector<Case> cases{
+        {"cursor on a local file", false, 1, {}, {}, true},
+        {"go-up row with a selection", false, 0, {2}, {}, true},
+        {"go-up row alone", false, 0, {}, {}, false},
+        {"archive without src", true, 1, {}, {}, false},
+        {"archive with src", true, 1, {}, {{"src", ostrel::AnyLuaValue("/home/me/a.txt")}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShareFixture f;
+        if (c.inArchive)
+            f.show(*f.archive, "/inner", {"c.txt"}, c.cursor);
+        else
+            f.show(*f.local, "/home/me", {"a.txt", "b.txt"}, c.cursor);
+        f.pane->list->selected = c.selected;
+        EXPECT_EQ(f.action().isApplicable(f.context(c.args)), c.expected);
+    }
+}
+
+TEST(ShareActionTest, MenuOffersTheServicesForTheSelectionAtTheCursorRow) {
+    ShareFixture f;
+    f.sharing->services = {{"Email", "mail-message-new"}};
+    f.show(*f.local, "/home/me", {"a.txt", "b.txt"}, 0);
+    f.pane->list->selected = {1, 2};
+    f.pane->paneView->rect = ostrel::Rect{{0, 40}, {300, 20}};
+    f.action().apply(f.context());
+
+    ASSERT_TRUE(f.shown);
+    EXPECT_EQ(f.shownAt, f.pane->paneView->list->mapToGlobal(QPoint(10, 50)));
+    EXPECT_EQ(f.shownTitles(), Names{"Email"});
+    f.shown->actions().front()->trigger();
+    EXPECT_EQ(f.sharing->performed, Names{"Email /home/me/a.txt /home/me/b.txt"});
+
+    // Without a cursor row nothing pops up.
+    f.shown.reset();
+    f.pane->paneView->rect.reset();
+    f.action().apply(f.context());
+    EXPECT_FALSE(f.shown);
+}
+
+TEST(ShareActionTest, OnlyLocalSourcesAreOfferedAndNoServiceGivesOneDisabledItem) {
+    ShareFixture f;
+    f.show(*f.local, "/home/me", {"a.txt"}, 1);
+    f.other->list->folder = f.info(*f.archive, "/inner");
+    f.pane->paneView->rect = ostrel::Rect{{0, 0}, {300, 20}};
+    const auto source = [](const char* path, const char* fs) {
+        return ostrel::AnyLuaValue(
+            ActionArgs::Map{{"path", ostrel::AnyLuaValue(path)}, {"fs", ostrel::AnyLuaValue(fs)}});
+    };
+    const std::vector<ostrel::AnyLuaValue> sources{source("/home/me/b.txt", "active"),
+                                                   source("/inner/c.txt", "target"),
+                                                   source("/home/me/a.txt", "active")};
+    f.action().apply(f.context({{"src", ostrel::AnyLuaValue(sources)}}));
+    ASSERT_EQ(f.sharing->asked.size(), 1u);
+    EXPECT_EQ(f.sharing->asked.front(), (Names{"/home/me/b.txt", "/home/me/a.txt"}));
+    ASSERT_TRUE(f.shown);
+    EXPECT_EQ(f.shownTitles(), Names{"No Sharing Services (disabled)"});
+}
+
+} // namespace
+} // namespace tovra
