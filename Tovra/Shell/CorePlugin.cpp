@@ -9,6 +9,7 @@
 #include "Tovra/FileSystems/DiskUsageContextMenuItemProvider.h"
 #include "Tovra/FileSystems/DiskUsageStatusListModelHandler.h"
 #include "Tovra/Menus/ContextMenuActions.h"
+#include "Tovra/Menus/CoreOpenWithHandlerContributor.h"
 #include "Tovra/Menus/FavoritesAction.h"
 #include "Tovra/Menus/GadgetActionProvider.h"
 #include "Tovra/Menus/HierarchyAction.h"
@@ -115,6 +116,8 @@ CorePlugin::CorePlugin(Environment environment) {
         component(std::make_shared<GadgetActionProvider>([configuration = environment.configuration] {
             return configuration ? configuration->get(GadgetConfiguration::gadgets()) : nullptr;
         })),
+        component(std::make_shared<CoreOpenWithHandlerContributor>(
+            CoreOpenWithHandlerContributor::Environment::standard())),
     };
     if (environment.terminalProvider)
         m_components.push_back(component(std::move(environment.terminalProvider)));

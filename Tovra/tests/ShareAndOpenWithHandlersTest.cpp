@@ -1,4 +1,8 @@
+#include "Tovra/Menus/CoreOpenWithHandlerContributor.h"
+#include "Tovra/Menus/LaunchOpenWithHandler.h"
+#include "Tovra/Menus/NavigateToOriginalFile.h"
 #include "Tovra/Menus/ShareAction.h"
+#include "Tovra/Menus/ShowPackageContentsHandler.h"
 #include "Tovra/tests/WidgetApplication.h"
 #include "TovraApi/FileModel/FilePointer.h"
 #include "TovraApi/UI/WeakActionContext.h"
@@ -224,6 +228,133 @@ TEST(ShareActionTest, OnlyLocalSourcesAreOfferedAndNoServiceGivesOneDisabledItem
     EXPECT_EQ(f.sharing->asked.front(), (Names{"/home/me/b.txt", "/home/me/a.txt"}));
     ASSERT_TRUE(f.shown);
     EXPECT_EQ(f.shownTitles(), Names{"No Sharing Services (disabled)"});
+}
+
+// The cursor row as a test sets it; absent for "no cursor row".
+struct ContributorCase {
+    const char* name;
+    std::vector<FileInfo> infos;
+    std::optional<FileInfo> linkTarget;
+    bool hasCursorRow;
+    Names expected;
+};
+
+TEST(CoreOpenWithHandlerContributorTest, EntriesFollowTheFileKind) {
+    ShareFixture f;
+    const auto app = f.package(*f.local, "/home/me/Tool.app", true);
+    const auto plainPackage = f.package(*f.local, "/home/me/Tool.app", false);
+    const auto link = f.info(*f.local, "/home/me/tool");
+    const auto fileLink = f.info(*f.local, "/home/me/note");
+    const auto alias = f.info(*f.local, "/home/me/note alias");
+    const auto text = f.info(*f.local, "/home/me/a.txt");
+    const Names navigation{"Navigate to Original File", "Navigate to Original File in New Tab"};
+    const std::vector<ContributorCase> cases{
+        {"application", {app}, {}, true, {"Show Package Contents", "Launch Application"}},
+        {"package only", {plainPackage}, {}, true, {"Show Package Contents"}},
+        {"link to an application, target loaded",
+         {link},
+         app,
+         true,
+         {"Show Package Contents", "Launch Application", navigation[0], navigation[1]}},
+        {"link, target not loaded", {link}, {}, true, navigation},
+        {"link to a plain file", {fileLink}, text, true, navigation},
+        {"alias", {alias}, {}, true, navigation},
+        {"package in an archive", {f.package(*f.archive, "/inner/Game.app", true)}, {}, true, {}},
+        {"link in an archive", {f.info(*f.archive, "/inner/link")}, {}, true, navigation},
+        {"plain file", {text}, {}, true, {}},
+        {"two files", {app, app}, {}, true, {}},
+        {"no cursor row", {app}, {}, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPixmap pixmap(8, 8);
+        pixmap.fill(Qt::red);
+        CoreOpenWithHandlerContributor contributor(
+            {[&](const ActionContext&) -> std::optional<CoreOpenWithHandlerContributor::CursorRow> {
+                 if (!c.hasCursorRow)
+                     return std::nullopt;
+                 return CoreOpenWithHandlerContributor::CursorRow{QIcon(pixmap), c.linkTarget};
+             },
+             nullptr, nullptr});
+        Names names;
+        for (const auto& handler : contributor.handlers(c.infos, f.context())) {
+            names.push_back(handler->name());
+            // Every entry carries the cursor row's icon, except the generic folder of package contents.
+            if (handler->name() != "Show Package Contents")
+                EXPECT_TRUE(handler->icon() && !handler->icon()->isNull()) << handler->name();
+        }
+        EXPECT_EQ(names, c.expected);
+    }
+}
+
+// Records applications launched with their files.
+class LaunchRecordingWorkspace final : public Workspace {
+public:
+    void openWithDefaultApplications(const std::vector<std::string>&, Completion) override {}
+    void openWithApplication(const std::string& application, const std::vector<std::string>& paths,
+                             Completion done) override {
+        launches.push_back(application + " with " + std::to_string(paths.size()));
+        done({});
+    }
+    Names launches;
+};
+
+TEST(CoreOpenWithHandlersTest, ShowPackageContentsAndLaunch) {
+    ShareFixture f;
+    const auto app = f.package(*f.local, "/home/me/Tool.app", true);
+    ShowPackageContentsHandler contents;
+    contents.apply({app}, f.context().toWeak());
+    EXPECT_EQ(f.pane->list->loads, Names{"/home/me/Tool.app"});
+
+    auto workspace = std::make_shared<LaunchRecordingWorkspace>();
+    LaunchOpenWithHandler launch(std::nullopt, [workspace] { return std::shared_ptr<Workspace>(workspace); });
+    launch.apply({app}, f.context().toWeak());
+    launch.apply({f.package(*f.archive, "/inner/Game.app", true)}, f.context().toWeak());
+    EXPECT_EQ(workspace->launches, Names{"/home/me/Tool.app with 0"});
+
+    // Chosen after the pane closed: contents needs the pane and does nothing; launching needs none.
+    const auto weak = f.context().toWeak();
+    f.pane.reset();
+    contents.apply({app}, weak);
+    launch.apply({app}, weak);
+    EXPECT_EQ(workspace->launches.size(), 2u);
+}
+
+TEST(CoreOpenWithHandlersTest, NavigationRunsTheActionFoundByIdWithTheFileAsSource) {
+    ShareFixture f;
+    f.show(*f.archive, "/inner", {"link"}, 1);
+    auto direct = std::make_shared<test::TestAction>("core.navigate.original", "Navigate");
+    auto inTab = std::make_shared<test::TestAction>("core.navigate.original.tab", "Navigate in Tab");
+    Names asked;
+    const auto lookup = [&](const std::string& id) -> std::shared_ptr<Action> {
+        asked.push_back(id);
+        return id == direct->id() ? direct : id == inTab->id() ? inTab : nullptr;
+    };
+
+    const auto localLink = f.info(*f.local, "/home/me/tool");
+    const auto archiveLink = f.info(*f.archive, "/inner/link");
+    NavigateToOriginalFile(std::nullopt, false, lookup).apply({localLink}, f.context().toWeak());
+    NavigateToOriginalFile(std::nullopt, true, lookup).apply({archiveLink}, f.context().toWeak());
+    EXPECT_EQ(asked, (Names{"core.navigate.original", "core.navigate.original.tab"}));
+
+    // A local file goes as its path, one of another file system as a path in the active pane's.
+    ASSERT_EQ(direct->record->applied, 1);
+    EXPECT_EQ(direct->record->contexts.front().args["src"]->as<std::string>(), "/home/me/tool");
+    ASSERT_EQ(inTab->record->applied, 1);
+    const auto inArchive = inTab->record->contexts.front().args.getSource();
+    ASSERT_TRUE(inArchive);
+    EXPECT_EQ(*inArchive, archiveLink.file);
+
+    // A missing action or a closed pane runs nothing.
+    NavigateToOriginalFile(std::nullopt, false, [](const std::string&) {
+        return nullptr;
+    }).apply({localLink}, f.context().toWeak());
+    const auto weak = f.context().toWeak();
+    direct->record->contexts.clear();
+    inTab->record->contexts.clear();
+    f.pane.reset();
+    NavigateToOriginalFile(std::nullopt, false, lookup).apply({localLink}, weak);
+    EXPECT_EQ(direct->record->applied, 1);
 }
 
 } // namespace
