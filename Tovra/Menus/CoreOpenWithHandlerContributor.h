@@ -2,6 +2,7 @@
 
 #include "Tovra/Config/Workspace.h"
 #include "Tovra/Menus/NavigateToOriginalFile.h"
+#include "TovraApi/Core/CoreComponent.h"
 #include "TovraApi/UI/OpenWithHandlerContributor.h"
 
 #include <functional>
@@ -12,7 +13,7 @@ namespace tovra {
 // The application's own Open With entries for one file: "Show Package Contents" and "Launch Application"
 // for a local package or application (a link's target when the cursor row has loaded it), and the two
 // "Navigate to Original File" entries for a link. The icon and link target come from the cursor row.
-class CoreOpenWithHandlerContributor final : public OpenWithHandlerContributor {
+class CoreOpenWithHandlerContributor final : public OpenWithHandlerContributor, public CoreComponent {
 public:
     // What the pane has loaded for its cursor row.
     struct CursorRow {
