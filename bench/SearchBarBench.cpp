@@ -47,7 +47,8 @@ std::vector<Delivery> makeDeliveries() {
             const int n = (row * 7 + d * 13) % 100'000;
             char name[40];
             std::snprintf(name, sizeof name, "report %05d.pdf", n);
-            const std::string folder = "/home/user/Documents/projects/project " + std::to_string(n % 37) + "/";
+            const std::string folder =
+                "/home/user/Documents/projects/project " + std::to_string(n % 37) + "/";
             delivery.items.push_back(
                 std::make_shared<LookUpSearchBarPathItem>(Path::get(folder + name), name, false));
             delivery.texts.emplace_back(name, folder + name);

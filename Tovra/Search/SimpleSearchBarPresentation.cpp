@@ -34,6 +34,35 @@ std::pair<char32_t, int> codePointAt(const QString& text, int i) {
     return {c.unicode(), 1};
 }
 
+// Lays the layout's text out on one unbounded line; false when there is nothing to lay out.
+bool searchBarLayOutLine(QTextLayout& layout) {
+    layout.setCacheEnabled(true);
+    layout.clearLayout();
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(1e6);
+    layout.endLayout();
+    return line.isValid();
+}
+
+// The highlight look over the highlighted ranges, cut at `kept` (the shown text less an ellipsis).
+QList<QTextLayout::FormatRange> searchBarHighlightFormats(const std::vector<HighlightRange>& highlights,
+                                                          int kept,
+                                                          const SearchBarTextAttributes& highlight) {
+    QList<QTextLayout::FormatRange> formats;
+    QTextCharFormat look;
+    look.setFont(highlight.font);
+    look.setForeground(highlight.color);
+    for (const HighlightRange& range : highlights) {
+        const int end = std::min(range.start + range.length, kept);
+        if (range.start >= end)
+            continue;
+        formats.append({range.start, end - range.start, look});
+    }
+    return formats;
+}
+
 } // namespace
 
 void drawSearchBarLine(QPainter& painter, const QString& text, const std::vector<HighlightRange>& highlights,
@@ -41,33 +70,22 @@ void drawSearchBarLine(QPainter& painter, const QString& text, const std::vector
                        double x, double baseline, double width, bool alignRight, Qt::TextElideMode elide) {
     if (width <= 0)
         return;
-    const QFontMetricsF metrics(plain.font);
-    const QString shown = metrics.elidedText(text, elide, width);
-    QList<QTextLayout::FormatRange> formats;
-    if (highlight) {
-        const int kept = shown == text ? int(text.size()) : std::max(0, int(shown.size()) - 1);
-        for (const HighlightRange& range : highlights) {
-            const int end = std::min(range.start + range.length, kept);
-            if (range.start >= end)
-                continue;
-            QTextLayout::FormatRange format;
-            format.start = range.start;
-            format.length = end - range.start;
-            format.format.setFont(highlight->font);
-            format.format.setForeground(highlight->color);
-            formats.append(format);
+    // Most lines fit: the layout that measures them draws them, shaped once.
+    const bool highlighted = highlight && !highlights.empty();
+    QTextLayout layout(text, plain.font);
+    if (highlighted)
+        layout.setFormats(searchBarHighlightFormats(highlights, int(text.size()), *highlight));
+    if (!searchBarLayOutLine(layout) || layout.lineAt(0).horizontalAdvance() > width) {
+        const QString shown = QFontMetricsF(plain.font).elidedText(text, elide, width);
+        layout.setText(shown);
+        if (highlighted) {
+            const int kept = shown == text ? int(text.size()) : std::max(0, int(shown.size()) - 1);
+            layout.setFormats(searchBarHighlightFormats(highlights, kept, *highlight));
         }
+        if (!searchBarLayOutLine(layout))
+            return;
     }
-    QTextLayout layout(shown, plain.font);
-    layout.setFormats(formats);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) {
-        layout.endLayout();
-        return;
-    }
-    line.setLineWidth(1e6);
-    layout.endLayout();
+    const QTextLine line = layout.lineAt(0);
     const double lineWidth = line.naturalTextWidth();
     const double left = alignRight ? x + width - lineWidth : x;
     painter.setPen(plain.color);

@@ -3,9 +3,11 @@
 #include "Tovra/Search/SearchBarQueryField.h"
 #include "Tovra/Search/SearchBarWindowController.h"
 #include "Tovra/Search/SimpleSearchBarPresentation.h"
+#include "Tovra/tests/RecordingPaintDevice.h"
 #include "Tovra/tests/WidgetApplication.h"
 
 #include <QImage>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -395,6 +397,60 @@ TEST(SearchBarHighlightTest, RowGeometryLeavesRoomForTheHint) {
     EXPECT_DOUBLE_EQ(hinted.titleWidth, 300 - 89);
     EXPECT_DOUBLE_EQ(hinted.hintX, 300 - 83);
     EXPECT_DOUBLE_EQ(hinted.hintWidth, 80);
+}
+
+// What a drawn line shows: its runs joined, the highlighted runs alone, and where it starts.
+TEST(SearchBarHighlightTest, LinesFitOrElideKeepingTheirHighlights) {
+    test::WidgetApplication app;
+    SearchBarTextAttributes plain{QFont(), QColor(Qt::red)};
+    plain.font.setPointSizeF(14);
+    SearchBarTextAttributes bold{plain.font, QColor(Qt::blue)};
+    bold.font.setBold(true);
+    const QFontMetricsF metrics(plain.font);
+    const double narrow = metrics.horizontalAdvance("Open File");
+    const QString ellipsis(QChar(0x2026));
+    const struct {
+        QString text;
+        std::vector<HighlightRange> highlights;
+        double width;
+        bool alignRight;
+        Qt::TextElideMode elide;
+        QString shown, highlighted;
+    } cases[] = {
+        {"Open File", {{5, 4}}, 1000, false, Qt::ElideRight, "Open File", "File"},
+        {"Open File", {}, 1000, true, Qt::ElideRight, "Open File", ""},
+        {"Open File and more", {{0, 4}}, narrow, false, Qt::ElideRight, {}, "Open"},
+        {"Open File and more", {{14, 4}}, narrow, false, Qt::ElideRight, {}, ""},
+        {"/home/user/Documents/report.pdf", {}, narrow, false, Qt::ElideMiddle, {}, ""},
+    };
+    for (const auto& c : cases) {
+        test::RecordingPaintDevice device(QSize(1200, 40));
+        {
+            QPainter painter(&device);
+            drawSearchBarLine(painter, c.text, c.highlights, plain, &bold, 10, 20, c.width, c.alignRight,
+                              c.elide);
+        }
+        QString shown, highlighted;
+        for (const auto& run : device.texts) {
+            shown += run.text;
+            if (run.colour == bold.color)
+                highlighted += run.text;
+        }
+        const std::string label = c.text.toStdString() + " in " + std::to_string(c.width);
+        EXPECT_EQ(highlighted, c.highlighted) << label;
+        if (!c.shown.isEmpty()) {
+            EXPECT_EQ(shown, c.shown) << label;
+        } else {
+            EXPECT_EQ(shown, metrics.elidedText(c.text, c.elide, c.width)) << label;
+            EXPECT_TRUE(shown.contains(ellipsis)) << label;
+        }
+        ASSERT_FALSE(device.texts.empty()) << label;
+        const double left = device.texts.front().baseline.x();
+        if (c.alignRight)
+            EXPECT_NEAR(left, 10 + c.width - metrics.horizontalAdvance(c.text), 1) << label;
+        else
+            EXPECT_NEAR(left, 10, 0.5) << label;
+    }
 }
 
 } // namespace
