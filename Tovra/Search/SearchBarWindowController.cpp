@@ -61,14 +61,15 @@ private:
 
 void SearchBarItemCollectorImpl::collect(const std::vector<std::shared_ptr<SearchBarItem>>& items,
                                          bool isComplete) {
-    auto deliver = [bar = m_searchBar, query = m_query, items, isComplete] {
+    if (platform::MainQueue::isMainThread()) {
+        if (const auto controller = m_searchBar.lock())
+            controller->setResult({m_query, items, isComplete});
+        return;
+    }
+    platform::MainQueue::shared().async([bar = m_searchBar, query = m_query, items, isComplete]() mutable {
         if (const auto controller = bar.lock())
-            controller->setResult({query, items, isComplete});
-    };
-    if (platform::MainQueue::isMainThread())
-        deliver();
-    else
-        platform::MainQueue::shared().async(std::move(deliver));
+            controller->setResult({std::move(query), std::move(items), isComplete});
+    });
 }
 
 SearchBarWindowController::SearchBarWindowController() = default;
