@@ -15,21 +15,7 @@
 namespace tovra::gui {
 namespace {
 
-QString visibleSearchBar() {
-    return xdotoolOutput({"search", "--onlyvisible", "--name", "^Search Action$"}).trimmed();
-}
-
-// Waits for the bar and gives it the keyboard, as there is no window manager to do it.
-bool focusSearchBar() {
-    QString bar;
-    const bool shown = waitFor(
-        [&] {
-            bar = visibleSearchBar().section('\n', 0, 0);
-            return !bar.isEmpty();
-        },
-        10000);
-    return shown && xdotool({"windowfocus", "--sync", bar}) && (settle(300), true);
-}
+const QString actionsPickerTitle = "Search Action";
 
 TEST(ActionsPickerCheck, CtrlShiftPRunsAnActionAndReopensOnIt) {
     test::TempFolder root;
@@ -59,20 +45,20 @@ TEST(ActionsPickerCheck, CtrlShiftPRunsAnActionAndReopensOnIt) {
     settle(500);
 
     ASSERT_TRUE(pressKey("ctrl+shift+p"));
-    ASSERT_TRUE(focusSearchBar());
+    ASSERT_TRUE(focusWindowNamed(actionsPickerTitle));
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "hidden"}));
     settle(300);
     ASSERT_TRUE(pressKey("Down"));
     saveScreenshot("actions-typed.png");
     ASSERT_TRUE(pressKey("Return"));
-    EXPECT_TRUE(waitFor([] { return visibleSearchBar().isEmpty(); }, 5000));
+    EXPECT_TRUE(windowNamedClosed(actionsPickerTitle));
     settle(800);
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
     settle(300);
     saveScreenshot("actions-hidden-listed.png");
 
     ASSERT_TRUE(pressKey("ctrl+shift+p"));
-    ASSERT_TRUE(focusSearchBar());
+    ASSERT_TRUE(focusWindowNamed(actionsPickerTitle));
     saveScreenshot("actions-picker.png");
     ASSERT_TRUE(xdotool({"keydown", "alt"}));
     settle(500);
@@ -80,7 +66,7 @@ TEST(ActionsPickerCheck, CtrlShiftPRunsAnActionAndReopensOnIt) {
     ASSERT_TRUE(xdotool({"keyup", "alt"}));
     settle(200);
     ASSERT_TRUE(pressKey("Escape"));
-    EXPECT_TRUE(waitFor([] { return visibleSearchBar().isEmpty(); }, 5000));
+    EXPECT_TRUE(windowNamedClosed(actionsPickerTitle));
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));

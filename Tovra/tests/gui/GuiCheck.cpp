@@ -182,4 +182,28 @@ bool pressKey(const QString& key) {
     return sent;
 }
 
+QString visibleWindowNamed(const QString& title) {
+    return xdotoolOutput({"search", "--onlyvisible", "--name", "^" + title + "$"})
+        .trimmed()
+        .section('\n', 0, 0);
+}
+
+bool focusWindowNamed(const QString& title) {
+    QString window;
+    const bool shown = waitFor(
+        [&] {
+            window = visibleWindowNamed(title);
+            return !window.isEmpty();
+        },
+        10000);
+    if (!shown || !xdotool({"windowfocus", "--sync", window}))
+        return false;
+    settle(300);
+    return true;
+}
+
+bool windowNamedClosed(const QString& title) {
+    return waitFor([&] { return visibleWindowNamed(title).isEmpty(); }, 5000);
+}
+
 } // namespace tovra::gui

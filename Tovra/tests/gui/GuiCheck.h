@@ -56,4 +56,12 @@ bool pressKey(const QString& key);
 // Lets work posted to the main queue run on Qt's event loop; installed once per program.
 void installPoster();
 
+// The first visible window whose whole name matches the pattern title; empty when there is none.
+QString visibleWindowNamed(const QString& title);
+// Waits up to 10 s for a visible window named title and gives it the keyboard, as there is no window
+// manager to do it; false when none showed.
+bool focusWindowNamed(const QString& title);
+// Waits up to 5 s until no visible window is named title.
+bool windowNamedClosed(const QString& title);
+
 } // namespace tovra::gui

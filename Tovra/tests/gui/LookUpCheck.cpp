@@ -16,28 +16,6 @@
 namespace tovra::gui {
 namespace {
 
-QString visibleLookUpBar(const QString& title) {
-    return xdotoolOutput({"search", "--onlyvisible", "--name", "^" + title + "$"})
-        .trimmed()
-        .section('\n', 0, 0);
-}
-
-// Waits for the bar and gives it the keyboard, as there is no window manager to do it.
-bool focusLookUpBar(const QString& title) {
-    QString bar;
-    const bool shown = waitFor(
-        [&] {
-            bar = visibleLookUpBar(title);
-            return !bar.isEmpty();
-        },
-        10000);
-    return shown && xdotool({"windowfocus", "--sync", bar}) && (settle(300), true);
-}
-
-bool lookUpBarClosed(const QString& title) {
-    return waitFor([&] { return visibleLookUpBar(title).isEmpty(); }, 5000);
-}
-
 TEST(LookUpCheck, FiltersPathsAndFoundFilesInTheRealProgram) {
     test::TempFolder root;
     std::filesystem::create_directories(root / "home/work/sub");
@@ -64,7 +42,7 @@ TEST(LookUpCheck, FiltersPathsAndFoundFilesInTheRealProgram) {
 
     // A filter suggestion becomes a token.
     ASSERT_TRUE(pressKey("ctrl+shift+f"));
-    ASSERT_TRUE(focusLookUpBar("Look Up Here"));
+    ASSERT_TRUE(focusWindowNamed("Look Up Here"));
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "fi"}));
     settle(500);
     ASSERT_TRUE(pressKey("Down"));
@@ -72,13 +50,13 @@ TEST(LookUpCheck, FiltersPathsAndFoundFilesInTheRealProgram) {
     settle(800);
     saveScreenshot("lookup-token.png");
     ASSERT_TRUE(pressKey("Escape"));
-    ASSERT_TRUE(lookUpBarClosed("Look Up Here"));
+    ASSERT_TRUE(windowNamedClosed("Look Up Here"));
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
     settle(300);
 
     // A typed path lists the pane's folder; Tab completes the listed folder.
     ASSERT_TRUE(pressKey("ctrl+shift+f"));
-    ASSERT_TRUE(focusLookUpBar("Look Up Here"));
+    ASSERT_TRUE(focusWindowNamed("Look Up Here"));
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "./su"}));
     settle(500);
     saveScreenshot("lookup-listed.png");
@@ -87,19 +65,19 @@ TEST(LookUpCheck, FiltersPathsAndFoundFilesInTheRealProgram) {
     settle(800);
     saveScreenshot("lookup-path.png");
     ASSERT_TRUE(pressKey("Escape"));
-    ASSERT_TRUE(lookUpBarClosed("Look Up Here"));
+    ASSERT_TRUE(windowNamedClosed("Look Up Here"));
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
     settle(300);
 
     // A name found on the computer opens its folder with the file selected.
     ASSERT_TRUE(pressKey("ctrl+f"));
-    ASSERT_TRUE(focusLookUpBar("Look Up"));
+    ASSERT_TRUE(focusWindowNamed("Look Up"));
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "report-q"}));
     settle(1500);
     saveScreenshot("lookup.png");
     ASSERT_TRUE(pressKey("Down"));
     ASSERT_TRUE(pressKey("Return"));
-    EXPECT_TRUE(lookUpBarClosed("Look Up"));
+    EXPECT_TRUE(windowNamedClosed("Look Up"));
     settle(800);
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
     settle(300);
