@@ -8,6 +8,7 @@
 #include "Tovra/Panes/MutableListModelImpl.h"
 #include "TovraApi/FileModel/ResolvedFilePointer.h"
 #include "TovraApi/FileModel/SizeFileComparator.h"
+#include "bench/PeerProgram.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,16 +18,12 @@
 #include <malloc.h>
 #include <memory>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unicode/coll.h>
 #include <unicode/unistr.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -79,21 +76,7 @@ std::string makeFolder() {
 }
 
 double timeFind(const std::string& folder) {
-    const char* argv[] = {"find", folder.c_str(), "-maxdepth", "1", "-printf", "%s %T@ %m\n", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "find", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
-        std::perror("find");
-        std::exit(1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const double seconds = secondsSince(start);
-    posix_spawn_file_actions_destroy(&actions);
-    return seconds;
+    return bench::timePeerProgram({"find", folder, "-maxdepth", "1", "-printf", "%s %T@ %m\n"});
 }
 
 class TimingHandler final : public tovra::PaneModelHandler {

@@ -5,17 +5,14 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/Search/LookUpSearchBarItemProvider.h"
 #include "Tovra/Search/WalkerMetadataQuery.h"
+#include "bench/PeerProgram.h"
 
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -49,21 +46,7 @@ std::string makeTree() {
 }
 
 double timeFind(const std::string& root, const char* pattern) {
-    const char* argv[] = {"find", root.c_str(), "-iname", pattern, nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "find", &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
-        std::perror("find");
-        std::exit(1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const double seconds = secondsSince(start);
-    posix_spawn_file_actions_destroy(&actions);
-    return seconds;
+    return bench::timePeerProgram({"find", root, "-iname", pattern});
 }
 
 struct WalkTimes {
