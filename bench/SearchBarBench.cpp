@@ -73,7 +73,7 @@ void BM_SearchBarDeliveries(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kDeliveries);
 }
-BENCHMARK(BM_SearchBarDeliveries)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SearchBarDeliveries)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_QListViewDeliveries(benchmark::State& state) {
     const QSize rowSize(list->viewport()->width(), kRowHeight);
@@ -94,7 +94,7 @@ void BM_QListViewDeliveries(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kDeliveries);
 }
-BENCHMARK(BM_QListViewDeliveries)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_QListViewDeliveries)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void openBar() {
     SearchBarWindowController::Options options;
