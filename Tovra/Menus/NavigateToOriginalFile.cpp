@@ -1,5 +1,6 @@
 #include "Tovra/Menus/NavigateToOriginalFile.h"
 
+#include "Ostrel/values/LuaValues.h"
 #include "Platform/Log/Log.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"

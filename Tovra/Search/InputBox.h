@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tovra/UI/SheetWindow.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>

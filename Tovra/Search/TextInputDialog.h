@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tovra/Search/CompletionCandidate.h"
+#include "Tovra/UI/SheetWindow.h"
 
 #include <QLabel>
 #include <QPointer>

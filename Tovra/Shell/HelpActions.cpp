@@ -9,6 +9,7 @@
 #include "Tovra/Shell/UpdateSettingsWindowController.h"
 #include "Tovra/Shell/Updater.h"
 #include "Tovra/State/TovraState.h"
+#include "Tovra/UI/WindowController.h"
 #include "Tovra/UI/WindowModalAlert.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
