@@ -50,7 +50,6 @@ std::vector<Row> tableRows() {
 // Rows still being built elsewhere: missing here until then.
 const std::set<std::string> expectedMissing{
     "core.open.as",
-    "core.share",
 };
 
 // Names that say what the action does on Linux, where the table names another system's tool.

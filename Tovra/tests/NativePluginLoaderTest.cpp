@@ -2,7 +2,6 @@
 
 #include "Platform/Log/Log.h"
 #include "Tovra/Actions/CoreActionProvider.h"
-#include "Tovra/Menus/GadgetActionProvider.h"
 #include "Tovra/Panes/WindowTitleHandler.h"
 #include "Tovra/Plugins/PluginSource.h"
 #include "Tovra/Shell/CorePlugin.h"
@@ -96,8 +95,11 @@ TEST(NativePluginLoader, TheCorePluginComesAsItsRecordItselfAndItsComponentsInOr
               fs::read_symlink("/proc/self/exe").string());
     EXPECT_EQ(std::any_cast<std::shared_ptr<Plugin>>(entries[1]), core);
     EXPECT_TRUE(std::dynamic_pointer_cast<CoreActionProvider>(extensionOf(entries[2])));
-    EXPECT_TRUE(std::dynamic_pointer_cast<WindowTitleHandler>(extensionOf(entries[entries.size() - 2])));
-    EXPECT_TRUE(std::dynamic_pointer_cast<GadgetActionProvider>(extensionOf(entries.back())));
+    for (std::size_t i = 0; i < components.size(); ++i)
+        EXPECT_EQ(extensionOf(entries[2 + i]), extensionOf(components[i])) << i;
+    EXPECT_TRUE(std::any_of(components.begin(), components.end(), [](const std::any& component) {
+        return std::dynamic_pointer_cast<WindowTitleHandler>(extensionOf(component)) != nullptr;
+    }));
 }
 
 } // namespace
