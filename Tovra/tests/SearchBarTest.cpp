@@ -6,8 +6,8 @@
 #include "Tovra/tests/RecordingPaintDevice.h"
 #include "Tovra/tests/WidgetApplication.h"
 
-#include <QImage>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
