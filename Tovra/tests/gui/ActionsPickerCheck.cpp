@@ -36,13 +36,10 @@ TEST(ActionsPickerCheck, CtrlShiftPRunsAnActionAndReopensOnIt) {
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
     QProcess program;
-    ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
-                             QString::fromStdString(root / "home")));
-    const QString window = processWindow(program);
+    const QString window =
+        startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home"));
     ASSERT_FALSE(window.isEmpty());
-    settle(1000);
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
-    settle(500);
 
     ASSERT_TRUE(pressKey("ctrl+shift+p"));
     ASSERT_TRUE(focusWindowNamed(actionsPickerTitle));

@@ -59,12 +59,8 @@ TEST(ArchiveCheck, AltF9ExtractsThroughTheArchiveModuleAndNothingEscapes) {
     QProcess program;
     auto environment = programEnvironment(QString::fromStdString(root.path()));
     environment.remove("TOVRA_PLUGINS");
-    ASSERT_TRUE(startProgram(program, environment, QString::fromStdString(root / "home")));
-    const QString window = processWindow(program);
+    const QString window = startAndFocusProgram(program, environment, QString::fromStdString(root / "home"));
     ASSERT_FALSE(window.isEmpty());
-    settle(1000);
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
-    settle(500);
 
     // Rows: the go-up row, docs.tar.bz2, evil.tar, notes.zip.
     for (const char* key : {"Home", "Down", "alt+F9"})

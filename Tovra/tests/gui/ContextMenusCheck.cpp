@@ -64,13 +64,10 @@ TEST(ContextMenusCheck, OpenWithFileMenuAndFolderMenu) {
     fs::permissions(root / "run", fs::perms::owner_all);
 
     QProcess program;
-    ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
-                             QString::fromStdString(root / "home")));
-    const QString window = processWindow(program);
+    const QString window =
+        startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home"));
     ASSERT_FALSE(window.isEmpty());
-    settle(1000);
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
-    settle(500);
 
     // Rows: the go-up row and notes.txt. Shift+Return, "rec" and Return open it with the recorder.
     ASSERT_TRUE(pressKeys({"Home", "End", "shift+Return"}));

@@ -168,6 +168,20 @@ QString processWindow(const QProcess& program) {
     return window;
 }
 
+QString startAndFocusProgram(QProcess& program, const QProcessEnvironment& environment,
+                             const QString& folder) {
+    if (!startProgram(program, environment, folder))
+        return {};
+    const QString window = processWindow(program);
+    if (window.isEmpty())
+        return {};
+    settle(1000);
+    if (!xdotool({"windowfocus", "--sync", window}))
+        return {};
+    settle(500);
+    return window;
+}
+
 void installPoster() {
     static const bool installed = [] {
         platform::installQtMainQueuePoster();

@@ -50,6 +50,12 @@ bool startProgram(QProcess& program, const QProcessEnvironment& environment, con
 // The first visible window of a running process; empty when none showed within 30 s.
 QString processWindow(const QProcess& program);
 
+// Starts the program (as startProgram), waits for its main window and gives it the keyboard focus: a bare
+// X server has no window manager to activate it. The window; empty when the program did not start or
+// showed none.
+QString startAndFocusProgram(QProcess& program, const QProcessEnvironment& environment,
+                             const QString& folder);
+
 // Presses one key or chord and gives the program 300 ms to act on it.
 bool pressKey(const QString& key);
 

@@ -22,12 +22,9 @@ TEST(HierarchyCheck, BoundKeyTypedLettersAndReturnOpenAParent) {
     const QString home = QString::fromStdString(root / "home");
 
     QProcess program;
-    ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())), home));
-    const QString window = processWindow(program);
+    const QString window =
+        startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())), home);
     ASSERT_FALSE(window.isEmpty());
-    settle(1000);
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
-    settle(500);
 
     QString title;
     const auto titleEndsWith = [&](const QString& end) {

@@ -31,13 +31,10 @@ TEST(LuaPaneHandlerCheck, AListModelHandlerFollowsTheCursor) {
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
     QProcess program;
-    ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
-                             QString::fromStdString(root / "home")));
-    const QString window = processWindow(program);
+    const QString window =
+        startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home"));
     ASSERT_FALSE(window.isEmpty());
-    settle(1000);
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
-    settle(500);
 
     // Two rows down reach the last file wherever the cursor started; one up is the first.
     const std::pair<const char*, const char*> moves[] = {

@@ -115,12 +115,8 @@ TEST(TerminalCheck, TheProgramsToggleKeyOpensAShellThatFollowsThePane) {
     environment.insert("SHELL", "/bin/sh");
     environment.insert("ENV", "");
     QProcess program;
-    ASSERT_TRUE(startProgram(program, environment, QString::fromStdString(home)));
-    const QString window = processWindow(program);
+    const QString window = startAndFocusProgram(program, environment, QString::fromStdString(home));
     ASSERT_FALSE(window.isEmpty());
-    settle(1000);
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
-    settle(500);
     // Each command writes where the shell is to a file of the home folder.
     const auto runInShell = [&](const QString& command) {
         settle(1000); // the shell starts, or settles after following the pane
