@@ -647,13 +647,14 @@ std::vector<std::string> hiddenCopies(const std::string& folder) {
 }
 
 // A replacement killed at any moment leaves no hidden file behind, but for the instant between naming the
-// new file and renaming it over the old one, when it leaves the target's own hidden name; one left from
-// before goes with the next copy to the same target.
+// new file and renaming it over the old one, when it leaves a hidden name of its target; those left from
+// before go with the next whole copy to the same target.
 TEST_F(CopyTaskLocalTest, AnInterruptedReplacementLeavesNoHiddenFile) {
     const auto oldContent = localBytes(1 << 20, 'o');
     tmp.write("new/big", localBytes(64 << 20, 'n'));
     std::mt19937 random(4321);
     int finished = 0;
+    int leftBehind = 0;
     for (int round = 0; round < 30; ++round) {
         tmp.write("dst/big", oldContent);
         const pid_t child = ::fork();
@@ -670,11 +671,13 @@ TEST_F(CopyTaskLocalTest, AnInterruptedReplacementLeavesNoHiddenFile) {
         if (WIFEXITED(status))
             ++finished;
         const auto hidden = hiddenCopies(tmp / "dst");
-        EXPECT_TRUE(hidden.empty() || hidden == std::vector<std::string>{temporaryCopyName("big")})
-            << "round " << round << ": " << hidden.front();
+        leftBehind += hidden.empty() ? 0 : 1;
+        for (const auto& name : hidden)
+            EXPECT_TRUE(name.starts_with(".big.")) << "round " << round << ": " << name;
     }
-    // Some rounds were cut short.
+    // Some rounds were cut short; a copy killed while it writes (most of its time) leaves nothing.
     EXPECT_LT(finished, 30);
+    EXPECT_LT(leftBehind, (30 - finished) / 2);
 
     const auto stale = tmp.write("dst/" + temporaryCopyName("big"), oldContent);
     tmp.write("dst/.other.0123abcd.tovra-part", "another target's");
