@@ -76,7 +76,7 @@ std::string makeFolder() {
 }
 
 double timeFind(const std::string& folder) {
-    return bench::timePeerProgram({"find", folder, "-maxdepth", "1", "-printf", "%s %T@ %m\n"});
+    return bench::runProgram({"find", folder, "-maxdepth", "1", "-printf", "%s %T@ %m\n"}, true);
 }
 
 class TimingHandler final : public tovra::PaneModelHandler {

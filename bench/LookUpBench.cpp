@@ -46,7 +46,7 @@ std::string makeTree() {
 }
 
 double timeFind(const std::string& root, const char* pattern) {
-    return bench::timePeerProgram({"find", root, "-iname", pattern});
+    return bench::runProgram({"find", root, "-iname", pattern}, true);
 }
 
 struct WalkTimes {

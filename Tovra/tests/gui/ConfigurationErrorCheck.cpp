@@ -57,19 +57,8 @@ public:
     // The lightness of a point of the left list below its rows.
     int listLightness() {
         if (probe.isNull()) {
-            int x = 0, y = 0, width = 0, height = 0;
-            for (const QString& line : xdotoolOutput({"getwindowgeometry", "--shell", window}).split('\n')) {
-                const int value = line.section('=', 1).toInt();
-                if (line.startsWith("X="))
-                    x = value;
-                else if (line.startsWith("Y="))
-                    y = value;
-                else if (line.startsWith("WIDTH="))
-                    width = value;
-                else if (line.startsWith("HEIGHT="))
-                    height = value;
-            }
-            probe = QPoint(x + width / 4, y + height * 2 / 3);
+            const QRect frame = windowGeometry(window);
+            probe = QPoint(frame.x() + frame.width() / 4, frame.y() + frame.height() * 2 / 3);
         }
         return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(probe).lightness();
     }

@@ -35,21 +35,10 @@ TEST(ConfigurationReloadCheck, SavingTheConfigurationRepaintsTheRunningProgram) 
     settle(1500);
 
     // A point of the left list below its rows: the list's background.
-    int x = 0, y = 0, width = 0, height = 0;
-    for (const QString& line : xdotoolOutput({"getwindowgeometry", "--shell", window}).split('\n')) {
-        const QString value = line.section('=', 1);
-        if (line.startsWith("X="))
-            x = value.toInt();
-        else if (line.startsWith("Y="))
-            y = value.toInt();
-        else if (line.startsWith("WIDTH="))
-            width = value.toInt();
-        else if (line.startsWith("HEIGHT="))
-            height = value.toInt();
-    }
-    ASSERT_GT(width, 100);
-    ASSERT_GT(height, 100);
-    const QPoint probe(x + width / 4, y + height * 2 / 3);
+    const QRect frame = windowGeometry(window);
+    ASSERT_GT(frame.width(), 100);
+    ASSERT_GT(frame.height(), 100);
+    const QPoint probe(frame.x() + frame.width() / 4, frame.y() + frame.height() * 2 / 3);
     const auto lightness = [&] {
         return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(probe).lightness();
     };

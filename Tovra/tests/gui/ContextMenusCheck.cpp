@@ -90,21 +90,10 @@ TEST(ContextMenusCheck, OpenWithFileMenuAndFolderMenu) {
         waitFor([&] { return copiesOf(root / "home", "notes.txt", "some notes\n").size() == 1; }, 10000));
 
     // A right click below the rows shows the folder menu; its first item makes a new folder.
-    int x = 0, y = 0, width = 0, height = 0;
-    for (const QString& geometry : xdotoolOutput({"getwindowgeometry", "--shell", window}).split('\n')) {
-        const QString value = geometry.section('=', 1);
-        if (geometry.startsWith("X="))
-            x = value.toInt();
-        else if (geometry.startsWith("Y="))
-            y = value.toInt();
-        else if (geometry.startsWith("WIDTH="))
-            width = value.toInt();
-        else if (geometry.startsWith("HEIGHT="))
-            height = value.toInt();
-    }
-    ASSERT_GT(height, 100);
-    ASSERT_TRUE(xdotool(
-        {"mousemove", "--sync", QString::number(x + width / 4), QString::number(y + height * 2 / 3)}));
+    const QRect frame = windowGeometry(window);
+    ASSERT_GT(frame.height(), 100);
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", QString::number(frame.x() + frame.width() / 4),
+                         QString::number(frame.y() + frame.height() * 2 / 3)}));
     ASSERT_TRUE(xdotool({"click", "3"}));
     settle(300);
     ASSERT_TRUE(pressKey("Down"));

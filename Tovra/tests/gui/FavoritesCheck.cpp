@@ -45,14 +45,7 @@ TEST(FavoritesCheck, CtrlDOpensAFavoriteAndCtrlShiftDAddsTheFolder) {
     ASSERT_FALSE(window.isEmpty());
 
     QString title;
-    const auto titleEndsWith = [&](const QString& end) {
-        return waitFor(
-            [&] {
-                title = xdotoolOutput({"getwindowname", window});
-                return title.endsWith(end);
-            },
-            10000);
-    };
+    const auto titleEndsWith = [&](const QString& end) { return waitForTitleEnding(window, end, title); };
 
     ASSERT_TRUE(pressKey("ctrl+d"));
     settle(500);

@@ -35,14 +35,7 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
     ASSERT_FALSE(window.isEmpty());
 
     QString title;
-    const auto titleEndsWith = [&](const QString& end) {
-        return waitFor(
-            [&] {
-                title = xdotoolOutput({"getwindowname", window});
-                return title.endsWith(end);
-            },
-            10000);
-    };
+    const auto titleEndsWith = [&](const QString& end) { return waitForTitleEnding(window, end, title); };
     const auto onDisk = [&](const std::string& relative) {
         return waitFor([&] { return fs::exists(root / relative); }, 10000);
     };

@@ -156,6 +156,31 @@ bool startProgram(QProcess& program, const QProcessEnvironment& environment, con
     return program.waitForStarted(10000);
 }
 
+QRect windowGeometry(const QString& window) {
+    int x = 0, y = 0, width = 0, height = 0;
+    for (const QString& line : xdotoolOutput({"getwindowgeometry", "--shell", window}).split('\n')) {
+        const int value = line.section('=', 1).toInt();
+        if (line.startsWith("X="))
+            x = value;
+        else if (line.startsWith("Y="))
+            y = value;
+        else if (line.startsWith("WIDTH="))
+            width = value;
+        else if (line.startsWith("HEIGHT="))
+            height = value;
+    }
+    return {x, y, width, height};
+}
+
+bool waitForTitleEnding(const QString& window, const QString& end, QString& title, int timeoutMs) {
+    return waitFor(
+        [&] {
+            title = xdotoolOutput({"getwindowname", window});
+            return title.endsWith(end);
+        },
+        timeoutMs);
+}
+
 QString processWindow(const QProcess& program) {
     const QString pid = QString::number(program.processId());
     QString window;

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -46,6 +47,12 @@ QProcessEnvironment programEnvironment(const QString& root);
 // Starts the built program with that environment in that folder, its error output going to the check's;
 // false when it did not start.
 bool startProgram(QProcess& program, const QProcessEnvironment& environment, const QString& folder);
+
+// The window's place and size on the screen (xdotool's geometry); empty when it is unknown.
+QRect windowGeometry(const QString& window);
+
+// Waits up to timeoutMs for the window's title to end in end; the last title read goes to title.
+bool waitForTitleEnding(const QString& window, const QString& end, QString& title, int timeoutMs = 10000);
 
 // The first visible window of a running process; empty when none showed within 30 s.
 QString processWindow(const QProcess& program);

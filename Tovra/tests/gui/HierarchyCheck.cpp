@@ -27,14 +27,7 @@ TEST(HierarchyCheck, BoundKeyTypedLettersAndReturnOpenAParent) {
     ASSERT_FALSE(window.isEmpty());
 
     QString title;
-    const auto titleEndsWith = [&](const QString& end) {
-        return waitFor(
-            [&] {
-                title = xdotoolOutput({"getwindowname", window});
-                return title.endsWith(end);
-            },
-            10000);
-    };
+    const auto titleEndsWith = [&](const QString& end) { return waitForTitleEnding(window, end, title); };
     // Each folder holds one entry below the go-up row.
     for (const char* name : {"alpha", "bravo", "charlie", "delta"}) {
         for (const char* key : {"Home", "Down", "Return"})

@@ -86,18 +86,7 @@ TEST(IconThemeCheck, RowsShowFolderIconsWithoutADesktopTheme) {
         settle(2500);
 
         // The window's place on the screen.
-        QRect frame;
-        for (const QString& line : xdotoolOutput({"getwindowgeometry", "--shell", window}).split('\n')) {
-            const auto value = line.section('=', 1).toInt();
-            if (line.startsWith("X="))
-                frame.moveLeft(value);
-            else if (line.startsWith("Y="))
-                frame.moveTop(value);
-            else if (line.startsWith("WIDTH="))
-                frame.setWidth(value);
-            else if (line.startsWith("HEIGHT="))
-                frame.setHeight(value);
-        }
+        const QRect frame = windowGeometry(window);
         ASSERT_GT(frame.width(), 100);
         const QImage screen(saveScreenshot(c.screenshot));
         ASSERT_FALSE(screen.isNull());

@@ -55,14 +55,7 @@ TEST(OpenCheck, ReturnEntersALinkedFolderAndOpensATextFile) {
     ASSERT_FALSE(window.isEmpty());
 
     QString title;
-    const auto titleEndsWith = [&](const QString& end) {
-        return waitFor(
-            [&] {
-                title = xdotoolOutput({"getwindowname", window});
-                return title.endsWith(end);
-            },
-            10000);
-    };
+    const auto titleEndsWith = [&](const QString& end) { return waitForTitleEnding(window, end, title); };
 
     // Rows: the go-up row, docs, note.txt, to-docs. Return on to-docs enters the link's own path.
     for (const char* key : {"Home", "End"})

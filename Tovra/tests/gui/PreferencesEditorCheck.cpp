@@ -35,22 +35,6 @@ bool typeText(const QString& text) {
     return xdotool({"type", "--delay", "40", text});
 }
 
-QRect geometryOf(const QString& window) {
-    int x = 0, y = 0, width = 0, height = 0;
-    for (const QString& line : xdotoolOutput({"getwindowgeometry", "--shell", window}).split('\n')) {
-        const QString value = line.section('=', 1);
-        if (line.startsWith("X="))
-            x = value.toInt();
-        else if (line.startsWith("Y="))
-            y = value.toInt();
-        else if (line.startsWith("WIDTH="))
-            width = value.toInt();
-        else if (line.startsWith("HEIGHT="))
-            height = value.toInt();
-    }
-    return {x, y, width, height};
-}
-
 TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites) {
     test::TempFolder root;
     root.write("home/notes.txt", "text");
@@ -66,7 +50,7 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
     const QString mainWindow = processWindow(program);
     ASSERT_FALSE(mainWindow.isEmpty());
     settle(1500);
-    const QRect mainGeometry = geometryOf(mainWindow);
+    const QRect mainGeometry = windowGeometry(mainWindow);
     ASSERT_GT(mainGeometry.width(), 100);
 
     ASSERT_TRUE(pressKey("ctrl+comma"));
@@ -135,7 +119,7 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
     settle(800);
     saveScreenshot("favorites-editor.png");
     // Below the text: the editor's own ground, dark under the Dark theme.
-    const QRect favoritesGeometry = geometryOf(favorites);
+    const QRect favoritesGeometry = windowGeometry(favorites);
     const QPoint editorGround(favoritesGeometry.x() + favoritesGeometry.width() / 2,
                               favoritesGeometry.y() + favoritesGeometry.height() * 3 / 4);
     EXPECT_LT(QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(editorGround).lightness(),

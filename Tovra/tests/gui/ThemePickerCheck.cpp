@@ -50,18 +50,9 @@ TEST(ThemePickerCheck, CtrlShiftTPreviewsRestoresAndChoosesATheme) {
     settle(1000);
 
     // A point of the left list below its rows, left of where the picker floats.
-    int x = 0, y = 0, height = 0;
-    for (const QString& line : xdotoolOutput({"getwindowgeometry", "--shell", window}).split('\n')) {
-        const QString value = line.section('=', 1);
-        if (line.startsWith("X="))
-            x = value.toInt();
-        else if (line.startsWith("Y="))
-            y = value.toInt();
-        else if (line.startsWith("HEIGHT="))
-            height = value.toInt();
-    }
-    ASSERT_GT(height, 300);
-    const QPoint probe(x + 40, y + height * 2 / 3);
+    const QRect frame = windowGeometry(window);
+    ASSERT_GT(frame.height(), 300);
+    const QPoint probe(frame.x() + 40, frame.y() + frame.height() * 2 / 3);
     const auto lightness = [&] {
         return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(probe).lightness();
     };
