@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tovra/Plugins/PluginSource.h"
+#include "Tovra/Shell/HelpActions.h"
 #include "TovraApi/Core/CoreComponent.h"
 #include "TovraApi/Plugins/Plugin.h"
 
@@ -31,7 +32,7 @@ public:
 
     std::string name() const override { return "Tovra Core"; }
     std::string author() const override { return "The Tovra developers"; }
-    std::string email() const override { return "tovra@dovel.org"; }
+    std::string email() const override { return HelpAddresses::feedback; }
     // Each a std::shared_ptr<Extension>: the core actions first, then the list-model handlers, lazy row
     // data, configuration keys, the disk-usage context-menu item and the terminal provider.
     std::vector<std::any> components() const override { return m_components; }
