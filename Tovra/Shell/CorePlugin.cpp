@@ -26,6 +26,7 @@
 #include "Tovra/Search/CompressAction.h"
 #include "Tovra/Search/FileActions.h"
 #include "Tovra/Search/LookupAction.h"
+#include "Tovra/Search/OpenAsAction.h"
 #include "Tovra/Search/SwitchThemeAction.h"
 #include "Tovra/Search/ViewActions.h"
 #include "Tovra/Shell/AppDelegate.h"
@@ -103,6 +104,7 @@ CorePlugin::CorePlugin(Environment environment) {
     actions.push_back(
         std::make_shared<SwitchThemeAction>(SwitchThemeAction::standardEnvironment(reloadApplication)));
     actions.push_back(std::make_shared<ShareAction>(ShareAction::Environment::standard()));
+    actions.push_back(std::make_shared<OpenAsAction>(OpenAsAction::Environment::standard()));
     m_components = {
         component(std::make_shared<CoreActionProvider>(std::move(actions))),
         component(std::make_shared<FreeSpaceListModelHandler>(std::move(freeSpace))),

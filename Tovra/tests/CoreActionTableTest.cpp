@@ -48,9 +48,7 @@ std::vector<Row> tableRows() {
 }
 
 // Rows still being built elsewhere: missing here until then.
-const std::set<std::string> expectedMissing{
-    "core.open.as",
-};
+const std::set<std::string> expectedMissing{};
 
 // Names that say what the action does on Linux, where the table names another system's tool.
 const std::map<std::string, std::string> linuxNames{

@@ -51,7 +51,7 @@ public:
     QWidget* listView() const override { return nullptr; }
     void ensureCurrentItemVisible() override { ++scrolls; }
     std::optional<ostrel::Rect> currentItemRect() const override { return rect; }
-    void popUpMenu(QMenu*) override {}
+    void popUpMenu(QMenu* menu) override { poppedMenus.push_back(menu); }
     void showNotification(const NotificationMessage& message) override { notifications.push_back(message); }
     void addStatusText(const std::shared_ptr<StatusText>& text) override { statusTexts.push_back(text); }
     void removeStatusText(const std::string& id) override { removedIds.push_back(id); }
@@ -61,6 +61,8 @@ public:
     std::vector<std::string> removedIds;
     std::optional<ostrel::Rect> rect;
     int scrolls = 0;
+    // Not owned: a test deletes the menus it looks at.
+    std::vector<QMenu*> poppedMenus;
 };
 
 class FakePane final : public PaneContext {
