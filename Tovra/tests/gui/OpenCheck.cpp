@@ -1,7 +1,8 @@
 // Return in the built program: on a link to a folder it enters the link, on a text file it hands the file
 // to the default application of "text/plain", here a desktop entry whose script appends its arguments to
 // a file; F4 hands it to that entry again as the configured text editor, Ctrl+, hands it conf.nodra, and a
-// key bound to core.navigate.original takes the pane from a link to the folder it stands for.
+// key bound to core.navigate.original takes the pane from a link to the folder it stands for; Open As… from
+// the File menu opens a .log file with the application of the typed extension "txt".
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
@@ -26,6 +27,7 @@ TEST(OpenCheck, ReturnEntersALinkedFolderAndOpensATextFile) {
     test::TempFolder root;
     fs::create_directories(root / "home/docs");
     root.write("home/docs/inside.txt", "inside");
+    root.write("home/docs/report.log", "log");
     fs::create_directory_symlink("docs", root / "home/to-docs");
     root.write("home/note.txt", "note");
     const std::string recorded = root / "recorded";
@@ -101,6 +103,25 @@ TEST(OpenCheck, ReturnEntersALinkedFolderAndOpensATextFile) {
     ASSERT_TRUE(titleEndsWith("/docs)")) << title.toStdString();
     settle(300);
     saveScreenshot("open-original.png");
+
+    // Open As… from the File menu on report.log: the prompt offers "log"; "txt" pops up the open-with menu
+    // of report.txt, whose default application gets the real file.
+    ASSERT_TRUE(pressKey("End"));
+    const QRect frame = windowGeometry(window);
+    ASSERT_TRUE(
+        xdotool({"mousemove", "--sync", QString::number(frame.x() + 20), QString::number(frame.y() + 10)}));
+    ASSERT_TRUE(xdotool({"click", "1"}));
+    // New Window, New Tab, New File, New Folder, Open, Open As…
+    ASSERT_TRUE(pressKeys({"Down", "Down", "Down", "Down", "Down", "Down"}));
+    saveScreenshot("open-as-file-menu.png");
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(focusWindowNamed("Open as"));
+    saveScreenshot("open-as-prompt.png");
+    ASSERT_TRUE(pressKeys({"ctrl+a", "t", "x", "t", "Return", "r", "e", "c"}));
+    saveScreenshot("open-as.png");
+    ASSERT_TRUE(pressKey("Return"));
+    const std::string withReport = withConfiguration + (root / "home/docs/report.log") + "\n";
+    EXPECT_TRUE(waitFor([&] { return readWhole(recorded) == withReport; }, 10000)) << readWhole(recorded);
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
