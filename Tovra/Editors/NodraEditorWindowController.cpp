@@ -4,6 +4,7 @@
 #include "TambEditor/Views/TambEditorView.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Config/FontConfiguration.h"
+#include "Tovra/Editors/NodraEditorMenu.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/Theme/Theme.h"
@@ -14,7 +15,6 @@
 
 #include <QCloseEvent>
 #include <QFontDatabase>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -23,8 +23,6 @@
 namespace tovra {
 
 namespace {
-
-constexpr int saveMenuItemTag = 1001;
 
 // Asks its controller before closing.
 class NodraEditorMainWindow final : public QMainWindow {
@@ -44,13 +42,12 @@ private:
     std::function<bool()> m_shouldClose;
 };
 
-tamb::TambEditorView* focusedNodraEditor(QWidget* window) {
-    for (QWidget* widget = window ? window->focusWidget() : nullptr; widget;
-         widget = widget->parentWidget()) {
-        if (auto* editor = qobject_cast<tamb::TambEditorView*>(widget))
-            return editor;
-    }
-    return nullptr;
+// Save of the controller while it lives.
+std::function<void()> saveStep(std::weak_ptr<TovraWindowController> weak) {
+    return [weak = std::move(weak)] {
+        if (const auto controller = std::dynamic_pointer_cast<NodraEditorWindowController>(weak.lock()))
+            controller->onSaveNodraMenuPressed();
+    };
 }
 
 } // namespace
@@ -113,46 +110,9 @@ void NodraEditorWindowController::showWindow() {
         frame->setObjectName(windowTitle());
         frame->resize(1000, 700);
 
-        auto* file = frame->menuBar()->addMenu(QStringLiteral("File"));
-        auto* save = file->addAction(QStringLiteral("Save"));
-        save->setData(saveMenuItemTag);
-        save->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-        QObject::connect(save, &QAction::triggered, frame, [weak] {
-            if (const auto controller = std::dynamic_pointer_cast<NodraEditorWindowController>(weak.lock()))
-                controller->onSaveNodraMenuPressed();
-        });
-        auto* close = file->addAction(QStringLiteral("Close"));
-        close->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
-        QObject::connect(close, &QAction::triggered, frame, &QWidget::close);
-
-        // The text view handles its own keys; these items act on the focused editor.
-        auto* edit = frame->menuBar()->addMenu(QStringLiteral("Edit"));
-        const auto onEditor = [frame](void (tamb::TambTextView::*step)()) {
-            return [frame, step] {
-                if (auto* editor = focusedNodraEditor(frame))
-                    (editor->textView()->*step)();
-            };
-        };
-        QObject::connect(edit->addAction(QStringLiteral("Undo")), &QAction::triggered, frame,
-                         onEditor(&tamb::TambTextView::undo));
-        QObject::connect(edit->addAction(QStringLiteral("Redo")), &QAction::triggered, frame,
-                         onEditor(&tamb::TambTextView::redo));
-        edit->addSeparator();
-        QObject::connect(edit->addAction(QStringLiteral("Cut")), &QAction::triggered, frame,
-                         onEditor(&tamb::TambTextView::cut));
-        QObject::connect(edit->addAction(QStringLiteral("Copy")), &QAction::triggered, frame,
-                         onEditor(&tamb::TambTextView::copy));
-        QObject::connect(edit->addAction(QStringLiteral("Paste")), &QAction::triggered, frame,
-                         onEditor(&tamb::TambTextView::paste));
-        QObject::connect(edit->addAction(QStringLiteral("Select All")), &QAction::triggered, frame,
-                         onEditor(&tamb::TambTextView::selectAll));
-        edit->addSeparator();
-        QObject::connect(edit->addAction(QStringLiteral("Find")), &QAction::triggered, frame, [frame] {
-            if (auto* editor = focusedNodraEditor(frame)) {
-                editor->findField()->show();
-                editor->findField()->setFocus();
-            }
-        });
+        auto bar = NodraEditorMenu::make();
+        NodraEditorMenu::pointSaveAt(*bar, saveStep(weak));
+        frame->setMenuBar(bar.release());
 
         frame->setCentralWidget(makeCentralWidget());
         setWindow(std::move(made));
@@ -168,8 +128,11 @@ void NodraEditorWindowController::windowDidLoad() {
 }
 
 void NodraEditorWindowController::setupMenu() {
-    // The window carries its own menu bar; the application's follows the kind of window.
-    ApplicationMenuManager::showMenu(ApplicationMenuManager::MenuKind::preferences(), {}, {});
+    // The window carries a bar of its own; the application's Save follows the window activated last.
+    const auto point = [save = saveStep(weak_from_this())](QMenuBar& menu) {
+        NodraEditorMenu::pointSaveAt(menu, save);
+    };
+    ApplicationMenuManager::showMenu(ApplicationMenuManager::MenuKind::preferences(), point, point);
 }
 
 void NodraEditorWindowController::applyEditorAppearance(tamb::TambEditorView& editor) const {

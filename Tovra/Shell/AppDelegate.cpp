@@ -5,6 +5,7 @@
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Config/ConfigurationReloader.h"
 #include "Tovra/Config/MenuConfiguration.h"
+#include "Tovra/Editors/NodraEditorMenu.h"
 #include "Tovra/Editors/PreferencesEditorWindowController.h"
 #include "Tovra/Panes/FavoritesService.h"
 #include "Tovra/Panes/PaneControllerImpl.h"
@@ -29,6 +30,7 @@
 #include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/Tasks/AsyncTaskQueue.h"
 #include "TovraApi/UI/Alerts.h"
+#include "TovraApi/UI/ApplicationMenuManager.h"
 #include "TovraApi/UI/NotificationMessage.h"
 #include "TovraApi/UI/PaneContext.h"
 #include "TovraApi/UI/PaneManager.h"
@@ -96,6 +98,8 @@ void AppDelegate::initialize(bool openDefaultWindow) {
             return configuration ? configuration->get(MenuConfiguration::menu()) : nullptr;
         },
         [context = m_context] { return context->actionRepository(); }));
+    ApplicationMenuManager::registerMenu(ApplicationMenuManager::MenuKind::preferences().name(),
+                                         &NodraEditorMenu::make);
     PreferencesEditorWindowController::configurationReloader() = [this] { reloadConfiguration(true); };
     PreferencesEditorWindowController::keyDocumentation() = [weak = std::weak_ptr(m_context)] {
         ConfigurationKeyProviderVisitor::KeyDocs keys;

@@ -3,15 +3,18 @@
 #include "Tovra/Editors/EditorActions.h"
 #include "Tovra/Editors/FavoritesEditorWindowController.h"
 #include "Tovra/Editors/NodraAnalysis.h"
+#include "Tovra/Editors/NodraEditorMenu.h"
 #include "Tovra/Editors/PreferencesEditorWindowController.h"
 #include "Tovra/Editors/SplitViewForPreferencesEditor.h"
 #include "Tovra/tests/TerminalWidgetSupport.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/Theme/Theme.h"
 #include "TovraApi/UI/ActionContext.h"
+#include "TovraApi/UI/ApplicationMenuManager.h"
 
 #include <QAbstractButton>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <gtest/gtest.h>
 #include <map>
@@ -348,6 +351,69 @@ TEST(FavoritesEditorTest, ClosingWritesTheFavoritesAndRereadsThem) {
     ASSERT_EQ(fixture.writes.size(), 1u);
     EXPECT_EQ(fixture.writes[0].second, "favorites: [\"/tmp\"]\n");
     EXPECT_EQ(rereads, 1);
+}
+
+TEST(NodraEditorMenuTest, SaveFollowsTheEditorWindowActivatedLast) {
+    EditorFixture fixture;
+    ApplicationMenuManager::registerMenu(ApplicationMenuManager::MenuKind::preferences().name(),
+                                         &NodraEditorMenu::make);
+    int helpShown = 0;
+    NodraEditorMenu::helpShower() = [&] { ++helpShown; };
+    const auto preferences = fixture.preferences();
+    fixture.files.emplace("/user/favorites.nodra", "favorites: []\n");
+    const auto favorites = TovraWindowController::create<FavoritesEditorWindowController>(
+        fixture.environment(), NodraFile(Path::get("/user/favorites.nodra"), true), [] {});
+    preferences->showWindow();
+    favorites->showWindow();
+    ASSERT_TRUE(loaded(preferences->userEditor()));
+    ASSERT_TRUE(loaded(favorites->userEditor()));
+
+    // The application's menu saves in the editor window whose menu was set up last.
+    const auto savedAfterActivating = [&](NodraEditorWindowController& activated) {
+        activated.setupMenu();
+        fixture.writes.clear();
+        QMenuBar* menu = ApplicationMenuManager::applicationMenu();
+        QAction* save = menu ? NodraEditorMenu::findItem(*menu, NodraEditorMenu::saveItemTag) : nullptr;
+        if (save)
+            save->trigger();
+        return fixture.writes.empty() ? std::string() : fixture.writes.back().first;
+    };
+    EXPECT_EQ(savedAfterActivating(*preferences), "/user/conf.nodra");
+    EXPECT_EQ(savedAfterActivating(*favorites), "/user/favorites.nodra");
+    EXPECT_EQ(savedAfterActivating(*preferences), "/user/conf.nodra");
+
+    // Each window shows a bar of that kind; its items act on that window.
+    QMenuBar* bar = favorites->mainWindow()->menuBar();
+    std::vector<QStringList> items;
+    for (QAction* top : bar->actions()) {
+        QStringList titles{top->text()};
+        for (QAction* item : top->menu()->actions())
+            titles << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        items.push_back(titles);
+    }
+    EXPECT_EQ(items, (std::vector<QStringList>{
+                         {"File", "Save", "Close"},
+                         {"Edit", "Undo", "Redo", "-", "Cut", "Copy", "Paste", "Select All", "-", "Find"},
+                         {"Help", "Editor Help"}}));
+    QAction* save = NodraEditorMenu::findItem(*bar, NodraEditorMenu::saveItemTag);
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->data().toInt(), 1001);
+    EXPECT_EQ(save->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    fixture.writes.clear();
+    save->trigger();
+    ASSERT_EQ(fixture.writes.size(), 1u);
+    EXPECT_EQ(fixture.writes[0].first, "/user/favorites.nodra");
+
+    bar->actions()[2]->menu()->actions()[0]->trigger();
+    EXPECT_EQ(helpShown, 1);
+    QAction* close = bar->actions()[0]->menu()->actions()[1];
+    EXPECT_EQ(close->shortcut(), QKeySequence(QStringLiteral("Ctrl+W")));
+    close->trigger();
+    EXPECT_FALSE(favorites->mainWindow() && favorites->mainWindow()->isVisible());
+    EXPECT_TRUE(preferences->mainWindow()->isVisible());
+
+    NodraEditorMenu::helpShower() = {};
+    ApplicationMenuManager::registerMenu(ApplicationMenuManager::MenuKind::preferences().name(), {});
 }
 
 } // namespace
