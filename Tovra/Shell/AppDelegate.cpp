@@ -16,6 +16,7 @@
 #include "Tovra/Shell/GlobalContextImpl.h"
 #include "Tovra/Shell/LaunchCounter.h"
 #include "Tovra/Shell/LaunchPrompts.h"
+#include "Tovra/Shell/NodraEditorHelpViewController.h"
 #include "Tovra/Shell/ServiceManager.h"
 #include "Tovra/Shell/Termination.h"
 #include "Tovra/Shell/WindowControllerImpl.h"
@@ -100,6 +101,7 @@ void AppDelegate::initialize(bool openDefaultWindow) {
         [context = m_context] { return context->actionRepository(); }));
     ApplicationMenuManager::registerMenu(ApplicationMenuManager::MenuKind::preferences().name(),
                                          &NodraEditorMenu::make);
+    NodraEditorMenu::helpShower() = [] { std::make_shared<NodraEditorHelpViewController>()->show(); };
     PreferencesEditorWindowController::configurationReloader() = [this] { reloadConfiguration(true); };
     PreferencesEditorWindowController::keyDocumentation() = [weak = std::weak_ptr(m_context)] {
         ConfigurationKeyProviderVisitor::KeyDocs keys;

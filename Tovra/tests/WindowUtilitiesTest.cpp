@@ -1,4 +1,5 @@
 #include "Tovra/Shell/AbstractSimpleViewController.h"
+#include "Tovra/Shell/NodraEditorHelpViewController.h"
 #include "Tovra/Shell/WindowGeometry.h"
 #include "Tovra/Tasks/ProgressDialog.h"
 #include "Tovra/UI/PinnedWindowController.h"
@@ -171,6 +172,48 @@ TEST_F(WindowUtilitiesTest, APinnedControllerLivesUntilItsWindowCloses) {
     EXPECT_TRUE(controller.isNull());
     EXPECT_TRUE(watchedWindow.isNull());
     EXPECT_EQ(PinnedWindowController::pinnedCount(), before);
+}
+
+TEST_F(WindowUtilitiesTest, TheEditorHelpClosesOnReturnEnterEscapeAndCtrlW) {
+    const struct {
+        const char* what;
+        Qt::KeyboardModifiers modifiers;
+        int key;
+        bool closes;
+    } cases[] = {
+        {"Return", Qt::NoModifier, Qt::Key_Return, true},
+        {"keypad Enter", Qt::KeypadModifier, Qt::Key_Enter, true},
+        {"Escape", Qt::NoModifier, Qt::Key_Escape, true},
+        {"Ctrl+W", Qt::ControlModifier, Qt::Key_W, true},
+        {"A", Qt::NoModifier, Qt::Key_A, false},
+        {"Tab", Qt::NoModifier, Qt::Key_Tab, false},
+    };
+    for (const auto& c : cases) {
+        auto help = std::make_shared<NodraEditorHelpViewController>(retainer);
+        help->show();
+        QPointer<QWidget> window = help->window();
+        ASSERT_TRUE(window) << c.what;
+        EXPECT_EQ(window->windowTitle(), "Editor Help");
+        QPointer<QWidget> view = help->view();
+        help.reset();
+
+        // Sent to the view: what it leaves goes up to the window.
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+        QApplication::sendEvent(view, &press);
+        flushDeletes();
+        EXPECT_EQ(window.isNull(), c.closes) << c.what;
+        EXPECT_EQ(retainer->count(), c.closes ? 0u : 2u) << c.what;
+        if (window)
+            window->close();
+        flushDeletes();
+    }
+
+    auto help = std::make_shared<NodraEditorHelpViewController>(retainer);
+    help->show();
+    QPointer<QWidget> window = help->window();
+    help->closeButton()->click();
+    flushDeletes();
+    EXPECT_TRUE(window.isNull()) << "the Close button";
 }
 
 } // namespace tovra::test

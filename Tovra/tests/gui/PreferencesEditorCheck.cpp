@@ -1,5 +1,6 @@
 // The built program's configuration editors: Ctrl+, opens "Preferences" with the shipped defaults beside
-// conf.nodra, Ctrl+S and closing write the user side only when it parses, and a bound key opens "Favorites".
+// conf.nodra, Ctrl+S and closing write the user side only when it parses, a bound key opens "Favorites", and
+// the editors' Help menu shows their help.
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
@@ -130,6 +131,21 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
     EXPECT_NE(readWhole(favoritesPath).find("Checked: \"/tmp\""), std::string::npos)
         << readWhole(favoritesPath);
     EXPECT_EQ(readWhole(favoritesPath).rfind(before, 0), 0u) << "the favorites read were kept";
+
+    // Help ▸ Editor Help from the editor's menu bar (File opened by a click, then two menus right).
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", mainWindow}));
+    ASSERT_TRUE(pressKey("ctrl+comma"));
+    ASSERT_TRUE(waitFor([&] { return !(preferences = windowTitled("Preferences")).isEmpty(); }, 15000));
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", preferences}));
+    const QRect preferencesGeometry = windowGeometry(preferences);
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", QString::number(preferencesGeometry.x() + 20),
+                         QString::number(preferencesGeometry.y() + 10), "click", "1"}));
+    for (const char* key : {"Right", "Right", "Return"})
+        ASSERT_TRUE(pressKey(key));
+    ASSERT_TRUE(focusWindowNamed("Editor Help"));
+    saveScreenshot("editor-help.png");
+    ASSERT_TRUE(pressKey("Escape"));
+    EXPECT_TRUE(windowNamedClosed("Editor Help"));
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
