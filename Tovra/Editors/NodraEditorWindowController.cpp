@@ -135,6 +135,17 @@ void NodraEditorWindowController::setupMenu() {
     ApplicationMenuManager::showMenu(ApplicationMenuManager::MenuKind::preferences(), point, point);
 }
 
+bool NodraEditorWindowController::closeEditorWindows() {
+    for (const auto& controller : registeredControllers()) {
+        if (!dynamic_cast<NodraEditorWindowController*>(controller.get()))
+            continue;
+        QWidget* frame = controller->window();
+        if (frame && frame->isVisible() && !frame->close())
+            return false;
+    }
+    return true;
+}
+
 void NodraEditorWindowController::applyEditorAppearance(tamb::TambEditorView& editor) const {
     if (m_environment.font) {
         editor.setFont(m_environment.font());

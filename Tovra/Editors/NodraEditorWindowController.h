@@ -83,6 +83,10 @@ public:
     void setupMenu() override;
     void reloadConfiguration() override { applyTheme(); }
 
+    // Closes every open editor window through its save check, as quitting does; false when one stays open
+    // ("Cancel and Fix", a failed write).
+    static bool closeEditorWindows();
+
     // Every editor window submits here unless it passes its own job.
     static const AnalysisJob& sharedAnalysisJob();
 

@@ -211,10 +211,13 @@ bool AppDelegate::shouldTerminate() {
         });
 }
 
-void AppDelegate::terminate(bool askAboutTasks) {
+void AppDelegate::terminate(bool ask) {
     if (m_terminating)
         return;
-    if (askAboutTasks && !shouldTerminate())
+    // The editors' save checks first: "Cancel and Fix" keeps the editor and the program.
+    if (ask && !NodraEditorWindowController::closeEditorWindows())
+        return;
+    if (ask && !shouldTerminate())
         return;
     m_terminating = true;
     saveWindowStates();

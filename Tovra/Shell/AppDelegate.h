@@ -45,9 +45,10 @@ public:
 
     // The quit question while tasks are queued; true to go on.
     bool shouldTerminate();
-    // Saves every window's state (the key window last) and ends the event loop, modal loops included.
-    // askAboutTasks false: no question (termination signals).
-    void terminate(bool askAboutTasks);
+    // Closes the configuration editors through their save checks, asks the quit question, then saves every
+    // window's state (the key window last) and ends the event loop, modal loops included. An editor kept
+    // open or a "Cancel" stops it. ask false: no question and no save check (termination signals).
+    void terminate(bool ask);
     // Closes every window without a question, once the event loop has ended: each pane lets go of its
     // terminal, whose shell gets its hang-up.
     void closeWindows();

@@ -353,6 +353,36 @@ TEST(FavoritesEditorTest, ClosingWritesTheFavoritesAndRereadsThem) {
     EXPECT_EQ(rereads, 1);
 }
 
+TEST(NodraEditorWindowControllerTest, QuittingClosesTheEditorsThroughTheirSaveCheck) {
+    struct Case {
+        const char* name;
+        QString text;
+        int answer;
+        bool quits;
+        bool written;
+    };
+    const std::vector<Case> cases = {
+        {"valid", QStringLiteral("a: 1\n"), 0, true, true},
+        {"error, Cancel and Fix", QStringLiteral("a: \"\n"), 0, false, false},
+        {"error, Escape", QStringLiteral("a: \"\n"), -2, false, false},
+        {"error, Revert", QStringLiteral("a: \"\n"), 1, true, false},
+    };
+    for (const auto& c : cases) {
+        EditorFixture fixture;
+        fixture.answer = c.answer;
+        const auto controller = fixture.preferences();
+        controller->showWindow();
+        ASSERT_TRUE(loaded(controller->userEditor())) << c.name;
+        controller->userEditor()->setString(c.text);
+        EXPECT_EQ(NodraEditorWindowController::closeEditorWindows(), c.quits) << c.name;
+        EXPECT_EQ(controller->mainWindow() && controller->mainWindow()->isVisible(), !c.quits) << c.name;
+        EXPECT_EQ(fixture.writes.size(), c.written ? 1u : 0u) << c.name;
+        if (!c.quits) {
+            EXPECT_EQ(controller->userEditor()->string(), c.text) << c.name;
+        }
+    }
+}
+
 TEST(NodraEditorMenuTest, SaveFollowsTheEditorWindowActivatedLast) {
     EditorFixture fixture;
     ApplicationMenuManager::registerMenu(ApplicationMenuManager::MenuKind::preferences().name(),

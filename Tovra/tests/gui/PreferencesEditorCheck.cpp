@@ -1,6 +1,6 @@
 // The built program's configuration editors: Ctrl+, opens "Preferences" with the shipped defaults beside
-// conf.nodra, Ctrl+S and closing write the user side only when it parses, a bound key opens "Favorites", and
-// the editors' Help menu shows their help.
+// conf.nodra, Ctrl+S and closing write the user side only when it parses, a bound key opens "Favorites", the
+// editors' Help menu shows their help, and a termination signal ends the program without asking.
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
@@ -147,9 +147,16 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
     ASSERT_TRUE(pressKey("Escape"));
     EXPECT_TRUE(windowNamedClosed("Editor Help"));
 
+    // A termination signal asks nothing, not even about an editor holding an error, and writes nothing.
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", preferences}));
+    const std::string beforeSignal = readWhole(root / conf);
+    ASSERT_TRUE(pressKey("ctrl+End"));
+    ASSERT_TRUE(typeText("\""));
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(readWhole(root / conf), beforeSignal);
 }
 
 } // namespace
