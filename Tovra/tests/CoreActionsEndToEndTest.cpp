@@ -11,6 +11,7 @@
 #include "Tovra/Actions/KeyBindings.h"
 #include "Tovra/Config/ResourceFolder.h"
 #include "Tovra/Config/Workspace.h"
+#include "Tovra/Panes/PaneController.h"
 #include "Tovra/Panes/VolumeService.h"
 #include "Tovra/Shell/AppDelegate.h"
 #include "Tovra/Shell/CorePlugin.h"
@@ -422,11 +423,11 @@ bool hasCall(const Program& program, const std::string& call) {
     return std::find(calls.begin(), calls.end(), call) != calls.end();
 }
 
-void expectFolder(Program& program, const std::string& path) {
+void expectFolder(const std::shared_ptr<PaneContext>& pane, const std::string& path) {
     EXPECT_TRUE(waitFor([&] {
-        const auto folder = program.activePane()->model()->folderInfo();
+        const auto folder = pane->model()->folderInfo();
         return folder && folder->file.path().rawValue() == path;
-    })) << "the active pane is not in "
+    })) << "the pane is not in "
         << path;
 }
 
@@ -450,8 +451,11 @@ std::vector<Case> cases() {
         {"core.open", Row::file, {}, workspaceCall("open " + notes)},
         {"core.open.with"},
         {"core.open.as"},
-        {"core.open.folder", Row::folder, {}, [](Program& p) { expectFolder(p, home() + "/folder"); }},
-        {"core.go.up", Row::file, {}, [](Program& p) { expectFolder(p, root); }},
+        {"core.open.folder",
+         Row::folder,
+         {},
+         [](Program& p) { expectFolder(p.activePane(), home() + "/folder"); }},
+        {"core.go.up", Row::file, {}, [](Program& p) { expectFolder(p.activePane(), root); }},
         {"core.select.all",
          Row::file,
          {},
@@ -462,7 +466,10 @@ std::vector<Case> cases() {
          }},
         {"core.select.none", Row::file, {"core.select.all"}},
         {"core.selection.invert"},
-        {"core.display.hidden"},
+        {"core.display.hidden",
+         Row::file,
+         {},
+         [](Program& p) { EXPECT_TRUE(p.activePane()->model()->showHiddenFiles()); }},
         {"core.preview"},
         {"core.ext.terminal.open",
          Row::folder,
@@ -515,7 +522,10 @@ std::vector<Case> cases() {
         {"core.go"},
         {"core.feedback", Row::file, {}, workspaceCall("mail tovra@dovel.org Tovra Feedback")},
         {.id = "core.clone.left", .side = TabPosition::right},
-        {"core.clone.right"},
+        {"core.clone.right",
+         Row::folder,
+         {},
+         [](Program& p) { expectFolder(p.window()->panes()->inactivePane(), home() + "/folder"); }},
         {.id = "core.clone.left.folder", .side = TabPosition::right},
         {"core.clone.right.folder"},
         {"core.display.columns"},
@@ -538,7 +548,13 @@ std::vector<Case> cases() {
         {"core.volumes"},
         // Nine tabs from here on.
         {"core.tab.1", Row::file, tabsNew(8)},
-        {"core.tab.2"},
+        {"core.tab.2",
+         Row::file,
+         {},
+         [](Program& p) {
+             const auto tabs = p.window()->tabs();
+             EXPECT_EQ(tabs->getActiveTabIndex(tabs->getPosition(*p.activePane())), 1);
+         }},
         {"core.tab.3"},
         {"core.tab.4"},
         {"core.tab.5"},
@@ -566,7 +582,14 @@ std::vector<Case> cases() {
         {"core.context.menu.folder"},
         {"core.about"},
         {"core.hierarchy"},
-        {"core.terminal.toggle"},
+        {"core.terminal.toggle",
+         Row::file,
+         {},
+         [](Program& p) {
+             const auto pane = std::dynamic_pointer_cast<PaneController>(p.activePane());
+             ASSERT_TRUE(pane);
+             EXPECT_TRUE(pane->isTerminalShown());
+         }},
         {"core.terminal.activate"},
         {"core.documentation", Row::file, {}, workspaceCall("uri https://tovra.dovel.org/docs")},
         {"core.changelog", Row::file, {}, workspaceCall("uri https://tovra.dovel.org/changelog/")},
@@ -581,14 +604,23 @@ std::vector<Case> cases() {
          [](Program& p) { EXPECT_TRUE(waitFor([&] { return p.delegate->windows().size() == 1; })); },
          true},
         {"core.open.folder.tab", Row::folder},
-        {"core.duplicate"},
+        {"core.duplicate",
+         Row::file,
+         {},
+         [](Program&) { EXPECT_TRUE(waitFor([] { return fs::exists(home() + "/notes (Copy).txt"); })); }},
         {"core.terminal.clear.buffer"},
         {"core.terminal.clear.scroll"},
         {"core.symlink"},
         {"core.lookup"},
         {"core.lookup.here"},
         {"core.share"},
-        {"core.extract", Row::archive},
+        {"core.extract",
+         Row::archive,
+         {},
+         [](Program&) {
+             EXPECT_TRUE(waitFor([] { return fs::exists(home() + "/archive/packed.txt"); }));
+             EXPECT_EQ(readFile(home() + "/archive/packed.txt"), "packed\n");
+         }},
         {"core.compress"},
         {"core.run.actions"},
         {"core.flatten", Row::folder},
