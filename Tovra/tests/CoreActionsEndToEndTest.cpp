@@ -229,18 +229,14 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
         m_timer.start();
     }
-    int answered = 0;
-
     void answer() {
         if (QWidget* popup = QApplication::activePopupWidget()) {
-            ++answered;
             popup->close();
             return;
         }
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal)
             return;
-        ++answered;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             if (QAbstractButton* cancel = cancelButton(*box)) {
                 cancel->click();
@@ -363,14 +359,13 @@ public:
     // The status line of the active pane shows the text.
     bool statusShows(const std::string& text) {
         QWidget* container = activePane()->view()->containerView();
-        const bool shown = waitFor([&] {
+        return waitFor([&] {
             for (const QLabel* label : container->findChildren<QLabel*>()) {
                 if (label->text().toStdString().find(text) != std::string::npos)
                     return true;
             }
             return false;
         });
-        return shown;
     }
 
     std::string launched() const { return readFile(root + "/launched.log"); }
