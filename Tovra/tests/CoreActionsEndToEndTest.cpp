@@ -309,6 +309,11 @@ public:
         return delegate->globalContext()->actionRepository()->action(id);
     }
     std::shared_ptr<PaneContext> activePane() const { return window()->panes()->activePane(); }
+    // The current tab of a side.
+    std::shared_ptr<PaneContext> paneOn(TabPosition side) const {
+        const auto tabs = window()->tabs();
+        return tabs->getTab(side, tabs->getActiveTabIndex(side));
+    }
 
     // Modal answers given, tasks finished, every window but the first main one closed.
     void settle() {
@@ -335,7 +340,7 @@ public:
     bool atHomeOn(const std::string& name, TabPosition side = TabPosition::left, bool clearSelection = true) {
         const auto tabs = window()->tabs();
         if (tabs->getPosition(*activePane()) != side)
-            tabs->activate(tabs->getTab(side, tabs->getActiveTabIndex(side)));
+            tabs->activate(paneOn(side));
         const auto pane = activePane();
         const auto model = pane ? pane->model() : nullptr;
         if (!model)
@@ -440,7 +445,15 @@ std::vector<std::string> tabsNew(int count) {
     return std::vector<std::string>(std::size_t(count), "core.tab.new");
 }
 
-std::vector<Case> cases() {
+// The volume requests reach the service once the volume is looked up, off the main thread.
+std::function<void(Program&)> volumeRequests(std::shared_ptr<FakeVolumeService> volumes,
+                                             std::vector<std::string> expected) {
+    return [volumes, expected](Program&) {
+        EXPECT_TRUE(waitFor([&] { return volumes->requests == expected; })) << volumes->requests.size();
+    };
+}
+
+std::vector<Case> cases(const std::shared_ptr<FakeVolumeService>& volumes) {
     const std::string notes = home() + "/notes.txt";
     return {
         {"core.open", Row::file, {}, workspaceCall("open " + notes)},
@@ -516,11 +529,14 @@ std::vector<Case> cases() {
         {"core.open.plugin.folder"},
         {"core.go"},
         {"core.feedback", Row::file, {}, workspaceCall("mail tovra@dovel.org Tovra Feedback")},
-        {.id = "core.clone.left", .side = TabPosition::right},
+        {.id = "core.clone.left",
+         .cursor = Row::folder,
+         .check = [](Program& p) { expectFolder(p.paneOn(TabPosition::left), home() + "/folder"); },
+         .side = TabPosition::right},
         {"core.clone.right",
          Row::folder,
          {},
-         [](Program& p) { expectFolder(p.window()->panes()->inactivePane(), home() + "/folder"); }},
+         [](Program& p) { expectFolder(p.paneOn(TabPosition::right), home() + "/folder"); }},
         {.id = "core.clone.left.folder", .side = TabPosition::right},
         {"core.clone.right.folder"},
         {"core.display.columns"},
@@ -560,8 +576,8 @@ std::vector<Case> cases() {
         {"core.pane.swap"},
         {"core.tab.next"},
         {"core.tab.previous"},
-        {"core.unmount", Row::folder},
-        {"core.eject", Row::folder},
+        {"core.unmount", Row::folder, {}, volumeRequests(volumes, {"unmount USB"})},
+        {"core.eject", Row::folder, {}, volumeRequests(volumes, {"unmount USB", "eject USB"})},
         {"core.navigate.original",
          Row::link,
          {},
@@ -691,7 +707,7 @@ TEST(CoreActionsEndToEndTest, EveryBuiltInActionRunsInTheRealWindow) {
     auto& program = Program::shared();
     ASSERT_TRUE(program.window());
     const auto volumes = std::make_shared<FakeVolumeService>();
-    const auto table = cases();
+    const auto table = cases(volumes);
     std::vector<std::string> order;
     for (const auto& c : table)
         order.push_back(c.id);
@@ -731,7 +747,6 @@ TEST(CoreActionsEndToEndTest, EveryBuiltInActionRunsInTheRealWindow) {
         program.settle();
     }
     EXPECT_EQ(std::set<std::string>(missing.begin(), missing.end()), expectedMissing);
-    EXPECT_EQ(volumes->requests, (std::vector<std::string>{"unmount USB", "eject USB"}));
 }
 
 // The child resets the stored state and exits 0 at once; the parent finds the store emptied.
