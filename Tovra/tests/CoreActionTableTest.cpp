@@ -47,9 +47,6 @@ std::vector<Row> tableRows() {
     return rows;
 }
 
-// Rows still being built elsewhere: missing here until then.
-const std::set<std::string> expectedMissing{};
-
 // Names that say what the action does on Linux, where the table names another system's tool.
 const std::map<std::string, std::string> linuxNames{
     {"core.finder.reveal", "Reveal in File Manager"},
@@ -127,8 +124,7 @@ TEST(CoreActionTableTest, TheCoreActionsFollowTheTableWithTheirNamesAndMarks) {
         const bool tabNumber = row.id.size() == 10 && row.id.starts_with("core.tab.");
         EXPECT_TRUE(!tabNumber || !action.displayInActionsPanel()) << "a tab number in the actions panel";
     }
-    EXPECT_EQ(std::set<std::string>(missing.begin(), missing.end()), expectedMissing);
-    EXPECT_EQ(missing.size(), expectedMissing.size()) << "a row out of order";
+    EXPECT_EQ(missing, std::vector<std::string>{}) << "rows missing or out of order";
 }
 
 TEST(CoreActionTableTest, TheRepositoryFindsEachBuiltInActionByBothIdentifiersAndKeepsItAheadOfPlugins) {
@@ -146,8 +142,6 @@ TEST(CoreActionTableTest, TheRepositoryFindsEachBuiltInActionByBothIdentifiersAn
     const ActionRepositoryImpl repository(std::move(sources));
 
     for (const auto& row : tableRows()) {
-        if (expectedMissing.contains(row.id))
-            continue;
         SCOPED_TRACE(row.id);
         const auto action = repository.action(row.id);
         ASSERT_NE(action, nullptr);
@@ -182,7 +176,7 @@ TEST(CoreActionTableTest, EveryMenuItemOfTheApplicationMenuAndTheTabMenuNamesARe
         items.emplace_back("tab menu", id);
     std::size_t named = 0;
     for (const auto& [menu, id] : items) {
-        if (id.empty() || expectedMissing.contains(id))
+        if (id.empty())
             continue;
         ++named;
         EXPECT_NE(repository.action(id), nullptr) << menu << ": " << id << " names no action";

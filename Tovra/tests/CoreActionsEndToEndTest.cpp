@@ -641,11 +641,6 @@ std::vector<Case> cases(const std::shared_ptr<FakeVolumeService>& volumes) {
     };
 }
 
-// Rows still being built elsewhere: missing here until then.
-const std::set<std::string> expectedMissing{
-    "core.open.as",
-};
-
 // Rows that end the process: each runs in a child of its own.
 const std::set<std::string> exiting{
     "core.state.reset",
@@ -746,7 +741,7 @@ TEST(CoreActionsEndToEndTest, EveryBuiltInActionRunsInTheRealWindow) {
             c.check(program);
         program.settle();
     }
-    EXPECT_EQ(std::set<std::string>(missing.begin(), missing.end()), expectedMissing);
+    EXPECT_EQ(missing, std::vector<std::string>{}) << "rows without an action";
 }
 
 // The child resets the stored state and exits 0 at once; the parent finds the store emptied.
