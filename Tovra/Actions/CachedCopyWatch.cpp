@@ -11,10 +11,11 @@
 
 namespace tovra {
 
-namespace {
+CachedCopyWatch::Environment CachedCopyWatch::Environment::standard() {
+    return {FileActionEnvironment::standard(), [](const std::string& text) { showUserNotification(text); }};
+}
 
-// The copy's information, or none when it cannot be read or the copy is gone.
-std::optional<FileInfo> readCopyInfo(const File& local) {
+std::optional<FileInfo> CachedCopyWatch::readCopyInfo(const File& local) {
     try {
         auto info = local.readInfo(FileInfoFields::stat);
         if ((info.fields & FileInfoFields::mode).isEmpty())
@@ -23,12 +24,6 @@ std::optional<FileInfo> readCopyInfo(const File& local) {
     } catch (...) {
         return std::nullopt;
     }
-}
-
-} // namespace
-
-CachedCopyWatch::Environment CachedCopyWatch::Environment::standard() {
-    return {FileActionEnvironment::standard(), [](const std::string& text) { showUserNotification(text); }};
 }
 
 CachedCopyWatch::CachedCopyWatch(const CachedFile& copy, std::optional<FileInfo> snapshot,

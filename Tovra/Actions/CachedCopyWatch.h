@@ -47,6 +47,8 @@ public:
     // watch started.
     static Outcome judge(FileWatcherEvent::Kind kind, const std::optional<FileInfo>& now,
                          const std::optional<FileInfo>& snapshot);
+    // The copy's information as judge() takes it: none when it cannot be read or is gone. Reads the disk.
+    static std::optional<FileInfo> readCopyInfo(const File& local);
 
     // One event of the copy's watcher; main thread.
     void handle(const FileWatcherEvent& event);

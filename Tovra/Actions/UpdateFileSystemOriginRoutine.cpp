@@ -1,0 +1,119 @@
+#include "Tovra/Actions/UpdateFileSystemOriginRoutine.h"
+
+#include "Platform/Dispatch/MainQueue.h"
+#include "Platform/Dispatch/SerialQueue.h"
+#include "Tovra/Operations/CopyTask.h"
+#include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/FileModel/FileWatcher.h"
+#include "TovraApi/Tasks/AsyncTaskQueue.h"
+
+namespace tovra {
+
+UpdateFileSystemOriginRoutine::UpdateFileSystemOriginRoutine(const CachedFile& copy, Environment environment,
+                                                             std::function<void()> deleteCopy)
+    : m_original(copy.original), m_name(copy.original.path().name()), m_local(copy.local),
+      m_environment(std::move(environment)), m_deleteCopy(std::move(deleteCopy)),
+      m_queue(std::make_unique<platform::SerialQueue>("updateFileSystemOrigin")) {}
+
+UpdateFileSystemOriginRoutine::~UpdateFileSystemOriginRoutine() = default;
+
+std::shared_ptr<UpdateFileSystemOriginRoutine>
+UpdateFileSystemOriginRoutine::make(const CachedFile& copy, Environment environment,
+                                    std::function<void()> deleteCopy) {
+    std::shared_ptr<UpdateFileSystemOriginRoutine> routine(
+        new UpdateFileSystemOriginRoutine(copy, std::move(environment), std::move(deleteCopy)));
+    if (copy.local == copy.original)
+        return routine;
+    // The copy as handed over tells a re-created but unchanged copy from an edited one.
+    routine->m_queue->async([routine] {
+        auto snapshot = CachedCopyWatch::readCopyInfo(routine->m_local);
+        platform::MainQueue::shared().async(
+            [routine, snapshot = std::move(snapshot)] { routine->watch(snapshot); });
+    });
+    return routine;
+}
+
+void UpdateFileSystemOriginRoutine::watch(std::optional<FileInfo> snapshot) {
+    if (m_disposed)
+        return;
+    m_snapshot = std::move(snapshot);
+    try {
+        m_watcher = m_local.fileSystem()->watch(
+            m_local.path(), FileWatchMode::file,
+            [weak = weak_from_this()](FileWatcher&, const FileWatcherEvent& event) {
+                if (const auto self = weak.lock())
+                    self->handle(event);
+            });
+    } catch (...) {
+        // Without a watcher no change is seen and nothing is written back.
+        m_watcher = nullptr;
+    }
+}
+
+void UpdateFileSystemOriginRoutine::handle(const FileWatcherEvent& event) {
+    if (event.path() != m_local.path().rawValue())
+        return;
+    // The copy is read in event order off the main thread; the flags change on the main thread.
+    m_queue->async([self = shared_from_this(), kind = event.kind()] {
+        platform::MainQueue::shared().async([self, kind, now = CachedCopyWatch::readCopyInfo(self->m_local)] {
+            self->apply(CachedCopyWatch::judge(kind, now, self->m_snapshot));
+        });
+    });
+}
+
+void UpdateFileSystemOriginRoutine::apply(CachedCopyWatch::Outcome outcome) {
+    if (m_disposed)
+        return;
+    switch (outcome) {
+    case CachedCopyWatch::Outcome::none:
+        break;
+    case CachedCopyWatch::Outcome::writeBack:
+        m_changed = true;
+        m_deleted = false;
+        break;
+    case CachedCopyWatch::Outcome::stop:
+        m_deleted = true;
+        break;
+    }
+}
+
+void UpdateFileSystemOriginRoutine::dispose() {
+    // After the events already received have been judged.
+    m_queue->async(
+        [self = shared_from_this()] { platform::MainQueue::shared().async([self] { self->finish(); }); });
+}
+
+void UpdateFileSystemOriginRoutine::finish() {
+    if (std::exchange(m_disposed, true))
+        return;
+    if (const auto watcher = std::exchange(m_watcher, nullptr))
+        watcher->stop();
+    const auto deleteCopy = [this] {
+        if (const auto remove = std::exchange(m_deleteCopy, nullptr))
+            remove();
+    };
+    if (!m_changed || m_deleted) {
+        deleteCopy();
+        return;
+    }
+    const auto original = m_original.toFile();
+    const auto queue = m_environment.files.taskQueue ? m_environment.files.taskQueue() : nullptr;
+    if (!original || !queue) {
+        // The file system the copy came from is closed: the change cannot go anywhere.
+        m_environment.notify("Can't update \"" + m_name + "\"");
+        deleteCopy();
+        return;
+    }
+    auto [task, initial] =
+        CopyTask::make({CopyEntry{m_local, *original}}, CopyMode::copy, CopyTask::replaceExisting);
+    queue->submit(std::move(task), std::move(initial),
+                  std::function<void(std::optional<std::monostate>)>(
+                      [self = shared_from_this()](std::optional<std::monostate> copied) {
+                          self->m_environment.notify(copied ? "File \"" + self->m_name + "\" was updated"
+                                                            : "Can't update \"" + self->m_name + "\"");
+                          if (const auto remove = std::exchange(self->m_deleteCopy, nullptr))
+                              remove();
+                      }));
+}
+
+} // namespace tovra
