@@ -3,6 +3,7 @@
 #include "Platform/Dispatch/GlobalQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/Actions/NavigationActions.h"
+#include "Tovra/Actions/OpenFileSystemTask.h"
 #include "Tovra/Actions/OpenFolderAction.h"
 #include "Tovra/Actions/ReadSourceInfos.h"
 #include "Tovra/Config/ActionBehaviorConfiguration.h"
@@ -10,6 +11,7 @@
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/FileModel/FileSystemContributor.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/UI/ActionContext.h"
@@ -45,9 +47,13 @@ std::optional<FileInfo> readLinkTarget(const File& link) {
 } // namespace
 
 OpenAction::Environment OpenAction::Environment::standard() {
-    return {FileActionEnvironment::standard(), []() -> std::shared_ptr<Workspace> {
-                return Internal::isGlobalContextSet() ? globalContext()->findService<Workspace>() : nullptr;
-            }};
+    Environment environment{FileActionEnvironment::standard(), []() -> std::shared_ptr<Workspace> {
+                                return Internal::isGlobalContextSet()
+                                           ? globalContext()->findService<Workspace>()
+                                           : nullptr;
+                            }};
+    environment.fileSystemContributors = OpenFileSystemTask::registeredContributors;
+    return environment;
 }
 
 OpenAction::OpenAction(Environment environment) : m_environment(std::move(environment)) {}
@@ -95,16 +101,16 @@ void OpenAction::apply(const ActionContext& context) const {
     }
     const auto& info = item->info();
     if (info.isFolder()) {
-        openItem(info, context);
+        openItem(info, info, context);
     } else if (info.isSymbolicLink()) {
         auto self = std::make_shared<const OpenAction>(m_environment);
-        platform::ThreadPool::global().async([self, link = info.file, context] {
+        platform::ThreadPool::global().async([self, link = info.file, context, info] {
             auto target = readLinkTarget(link);
             platform::MainQueue::shared().async(
-                [self, context, target = std::move(target)] { self->openItem(target, context); });
+                [self, context, info, target = std::move(target)] { self->openItem(target, info, context); });
         });
     } else {
-        openItem(std::nullopt, context);
+        openItem(std::nullopt, info, context);
     }
 }
 
@@ -119,7 +125,8 @@ bool OpenAction::shouldOpenAsFolder(const FileInfo& info) const {
     return true;
 }
 
-void OpenAction::openItem(const std::optional<FileInfo>& folder, const ActionContext& context) const {
+void OpenAction::openItem(const std::optional<FileInfo>& folder, const FileInfo& cursor,
+                          const ActionContext& context) const {
     if (folder && shouldOpenAsFolder(*folder)) {
         if (context.window)
             context.window->run(OpenFolderAction::shared(), context);
@@ -128,10 +135,20 @@ void OpenAction::openItem(const std::optional<FileInfo>& folder, const ActionCon
     const auto model = context.activePane ? context.activePane->model() : nullptr;
     const auto infos = model ? model->activeFileInfos() : std::vector<FileInfo>();
     if (!infos.empty())
-        openFiles(infos, context);
+        openFiles(infos, context, cursor);
 }
 
-void OpenAction::openFiles(const std::vector<FileInfo>& infos, const ActionContext& /*context*/) const {
+std::shared_ptr<FileCaching> OpenAction::caching() const {
+    return m_environment.caching ? m_environment.caching : FileCaching::copying(m_environment.files);
+}
+
+UpdateFileSystemOriginRoutine::Environment OpenAction::watching() const {
+    return {m_environment.files,
+            m_environment.notify ? m_environment.notify : CachedCopyWatch::Environment::standard().notify};
+}
+
+void OpenAction::openFiles(const std::vector<FileInfo>& infos, const ActionContext& context,
+                           const std::optional<FileInfo>& cursor) const {
     const auto count = std::int64_t(infos.size());
     const auto limit =
         m_environment.files.configuration()->get(ActionBehaviorConfiguration::openConfirmationLimit());
@@ -142,13 +159,23 @@ void OpenAction::openFiles(const std::vector<FileInfo>& infos, const ActionConte
         if (m_environment.files.runAlert(*alert) != 0)
             return;
     }
+    if (cursor && m_environment.fileSystemContributors) {
+        for (const auto& contributor : m_environment.fileSystemContributors()) {
+            if (!contributor->canOpen(cursor->file))
+                continue;
+            // Only the cursor file is opened, as a file system.
+            caching()->cacheOne(cursor->file, [weak = context.toWeak(), contributor, file = cursor->file,
+                                               watching = watching()](FileCaching::Result cached) {
+                openCachedFileAsFileSystem(std::move(cached), weak, contributor, file, watching);
+            });
+            return;
+        }
+    }
     const QString noun = count < 2 ? QStringLiteral("file") : QStringLiteral("files");
     std::vector<File> files;
     for (const auto& info : infos)
         files.push_back(info.file);
-    const auto caching =
-        m_environment.caching ? m_environment.caching : FileCaching::copying(m_environment.files);
-    caching->cache(files, [environment = m_environment, noun](FileCaching::Result cached) {
+    caching()->cache(files, [environment = m_environment, noun](FileCaching::Result cached) {
         if (cached.error) {
             showOpenError(environment.files, cached.error, QStringLiteral("Can't open ") + noun);
             return;

@@ -2,6 +2,7 @@
 
 #include "Tovra/Actions/CoreActionProvider.h"
 #include "Tovra/Actions/ExtractAction.h"
+#include "Tovra/Actions/OpenFileSystemTask.h"
 #include "Tovra/Actions/OpenFolderAction.h"
 #include "Tovra/Config/CoreConfigurationSliceProvider.h"
 #include "Tovra/Config/GadgetConfiguration.h"
@@ -69,6 +70,12 @@ CorePlugin::CorePlugin(Environment environment) {
         if (auto* application = AppDelegate::running())
             application->openNewWindow(TovraState::WindowState::withPointer(
                 std::make_shared<ResolvedFilePointer>(folder), StateContext::current()));
+    });
+    OpenFileSystemTask::setContributorSource([]() -> std::vector<std::shared_ptr<FileSystemContributor>> {
+        const auto service =
+            Internal::isGlobalContextSet() ? globalContext()->findService<ExtensionService>() : nullptr;
+        return service ? service->fileSystemContributors()
+                       : std::vector<std::shared_ptr<FileSystemContributor>>();
     });
     FreeSpaceListModelHandler::Environment freeSpace;
     freeSpace.configuration = environment.configuration;

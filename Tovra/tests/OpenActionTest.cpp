@@ -3,14 +3,19 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/Actions/EditAction.h"
 #include "Tovra/Actions/NavigateToOriginalFileActions.h"
+#include "Tovra/Actions/NavigationActions.h"
+#include "Tovra/Actions/OpenFileSystemTask.h"
 #include "Tovra/Actions/OpenFolderAction.h"
 #include "Tovra/Actions/OpenFolderInNewTabAction.h"
 #include "Tovra/Actions/RevealActions.h"
 #include "Tovra/Config/Workspace.h"
 #include "Tovra/Editors/EditorActions.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
+#include "Tovra/TaskErrors/TaskErrors.h"
 #include "Tovra/tests/FileActionFixtures.h"
 #include "Tovra/tests/TempFolder.h"
+#include "TovraApi/Errors/POSIXErrors.h"
+#include "TovraApi/FileModel/FileSystemContributor.h"
 #include "TovraApi/FileModel/ResolvedFilePointer.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
 
@@ -52,6 +57,29 @@ public:
     std::vector<std::string> editorCalls;
     std::vector<std::string> editorPaths;
     std::string failure;
+};
+
+// Opens "*.marker" files as a TestFileSystem holding "inside.txt"; throws while failures remain.
+class MarkerContributor final : public FileSystemContributor {
+public:
+    std::string title() const override { return "Show Marker Contents"; }
+    FileSystemContributorKind kind() const override { return FileSystemContributorKind::archive; }
+    bool canOpen(const File& file) override { return file.path().pathExtension() == "marker"; }
+    std::string formatName(const File&) override { return "Marker"; }
+    std::shared_ptr<FileSystem> open(const CachedFile& cached) override {
+        opened.push_back(cached.local.path().rawValue());
+        if (failures > 0) {
+            --failures;
+            throw POSIXErrors::of<EIO>();
+        }
+        mounted = test::TestFileSystem::make({.name = cached.local.path().name()});
+        mounted->setParent(cached.original);
+        mounted->addFile("/inside.txt", "inside");
+        return mounted;
+    }
+    int failures = 0;
+    std::vector<std::string> opened;
+    std::shared_ptr<test::TestFileSystem> mounted;
 };
 
 // Rows of a real folder; loads are recorded as "path|name to select".
@@ -111,16 +139,22 @@ struct OpenFixture : test::FileActionFixture {
     std::shared_ptr<RecordingWorkspace> workspace = std::make_shared<RecordingWorkspace>();
     std::shared_ptr<OpenTestPane> pane = std::make_shared<OpenTestPane>("left");
     std::shared_ptr<OpenTestPane> other = std::make_shared<OpenTestPane>("right");
-    OpenAction action{{environment(), [this] { return std::shared_ptr<Workspace>(workspace); }}};
+    std::shared_ptr<MarkerContributor> contributor = std::make_shared<MarkerContributor>();
+    std::vector<std::string> notifications;
+    OpenAction action{{environment(), [this] { return std::shared_ptr<Workspace>(workspace); }, nullptr,
+                       [this] { return std::vector<std::shared_ptr<FileSystemContributor>>{contributor}; },
+                       [this](const std::string& text) { notifications.push_back(text); }}};
 
     OpenFixture() {
         fs::create_directories(here + "/docs");
         tmp.write("here/note.txt", "note");
+        tmp.write("here/box.marker", "box");
         fs::create_directory_symlink("docs", here + "/to-docs");
         fs::create_symlink("note.txt", here + "/to-note");
         fs::create_symlink("missing", here + "/dangling");
         fs::create_symlink("to-docs", here + "/to-to-docs");
-        std::vector<std::string> names{"docs", "note.txt", "to-docs", "to-note", "dangling", "to-to-docs"};
+        std::vector<std::string> names{"docs",     "note.txt",   "to-docs",   "to-note",
+                                       "dangling", "to-to-docs", "box.marker"};
         for (int i = 0; i < 30; ++i) {
             const std::string name = (i < 10 ? "f0" : "f") + std::to_string(i);
             tmp.write("here/" + name, "x");
@@ -146,12 +180,13 @@ struct OpenFixture : test::FileActionFixture {
         for (int i = 0; i < count; ++i)
             pane->list->selected.push_back(pane->list->indexOf((i < 10 ? "f0" : "f") + std::to_string(i)));
     }
-    // Applies the action and lets its background work come back to the main thread.
+    // Applies the action and lets its queued tasks and background work come back to the main thread.
     void open(const ActionContext& context) { open(action, context); }
     void open(const Action& applied, const ActionContext& context) {
         applied.apply(context);
         platform::MainQueue::shared().runUntil(
             [&] {
+                queue->runAll();
                 return !pane->list->loads.empty() || !other->list->loads.empty() ||
                        !workspace->calls.empty() || !alerts.empty() || !window->tabManager->opened.empty() ||
                        !pane->paneView->notifications.empty();
@@ -639,6 +674,116 @@ TEST(OpenActionTest, EditFolderLeavesFoldersOfOtherFileSystemsAlone) {
     ASSERT_TRUE(f.openContext({{"src", inPane}}).args.getSource().has_value());
     editFolder.apply(f.openContext({{"src", inPane}}));
     EXPECT_TRUE(f.workspace->editorCalls.empty());
+}
+
+TEST(OpenActionTest, AFileAContributorRecognisesUnderTheCursorIsShownAsAFolder) {
+    OpenFixture f;
+    f.cursorOn("box.marker");
+    f.selectFiles(3);
+    f.pane->list->selected.push_back(f.pane->list->indexOf("box.marker"));
+    f.action.apply(f.openContext());
+    ASSERT_EQ(f.queue->submitted.size(), 1u);
+    EXPECT_EQ(f.titles(), std::vector<std::string>{"Show Marker Contents"});
+    EXPECT_EQ(f.queue->submitted[0]->options,
+              std::vector<AsyncTaskRunOption>{AsyncTaskRunOption::runImmediately()});
+    f.queue->runAll();
+    platform::MainQueue::shared().drain();
+    // Only the cursor file opens, in place: it is local.
+    EXPECT_EQ(f.contributor->opened, std::vector<std::string>{f.here + "/box.marker"});
+    EXPECT_EQ(f.pane->list->loads, std::vector<std::string>{"/|"});
+    EXPECT_TRUE(f.workspace->calls.empty());
+    EXPECT_TRUE(f.alerts.empty());
+
+    // Go Up from the root leaves onto the file in its folder.
+    f.pane->list->folder = f.contributor->mounted->get(Path::root()).readInfo(FileInfoFields::stat);
+    GoUpAction().apply(f.openContext());
+    EXPECT_EQ(f.pane->list->loads.back(), f.here + "|box.marker");
+
+    // Named files carry no cursor: the same file goes to its default application.
+    OpenFixture g;
+    g.open(g.openContext({{"src", ostrel::AnyLuaValue(std::vector<ostrel::AnyLuaValue>{
+                                      ostrel::AnyLuaValue(g.here + "/box.marker")})}}));
+    EXPECT_TRUE(g.contributor->opened.empty());
+    EXPECT_EQ(g.workspace->calls, (std::vector<std::vector<std::string>>{{g.here + "/box.marker"}}));
+}
+
+TEST(OpenActionTest, AContributorThatThrowsAsksAbortOrRetry) {
+    for (const bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "retry" : "abort");
+        OpenFixture f;
+        f.contributor->failures = 1;
+        f.cursorOn("box.marker");
+        f.action.apply(f.openContext());
+        ASSERT_EQ(f.queue->submitted.size(), 1u);
+        // Driven by hand, out of the queue, whose environment the task's completion holds.
+        const auto owned = std::move(f.queue->submitted.front());
+        f.queue->submitted.clear();
+        auto& entry = *owned;
+        ASSERT_EQ(entry.task->run(entry.context), AnyAsyncTask::Step::error);
+        const auto* error =
+            dynamic_cast<const AbortRetryTaskError<OpenFileSystemTask>*>(entry.task->error().get());
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->message, "Can't initialize a file system");
+        EXPECT_EQ(error->alert().buttons.size(), 2u);
+        auto step =
+            entry.task->resolve(error->result(retry ? TaskErrorChoice::retry : TaskErrorChoice::abort));
+        if (retry) {
+            ASSERT_EQ(step, AnyAsyncTask::Step::pause);
+            EXPECT_EQ(entry.task->run(entry.context), AnyAsyncTask::Step::success);
+        } else {
+            EXPECT_EQ(step, AnyAsyncTask::Step::abort);
+        }
+        entry.task->complete();
+        platform::MainQueue::shared().drain();
+        // Retry opens the same copy again; Abort leaves the pane as it was.
+        EXPECT_EQ(f.contributor->opened, std::vector<std::string>(retry ? 2 : 1, f.here + "/box.marker"));
+        EXPECT_EQ(f.pane->list->loads, retry ? std::vector<std::string>{"/|"} : std::vector<std::string>{});
+        EXPECT_TRUE(f.alerts.empty());
+    }
+
+    // A copy that cannot be made is reported with the contributor's title; nothing is queued.
+    class FailingCaching final : public FileCaching {
+    public:
+        void cache(const std::vector<File>&, std::function<void(Result)> done) override {
+            Result result;
+            result.error = std::make_exception_ptr(POSIXErrors::of<EIO>());
+            done(std::move(result));
+        }
+    };
+    OpenFixture f;
+    OpenAction action{{f.environment(), [&f] { return std::shared_ptr<Workspace>(f.workspace); },
+                       std::make_shared<FailingCaching>(),
+                       [&f] { return std::vector<std::shared_ptr<FileSystemContributor>>{f.contributor}; }}};
+    f.cursorOn("box.marker");
+    action.apply(f.openContext());
+    EXPECT_TRUE(f.queue->submitted.empty());
+    ASSERT_EQ(f.alerts.size(), 1u);
+    EXPECT_EQ(f.alerts[0].substr(0, 47), "Can't open box.marker as \"Show Marker Contents\"");
+}
+
+TEST(OpenActionTest, AFileOfAnotherFileSystemIsMountedFromACopyThatGoesWithIt) {
+    OpenFixture f;
+    const auto remote = test::TestFileSystem::make({.name = "remote"});
+    remote->addFile("/in/box.marker", "box");
+    f.pane->list->rows = {
+        ListModelItem::file(remote->get(Path::get("/in/box.marker")).readInfo(FileInfoFields::stat))};
+    f.pane->list->cursor = 0;
+    f.open(f.openContext());
+    ASSERT_EQ(f.pane->list->loads, std::vector<std::string>{"/|"});
+    ASSERT_EQ(f.contributor->opened.size(), 1u);
+    const fs::path copy = f.contributor->opened[0];
+    EXPECT_EQ(copy.filename(), "box.marker");
+    EXPECT_TRUE(fs::exists(copy));
+
+    // Closing the opened file system removes the unchanged copy and writes nothing back.
+    f.contributor->mounted->disposable().dispose();
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !f.queue->submitted.empty(); },
+                                                       std::chrono::seconds(10)));
+    EXPECT_EQ(f.titles(), std::vector<std::string>{"Delete Cached"});
+    f.queue->runAll();
+    EXPECT_FALSE(fs::exists(copy.parent_path()));
+    EXPECT_TRUE(f.notifications.empty());
+    EXPECT_EQ(remote->content("/in/box.marker"), "box");
 }
 
 } // namespace
