@@ -1,19 +1,21 @@
 #include "Tovra/Actions/OpenAction.h"
 
-#include "Platform/Dispatch/GlobalQueue.h"
-#include "Platform/Dispatch/MainQueue.h"
+#include "Tovra/Actions/FolderOnCursorResolutionTask.h"
 #include "Tovra/Actions/NavigationActions.h"
 #include "Tovra/Actions/OpenFileSystemTask.h"
 #include "Tovra/Actions/OpenFolderAction.h"
 #include "Tovra/Actions/ReadSourceInfos.h"
 #include "Tovra/Config/ActionBehaviorConfiguration.h"
 #include "Tovra/Config/Workspace.h"
+#include "Tovra/ListView/PaneState.h"
+#include "Tovra/Panes/PaneController.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/FileSystemContributor.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
+#include "TovraApi/Tasks/AsyncTaskQueue.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/AlertButtonSet.h"
 #include "TovraApi/UI/Alerts.h"
@@ -35,13 +37,17 @@ void showOpenError(const FileActionEnvironment& environment, std::exception_ptr 
     environment.runAlert(*alert);
 }
 
-// The information of a link's final target, or none when it cannot be found. Reads the disk.
-std::optional<FileInfo> readLinkTarget(const File& link) {
-    try {
-        return link.canonicalize().readInfo(FileInfoFields::stat);
-    } catch (...) {
+// The link target the active pane has loaded for its cursor row.
+std::optional<FileInfo> loadedCursorLinkTarget(const ActionContext& context) {
+    const auto pane = std::dynamic_pointer_cast<PaneController>(context.activePane);
+    const auto model = pane ? pane->model() : nullptr;
+    if (!model || model->currentIndex() < 0)
         return std::nullopt;
-    }
+    return pane->state()
+        .lazyState()
+        .mutableState()
+        .itemState(model->rawIndex(model->currentIndex()))
+        .linkTarget();
 }
 
 } // namespace
@@ -53,6 +59,7 @@ OpenAction::Environment OpenAction::Environment::standard() {
                                            : nullptr;
                             }};
     environment.fileSystemContributors = OpenFileSystemTask::registeredContributors;
+    environment.cursorLinkTarget = loadedCursorLinkTarget;
     return environment;
 }
 
@@ -103,12 +110,19 @@ void OpenAction::apply(const ActionContext& context) const {
     if (info.isFolder()) {
         openItem(info, info, context);
     } else if (info.isSymbolicLink()) {
+        // The link's target decides, found by a queued task unless the row data knows it.
+        const auto queue = m_environment.files.taskQueue ? m_environment.files.taskQueue() : nullptr;
+        if (!queue)
+            return;
+        auto initial =
+            m_environment.cursorLinkTarget ? m_environment.cursorLinkTarget(context) : std::nullopt;
         auto self = std::make_shared<const OpenAction>(m_environment);
-        platform::ThreadPool::global().async([self, link = info.file, context, info] {
-            auto target = readLinkTarget(link);
-            platform::MainQueue::shared().async(
-                [self, context, info, target = std::move(target)] { self->openItem(target, info, context); });
-        });
+        queue->submit(FolderOnCursorResolutionTask{info.file}, std::move(initial),
+                      {AsyncTaskRunOption::runImmediately()},
+                      std::function<void(std::optional<std::optional<FileInfo>>)>(
+                          [self, context, info](std::optional<std::optional<FileInfo>> target) {
+                              self->openItem(target.value_or(std::nullopt), info, context);
+                          }));
     } else {
         openItem(std::nullopt, info, context);
     }

@@ -29,10 +29,12 @@ public:
         std::shared_ptr<FileCaching> caching = nullptr;
         // The registered file-system contributors in registration order; null: none.
         std::function<std::vector<std::shared_ptr<FileSystemContributor>>()> fileSystemContributors = nullptr;
+        // What the pane has loaded for the target of the link under the cursor; null: nothing.
+        std::function<std::optional<FileInfo>(const ActionContext&)> cursorLinkTarget = nullptr;
         // Posts a user notification; null: UserNotifications.
         std::function<void(const std::string&)> notify = nullptr;
 
-        // The global context's queue, configuration, workspace and contributors.
+        // The global context's queue, configuration, workspace and contributors, the pane's row data.
         static Environment standard();
     };
 

@@ -143,7 +143,7 @@ struct OpenFixture : test::FileActionFixture {
     std::vector<std::string> notifications;
     OpenAction action{{environment(), [this] { return std::shared_ptr<Workspace>(workspace); }, nullptr,
                        [this] { return std::vector<std::shared_ptr<FileSystemContributor>>{contributor}; },
-                       [this](const std::string& text) { notifications.push_back(text); }}};
+                       nullptr, [this](const std::string& text) { notifications.push_back(text); }}};
 
     OpenFixture() {
         fs::create_directories(here + "/docs");
@@ -784,6 +784,37 @@ TEST(OpenActionTest, AFileOfAnotherFileSystemIsMountedFromACopyThatGoesWithIt) {
     EXPECT_FALSE(fs::exists(copy.parent_path()));
     EXPECT_TRUE(f.notifications.empty());
     EXPECT_EQ(remote->content("/in/box.marker"), "box");
+}
+
+TEST(OpenActionTest, ALinkTargetInTheRowDataNeedsNoFileSystemCall) {
+    for (const bool known : {true, false}) {
+        SCOPED_TRACE(known ? "in the row data" : "read");
+        OpenFixture f;
+        const auto remote = test::TestFileSystem::make({.name = "remote"});
+        remote->addFolder("/docs");
+        remote->addSymbolicLink("/l", "docs");
+        const auto target = remote->get(Path::get("/docs")).readInfo(FileInfoFields::stat);
+        f.pane->list->rows = {
+            ListModelItem::file(remote->get(Path::get("/l")).readInfo(FileInfoFields::stat))};
+        f.pane->list->cursor = 0;
+        OpenAction action{
+            {f.environment(), [&f] { return std::shared_ptr<Workspace>(f.workspace); }, nullptr, nullptr,
+             [&](const ActionContext&) { return known ? std::optional<FileInfo>(target) : std::nullopt; }}};
+        const auto reads = remote->callCount(test::TestOperation::readInfo) +
+                           remote->callCount(test::TestOperation::readSymbolicLink);
+        action.apply(f.openContext());
+        EXPECT_EQ(f.titles(), std::vector<std::string>{"Resolve l"});
+        f.queue->runAll();
+        platform::MainQueue::shared().drain();
+        EXPECT_EQ(f.pane->list->loads, std::vector<std::string>{"/l|"});
+        const auto after = remote->callCount(test::TestOperation::readInfo) +
+                           remote->callCount(test::TestOperation::readSymbolicLink);
+        if (known) {
+            EXPECT_EQ(after, reads);
+        } else {
+            EXPECT_GT(after, reads);
+        }
+    }
 }
 
 } // namespace
