@@ -7,6 +7,7 @@
 #include "Tovra/Menus/ShowAllApplicationsOpenWithHandler.h"
 #include "Tovra/Menus/SmartMenu.h"
 #include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/FileModel/FileSystemContributor.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/UI/ActionContext.h"
@@ -65,7 +66,7 @@ OpenWithAction::Environment OpenWithAction::Environment::standard(
             const auto alert = Alerts::makeError(error, message);
             Alerts::run(*alert);
         }};
-    return {std::move(applications), std::move(contributors)};
+    return {std::move(applications), std::move(contributors), OpenFileSystemHandler::Environment::standard()};
 }
 
 OpenWithAction::OpenWithAction(Environment environment)
@@ -177,6 +178,11 @@ std::unique_ptr<QMenu> OpenWithAction::makeOpenWithMenu(const WeakActionContext&
                 if (handler)
                     (handler->priority() == OpenWithHandlerPriority::low ? low : high)
                         .push_back(std::move(handler));
+        if (infos.size() == 1 && m_environment.fileSystems.contributors)
+            for (const auto& contributor : m_environment.fileSystems.contributors())
+                if (contributor->canOpen(infos.front().file))
+                    high.push_back(
+                        std::make_shared<OpenFileSystemHandler>(contributor, m_environment.fileSystems));
     }
 
     std::unique_ptr<QMenu> menu;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tovra/Actions/OpenFileSystemHandler.h"
 #include "Tovra/Config/Workspace.h"
 #include "Tovra/Menus/OpenWithApplicationOpenWithHandler.h"
 #include "TovraApi/FileModel/FileInfo.h"
@@ -20,14 +21,18 @@ class WeakActionContext;
 
 // "core.open.with": pops up a filterable menu under the cursor row of the applications that open every
 // active file (or every file of "src"), the default one first, then the contributed handlers, "All
-// Applications…" and the handlers that asked for a low place.
+// Applications…" and the handlers that asked for a low place. A single file gets an entry for each
+// file-system contributor that accepts it, after the contributed handlers.
 class OpenWithAction final : public Action {
 public:
     struct Environment {
         OpenWithApplicationOpenWithHandler::Environment applications;
         std::function<std::vector<std::shared_ptr<OpenWithHandlerContributor>>()> contributors;
+        // Its contributors are asked about a single file; none without them.
+        OpenFileSystemHandler::Environment fileSystems = {};
 
-        // The global context's workspace, local copies only, alerts run modally.
+        // The global context's workspace, local copies only, alerts run modally, the registered
+        // file-system contributors.
         static Environment
         standard(std::function<std::vector<std::shared_ptr<OpenWithHandlerContributor>>()> contributors);
     };

@@ -5,8 +5,10 @@
 #include "Tovra/Menus/ShowAllApplicationsOpenWithHandler.h"
 #include "Tovra/Menus/SmartMenu.h"
 #include "Tovra/tests/OpenWithFakeWorkspace.h"
+#include "Tovra/tests/ListViewFixtures.h"
 #include "Tovra/tests/WidgetApplication.h"
 #include "TovraApi/Errors/POSIXErrors.h"
+#include "TovraApi/FileModel/FileSystemContributor.h"
 #include "TovraApi/UI/OpenWithHandlerContributor.h"
 #include "TovraApi/UI/WeakActionContext.h"
 #include "TovraApi/Util/Threads.h"
@@ -52,6 +54,22 @@ public:
     std::vector<std::shared_ptr<OpenWithHandler>> offered;
 };
 
+// Accepts files with the extension it was made for; opens them as an empty test file system.
+class ExtensionContributor final : public FileSystemContributor {
+public:
+    ExtensionContributor(std::string title, std::string extension)
+        : m_title(std::move(title)), m_extension(std::move(extension)) {}
+    std::string title() const override { return m_title; }
+    FileSystemContributorKind kind() const override { return FileSystemContributorKind::archive; }
+    bool canOpen(const File& file) override { return file.path().pathExtension() == m_extension; }
+    std::string formatName(const File&) override { return m_title; }
+    std::shared_ptr<FileSystem> open(const CachedFile&) override { return test::TestFileSystem::make(); }
+
+private:
+    std::string m_title;
+    std::string m_extension;
+};
+
 Titles openWithTitles(const QMenu& menu) {
     Titles result;
     const auto* smart = dynamic_cast<const SmartMenu*>(&menu);
@@ -72,6 +90,7 @@ struct OpenWithFixture {
         local->addFile("/home/me/a.txt");
         local->addFile("/home/me/b.txt");
         local->addFile("/home/me/c.md");
+        local->addFile("/home/me/photos.tar.gz");
         local->addFolder("/home/me/docs");
         archive->addFile("/inner/readme.txt");
         archive->addFile("/inner/README");
@@ -270,6 +289,57 @@ TEST(OpenWithActionTest, NamedFilesThatCannotBeReadShowOneAlertAndNoMenu) {
     ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !f.alerts.empty(); }));
     EXPECT_EQ(f.alerts, Titles{"Can't get file information"});
     EXPECT_EQ(read, (Titles{"/home/me/a.txt", "/home/me/missing.txt"}));
+}
+
+} // namespace
+} // namespace tovra
+
+namespace tovra {
+namespace {
+
+TEST(OpenWithActionTest, FileSystemContributorsAcceptingTheOneFileFollowTheHandlers) {
+    OpenWithFixture f;
+    auto runs = std::make_shared<Titles>();
+    auto contributor = std::make_shared<FakeOpenWithContributor>();
+    contributor->offered = {
+        std::make_shared<FakeOpenWithHandler>("Script", OpenWithHandlerPriority::high, runs)};
+    f.contributors = {contributor};
+    const auto queue = std::make_shared<test::RecordingTaskQueue>();
+    auto environment = f.environment();
+    environment.fileSystems = {
+        {{[queue] { return std::shared_ptr<AsyncTaskQueue>(queue); }, nullptr, nullptr}, nullptr},
+        FileCaching::localOnly(),
+        [] {
+            return std::vector<std::shared_ptr<FileSystemContributor>>{
+                std::make_shared<ExtensionContributor>("Show Archive Contents", "tar.gz"),
+                std::make_shared<ExtensionContributor>("Show Text Contents", "txt"),
+                std::make_shared<ExtensionContributor>("Show Tar Contents", "tar.gz")};
+        }};
+    const OpenWithAction action(environment);
+    const auto titles = [&](const std::vector<FileInfo>& infos) {
+        return openWithTitles(*action.makeOpenWithMenu(f.panes.context().toWeak(), infos, false));
+    };
+    const auto archive = f.info(*f.local, "/home/me/photos.tar.gz");
+    EXPECT_EQ(titles({archive}), (Titles{"Script", "Show Archive Contents", "Show Tar Contents", "—",
+                                         "All Applications\u2026"}));
+    // Two files: no file-system entries.
+    EXPECT_EQ(titles({archive, f.info(*f.local, "/home/me/a.txt")}),
+              (Titles{"Script", "—", "All Applications\u2026"}));
+
+    // Choosing the entry opens the file through the first contributor that accepts it.
+    const auto menu = action.makeOpenWithMenu(f.panes.context().toWeak(), {archive}, false);
+    openWithItem(*menu, "Show Tar Contents")->trigger();
+    ASSERT_EQ(queue->submitted.size(), 1u);
+    EXPECT_EQ(queue->submitted[0]->context.title(), "Show Archive Contents");
+    EXPECT_TRUE(runs->empty());
+
+    // A file no contributor accepts any more: nothing is queued.
+    OpenFileSystemHandler(std::make_shared<ExtensionContributor>("Show Archive Contents", "tar.gz"),
+                          environment.fileSystems)
+        .apply({f.info(*f.local, "/home/me/c.md")}, f.panes.context().toWeak());
+    EXPECT_EQ(queue->submitted.size(), 1u);
+    // The queued task's completion holds the queue.
+    queue->submitted.clear();
 }
 
 } // namespace
