@@ -1,6 +1,7 @@
 // Kasbel in the built program: the module loads from the program's PlugIns folder, and Alt+F9
 // ("core.extract") unpacks an archive beside it through the module's contributor, but not a zip file; a
-// hostile archive writes nothing outside the folder it is extracted to.
+// hostile archive writes nothing outside the folder it is extracted to. Return shows an archive as a
+// folder whose members F5 copies out, Backspace leaves it, and Shift+Return offers "Show Archive Contents".
 #include "GuiCheck.h"
 #include "Kasbel/tests/ArchiveFixture.h"
 #include "Tovra/tests/TempFolder.h"
@@ -53,6 +54,13 @@ TEST(ArchiveCheck, AltF9ExtractsThroughTheArchiveModuleAndNothingEscapes) {
                                 FixtureEntry::file("l/owned", "owned")});
     kasbel::test::writeArchive(root / "home/notes.zip", {FixtureEntry::file("note.txt", "zip")},
                                FixtureFormat::zip);
+    const std::string sunset("\x89PNG\r\n\x1a\n\0sunset", 15);
+    kasbel::test::writeArchive(root / "home/photos.tar.gz",
+                               {FixtureEntry::folder("album"), FixtureEntry::file("album/sunset.bin", sunset),
+                                FixtureEntry::file("photo.bin", "photo"),
+                                FixtureEntry::link("latest", "album")},
+                               FixtureFormat::tarGz);
+    root.write("config/org.dovel.tovra/conf.nodra", "behavior {\n    setCurrentPathAsWindowTitle: true\n}\n");
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
 
@@ -77,9 +85,9 @@ TEST(ArchiveCheck, AltF9ExtractsThroughTheArchiveModuleAndNothingEscapes) {
 
     const auto evil = fs::path(root / "home/evil");
     const auto before = archiveCheckTree(root.path(), evil);
-    // Rows now: the go-up row, docs, docs.tar.bz2, evil.tar, notes.zip. Zip is not among the archives
-    // offered, so Alt+F9 on notes.zip extracts nothing; on evil.tar it extracts evil.
-    for (const char* key : {"End", "alt+F9", "Up", "alt+F9"})
+    // Rows now: the go-up row, docs, docs.tar.bz2, evil.tar, notes.zip, photos.tar.gz. Zip is not among
+    // the archives offered, so Alt+F9 on notes.zip extracts nothing; on evil.tar it extracts evil.
+    for (const char* key : {"End", "Up", "alt+F9", "Up", "alt+F9"})
         ASSERT_TRUE(pressKey(key));
     ASSERT_TRUE(waitFor([&] { return fs::exists(fs::symlink_status(evil / "l")); }, 15000));
     settle(500);
@@ -91,6 +99,32 @@ TEST(ArchiveCheck, AltF9ExtractsThroughTheArchiveModuleAndNothingEscapes) {
     EXPECT_FALSE(extracted.contains("l/owned"));
     EXPECT_FALSE(fs::exists(root / "home/notes"));
     saveScreenshot("archive-evil.png");
+
+    // Return on photos.tar.gz (the last row) shows its members; the first is the folder album, whose one
+    // file F5 copies out to the other pane's folder.
+    QString title;
+    const auto titleEndsWith = [&](const QString& end) { return waitForTitleEnding(window, end, title); };
+    for (const char* key : {"End", "Return"})
+        ASSERT_TRUE(pressKey(key));
+    ASSERT_TRUE(titleEndsWith("/home/photos.tar.gz!//)")) << title.toStdString();
+    saveScreenshot("archive-open.png");
+    for (const char* key : {"Home", "Down", "Return"})
+        ASSERT_TRUE(pressKey(key));
+    ASSERT_TRUE(titleEndsWith("photos.tar.gz!//album)")) << title.toStdString();
+    for (const char* key : {"Home", "Down", "F5", "Return"})
+        ASSERT_TRUE(pressKey(key));
+    EXPECT_TRUE(waitFor([&] { return test::readFile(root / "home/sunset.bin") == sunset; }, 15000));
+
+    // Backspace twice leaves the archive with the cursor on it: Shift+Return offers "Show Archive
+    // Contents" for it, which shows the archive again.
+    ASSERT_TRUE(pressKey("BackSpace"));
+    ASSERT_TRUE(titleEndsWith("photos.tar.gz!//)")) << title.toStdString();
+    ASSERT_TRUE(pressKey("BackSpace"));
+    ASSERT_TRUE(titleEndsWith("/home)")) << title.toStdString();
+    ASSERT_TRUE(pressKey("shift+Return"));
+    saveScreenshot("open-with-archive.png");
+    ASSERT_TRUE(pressKeys({"S", "h", "o", "w", "Return"}));
+    ASSERT_TRUE(titleEndsWith("/home/photos.tar.gz!//)")) << title.toStdString();
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
