@@ -61,7 +61,7 @@ OpenWithAction::Environment OpenWithAction::Environment::standard(
         []() -> std::shared_ptr<Workspace> {
             return Internal::isGlobalContextSet() ? globalContext()->findService<Workspace>() : nullptr;
         },
-        FileCaching::localOnly(),
+        FileCaching::copying(FileActionEnvironment::standard()),
         [](const std::exception_ptr& error, const QString& message) {
             const auto alert = Alerts::makeError(error, message);
             Alerts::run(*alert);

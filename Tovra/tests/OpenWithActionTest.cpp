@@ -230,7 +230,7 @@ TEST(OpenWithActionTest, ChoosingAnApplicationLaunchesItOnceWithTheFilesInOrder)
     EXPECT_EQ(f.workspace->launches,
               Titles{"/apps/viewer.desktop /home/me/c.md /home/me/a.txt /home/me/b.txt"});
 
-    // Files of other file systems need local copies, which are not made yet.
+    // Files of other file systems need local copies: a failed copy is told and launches nothing.
     const auto archived =
         action.makeOpenWithMenu(f.panes.context().toWeak(), {f.info(*f.archive, "/inner/readme.txt")}, false);
     openWithItem(*archived, "Viewer (default)")->trigger();
