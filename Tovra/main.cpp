@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSessionManager>
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
@@ -120,6 +121,15 @@ int main(int argc, char** argv) {
 
     tovra::TerminationSignals signals([&](int) { delegate->terminate(false); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { delegate->terminate(false); });
+    // A log-out is the desktop's quit: the editors' save checks and the tasks question may cancel it.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, [&](QSessionManager& manager) {
+        if (!manager.allowsInteraction())
+            return;
+        delegate->terminate(true);
+        manager.release();
+        if (!delegate->isBeingTerminated())
+            manager.cancel();
+    });
 
     if (request->paths.empty())
         delegate->initialize(true);
