@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPixmap>
@@ -14,7 +15,9 @@
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 namespace tovra::gui {
 
@@ -36,6 +39,149 @@ void settle(int ms) {
     waitFor([] { return false; }, ms);
 }
 
+namespace {
+
+// The libxcb calls of the probe, from the library Qt's X platform plug-in has loaded: the checks link no
+// X library of their own.
+struct XcbCalls {
+    decltype(&xcb_connect) connect = nullptr;
+    decltype(&xcb_connection_has_error) hasError = nullptr;
+    decltype(&xcb_get_setup) setup = nullptr;
+    decltype(&xcb_setup_roots_iterator) roots = nullptr;
+    decltype(&xcb_intern_atom) internAtom = nullptr;
+    decltype(&xcb_intern_atom_reply) internAtomReply = nullptr;
+    decltype(&xcb_change_window_attributes) changeAttributes = nullptr;
+    decltype(&xcb_send_event_checked) sendEvent = nullptr;
+    decltype(&xcb_request_check) requestCheck = nullptr;
+    decltype(&xcb_poll_for_event) pollForEvent = nullptr;
+    decltype(&xcb_flush) flush = nullptr;
+
+    bool load() {
+        void* library = dlopen("libxcb.so.1", RTLD_NOW);
+        if (!library)
+            return false;
+        const auto resolve = [&](auto& call, const char* name) {
+            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
+            return call != nullptr;
+        };
+        return resolve(connect, "xcb_connect") && resolve(hasError, "xcb_connection_has_error") &&
+               resolve(setup, "xcb_get_setup") && resolve(roots, "xcb_setup_roots_iterator") &&
+               resolve(internAtom, "xcb_intern_atom") && resolve(internAtomReply, "xcb_intern_atom_reply") &&
+               resolve(changeAttributes, "xcb_change_window_attributes") &&
+               resolve(sendEvent, "xcb_send_event_checked") && resolve(requestCheck, "xcb_request_check") &&
+               resolve(pollForEvent, "xcb_poll_for_event") && resolve(flush, "xcb_flush");
+    }
+};
+
+// Asks a Qt window whether its program has handled its X events: Qt answers the window manager's
+// _NET_WM_PING on the main thread, in turn with the keys and clicks queued before it, by sending the
+// message back to the root window, where a connection of the probe's own listens.
+class PingProbe {
+public:
+    static PingProbe& shared() {
+        static PingProbe probe;
+        return probe;
+    }
+
+    // True once window's program answered a ping sent now; false when the window is gone, or after
+    // timeoutMs without an answer.
+    bool ping(xcb_window_t window, int timeoutMs) {
+        if (!connection)
+            return false;
+        const uint32_t stamp = ++lastStamp;
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = protocols;
+        message.data.data32[0] = pingAtom;
+        message.data.data32[1] = stamp;
+        message.data.data32[2] = window;
+        const auto cookie = xcb.sendEvent(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                          reinterpret_cast<const char*>(&message));
+        if (xcb_generic_error_t* error = xcb.requestCheck(connection, cookie)) {
+            free(error);
+            return false;
+        }
+        return waitFor(
+            [&] {
+                bool answered = false;
+                while (xcb_generic_event_t* event = xcb.pollForEvent(connection)) {
+                    const auto* reply = reinterpret_cast<const xcb_client_message_event_t*>(event);
+                    answered |= (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
+                                reply->type == protocols && reply->data.data32[0] == pingAtom &&
+                                reply->data.data32[1] == stamp;
+                    free(event);
+                }
+                return answered;
+            },
+            timeoutMs);
+    }
+
+private:
+    PingProbe() {
+        if (!xcb.load())
+            return;
+        const QByteArray display = qgetenv("DISPLAY");
+        xcb_connection_t* opened = xcb.connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
+        if (xcb.hasError(opened))
+            return;
+        const xcb_window_t root = xcb.roots(xcb.setup(opened)).data->root;
+        protocols = atom(opened, "WM_PROTOCOLS");
+        pingAtom = atom(opened, "_NET_WM_PING");
+        // Qt's answer reaches the clients that listen on the root window for its structure, its children's
+        // or its properties.
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
+                              XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb.changeAttributes(opened, root, XCB_CW_EVENT_MASK, &mask);
+        xcb.flush(opened);
+        connection = opened;
+    }
+
+    xcb_atom_t atom(xcb_connection_t* opened, const char* name) {
+        auto* reply = xcb.internAtomReply(
+            opened, xcb.internAtom(opened, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return value;
+    }
+
+    XcbCalls xcb;
+    xcb_connection_t* connection = nullptr;
+    xcb_atom_t protocols = XCB_ATOM_NONE;
+    xcb_atom_t pingAtom = XCB_ATOM_NONE;
+    uint32_t lastStamp = 0;
+};
+
+// The window answered() asks when given none: the last program window the check found, else the check's
+// own first visible window.
+QString& probedWindow() {
+    static QString window;
+    return window;
+}
+
+} // namespace
+
+void probeWindow(const QString& window) {
+    probedWindow() = window;
+}
+
+bool answered(const QString& window, int timeoutMs) {
+    QString target = window.isEmpty() ? probedWindow() : window;
+    if (target.isEmpty())
+        for (QWindow* own : QGuiApplication::topLevelWindows())
+            if (own->isVisible() && own->handle()) {
+                target = QString::number(own->winId());
+                break;
+            }
+    if (target.isEmpty())
+        return true;
+    // A second ping goes out once the first came back: whatever the program did with the events before
+    // the first (delivering them to widgets once the batch is read) has ended by then.
+    const auto id = static_cast<xcb_window_t>(target.toULong());
+    return PingProbe::shared().ping(id, timeoutMs) && PingProbe::shared().ping(id, timeoutMs);
+}
+
 bool xdotool(const QStringList& arguments) {
     QProcess process;
     process.start("xdotool", arguments);
@@ -55,7 +201,8 @@ bool xdotool(const QStringList& arguments) {
                       << " failed: " << process.readAllStandardError().toStdString();
         return false;
     }
-    settle(50);
+    // A program that ended (a key may close it) answers nothing: xdotool did its part all the same.
+    answered();
     return true;
 }
 
@@ -83,7 +230,7 @@ bool showAndActivate(QWidget& window) {
     window.activateWindow();
     const bool exposed = waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); });
     const bool active = waitFor([&] { return window.isActiveWindow(); });
-    settle(100);
+    answered(QString::number(window.winId()));
     EXPECT_TRUE(exposed) << "the window was never exposed";
     EXPECT_TRUE(active) << "the window never became active";
     return exposed && active;
@@ -92,6 +239,8 @@ bool showAndActivate(QWidget& window) {
 QString saveScreenshot(const QString& name) {
     QDir().mkpath(TOVRA_SCREENSHOT_FOLDER);
     const QString path = QDir(TOVRA_SCREENSHOT_FOLDER).filePath(name);
+    // Painting follows the handled events through a short timer of Qt's: answered() and a moment.
+    answered();
     settle(50);
     const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
     EXPECT_TRUE(screen.save(path)) << "could not save " << path.toStdString();
@@ -190,6 +339,8 @@ QString processWindow(const QProcess& program) {
             return !window.isEmpty();
         },
         30000);
+    if (!window.isEmpty())
+        probeWindow(window);
     return window;
 }
 
@@ -198,12 +349,9 @@ QString startAndFocusProgram(QProcess& program, const QProcessEnvironment& envir
     if (!startProgram(program, environment, folder))
         return {};
     const QString window = processWindow(program);
-    if (window.isEmpty())
+    // The program has set up its window once it answers; focus given before that may be lost.
+    if (window.isEmpty() || !answered(window) || !xdotool({"windowfocus", "--sync", window}))
         return {};
-    settle(1000);
-    if (!xdotool({"windowfocus", "--sync", window}))
-        return {};
-    settle(500);
     return window;
 }
 
@@ -216,9 +364,46 @@ void installPoster() {
 }
 
 bool pressKey(const QString& key) {
-    const bool sent = pressKeys({key});
-    settle(300);
-    return sent;
+    return pressKeys({key});
+}
+
+void awaitFileEvents() {
+    settle(400);
+    answered();
+}
+
+bool programWindowsBecome(const QProcess& program, int count) {
+    const QString pid = QString::number(program.processId());
+    return waitFor(
+        [&] {
+            return xdotoolOutput({"search", "--onlyvisible", "--pid", pid})
+                       .split('\n', Qt::SkipEmptyParts)
+                       .size() == count;
+        },
+        10000);
+}
+
+QList<qint64> childProcesses(qint64 parent) {
+    QList<qint64> children;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!entry.front().isDigit())
+            continue;
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const QString line = QString::fromUtf8(stat.readAll());
+        if (line.mid(line.lastIndexOf(')') + 2).section(' ', 1, 1).toLongLong() == parent)
+            children << entry.toLongLong();
+    }
+    return children;
+}
+
+QStringList childFolders(const QProcess& program) {
+    QStringList folders;
+    for (const qint64 child : childProcesses(program.processId()))
+        folders << QFileInfo("/proc/" + QString::number(child) + "/cwd").symLinkTarget();
+    return folders;
 }
 
 QString visibleWindowNamed(const QString& title) {
@@ -235,10 +420,7 @@ bool focusWindowNamed(const QString& title) {
             return !window.isEmpty();
         },
         10000);
-    if (!shown || !xdotool({"windowfocus", "--sync", window}))
-        return false;
-    settle(300);
-    return true;
+    return shown && xdotool({"windowfocus", "--sync", window});
 }
 
 bool windowNamedClosed(const QString& title) {

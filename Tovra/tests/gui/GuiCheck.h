@@ -21,7 +21,26 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
 // Lets the event loop run for ms milliseconds.
 void settle(int ms = 100);
 
-// Runs xdotool with arguments while the event loop keeps running; false (and a test failure) when it fails.
+// Waits until the program owning the X window (decimal id) has handled the X events sent to it so far:
+// keys, clicks, focus changes. With no window, asks the last program window processWindow() found, else
+// the check's own windows. False when the window is gone or gave no answer within timeoutMs. Work the
+// program hands to other threads or posts for later needs a wait on its result.
+bool answered(const QString& window = {}, int timeoutMs = 10000);
+// Makes window the one answered() asks by default.
+void probeWindow(const QString& window);
+// Lets a change on disk reach the program's lists: they get file events in batches that close 250 ms after
+// their first event, and nothing outside the program shows a list has caught up, so this pauses for one
+// batch and then waits until the program answered().
+void awaitFileEvents();
+// Waits up to 10 s until the program shows count visible windows (a sheet or an alert counts one).
+bool programWindowsBecome(const QProcess& program, int count);
+// The ids of a process's children, from /proc.
+QList<qint64> childProcesses(qint64 parent);
+// The working folders of the program's child processes (the shells of its terminals).
+QStringList childFolders(const QProcess& program);
+
+// Runs xdotool with arguments while the event loop keeps running, then waits until the program answered();
+// false (and a test failure) when xdotool fails.
 bool xdotool(const QStringList& arguments);
 // Types keys ("Down", "ctrl+a", "Return") one after another.
 bool pressKeys(const QStringList& keys);
@@ -54,7 +73,8 @@ QRect windowGeometry(const QString& window);
 // Waits up to timeoutMs for the window's title to end in end; the last title read goes to title.
 bool waitForTitleEnding(const QString& window, const QString& end, QString& title, int timeoutMs = 10000);
 
-// The first visible window of a running process; empty when none showed within 30 s.
+// The first visible window of a running process, made the one answered() asks; empty when none showed
+// within 30 s.
 QString processWindow(const QProcess& program);
 
 // Starts the program (as startProgram), waits for its main window and gives it the keyboard focus: a bare
@@ -63,7 +83,7 @@ QString processWindow(const QProcess& program);
 QString startAndFocusProgram(QProcess& program, const QProcessEnvironment& environment,
                              const QString& folder);
 
-// Presses one key or chord and gives the program 300 ms to act on it.
+// Presses one key or chord and waits until the program answered().
 bool pressKey(const QString& key);
 
 // Lets work posted to the main queue run on Qt's event loop; installed once per program.
