@@ -114,17 +114,16 @@ protected:
     // Waits for the window and gives it the keyboard, as there is no window manager to do it.
     QString focusWindowTitled(const QString& title) {
         QString window;
-        if (!waitFor([&] { return !(window = windowTitled(title)).isEmpty(); }, 15000))
+        if (!waitFor([&] { return !(window = windowTitled(title)).isEmpty(); }, 15000) || !answered(window))
             return {};
-        settle(300);
-        return xdotool({"windowfocus", "--sync", window}) ? (settle(300), window) : QString();
+        return xdotool({"windowfocus", "--sync", window}) ? window : QString();
     }
     QStringList visibleWindows() const {
         return xdotoolOutput(
                    {"search", "--onlyvisible", "--pid", QString::number(program.processId()), "--name", "."})
             .split('\n', Qt::SkipEmptyParts);
     }
-    bool focusMainWindow() { return xdotool({"windowfocus", "--sync", mainWindow}) && (settle(300), true); }
+    bool focusMainWindow() { return xdotool({"windowfocus", "--sync", mainWindow}); }
     bool endsOnSigterm() {
         return ::kill(static_cast<pid_t>(program.processId()), SIGTERM) == 0 &&
                waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000) &&
@@ -139,7 +138,7 @@ protected:
     bool runFromPicker(const QString& text) {
         return focusMainWindow() && pressKey("ctrl+shift+p") &&
                !focusWindowTitled("Search Action").isEmpty() && xdotool({"type", "--delay", "40", text}) &&
-               (settle(300), pressKey("Down")) && pressKey("Return");
+               pressKey("Down") && pressKey("Return");
     }
 
     test::TempFolder root;
@@ -179,21 +178,20 @@ TEST_F(HelpCheck, TutorialDocumentationFeedbackAndTheSupportPrompt) {
     ASSERT_TRUE(pressKey("Escape"));
     EXPECT_TRUE(waitFor([&] { return windowTitled("Tutorial").isEmpty(); }));
     // Each shipped key on the main window, then Escape on what it opened (on the main window when nothing):
-    // the program keeps answering (the picker still opens the tutorial).
+    // the program keeps answering (each key is handled before the next goes out, and the picker still opens
+    // the tutorial).
     const QStringList keys = helpCheckShippedKeys();
     EXPECT_GT(keys.size(), 70);
     for (const auto& key : keys) {
         SCOPED_TRACE(key.toStdString());
         const QStringList before = visibleWindows();
-        ASSERT_TRUE(xdotool({"windowfocus", "--sync", mainWindow}));
-        ASSERT_TRUE(pressKeys({key}));
-        settle(150);
+        ASSERT_TRUE(xdotool({"windowfocus", "--sync", mainWindow, "key", "--clearmodifiers", key}));
         for (const auto& window : visibleWindows())
             if (!before.contains(window))
                 xdotool({"windowfocus", "--sync", window});
         ASSERT_TRUE(pressKeys({"Escape"}));
-        settle(100);
         ASSERT_EQ(program.state(), QProcess::Running);
+        ASSERT_TRUE(answered(mainWindow));
     }
     saveScreenshot("after-every-key.png");
     ASSERT_TRUE(runFromPicker("tutorial"));
