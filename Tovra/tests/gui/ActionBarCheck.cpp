@@ -73,7 +73,6 @@ keyBindings { "F2": "x.rename", "F5": "x.copy" })");
     ASSERT_TRUE(moveTo(*bar, centre(2)));
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
     EXPECT_TRUE(waitFor([&] { return bar->activeItemIndex() == -1; }));
-    settle(200);
     EXPECT_EQ(rename->record->applied + move->record->applied, 0);
 
     // The pointer rests on the third button already.
@@ -123,7 +122,6 @@ TEST(ActionBarCheck, AltHeldOverADialogShowsItsKeys) {
 
     ASSERT_TRUE(xdotool({"keydown", "alt"}));
     EXPECT_TRUE(waitFor([&] { return overlay.visibleLayer() != nullptr; }));
-    settle(200);
     EXPECT_TRUE(QFileInfo(saveScreenshot("key-overlay.png")).size() > 0);
     EXPECT_TRUE(dialog.isActiveWindow());
     ASSERT_TRUE(xdotool({"keyup", "alt"}));

@@ -44,24 +44,19 @@ TEST(ActionsPickerCheck, CtrlShiftPRunsAnActionAndReopensOnIt) {
     ASSERT_TRUE(pressKey("ctrl+shift+p"));
     ASSERT_TRUE(focusWindowNamed(actionsPickerTitle));
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "hidden"}));
-    settle(300);
     ASSERT_TRUE(pressKey("Down"));
     saveScreenshot("actions-typed.png");
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_TRUE(windowNamedClosed(actionsPickerTitle));
-    settle(800);
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
-    settle(300);
     saveScreenshot("actions-hidden-listed.png");
 
     ASSERT_TRUE(pressKey("ctrl+shift+p"));
     ASSERT_TRUE(focusWindowNamed(actionsPickerTitle));
     saveScreenshot("actions-picker.png");
     ASSERT_TRUE(xdotool({"keydown", "alt"}));
-    settle(500);
     saveScreenshot("actions-ids.png");
     ASSERT_TRUE(xdotool({"keyup", "alt"}));
-    settle(200);
     ASSERT_TRUE(pressKey("Escape"));
     EXPECT_TRUE(windowNamedClosed(actionsPickerTitle));
 

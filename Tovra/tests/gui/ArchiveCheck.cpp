@@ -80,7 +80,7 @@ TEST(ArchiveCheck, AltF9ExtractsThroughTheArchiveModuleAndNothingEscapes) {
                                                          {"latest", "link guide"}};
     EXPECT_TRUE(
         waitFor([&] { return fs::exists(docs / "latest") && archiveCheckTree(docs) == expected; }, 15000));
-    settle(500);
+    awaitFileEvents();
     saveScreenshot("archive-pane.png");
 
     const auto evil = fs::path(root / "home/evil");
@@ -90,6 +90,7 @@ TEST(ArchiveCheck, AltF9ExtractsThroughTheArchiveModuleAndNothingEscapes) {
     for (const char* key : {"End", "Up", "alt+F9", "Up", "alt+F9"})
         ASSERT_TRUE(pressKey(key));
     ASSERT_TRUE(waitFor([&] { return fs::exists(fs::symlink_status(evil / "l")); }, 15000));
+    // The entry after l must write nothing, and nothing outside the program shows the extraction ended.
     settle(500);
     EXPECT_EQ(archiveCheckTree(root.path(), evil), before);
     const auto extracted = archiveCheckTree(evil);

@@ -18,7 +18,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QStyleHints>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -166,7 +168,8 @@ TEST(ChromeCheck, TabsHeaderBreadcrumbsStatusAndProgress) {
     // "Size" twice: ascending, then descending.
     const int sizeX = header->width() - 135 - 40;
     ASSERT_TRUE(clickAt(*header, QPoint(sizeX, header->height() / 2)));
-    settle(600);
+    // Two clicks closer than this would be a double click.
+    settle(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
     ASSERT_TRUE(clickAt(*header, QPoint(sizeX, header->height() / 2)));
     EXPECT_TRUE(waitFor([&] {
         return columns->current.comparator->id() == "size" && !columns->current.isAscending;
@@ -191,7 +194,6 @@ TEST(ChromeCheck, TabsHeaderBreadcrumbsStatusAndProgress) {
     EXPECT_EQ(opens->opened, std::vector<std::string>{"chrome new tab"});
 
     moveTo(*tabBar, QPoint(tabWidth / 2, tabY)); // a hovered tab shows its close box
-    settle(200);
     EXPECT_TRUE(QFileInfo(saveScreenshot("chrome.png")).size() > 0);
     progress->stopAnimation();
 }

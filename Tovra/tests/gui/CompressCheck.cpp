@@ -33,9 +33,8 @@ protected:
         ASSERT_TRUE(program.waitForStarted(10000));
         window = processWindow(program);
         ASSERT_FALSE(window.isEmpty());
-        settle(1000);
+        ASSERT_TRUE(answered(window));
         ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
-        settle(500);
     }
 
     int visibleWindows() const {
@@ -59,11 +58,9 @@ protected:
 
     // The cursor on notes.txt (the one entry below the go-up row), then Alt+F5.
     void openPrompt() {
-        ASSERT_TRUE(pressKeys({"Home", "Down"}));
-        settle(300);
-        ASSERT_TRUE(pressKey("alt+F5"));
+        ASSERT_TRUE(pressKeys({"Home", "Down", "alt+F5"}));
         ASSERT_TRUE(windowsBecome(2)) << "no prompt";
-        settle(300);
+        ASSERT_TRUE(answered());
     }
 
     void quit() {
@@ -84,11 +81,10 @@ TEST_F(CompressCheck, WithoutACompressorTheErrorLeavesNothingBehind) {
     ASSERT_TRUE(pressKey("Return"));
     // The prompt goes, the archive error comes.
     ASSERT_TRUE(windowsBecome(2)) << "no error dialog";
-    settle(500);
     saveScreenshot("compress-error.png");
     ASSERT_TRUE(pressKey("Escape"));
     ASSERT_TRUE(windowsBecome(1));
-    settle(1000);
+    EXPECT_TRUE(waitFor([&] { return leftTemporaries().empty(); }));
     EXPECT_EQ(leftTemporaries(), std::vector<std::string>{});
     EXPECT_FALSE(std::filesystem::exists(root / "home/notes.txt.zip"));
     EXPECT_EQ(test::readFile(root / "home/notes.txt"), "some notes");
@@ -100,8 +96,10 @@ TEST_F(CompressCheck, WithATestCompressorTheArchiveLandsInTheFolder) {
     ASSERT_NO_FATAL_FAILURE(openPrompt());
     ASSERT_TRUE(pressKey("Return"));
     const auto archive = root / "home/notes.txt.zip";
-    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(archive); }, 10000));
-    settle(1000);
+    EXPECT_TRUE(waitFor([&] { return test::readFile(archive) == "recorded archive"; }, 10000));
+    // The archive lands before the chain removes its temporaries and reports.
+    EXPECT_TRUE(waitFor([&] { return leftTemporaries().empty(); }));
+    ASSERT_TRUE(answered());
     saveScreenshot("compress-done.png");
     EXPECT_EQ(test::readFile(archive), "recorded archive");
     EXPECT_EQ(leftTemporaries(), std::vector<std::string>{});

@@ -77,13 +77,13 @@ TEST(ConfigurationErrorCheck, ABrokenSaveKeepsTheSettingsAndNamesTheLine) {
     ASSERT_TRUE(running.started);
     running.window = processWindow(running.program);
     ASSERT_FALSE(running.window.isEmpty());
-    settle(1500);
-    EXPECT_LT(running.listLightness(), 128) << "the dark theme is configured";
+    ASSERT_TRUE(answered(running.window));
+    EXPECT_TRUE(waitFor([&] { return running.listLightness() < 128; })) << "the dark theme is configured";
 
     running.errors.clear();
     root.write(conf, brokenDarkTheme);
     ASSERT_TRUE(running.logged("conf.nodra: line 4: ")) << "the error is logged with its line";
-    settle(300);
+    ASSERT_TRUE(answered(running.window));
     saveScreenshot("configuration-error-live.png");
     EXPECT_LT(running.listLightness(), 128) << "the settings before stay";
 
@@ -100,9 +100,9 @@ TEST(ConfigurationErrorCheck, StartedWithABrokenFileTheDefaultsApplyAndTheLineIs
     running.window = processWindow(running.program);
     ASSERT_FALSE(running.window.isEmpty());
     ASSERT_TRUE(running.logged("conf.nodra: line 4: "));
-    settle(300);
+    ASSERT_TRUE(answered(running.window));
+    EXPECT_TRUE(waitFor([&] { return running.listLightness() > 128; })) << "the default theme applies";
     saveScreenshot("configuration-error-start.png");
-    EXPECT_GT(running.listLightness(), 128) << "the default theme applies";
 }
 
 } // namespace

@@ -32,7 +32,7 @@ TEST(ConfigurationReloadCheck, SavingTheConfigurationRepaintsTheRunningProgram) 
                              QString::fromStdString(root / "home")));
     const QString window = processWindow(program);
     ASSERT_FALSE(window.isEmpty());
-    settle(1500);
+    ASSERT_TRUE(answered(window));
 
     // A point of the left list below its rows: the list's background.
     const QRect frame = windowGeometry(window);
@@ -43,12 +43,11 @@ TEST(ConfigurationReloadCheck, SavingTheConfigurationRepaintsTheRunningProgram) 
         return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(probe).lightness();
     };
 
-    EXPECT_GT(lightness(), 128) << "the default theme is light";
+    EXPECT_TRUE(waitFor([&] { return lightness() > 128; })) << "the default theme is light";
     saveScreenshot("configuration-reload-before.png");
 
     root.write(conf, configuration("Dark"));
     EXPECT_TRUE(waitFor([&] { return lightness() < 128; }, 15000)) << "the window never turned dark";
-    settle(500);
     saveScreenshot("configuration-reload-after.png");
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);

@@ -95,11 +95,11 @@ TEST(ContextMenusCheck, OpenWithFileMenuAndFolderMenu) {
     ASSERT_TRUE(xdotool({"mousemove", "--sync", QString::number(frame.x() + frame.width() / 4),
                          QString::number(frame.y() + frame.height() * 2 / 3)}));
     ASSERT_TRUE(xdotool({"click", "3"}));
-    settle(300);
+    ASSERT_TRUE(programWindowsBecome(program, 2)) << "no folder menu";
     ASSERT_TRUE(pressKey("Down"));
     saveScreenshot("folder-menu.png");
     ASSERT_TRUE(pressKey("Return"));
-    settle(500);
+    ASSERT_TRUE(programWindowsBecome(program, 2)) << "no name prompt";
     ASSERT_TRUE(pressKeys({"m", "a", "d", "e", "Return"}));
     EXPECT_TRUE(waitFor([&] { return fs::is_directory(root / "home/made"); }, 10000));
 

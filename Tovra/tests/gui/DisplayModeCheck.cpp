@@ -138,19 +138,17 @@ TEST(DisplayModeCheck, ArrowKeysMoveTheCursorThroughTheModesMovers) {
     ASSERT_TRUE(waitFor([&] { return window.cursor.size() == 6; })) << window.cursor.size();
     // The table has no neighbour to the right: the cursor stays on row 5.
     EXPECT_EQ(window.cursor, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 5}));
-    settle(200);
     EXPECT_GT(QFileInfo(saveScreenshot("rows-table.png")).size(), 0);
 
     window.pane.rows->current = 0;
     window.cursor.clear();
     window.showColumns(3);
-    settle(100);
+    answered();
     const std::int64_t rows = window.mode->rowsPerColumn();
     ASSERT_EQ(rows, 100); // 300 rows in three columns, taller than the window
     ASSERT_TRUE(pressKeys({"Down", "Down", "Down", "Down", "Down", "Right"}));
     ASSERT_TRUE(waitFor([&] { return window.cursor.size() == 6; })) << window.cursor.size();
     EXPECT_EQ(window.cursor, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 105}));
-    settle(200);
     EXPECT_GT(QFileInfo(saveScreenshot("rows-3column.png")).size(), 0);
 }
 

@@ -38,10 +38,9 @@ TEST(EndToEndCheck, KeysOpenFoldersASecondStartAddsATabAndSigtermSavesTheWindow)
     // The main window: the first visible window of the process.
     const QString window = processWindow(program);
     ASSERT_FALSE(window.isEmpty());
-    settle(1000);
+    ASSERT_TRUE(answered(window));
     // A bare X server has no window manager to activate windows: focus it directly.
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
-    settle(500);
 
     // One key at a time, as a person types: each goes to the program's own event loop.
     for (const char* key : {"Home", "Down", "Down"})
@@ -57,7 +56,6 @@ TEST(EndToEndCheck, KeysOpenFoldersASecondStartAddsATabAndSigtermSavesTheWindow)
         << title.toStdString();
     ASSERT_TRUE(pressKey("Tab"));
     ASSERT_TRUE(pressKey("Down"));
-    settle(500);
 
     // A second start hands the folder over and exits.
     QProcess second;
@@ -67,7 +65,8 @@ TEST(EndToEndCheck, KeysOpenFoldersASecondStartAddsATabAndSigtermSavesTheWindow)
     ASSERT_TRUE(waitFor([&] { return second.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    settle(1500);
+    // The handed folder opens in a new active tab of the active right pane.
+    EXPECT_TRUE(waitForTitleEnding(window, "alpha)", title)) << title.toStdString();
     saveScreenshot("e2e.png");
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);

@@ -46,17 +46,18 @@ TEST(FavoritesCheck, CtrlDOpensAFavoriteAndCtrlShiftDAddsTheFolder) {
 
     QString title;
     const auto titleEndsWith = [&](const QString& end) { return waitForTitleEnding(window, end, title); };
+    // A menu is a window of its own beside the main window.
+    const auto menuShown = [&] { return programWindowsBecome(program, 2); };
 
     ASSERT_TRUE(pressKey("ctrl+d"));
-    settle(500);
+    ASSERT_TRUE(menuShown());
     ASSERT_TRUE(pressKeys({"b", "e", "t", "a"}));
-    settle(500);
     saveScreenshot("favorites.png");
     ASSERT_TRUE(pressKey("Return"));
     ASSERT_TRUE(titleEndsWith("beta)")) << title.toStdString();
 
     ASSERT_TRUE(pressKey("ctrl+d"));
-    settle(500);
+    ASSERT_TRUE(menuShown());
     ASSERT_TRUE(pressKeys({"h", "o", "m", "e"}));
     ASSERT_TRUE(pressKey("Return"));
     ASSERT_TRUE(titleEndsWith("home)")) << title.toStdString();
@@ -103,31 +104,29 @@ TEST(FavoritesCheck, CtrlDOpensAFavoriteAndCtrlShiftDAddsTheFolder) {
     // The configured "Tools" menu sits before Window and Help: open File, go three menus left, choose.
     ASSERT_TRUE(xdotool({"mousemove", "--window", window, "20", "10"}));
     ASSERT_TRUE(xdotool({"click", "1"}));
-    settle(300);
+    ASSERT_TRUE(menuShown());
     for (const char* key : {"Left", "Left", "Left"})
         ASSERT_TRUE(pressKey(key));
-    settle(300);
     saveScreenshot("tools-menu.png");
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_EQ(recorded(), expected);
 
     ASSERT_TRUE(pressKey("ctrl+d"));
-    settle(500);
+    ASSERT_TRUE(menuShown());
     ASSERT_TRUE(pressKeys({"d", "o", "c", "s"}));
     ASSERT_TRUE(pressKey("Return"));
     ASSERT_TRUE(titleEndsWith("papers)")) << title.toStdString();
 
     // Recent: papers, alpha, home, beta.
     ASSERT_TRUE(pressKey("alt+r"));
-    settle(500);
+    ASSERT_TRUE(menuShown());
     ASSERT_TRUE(pressKeys({"b", "e", "t"}));
-    settle(500);
     saveScreenshot("recent.png");
     ASSERT_TRUE(pressKey("Return"));
     ASSERT_TRUE(titleEndsWith("beta)")) << title.toStdString();
 
     ASSERT_TRUE(pressKey("alt+v"));
-    settle(500);
+    ASSERT_TRUE(menuShown());
     saveScreenshot("volumes.png");
     ASSERT_TRUE(pressKeys({"slash"}));
     ASSERT_TRUE(pressKey("Return"));

@@ -43,6 +43,8 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
         return waitFor([&] { return !fs::exists(root / relative); }, 10000);
     };
     const auto type = [&](const char* text) { return xdotool({"type", "--delay", "40", text}); };
+    // A prompt or an alert is a window of its own beside the main window.
+    const auto sheetShown = [&] { return programWindowsBecome(program, 2); };
 
     // Home lists dst and src below the go-up row: the right pane enters dst, the left one src.
     for (const char* key : {"Tab", "Home", "Down", "Return"})
@@ -55,7 +57,7 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
     // F5 asks with dst as target; Return copies x.txt.
     for (const char* key : {"Home", "Down", "F5"})
         ASSERT_TRUE(pressKey(key));
-    settle(500);
+    ASSERT_TRUE(sheetShown());
     saveScreenshot("copy-prompt.png");
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_TRUE(onDisk("home/dst/x.txt"));
@@ -64,83 +66,78 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
     // F6 on y.txt moves it.
     for (const char* key : {"Home", "Down", "Down", "F6"})
         ASSERT_TRUE(pressKey(key));
-    settle(300);
+    ASSERT_TRUE(sheetShown());
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_TRUE(onDisk("home/dst/y.txt"));
     EXPECT_TRUE(goneFromDisk("home/src/y.txt"));
-    settle(500);
 
     // F2 on x.txt: a new name replaces the whole text.
     for (const char* key : {"Home", "Down", "F2"})
         ASSERT_TRUE(pressKey(key));
-    settle(300);
+    ASSERT_TRUE(sheetShown());
     ASSERT_TRUE(pressKey("ctrl+a"));
     ASSERT_TRUE(type("renamed.txt"));
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_TRUE(onDisk("home/src/renamed.txt"));
     EXPECT_TRUE(goneFromDisk("home/src/x.txt"));
-    settle(500);
 
     // F7 makes n1/n2; Shift+F4 makes e.txt.
+    ASSERT_TRUE(programWindowsBecome(program, 1));
     ASSERT_TRUE(pressKey("F7"));
-    settle(500);
+    ASSERT_TRUE(sheetShown());
     ASSERT_TRUE(type("n1/n2"));
-    settle(500);
     saveScreenshot("new-folder.png");
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_TRUE(onDisk("home/src/n1/n2"));
     EXPECT_TRUE(fs::is_directory(root / "home/src/n1/n2"));
-    settle(500);
+    ASSERT_TRUE(programWindowsBecome(program, 1));
     ASSERT_TRUE(pressKey("shift+F4"));
-    settle(500);
+    ASSERT_TRUE(sheetShown());
     ASSERT_TRUE(type("e.txt"));
-    settle(500);
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_TRUE(onDisk("home/src/e.txt"));
-    settle(500);
+    awaitFileEvents();
 
     // Delete on the first row (n1, folders first) asks, then moves it to the trash of the data folder.
     for (const char* key : {"Home", "Down", "Delete"})
         ASSERT_TRUE(pressKey(key));
-    settle(500);
+    ASSERT_TRUE(sheetShown());
     saveScreenshot("delete-confirm.png");
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_TRUE(onDisk("data/Trash/files/n1/n2"));
     EXPECT_TRUE(onDisk("data/Trash/info/n1.trashinfo"));
     EXPECT_TRUE(goneFromDisk("home/src/n1"));
-    settle(500);
+    awaitFileEvents();
 
     // Shift+Delete on e.txt deletes it for good.
     for (const char* key : {"Home", "Down", "shift+Delete"})
         ASSERT_TRUE(pressKey(key));
-    settle(300);
+    ASSERT_TRUE(sheetShown());
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_TRUE(goneFromDisk("home/src/e.txt"));
     EXPECT_FALSE(fs::exists(root / "data/Trash/files/e.txt"));
-    settle(500);
 
     ASSERT_TRUE(pressKey("ctrl+r"));
-    settle(300);
     saveScreenshot("status-refresh.png");
     // No archive plug-in: Alt+F9 is refused in the status line.
     ASSERT_TRUE(pressKey("alt+F9"));
-    settle(300);
     saveScreenshot("status-messages.png");
+    awaitFileEvents();
 
     // Shift+F5 duplicates renamed.txt beside itself; Ctrl+Alt+L and Return link the copy (the first row)
     // into dst.
     for (const char* key : {"Home", "Down", "shift+F5"})
         ASSERT_TRUE(pressKey(key));
     EXPECT_TRUE(onDisk("home/src/renamed (Copy).txt"));
-    settle(500);
+    awaitFileEvents();
     for (const char* key : {"Home", "Down", "ctrl+alt+l"})
         ASSERT_TRUE(pressKey(key));
-    settle(500);
+    ASSERT_TRUE(sheetShown());
     saveScreenshot("symlink-prompt.png");
     ASSERT_TRUE(pressKey("Return"));
     ASSERT_TRUE(waitFor([&] { return fs::is_symlink(root / "home/dst/renamed (Copy).txt"); }, 10000));
     EXPECT_EQ(fs::read_symlink(root / "home/dst/renamed (Copy).txt"), "../src/renamed (Copy).txt");
-    settle(500);
+    ASSERT_TRUE(programWindowsBecome(program, 1));
 
     // Ctrl+C on z.txt (the last row), then Tab and Ctrl+V in the right pane copy it across: the sheets
     // above gave the keyboard back to the list they came from.
@@ -148,7 +145,7 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
         ASSERT_TRUE(pressKey(key));
     EXPECT_TRUE(onDisk("home/dst/z.txt"));
     EXPECT_TRUE(fs::exists(root / "home/src/z.txt"));
-    settle(500);
+    awaitFileEvents();
 
     // Ctrl+Alt+C in the right pane puts the path of the pasted z.txt (its last row) on the X clipboard.
     for (const char* key : {"End", "ctrl+alt+c"})

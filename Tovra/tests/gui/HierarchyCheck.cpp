@@ -36,13 +36,11 @@ TEST(HierarchyCheck, BoundKeyTypedLettersAndReturnOpenAParent) {
     }
 
     ASSERT_TRUE(pressKey("ctrl+shift+h"));
-    settle(500);
+    ASSERT_TRUE(programWindowsBecome(program, 2)) << "no menu";
     ASSERT_TRUE(pressKeys({"b", "r"}));
-    settle(500);
     saveScreenshot("hierarchy-menu.png");
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_TRUE(titleEndsWith("bravo)")) << title.toStdString();
-    settle(300);
     saveScreenshot("hierarchy-chosen.png");
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);

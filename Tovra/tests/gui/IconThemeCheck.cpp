@@ -83,16 +83,23 @@ TEST(IconThemeCheck, RowsShowFolderIconsWithoutADesktopTheme) {
         ASSERT_TRUE(startProgram(program, environment, QString::fromStdString(root / "home")));
         const QString window = processWindow(program);
         ASSERT_FALSE(window.isEmpty());
-        settle(2500);
+        ASSERT_TRUE(answered(window));
 
         // The window's place on the screen.
         const QRect frame = windowGeometry(window);
         ASSERT_GT(frame.width(), 100);
-        const QImage screen(saveScreenshot(c.screenshot));
-        ASSERT_FALSE(screen.isNull());
         const QColor folder = mainColour(QIcon(c.expectedIcon).pixmap(16, 16).toImage());
         // The icons' column of the left pane: "..", "alpha" and notes.txt, two of them folders.
         const QRect strip(frame.left(), frame.top(), 40, frame.height());
+        // The rows and their icons come after the window: until both folder rows show one.
+        waitFor(
+            [&] {
+                const QImage shown = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+                return heightWithColour(shown, strip, folder) > 16;
+            },
+            10000);
+        const QImage screen(saveScreenshot(c.screenshot));
+        ASSERT_FALSE(screen.isNull());
         // More than one icon high (the go-up row and alpha's), less than three rows (notes.txt has none).
         const int height = heightWithColour(screen, strip, folder);
         EXPECT_GT(height, 16) << "no folder icons in the go-up row and alpha's row ("

@@ -41,43 +41,36 @@ TEST(LookUpCheck, FiltersPathsAndFoundFilesInTheRealProgram) {
     ASSERT_TRUE(pressKey("ctrl+shift+f"));
     ASSERT_TRUE(focusWindowNamed("Look Up Here"));
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "fi"}));
-    settle(500);
     ASSERT_TRUE(pressKey("Down"));
     ASSERT_TRUE(pressKey("Return"));
-    settle(800);
     saveScreenshot("lookup-token.png");
     ASSERT_TRUE(pressKey("Escape"));
     ASSERT_TRUE(windowNamedClosed("Look Up Here"));
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
-    settle(300);
 
     // A typed path lists the pane's folder; Tab completes the listed folder.
     ASSERT_TRUE(pressKey("ctrl+shift+f"));
     ASSERT_TRUE(focusWindowNamed("Look Up Here"));
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "./su"}));
-    settle(500);
     saveScreenshot("lookup-listed.png");
     ASSERT_TRUE(pressKey("Down"));
     ASSERT_TRUE(pressKey("Tab"));
-    settle(800);
     saveScreenshot("lookup-path.png");
     ASSERT_TRUE(pressKey("Escape"));
     ASSERT_TRUE(windowNamedClosed("Look Up Here"));
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
-    settle(300);
 
     // A name found on the computer opens its folder with the file selected.
     ASSERT_TRUE(pressKey("ctrl+f"));
     ASSERT_TRUE(focusWindowNamed("Look Up"));
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "report-q"}));
+    // The search runs over the files in the background; nothing outside the program shows its results came.
     settle(1500);
     saveScreenshot("lookup.png");
     ASSERT_TRUE(pressKey("Down"));
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_TRUE(windowNamedClosed("Look Up"));
-    settle(800);
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
-    settle(300);
     saveScreenshot("lookup-chosen.png");
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);

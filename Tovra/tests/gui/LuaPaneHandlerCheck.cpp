@@ -47,7 +47,6 @@ TEST(LuaPaneHandlerCheck, AListModelHandlerFollowsTheCursor) {
                 << expected << ": " << test::readFile(root / "cursor.txt");
         }
     }
-    settle(300);
     saveScreenshot("plugin-list-model-handler.png");
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);

@@ -66,7 +66,7 @@ TEST(LuaPluginCheck, PluginsLoadAndTheirActionsRunFromBoundKeys) {
     // The version alert comes first (the endless script may hold start-up for its 10 s before it).
     const QString alert = processWindow(program);
     ASSERT_FALSE(alert.isEmpty());
-    settle(1000);
+    ASSERT_TRUE(answered(alert));
     saveScreenshot("plugin-version-alert.png");
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", alert}));
     ASSERT_TRUE(pressKey("Escape"));
@@ -79,19 +79,17 @@ TEST(LuaPluginCheck, PluginsLoadAndTheirActionsRunFromBoundKeys) {
             return !window.isEmpty() && window != alert;
         },
         30000));
-    settle(1000);
+    ASSERT_TRUE(answered(window));
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
-    settle(500);
 
     ASSERT_TRUE(pressKey("Down"));
     ASSERT_TRUE(pressKey("ctrl+alt+h"));
     EXPECT_TRUE(waitFor([&] { return test::readFile(root / "home/hello.txt") == "alpha.txt"; }, 10000))
         << test::readFile(root / "home/hello.txt");
-    settle(300);
     saveScreenshot("plugin-action.png");
 
     ASSERT_TRUE(pressKey("ctrl+alt+j"));
-    settle(1000);
+    ASSERT_TRUE(programWindowsBecome(program, 2)) << "no alert";
     saveScreenshot("plugin-ask-alert.png");
     ASSERT_TRUE(pressKey("alt+t"));
     EXPECT_TRUE(waitFor([&] { return test::readFile(root / "home/answer.txt") == "2"; }, 10000))

@@ -122,7 +122,7 @@ TEST(MainWindowCheck, SidesDividerAndTabsFollowTheMouseAndTheStateIsStored) {
     ASSERT_TRUE(showAndActivate(main));
     auto& split = *window->rootViewController().splitView();
     ASSERT_TRUE(waitFor([&] { return split.width() > 600; }));
-    settle(300);
+    answered();
     EXPECT_EQ(window->windowState().separatorPosition, 40);
     // The menu bar ends with Window and Help; the empty queue hides the progress bar.
     QStringList menus;
@@ -150,7 +150,6 @@ TEST(MainWindowCheck, SidesDividerAndTabsFollowTheMouseAndTheStateIsStored) {
         const QPoint from = handle.mapToGlobal(grip);
         const QPoint to = from + (nearMiddle - from) * step / 4;
         ASSERT_TRUE(xdotool({"mousemove", QString::number(to.x()), QString::number(to.y())}));
-        settle(30);
     }
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
     EXPECT_TRUE(waitFor([&] { return std::abs(split.dividerPosition() - split.width() / 2) <= 1; }))
@@ -170,7 +169,7 @@ TEST(MainWindowCheck, SidesDividerAndTabsFollowTheMouseAndTheStateIsStored) {
             third = item;
     }
     ASSERT_TRUE(third);
-    settle(200);
+    answered();
     ASSERT_TRUE(clickAt(*menu, menu->actionGeometry(third).center()));
     EXPECT_TRUE(waitFor([&] {
         return split.dividerPosition() == SplitViewForFileListView::positionForPercent(split.width(), 33);
@@ -184,7 +183,6 @@ TEST(MainWindowCheck, SidesDividerAndTabsFollowTheMouseAndTheStateIsStored) {
     ASSERT_TRUE(clickAt(leftBar, QPoint(leftBar.width() * 3 / 4, leftBar.height() / 2)));
     EXPECT_TRUE(waitFor([&] { return window->tabs()->getActiveTabIndex(TabPosition::left) == 1; }));
     EXPECT_TRUE(waitFor([&] { return window->panes()->activePane()->id() == "left-b"; }));
-    settle(300);
     saveScreenshot("main-window.png");
 
     // Closing the only window stores its state.

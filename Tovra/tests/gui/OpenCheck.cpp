@@ -65,7 +65,6 @@ TEST(OpenCheck, ReturnEntersALinkedFolderAndOpensATextFile) {
     saveScreenshot("open-rows.png");
     ASSERT_TRUE(pressKey("Return"));
     ASSERT_TRUE(titleEndsWith("to-docs)")) << title.toStdString();
-    settle(500);
     saveScreenshot("open.png");
 
     // Return on the go-up row comes back with the cursor on to-docs; Up and Return open note.txt.
@@ -92,7 +91,6 @@ TEST(OpenCheck, ReturnEntersALinkedFolderAndOpensATextFile) {
     for (const char* key : {"Home", "Down", "ctrl+alt+o"})
         ASSERT_TRUE(pressKey(key));
     ASSERT_TRUE(titleEndsWith("/docs)")) << title.toStdString();
-    settle(300);
     saveScreenshot("open-tab.png");
     ASSERT_TRUE(pressKey("BackSpace"));
     ASSERT_TRUE(titleEndsWith("home)")) << title.toStdString();
@@ -101,7 +99,6 @@ TEST(OpenCheck, ReturnEntersALinkedFolderAndOpensATextFile) {
     ASSERT_TRUE(pressKey("End"));
     ASSERT_TRUE(pressKey("ctrl+alt+n"));
     ASSERT_TRUE(titleEndsWith("/docs)")) << title.toStdString();
-    settle(300);
     saveScreenshot("open-original.png");
 
     // Open As… from the File menu on report.log: the prompt offers "log"; "txt" pops up the open-with menu

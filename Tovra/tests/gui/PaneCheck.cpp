@@ -139,7 +139,7 @@ TEST(PaneCheck, TypePageSelectThenClimbThroughTheBreadcrumbs) {
 
     ASSERT_TRUE(pressKeys({"Next", "Next"}));
     EXPECT_TRUE(pumpUntil([&] { return model.currentIndex() > typed + 20; }));
-    settle(200);
+    answered();
     const std::int64_t paged = model.currentIndex();
     EXPECT_EQ(model.selectedCount(), 0);
     const QRectF pagedRow = widgets.listView->toViewport(*view.itemRect(paged));
@@ -148,13 +148,11 @@ TEST(PaneCheck, TypePageSelectThenClimbThroughTheBreadcrumbs) {
     ASSERT_TRUE(pressKeys({"shift+Down", "shift+Down", "shift+Down"}));
     EXPECT_TRUE(pumpUntil([&] { return model.currentIndex() == paged + 3; }));
     EXPECT_EQ(model.selectedIndices(), (std::vector<std::int64_t>{paged, paged + 1, paged + 2}));
-    settle(200);
     saveScreenshot("pane-table.png");
 
     view.setDisplayModeFactory(DisplayModeFactoryService().factory("3column"));
     view.ensureCurrentItemVisible();
     EXPECT_TRUE(widgets.tableHeaderView->isHidden());
-    settle(300);
     saveScreenshot("pane-3column.png");
     // The parent's piece of the breadcrumbs loads the parent with the folder we came from under the cursor,
     // and gives the list the focus.

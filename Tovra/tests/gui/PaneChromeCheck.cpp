@@ -84,7 +84,7 @@ TEST(PaneChromeCheck, DividersAndQuickSelectFieldFollowTheTheme) {
     layout->addWidget(terminalSplit);
     ASSERT_TRUE(showAndActivate(window));
     terminalSplit->setSizes({400, 0});
-    settle();
+    answered();
 
     const auto dividerColourOnScreen = [&](const QString& screenshot) {
         const QImage screen(screenshot);
@@ -108,7 +108,6 @@ TEST(PaneChromeCheck, DividersAndQuickSelectFieldFollowTheTheme) {
     terminalSplit->reloadConfiguration();
     for (auto* field : fields)
         field->reloadConfiguration();
-    settle();
     const QString dark = saveScreenshot("pane-dark.png");
     EXPECT_EQ(dividerColourOnScreen(dark), configuration->theme().base().separator);
     EXPECT_NE(configuration->theme().base().separator, QColor("#D0D0D0"));

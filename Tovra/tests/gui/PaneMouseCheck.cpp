@@ -100,7 +100,6 @@ TEST(PaneMouseCheck, ClicksSelectOpenAndAskForMenus) {
     top.setGeometry(60, 60, 640, 560);
     ASSERT_TRUE(pumpUntil([&] { return !model.isBusy() && rowNamed(model, "file19") >= 0; }));
     ASSERT_TRUE(showAndActivate(top));
-    settle(200);
 
     // The middle of a row's name, in the list widget's coordinates.
     const auto rowPoint = [&](const std::string& name) {
@@ -117,7 +116,6 @@ TEST(PaneMouseCheck, ClicksSelectOpenAndAskForMenus) {
         if (!modifier.isEmpty()) {
             EXPECT_TRUE(xdotool({"keyup", modifier}));
         }
-        settle(150);
         platform::MainQueue::shared().drain();
     };
 
@@ -137,7 +135,6 @@ TEST(PaneMouseCheck, ClicksSelectOpenAndAskForMenus) {
     EXPECT_EQ(selectedNames(model),
               (std::vector<std::string>{"file02", "file03", "file05", "file06", "file07"}));
     EXPECT_EQ(model.currentIndex(), rowNamed(model, "file04"));
-    settle(200);
     saveScreenshot("pane-mouse-selection.png");
 
     clickRow("file09", {}, 1, 2);

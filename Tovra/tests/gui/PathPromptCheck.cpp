@@ -37,7 +37,7 @@ TEST(PathPromptCheck, TabListsFoldersAndTheChoiceFillsTheField) {
     box->beginSheet(&parent);
     ASSERT_TRUE(showAndActivate(*box->window()));
     box->textView()->setFocus();
-    settle(200);
+    answered();
 
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "su"}));
     ASSERT_TRUE(waitFor([&] { return box->textView()->text() == "su"; }))
@@ -53,7 +53,6 @@ TEST(PathPromptCheck, TabListsFoldersAndTheChoiceFillsTheField) {
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_TRUE(waitFor([&] { return box->textView()->text() == "sub1/"; }))
         << box->textView()->text().toStdString();
-    settle(200);
     saveScreenshot("path-prompt-filled.png");
     box->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -50,14 +50,14 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
                              QString::fromStdString(root / "home")));
     const QString mainWindow = processWindow(program);
     ASSERT_FALSE(mainWindow.isEmpty());
-    settle(1500);
+    ASSERT_TRUE(answered(mainWindow));
     const QRect mainGeometry = windowGeometry(mainWindow);
     ASSERT_GT(mainGeometry.width(), 100);
 
     ASSERT_TRUE(pressKey("ctrl+comma"));
     QString preferences;
     ASSERT_TRUE(waitFor([&] { return !(preferences = windowTitled("Preferences")).isEmpty(); }, 15000));
-    settle(1500);
+    ASSERT_TRUE(answered(preferences));
 
     // The user side has the focus; the default side is locked.
     ASSERT_TRUE(pressKey("ctrl+End"));
@@ -66,24 +66,21 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
     ASSERT_TRUE(typeText("theme: \"Dark\""));
     ASSERT_TRUE(pressKey("Return"));
     ASSERT_TRUE(typeText("relativeDate: true"));
-    settle(800);
     ASSERT_TRUE(pressKey("ctrl+s"));
     ASSERT_TRUE(
         waitFor([&] { return readWhole(root / conf).find("theme: \"Dark\"") != std::string::npos; }, 10000))
         << readWhole(root / conf);
     EXPECT_EQ(readWhole(root / conf).find("keyBindings"), 0u) << "the user's text comes first";
-    settle(1500);
     saveScreenshot("preferences.png");
 
     // A stray quote: closing asks, Return ("Cancel and Fix") keeps the window and writes nothing.
     const std::string saved = readWhole(root / conf);
     ASSERT_TRUE(typeText("\""));
-    settle(800);
     ASSERT_TRUE(pressKey("ctrl+w"));
-    settle(1000);
+    ASSERT_TRUE(programWindowsBecome(program, 3)) << "no alert";
     saveScreenshot("preferences-alert.png");
     ASSERT_TRUE(pressKey("Return"));
-    settle(800);
+    ASSERT_TRUE(programWindowsBecome(program, 2));
     EXPECT_FALSE(windowTitled("Preferences").isEmpty()) << "Cancel and Fix closed the window";
     EXPECT_EQ(readWhole(root / conf), saved);
 
@@ -107,17 +104,15 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
 
     // The binding from conf.nodra opens the favorites.
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", mainWindow}));
-    settle(500);
     ASSERT_TRUE(pressKey("ctrl+alt+f"));
     QString favorites;
     ASSERT_TRUE(waitFor([&] { return !(favorites = windowTitled("Favorites")).isEmpty(); }, 15000));
-    settle(1500);
+    ASSERT_TRUE(answered(favorites));
     const std::string favoritesPath = root / "config/org.dovel.tovra/favorites.nodra";
     const std::string before = readWhole(favoritesPath);
     ASSERT_TRUE(pressKey("ctrl+End"));
     ASSERT_TRUE(typeText("Checked: \"/tmp\""));
     ASSERT_TRUE(pressKey("Return"));
-    settle(800);
     saveScreenshot("favorites-editor.png");
     // Below the text: the editor's own ground, dark under the Dark theme.
     const QRect favoritesGeometry = windowGeometry(favorites);

@@ -46,13 +46,12 @@ TEST(ShareCheck, ShareMenuAndLinkEntriesOfOpenWith) {
     ASSERT_TRUE(program.waitForStarted(10000));
     const QString window = processWindow(program);
     ASSERT_FALSE(window.isEmpty());
-    settle(1000);
+    ASSERT_TRUE(answered(window));
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
-    settle(500);
 
     // Rows: the go-up row, memo and shared.txt. The share menu of shared.txt offers Email.
     ASSERT_TRUE(pressKeys({"Home", "End", "ctrl+alt+s"}));
-    settle(300);
+    ASSERT_TRUE(programWindowsBecome(program, 2)) << "no share menu";
     saveScreenshot("share.png");
     ASSERT_TRUE(pressKeys({"Down", "Return"}));
     const std::string attached = "--attach\n" + (root / "home/shared.txt") + "\n";

@@ -43,7 +43,6 @@ TEST_F(TabsCheck, SelectDragAndCloseTabsWithTheMouse) {
     window->top.setWindowTitle("Tabs");
     window->top.setGeometry(60, 60, 900, 360);
     ASSERT_TRUE(showAndActivate(window->top));
-    settle(200);
     TabBarView& bar = *window->left.tabBar;
     EXPECT_TRUE(window->right.tabBar->isHidden()) << "one tab: no bar";
     ASSERT_FALSE(bar.isHidden());
@@ -54,25 +53,20 @@ TEST_F(TabsCheck, SelectDragAndCloseTabsWithTheMouse) {
 
     ASSERT_TRUE(moveTo(bar, tabCentre(bar, 2, 3)));
     ASSERT_TRUE(xdotool({"mousedown", "1"}));
-    settle(50);
-    for (const int x : {200, 120, 40, 10}) {
+    for (const int x : {200, 120, 40, 10})
         ASSERT_TRUE(moveTo(bar, QPoint(x, bar.height() / 2)));
-        settle(30);
-    }
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
     EXPECT_TRUE(waitFor([&] { return ids(TabPosition::left) == L{"gamma", "alpha", "beta"}; }));
     EXPECT_EQ(switcher(TabPosition::left).current(), 0);
     EXPECT_EQ(shown(TabPosition::left), "gamma");
     EXPECT_EQ(QApplication::focusWidget(), pane("gamma")->list())
         << "the focus stays on the dragged tab's list";
-    settle(100);
     saveScreenshot("tabs-dragged.png");
 
     ASSERT_TRUE(clickAt(bar, tabCentre(bar, 1, 3), 2));
     EXPECT_TRUE(waitFor([&] { return ids(TabPosition::left) == L{"gamma", "beta"}; }));
     EXPECT_EQ(shown(TabPosition::left), "beta") << "the tab in the closed one's place";
     EXPECT_EQ(panes()["alpha"], nullptr);
-    settle(100);
     saveScreenshot("tabs-closed.png");
 }
 

@@ -228,11 +228,9 @@ TEST(TaskDialogsCheck, PopoverConflictsAlertAndProgressByKeyboard) {
     ASSERT_TRUE(waitFor([&] { return queue->count() == 2 && phase(0) == AsyncTaskPhase::running; }));
     ASSERT_TRUE(clickAt(*bar, bar->rect().center()));
     ASSERT_TRUE(waitFor([&] { return popover && popover->isVisible(); }));
-    settle(300);
     saveScreenshot("task-popover.png");
     ASSERT_TRUE(pressKeys({"p"}));
     EXPECT_TRUE(waitFor([&] { return phase(0) == AsyncTaskPhase::paused; }));
-    settle(200);
     saveScreenshot("task-popover-paused.png");
     ASSERT_TRUE(pressKeys({"space"}));
     EXPECT_TRUE(waitFor([&] { return phase(0) != AsyncTaskPhase::paused; }));
@@ -252,7 +250,6 @@ TEST(TaskDialogsCheck, PopoverConflictsAlertAndProgressByKeyboard) {
         ASSERT_TRUE(showAndActivate(dialog));
         saveScreenshot("file-conflict.png");
         ASSERT_TRUE(xdotool({"keydown", "alt"}));
-        settle(600);
         saveScreenshot("file-conflict-key-overlay.png");
         ASSERT_TRUE(xdotool({"keyup", "alt"}));
         ASSERT_TRUE(pressKeys({"r"}));

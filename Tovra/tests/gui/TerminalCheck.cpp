@@ -89,7 +89,6 @@ TEST(TerminalCheck, ListTheFolderThenCopyANameFromTheListing) {
     ASSERT_TRUE(pressKeys({"ctrl+shift+c"}));
     EXPECT_TRUE(waitFor([&] { return QApplication::clipboard()->text() == "beta-notes.md"; }))
         << QApplication::clipboard()->text().toStdString();
-    settle(200);
     EXPECT_TRUE(QFileInfo(saveScreenshot("terminal.png")).size() > 0);
 
     // Nothing of the copy key reached the shell.
@@ -117,34 +116,35 @@ TEST(TerminalCheck, TheProgramsToggleKeyOpensAShellThatFollowsThePane) {
     QProcess program;
     const QString window = startAndFocusProgram(program, environment, QString::fromStdString(home));
     ASSERT_FALSE(window.isEmpty());
-    // Each command writes where the shell is to a file of the home folder.
-    const auto runInShell = [&](const QString& command) {
-        settle(1000); // the shell starts, or settles after following the pane
-        return xdotool({"type", "--delay", "30", command}) && pressKey("Return");
+    // Each command writes where the shell is to a file of the home folder; it goes out once the shell
+    // works in folder (it started there, or followed the pane).
+    const auto runInShell = [&](const std::string& folder, const QString& command) {
+        const QString canonical = QFileInfo(QString::fromStdString(folder)).canonicalFilePath();
+        return waitFor([&] { return childFolders(program).contains(canonical); }, 10000) &&
+               xdotool({"type", "--delay", "30", command}) && pressKey("Return");
     };
 
     for (const char* key : {"Home", "Down", "Return", "ctrl+alt+t"})
         ASSERT_TRUE(pressKey(key));
-    ASSERT_TRUE(runInShell("pwd > ../opened"));
+    ASSERT_TRUE(runInShell(home + "/alpha", "pwd > ../opened"));
     EXPECT_TRUE(waitFor([&] { return fileText(home + "/opened") == home + "/alpha\n"; }, 10000))
         << fileText(home + "/opened");
 
     // Hidden from inside; Home and Return in the list go up to the home folder.
     for (const char* key : {"ctrl+alt+t", "Home", "Return"})
         ASSERT_TRUE(pressKey(key));
-    settle(1000);
     EXPECT_EQ(
         xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId())}).trimmed(),
         window)
         << "the hidden terminal shows in no window of its own";
     ASSERT_TRUE(pressKey("ctrl+alt+t"));
-    ASSERT_TRUE(runInShell("pwd > followed"));
+    ASSERT_TRUE(runInShell(home, "pwd > followed"));
     EXPECT_TRUE(waitFor([&] { return fileText(home + "/followed") == home + "\n"; }, 10000))
         << fileText(home + "/followed") << fileText(home + "/alpha/followed");
     saveScreenshot("terminal-program.png");
 
-    ASSERT_TRUE(runInShell("exit"));
-    settle(1000);
+    ASSERT_TRUE(runInShell(home, "exit"));
+    EXPECT_TRUE(waitFor([&] { return childFolders(program).isEmpty(); }, 10000)) << "the shell did not end";
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
     EXPECT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
     if (program.state() != QProcess::NotRunning) {
@@ -178,7 +178,7 @@ TEST(TerminalCheck, TheCursorShowsAfterTheOutputAndHidesWhenTheProgramSaysSo) {
     ASSERT_TRUE(showAndActivate(view));
     view.setFocus();
     const TerminalScreen& screen = terminal.session().screen();
-    settle(1000);
+    ASSERT_TRUE(waitFor([&] { return terminal.shellIsIdle(); }));
 
     // The share of caret-coloured pixels in the cell at row, column, in samples over about 2 s.
     const auto caretSeen = [&](int row, int column, const QString& name) {
@@ -208,7 +208,6 @@ TEST(TerminalCheck, TheCursorShowsAfterTheOutputAndHidesWhenTheProgramSaysSo) {
 
     ASSERT_TRUE(xdotool({"type", "--delay", "30", "tput civis"}) && pressKeys({"Return"}));
     ASSERT_TRUE(waitFor([&] { return !screen.cursor().visible; })) << screen.text();
-    settle(300);
     const auto hidden = screen.cursor().position;
     EXPECT_FALSE(caretSeen(hidden.row, hidden.column, "terminal-cursor-hidden.png"))
         << "the hidden cursor shows";

@@ -4,6 +4,7 @@
 #include "Tovra/tests/TempFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,12 +45,7 @@ public:
         if (!startProgram(program, environment, QString::fromStdString(home())))
             return false;
         window = processWindow(program);
-        if (window.isEmpty())
-            return false;
-        settle(1000);
-        const bool focused = xdotool({"windowfocus", "--sync", window});
-        settle(500);
-        return focused;
+        return !window.isEmpty() && answered(window) && xdotool({"windowfocus", "--sync", window});
     }
     std::string home() const { return root / "home"; }
 
@@ -99,7 +95,10 @@ TEST(TerminationCheck, ASignalEndsTheProgramWhileAPanesTerminalRunsAShell) {
         // alpha on the left, then its terminal; the shell notes its process id.
         for (const char* key : {"Home", "Down", "Return", "ctrl+alt+t"})
             ASSERT_TRUE(pressKey(key));
-        settle(1000);
+        const QString alpha =
+            QFileInfo(QString::fromStdString(running.home() + "/alpha")).canonicalFilePath();
+        ASSERT_TRUE(waitFor([&] { return childFolders(running.program).contains(alpha); }, 10000))
+            << "no shell in alpha";
         ASSERT_TRUE(xdotool({"type", "--delay", "30", "echo $$ > ../shell.pid"}) && pressKey("Return"));
         const std::string pidFile = running.home() + "/shell.pid";
         ASSERT_TRUE(waitFor([&] { return textOf(pidFile).find('\n') != std::string::npos; }, 10000));
@@ -123,16 +122,15 @@ TEST(TerminationCheck, ASignalEndsTheProgramWhileATaskWaitsOnItsQuestion) {
     // Right: beta. Left: alpha. one.txt dragged from the left onto the right, where one.txt exists.
     for (const char* key : {"Tab", "Home", "Down", "Down", "Return", "Tab", "Home", "Down", "Return"})
         ASSERT_TRUE(pressKey(key));
+    // The rows must be listed for the drag below; nothing outside the program shows they are.
     settle(1000);
     // The window's own coordinates: alpha's second row, then the empty part of the right list.
     const auto moveTo = [&](int x, int y) {
         return xdotool({"mousemove", "--window", running.window, QString::number(x), QString::number(y)});
     };
     ASSERT_TRUE(moveTo(45, 89) && xdotool({"mousedown", "1"}));
-    for (int step = 1; step <= 10; ++step) {
+    for (int step = 1; step <= 10; ++step)
         ASSERT_TRUE(moveTo(45 + step * 54, 89 + step * 23));
-        settle(50);
-    }
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
     const QString pid = QString::number(running.program.processId());
     EXPECT_TRUE(waitFor(

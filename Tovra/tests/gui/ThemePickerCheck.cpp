@@ -30,7 +30,7 @@ bool openThemePicker(const QString& window) {
             return !bar.isEmpty();
         },
         10000);
-    return shown && xdotool({"windowfocus", "--sync", bar}) && (settle(300), true);
+    return shown && xdotool({"windowfocus", "--sync", bar});
 }
 
 TEST(ThemePickerCheck, CtrlShiftTPreviewsRestoresAndChoosesATheme) {
@@ -47,7 +47,7 @@ TEST(ThemePickerCheck, CtrlShiftTPreviewsRestoresAndChoosesATheme) {
                              QString::fromStdString(root / "home")));
     const QString window = processWindow(program);
     ASSERT_FALSE(window.isEmpty());
-    settle(1000);
+    ASSERT_TRUE(answered(window));
 
     // A point of the left list below its rows, left of where the picker floats.
     const QRect frame = windowGeometry(window);
@@ -56,11 +56,10 @@ TEST(ThemePickerCheck, CtrlShiftTPreviewsRestoresAndChoosesATheme) {
     const auto lightness = [&] {
         return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(probe).lightness();
     };
-    EXPECT_GT(lightness(), 128) << "the default theme is light";
+    EXPECT_TRUE(waitFor([&] { return lightness() > 128; })) << "the default theme is light";
 
     ASSERT_TRUE(openThemePicker(window));
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "dark"}));
-    settle(300);
     ASSERT_TRUE(pressKey("Down"));
     EXPECT_TRUE(waitFor([&] { return lightness() < 128; }, 10000))
         << "the highlighted theme is not previewed";
@@ -72,7 +71,6 @@ TEST(ThemePickerCheck, CtrlShiftTPreviewsRestoresAndChoosesATheme) {
 
     ASSERT_TRUE(openThemePicker(window));
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "dark"}));
-    settle(300);
     ASSERT_TRUE(pressKey("Down"));
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_TRUE(waitFor([] { return visibleThemePicker().isEmpty(); }, 5000));
@@ -80,7 +78,9 @@ TEST(ThemePickerCheck, CtrlShiftTPreviewsRestoresAndChoosesATheme) {
         [&] { return test::readFile(root / conf).find("theme: \"Dark\"") != std::string::npos; }, 10000));
     const std::string written = test::readFile(root / conf);
     EXPECT_NE(written.find("// kept"), std::string::npos) << written;
-    settle(500);
+    // The written file comes back through the configuration's reload: the theme stays through it.
+    EXPECT_TRUE(waitFor([&] { return lightness() < 128; })) << "the chosen theme did not stay";
+    awaitFileEvents();
     EXPECT_LT(lightness(), 128) << "the chosen theme did not stay";
     saveScreenshot("theme-chosen.png");
 

@@ -32,7 +32,7 @@ bool focusSheet(const QProcess& program, const QString& mainWindow) {
             return !sheet.isEmpty();
         },
         10000);
-    return shown && xdotool({"windowfocus", "--sync", sheet}) && (settle(300), true);
+    return shown && xdotool({"windowfocus", "--sync", sheet});
 }
 
 TEST(ViewActionsCheck, KeysSelectPreviewGoAndOrderAndOpenTheDiskUsage) {
@@ -77,18 +77,15 @@ TEST(ViewActionsCheck, KeysSelectPreviewGoAndOrderAndOpenTheDiskUsage) {
             10000);
     };
     // The saved state makes the left pane (src) active.
-    settle(1000);
 
     // KeypadPlus prompts for the group instead of typing "+".
     ASSERT_TRUE(pressKey("KP_Add"));
     ASSERT_TRUE(focusSheet(program, window)) << "no Select Group prompt";
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "a"}));
-    settle(300);
     saveScreenshot("select-group-prompt.png");
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_TRUE(waitFor([&] { return visibleWindows(program).size() == 1; }, 5000));
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
-    settle(500);
     saveScreenshot("select-group.png");
 
     // F3 shows the preview window, F3 again hides it.
@@ -109,18 +106,18 @@ TEST(ViewActionsCheck, KeysSelectPreviewGoAndOrderAndOpenTheDiskUsage) {
     ASSERT_TRUE(focusSheet(program, window)) << "no Go to Path dialog";
     ASSERT_TRUE(pressKey("ctrl+a"));
     ASSERT_TRUE(xdotool({"type", "--delay", "20", QString::fromStdString(src + "/sub")}));
-    settle(800);
     saveScreenshot("go-to-path.png");
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_TRUE(titleEndsWith("sub)")) << xdotoolOutput({"getwindowname", window}).toStdString();
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
-    settle(300);
 
     ASSERT_TRUE(pressKey("ctrl+alt+o"));
     ASSERT_TRUE(pressKey("ctrl+alt+m"));
 
     // The disk usage of sub in a new tab, largest first: the cursor starts on large.bin.
     ASSERT_TRUE(pressKey("ctrl+alt+u"));
+    // The sizes are summed in the background and the cursor placed when they come; nothing outside the
+    // program shows that.
     settle(2000);
     saveScreenshot("disk-usage.png");
 

@@ -35,12 +35,7 @@ public:
         if (!startProgram(program, environment, home()))
             return false;
         window = processWindow(program);
-        if (window.isEmpty())
-            return false;
-        settle(1000);
-        const bool focused = xdotool({"windowfocus", "--sync", window});
-        settle(500);
-        return focused;
+        return !window.isEmpty() && answered(window) && xdotool({"windowfocus", "--sync", window});
     }
     void stop() {
         if (program.state() != QProcess::NotRunning) {
@@ -113,29 +108,32 @@ TEST(WindowActionsCheck, TabPaneAndNavigationKeysShapeTheSavedWindow) {
     ASSERT_TRUE(running.titleEndsWith("b)"));
     ASSERT_TRUE(pressKey("BackSpace"));
     ASSERT_TRUE(running.titleEndsWith("a)"));
-    settle(500);
     ASSERT_TRUE(pressKey("ctrl+shift+Right"));
     // Back to a/b and forward to a again.
     ASSERT_TRUE(pressKey("alt+Left"));
     ASSERT_TRUE(running.titleEndsWith("b)"));
-    settle(1000);
     ASSERT_TRUE(pressKey("alt+Right"));
     ASSERT_TRUE(running.titleEndsWith("a)"));
-    settle(1000);
 
     // Left: a, then two new tabs of a; tab 1, next, previous, close: two tabs, the first current.
     for (const char* key : {"ctrl+t", "ctrl+t", "alt+1", "ctrl+Tab", "ctrl+shift+Tab", "ctrl+w"})
         ASSERT_TRUE(pressKey(key));
-    settle(500);
     // The binding's two actions: a new tab after the first, then back to the first.
     ASSERT_TRUE(pressKey("ctrl+alt+r"));
-    settle(500);
 
     // A busy terminal in the first tab: Ctrl+W from inside it asks, and "Close Terminal" closes the tab.
     ASSERT_TRUE(pressKey("ctrl+alt+t"));
-    settle(1500);
+    ASSERT_TRUE(waitFor([&] { return !childFolders(running.program).isEmpty(); }, 10000)) << "no shell";
     ASSERT_TRUE(xdotool({"type", "--delay", "30", "sleep 60"}) && pressKey("Return"));
-    settle(1000);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const qint64 shell : childProcesses(running.program.processId()))
+                if (!childProcesses(shell).isEmpty())
+                    return true;
+            return false;
+        },
+        10000))
+        << "the shell runs nothing";
     ASSERT_TRUE(pressKey("ctrl+w"));
     QStringList shown;
     ASSERT_TRUE(waitFor(
@@ -151,15 +149,12 @@ TEST(WindowActionsCheck, TabPaneAndNavigationKeysShapeTheSavedWindow) {
     ASSERT_TRUE(pressKey("Return"));
     ASSERT_TRUE(waitFor([&] { return running.windows().size() == 1; }, 10000));
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", running.window}));
-    settle(500);
 
     // The active pane and the right side's trade places.
     ASSERT_TRUE(pressKey("ctrl+u"));
-    settle(1000);
     saveScreenshot("tab-actions.png");
     // The queue is empty: its key shows nothing.
     ASSERT_TRUE(pressKey("ctrl+shift+q"));
-    settle(500);
     EXPECT_EQ(running.windows(), QStringList{running.window});
 
     // A new window, found beside the first, and closed by its own key.
@@ -172,9 +167,8 @@ TEST(WindowActionsCheck, TabPaneAndNavigationKeysShapeTheSavedWindow) {
         10000))
         << "no second window";
     const QString second = shown.at(shown.at(0) == running.window ? 1 : 0);
-    settle(1000);
+    ASSERT_TRUE(answered(second));
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", second}));
-    settle(500);
     ASSERT_TRUE(pressKey("ctrl+shift+w"));
     EXPECT_TRUE(waitFor([&] { return running.windows() == QStringList{running.window}; }, 10000))
         << running.windows().join(' ').toStdString() << " first " << running.window.toStdString()
@@ -198,7 +192,6 @@ TEST(WindowActionsCheck, ResetStateExitsAtOnceAndTheNextStartOpensTheDefaultWind
     ASSERT_TRUE(running.start());
     // A window with a second tab, saved by a normal end.
     ASSERT_TRUE(pressKey("ctrl+t"));
-    settle(500);
     ASSERT_TRUE(running.endsOnSigterm());
     ASSERT_EQ(running.savedWindows().size(), 1);
     ASSERT_EQ(

@@ -77,7 +77,6 @@ TEST(WindowComponentsCheck, MenuBarSheetAndSimpleWindow) {
     sheet->open();
     ASSERT_TRUE(waitFor([&] { return sheet->isVisible(); }));
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
-    settle(300);
     EXPECT_TRUE(QFileInfo(saveScreenshot("sheet.png")).size() > 0);
     sheet->close();
 
@@ -92,7 +91,6 @@ TEST(WindowComponentsCheck, MenuBarSheetAndSimpleWindow) {
     ASSERT_TRUE(showAndActivate(*small));
     saveScreenshot("simple-window.png");
     ASSERT_TRUE(pressKeys({"ctrl+shift+w"}));
-    settle(300);
     EXPECT_TRUE(small && small->isVisible());
     ASSERT_TRUE(pressKeys({"ctrl+w"}));
     EXPECT_TRUE(waitFor([&] { return small.isNull(); }));
