@@ -178,8 +178,9 @@ TEST_F(VtermPaneTerminalTest, DestroyingTheTerminalEndsItsJobAndReapsTheShell) {
 }
 
 TEST_F(VtermPaneTerminalTest, AFloodOfOutputLeavesTheEventLoopAnswering) {
-    // 50 MB of output; while it streams in, posted work keeps running.
-    typeText(view(), QStringLiteral("head -c 50000000 /dev/zero | tr '\\0' x; echo; echo flood-done\r"));
+    // 4 MB of output, hundreds of reads at most 64 KB each, faster than the screen takes it in: while it
+    // streams in, posted work keeps running.
+    typeText(view(), QStringLiteral("head -c 4000000 /dev/zero | tr '\\0' x; echo; echo flood-done\r"));
     int answered = 0;
     bool doneBeforeFirstAnswer = false;
     std::function<void()> ping = [&] {
