@@ -3,6 +3,7 @@
 #include "Platform/Qt/QtMainQueuePoster.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -215,6 +216,9 @@ bool pressKeys(const QStringList& keys) {
 
 bool moveTo(QWidget& widget, QPoint point) {
     const QPoint global = widget.mapToGlobal(point);
+    // xdotool's --sync waits until the pointer moves, which one already there never does.
+    if (QCursor::pos() == global)
+        return true;
     return xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
 }
 
