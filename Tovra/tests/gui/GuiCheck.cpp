@@ -234,7 +234,9 @@ bool showAndActivate(QWidget& window) {
     window.activateWindow();
     const bool exposed = waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); });
     const bool active = waitFor([&] { return window.isActiveWindow(); });
-    answered(QString::number(window.winId()));
+    // The check's own window now takes the keys: a program's window found before may be gone.
+    probeWindow(QString::number(window.winId()));
+    answered();
     EXPECT_TRUE(exposed) << "the window was never exposed";
     EXPECT_TRUE(active) << "the window never became active";
     return exposed && active;

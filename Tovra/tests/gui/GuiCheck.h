@@ -50,7 +50,8 @@ bool clickAt(QWidget& widget, QPoint point, int button = 1, int count = 1);
 // Moves the pointer to a point of widget without clicking.
 bool moveTo(QWidget& widget, QPoint point);
 
-// Shows the window, makes it active and waits until it is exposed and has the keyboard focus.
+// Shows the window, makes it active and waits until it is exposed and has the keyboard focus; makes it the
+// window answered() asks.
 bool showAndActivate(QWidget& window);
 
 // Saves the whole screen as <build>/screenshots/name; returns the file's path.
