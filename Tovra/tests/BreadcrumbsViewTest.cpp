@@ -26,7 +26,7 @@ struct Opened {
     bool operator==(const Opened&) const = default;
 };
 
-class FakePane final : public PaneContext {
+class BreadcrumbsPane final : public PaneContext {
 public:
     std::string id() const override { return "pane"; }
     std::shared_ptr<WindowContext> windowContext() const override { return nullptr; }
@@ -42,7 +42,7 @@ public:
     }
     std::shared_ptr<PaneContext> paneForEject() override { return pane; }
     std::vector<Opened> opened;
-    std::shared_ptr<PaneContext> pane = std::make_shared<FakePane>();
+    std::shared_ptr<PaneContext> pane = std::make_shared<BreadcrumbsPane>();
 };
 
 class RecordingEjector final : public VolumeEjector {

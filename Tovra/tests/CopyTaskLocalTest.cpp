@@ -26,6 +26,11 @@
 #include <tuple>
 #include <unistd.h>
 
+// Only makedev() is used: <sys/sysmacros.h>'s major() and minor() would rename the fields of those names in
+// the sources after this one in a unity batch.
+#undef major
+#undef minor
+
 namespace tovra {
 namespace {
 

@@ -926,8 +926,8 @@ TEST(LuaContextMenuItems, OnlyDeclaredFunctionsRunAndAReleasedPluginGivesNothing
 }
 
 // The open-with contributor of plug-in demo with the given function.
-struct OpenWithFixture {
-    explicit OpenWithFixture(const std::string& contributor) {
+struct OpenWithScripts {
+    explicit OpenWithScripts(const std::string& contributor) {
         EXPECT_EQ(state.run(std::string(kDemo) + "openWithContributor(" + contributor + ")"), std::nullopt);
         plugin = state.build();
         contributor_ = componentsOf<OpenWithHandlerContributor>(*plugin).at(0);
@@ -983,7 +983,7 @@ TEST(LuaOpenWithHandlers, ContributedListsBecomeHandlers) {
     };
     test::TwoPaneWindow window;
     for (const auto& c : cases) {
-        OpenWithFixture f(c.contributor);
+        OpenWithScripts f(c.contributor);
         const int top = f.state.vm->getTop();
         platform::ScopedLogCapture capture;
         EXPECT_EQ(f.request(window), c.handlers) << c.what;
@@ -997,13 +997,13 @@ TEST(LuaOpenWithHandlers, ContributedListsBecomeHandlers) {
 
 TEST(LuaOpenWithHandlers, AYieldIsAnErrorAndTheStackStaysAsItWas) {
     test::TwoPaneWindow window;
-    OpenWithFixture yielding("function() coroutine.yield() end");
+    OpenWithScripts yielding("function() coroutine.yield() end");
     platform::ScopedLogCapture capture;
     EXPECT_TRUE(yielding.request(window).empty());
     ASSERT_EQ(capture.sink().texts().size(), 1u);
     EXPECT_TRUE(capture.sink().texts()[0].starts_with("[OpenWithHandlerContributor demo] Handler failed: "));
 
-    OpenWithFixture many("function() return {{name = 'A', apply = function() end}, 7} end");
+    OpenWithScripts many("function() return {{name = 'A', apply = function() end}, 7} end");
     const int top = many.state.vm->getTop();
     for (int i = 0; i < 1000; ++i)
         ASSERT_EQ(many.request(window).size(), 1u);
@@ -1012,7 +1012,7 @@ TEST(LuaOpenWithHandlers, AYieldIsAnErrorAndTheStackStaysAsItWas) {
 
 TEST(LuaOpenWithHandlers, ApplyRunsWithTheFilesAndMaySuspend) {
     test::TwoPaneWindow window;
-    OpenWithFixture f("function() return {{name = 'A', apply = function(infos, context) "
+    OpenWithScripts f("function() return {{name = 'A', apply = function(infos, context) "
                       "opened = infos[1].name .. (context and '+' or '-') end}, "
                       "{name = 'B', apply = function() done = later(1) end}, "
                       "{name = 'C', apply = function() error('no', 0) end}} end");
@@ -1068,7 +1068,7 @@ TEST_F(HostilePlugins, EndlessHandlersAndHugeListsAreBounded) {
 
 TEST_F(HostilePlugins, AContributorInsideAnAlertIsRefused) {
     test::TwoPaneWindow window;
-    OpenWithFixture f("function() ran = true return {} end");
+    OpenWithScripts f("function() ran = true return {} end");
     platform::ScopedLogCapture capture;
     *f.state.modalDepth = 1;
     EXPECT_TRUE(f.request(window).empty());

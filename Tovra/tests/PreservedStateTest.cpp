@@ -82,7 +82,7 @@ protected:
 
 // Each case: the old state, the new state as the model computed it, then the cursor and selection the
 // restore leaves.
-struct Case {
+struct StateCase {
     const char* what;
     Snapshot before;
     Snapshot after;
@@ -91,7 +91,7 @@ struct Case {
 };
 
 TEST_F(PreservedStateTest, Light) {
-    const Case cases[] = {
+    const StateCase cases[] = {
         {"go-up row, ordering changed", {"abc", {-1, 0, 1, 2}, 0, {}}, {"abc", {-1, 2, 1, 0}, -1, {}}, 0, {}},
         {"the go-up row wins over a placed cursor",
          {"abc", {-1, 0, 1, 2}, 0, {}},
@@ -123,7 +123,7 @@ TEST_F(PreservedStateTest, Light) {
         {"selection by raw index", {"abcd", {0, 1, 2, 3}, -1, {1, 3}}, {"abcd", {3, 1}, -1, {0}}, -1, {1, 3}},
         {"empty list: no cursor", {"abc", {0, 1, 2}, 2, {}}, {"abc", {}, -1, {}}, -1, {}},
     };
-    for (const Case& item : cases) {
+    for (const StateCase& item : cases) {
         SCOPED_TRACE(item.what);
         const TestListState before = make(item.before);
         TestListState after = make(item.after);
@@ -153,7 +153,7 @@ TEST_F(PreservedStateTest, LightCapture) {
 }
 
 TEST_F(PreservedStateTest, Full) {
-    const Case cases[] = {
+    const StateCase cases[] = {
         {"the cursor file moved", {"abcd", {0, 1, 2, 3}, 1, {}}, {"xdcba", {0, 1, 2, 3, 4}, -1, {}}, 3, {}},
         {"cursor file deleted: the next unselected row",
          {"abcde", {0, 1, 2, 3, 4}, 2, {3}},
@@ -180,7 +180,7 @@ TEST_F(PreservedStateTest, Full) {
         {"empty list: no cursor", {"abc", {0, 1, 2}, 2, {}}, {"", {}, -1, {}}, -1, {}},
         {"filtered rows are not found", {"abcd", {0, 1, 2, 3}, 1, {2}}, {"abcd", {0, 3}, -1, {3}}, 1, {3}},
     };
-    for (const Case& item : cases) {
+    for (const StateCase& item : cases) {
         SCOPED_TRACE(item.what);
         const TestListState before = make(item.before);
         const TestListModel model(before, fs->file("/"));

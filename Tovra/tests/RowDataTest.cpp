@@ -10,7 +10,7 @@
 namespace tovra {
 namespace {
 
-std::vector<std::uint8_t> bytes(std::string_view text) {
+std::vector<std::uint8_t> rowBytes(std::string_view text) {
     return {text.begin(), text.end()};
 }
 
@@ -41,7 +41,7 @@ TEST(ColorTagTest, TheLastThreeTagsOfALocalFileShowTheirColours) {
         for (const auto& fs : {local, archive}) {
             auto node = test::TestFileNode::file("x");
             if (c.tags)
-                node.attributes["user.xdg.tags"] = bytes(*c.tags);
+                node.attributes["user.xdg.tags"] = rowBytes(*c.tags);
             fs->add("/file", node);
         }
         std::vector<Icon> expected;

@@ -24,7 +24,7 @@ using Data = DefaultsValue::Data;
 using Array = DefaultsValue::Array;
 using Dictionary = DefaultsValue::Dictionary;
 
-std::vector<std::string> namesIn(const std::string& folder) {
+std::vector<std::string> filesIn(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
@@ -111,7 +111,7 @@ TEST(UserDefaultsTest, LastChangeWinsAndRemovalsAreWritten) {
     EXPECT_EQ(reloaded.object("a"), DefaultsValue("replaced"));
     EXPECT_EQ(reloaded.object("b"), std::nullopt);
     EXPECT_EQ(reloaded.object("c"), DefaultsValue(true)) << "destruction writes what is pending";
-    EXPECT_EQ(namesIn(temp.path()), std::vector<std::string>{"defaults.json"}) << "no temporary file is left";
+    EXPECT_EQ(filesIn(temp.path()), std::vector<std::string>{"defaults.json"}) << "no temporary file is left";
 }
 
 TEST(UserDefaultsTest, DamagedFilesAreKeptAsideReportedAndReplacedAtTheNextWrite) {
@@ -137,7 +137,7 @@ TEST(UserDefaultsTest, DamagedFilesAreKeptAsideReportedAndReplacedAtTheNextWrite
 
         UserDefaults store(temp.path());
         EXPECT_EQ(store.object("a"), std::nullopt);
-        const auto names = namesIn(temp.path());
+        const auto names = filesIn(temp.path());
         ASSERT_EQ(names.size(), 1u);
         const std::string aside = names[0];
         EXPECT_TRUE(aside.starts_with("defaults.json.corrupt-")) << aside;
@@ -163,7 +163,7 @@ TEST(UserDefaultsTest, TwoDamagedFilesInOneSecondGetTwoNames) {
     { UserDefaults store(temp.path()); }
     temp.write("defaults.json", "second");
     { UserDefaults store(temp.path()); }
-    const auto names = namesIn(temp.path());
+    const auto names = filesIn(temp.path());
     ASSERT_EQ(names.size(), 2u);
     std::set<std::string> contents{readFile(temp / names[0]), readFile(temp / names[1])};
     EXPECT_EQ(contents, (std::set<std::string>{"first", "second"}));
@@ -181,7 +181,7 @@ TEST(UserDefaultsTest, AFileThatCannotBeReadIsNeverReplaced) {
     store.synchronize();
     EXPECT_EQ(store.object("core.terminalHeight"), DefaultsValue(120.0)) << "changes stay in memory";
     EXPECT_TRUE(fs::is_directory(temp / "defaults.json/inside"));
-    EXPECT_EQ(namesIn(temp.path()), std::vector<std::string>{"defaults.json"});
+    EXPECT_EQ(filesIn(temp.path()), std::vector<std::string>{"defaults.json"});
 }
 
 TEST(UserDefaultsTest, TemporaryFilesOfAnEarlierCrashGo) {
@@ -192,7 +192,7 @@ TEST(UserDefaultsTest, TemporaryFilesOfAnEarlierCrashGo) {
 
     const UserDefaults store(temp.path());
     EXPECT_EQ(store.object("kept"), DefaultsValue(true));
-    EXPECT_EQ(namesIn(temp.path()), (std::vector<std::string>{"defaults.json", "other.json"}));
+    EXPECT_EQ(filesIn(temp.path()), (std::vector<std::string>{"defaults.json", "other.json"}));
 }
 
 TEST(UserDefaultsTest, StandardFolderFollowsXdgStateHome) {

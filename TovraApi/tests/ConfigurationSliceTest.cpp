@@ -40,7 +40,7 @@ public:
     }
 };
 
-class Provider final : public ConfigurationSliceProvider {
+class SliceProvider final : public ConfigurationSliceProvider {
 public:
     std::vector<std::shared_ptr<const ConfigurationSlice>> slices(const NodraFile& file) const override {
         if (!(file == NodraFile::configuration()))
@@ -59,7 +59,7 @@ TEST(ConfigurationSliceTest, KeysLieBelowTheBasePath) {
 }
 
 TEST(ConfigurationSliceTest, ConfAggregatesDocumentedSectionsAndKeysLaterWinning) {
-    const Docs docs = Provider().conf();
+    const Docs docs = SliceProvider().conf();
     EXPECT_EQ(docs.size(),
               4u); // behavior.theme, behavior.style.density, behavior, behavior/files.showHidden
     ASSERT_TRUE(docs.contains({"behavior"}));
@@ -74,7 +74,7 @@ TEST(ConfigurationSliceTest, ConfAggregatesDocumentedSectionsAndKeysLaterWinning
     EXPECT_EQ(density.deprecation()->message,
               "Tovra now always uses control density consistent with other Linux applications.");
     EXPECT_EQ(docs.at({"behavior", "theme"}).examples()->size(), 5u);
-    EXPECT_EQ(Provider().extensionType(), extensionTypeOf<ConfigurationKeyProvider>());
+    EXPECT_EQ(SliceProvider().extensionType(), extensionTypeOf<ConfigurationKeyProvider>());
 }
 
 TEST(ConfigurationSliceTest, ThemeSectionsDocumentTheirKeys) {
