@@ -14,7 +14,8 @@ struct ApiVersion : public ostrel::LuaUserValue {
     OSTREL_LUA_TYPE_NAME("ApiVersion")
 
     ApiVersion() = default;
-    ApiVersion(std::int64_t majorNumber, std::int64_t minorNumber) : major(majorNumber), minor(minorNumber) {}
+    // Braces: <sys/sysmacros.h> defines function-like major() and minor() macros.
+    ApiVersion(std::int64_t majorNumber, std::int64_t minorNumber) : major{majorNumber}, minor{minorNumber} {}
 
     std::int64_t major = 0;
     std::int64_t minor = 0;
