@@ -17,14 +17,12 @@ QColor background(const QWidget& field) {
     return field.palette().color(QPalette::Base);
 }
 
-std::size_t pendingTimers() {
-    return platform::MainTimers::shared().pendingCount();
-}
-
 TEST_F(ChromeTest, HighlighterPaintsTwentyOneFramesEndingOnTheStartColour) {
     QLineEdit field;
     const QColor before = background(field);
     TextFieldHighlighter::flash(&field, start, end);
+    // Only the registry and the scheduled frame hold a flash.
+    const std::weak_ptr<TextFieldHighlighter> flashing = TextFieldHighlighter::registered(&field);
     EXPECT_EQ(background(field), before); // nothing before the first tick
 
     // A tick that leaves the highlighter registered painted a frame; the one after the last frame ends it.
@@ -41,7 +39,7 @@ TEST_F(ChromeTest, HighlighterPaintsTwentyOneFramesEndingOnTheStartColour) {
     EXPECT_NE(frames[14], end); // 0.7 on the way back
     EXPECT_EQ(frames.back(), start);
     EXPECT_FALSE(TextFieldHighlighter::registered(&field));
-    EXPECT_EQ(pendingTimers(), 0u);
+    EXPECT_TRUE(flashing.expired()) << "a frame is still scheduled";
 }
 
 TEST_F(ChromeTest, HighlighterSecondRequestTurnsTheRunningFlashBack) {
@@ -63,13 +61,13 @@ TEST_F(ChromeTest, HighlighterSecondRequestTurnsTheRunningFlashBack) {
     TextFieldHighlighter::flash(&field, start, end);
     EXPECT_NEAR(running->state(), 0.3, 1e-9);
     EXPECT_EQ(TextFieldHighlighter::registry().size(), 1u);
-    EXPECT_EQ(pendingTimers(), 1u);
+    EXPECT_EQ(running.use_count(), 3) << "held here, by the registry and by one scheduled frame";
 
     // Another field flashes on its own.
     QLineEdit other;
     TextFieldHighlighter::flash(&other, start, end);
     EXPECT_EQ(TextFieldHighlighter::registry().size(), 2u);
-    EXPECT_EQ(pendingTimers(), 2u);
+    EXPECT_EQ(TextFieldHighlighter::registered(&other).use_count(), 3);
     advance(20ms);
     EXPECT_EQ(background(other), start);
     for (int i = 0; i < 40; ++i)
@@ -100,11 +98,12 @@ TEST_F(ChromeTest, HighlighterColoursAndAFieldDestroyedWhileFlashing) {
 
     auto field = std::make_unique<QLineEdit>();
     TextFieldHighlighter::flash(field.get(), start, end);
+    const std::weak_ptr<TextFieldHighlighter> flashing = TextFieldHighlighter::registered(field.get());
     advance(20ms);
     field.reset();
     advance(20ms);
     EXPECT_TRUE(TextFieldHighlighter::registry().empty());
-    EXPECT_EQ(pendingTimers(), 0u);
+    EXPECT_TRUE(flashing.expired()) << "a frame is still scheduled";
 }
 
 } // namespace
