@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <algorithm>
 #include <deque>
 #include <set>
 
@@ -28,6 +29,27 @@ public:
     Matcher matcher() const override { return {}; }
     void setQuery(std::string query) override { text = std::move(query); }
     std::string text;
+};
+
+// Rows with a cursor and a selection as the test sets them; what a load does is the subclass's.
+class CursorRowsModel : public MutableListModel {
+public:
+    std::optional<FileInfo> folderInfo() const override { return folder; }
+    std::int64_t count() const override { return std::int64_t(rows.size()); }
+    ListModelItem item(std::int64_t index) const override { return rows.at(std::size_t(index)); }
+    std::int64_t currentIndex() const override { return cursor; }
+    std::int64_t selectedCount() const override { return std::int64_t(selected.size()); }
+    std::vector<std::int64_t> selectedIndices() const override { return selected; }
+    bool isSelected(std::int64_t index) const override {
+        return std::find(selected.begin(), selected.end(), index) != selected.end();
+    }
+    MutableQuickSelectState& mutableQuickSelect() override { return quick; }
+
+    std::optional<FileInfo> folder;
+    std::vector<ListModelItem> rows;
+    std::int64_t cursor = -1;
+    std::vector<std::int64_t> selected;
+    QueryOnlyQuickSelect quick;
 };
 
 // Rows of a folder (the go-up row first when it has a parent), the cursor on the first file.

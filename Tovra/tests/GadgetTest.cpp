@@ -21,25 +21,9 @@ namespace {
 using test::TestFileSystem;
 
 // Rows of a folder with a cursor and a selection.
-class GadgetTestList final : public MutableListModel {
+class GadgetTestList final : public test::CursorRowsModel {
 public:
-    std::optional<FileInfo> folderInfo() const override { return folder; }
-    std::int64_t count() const override { return std::int64_t(rows.size()); }
-    ListModelItem item(std::int64_t index) const override { return rows.at(std::size_t(index)); }
-    std::int64_t currentIndex() const override { return cursor; }
-    std::int64_t selectedCount() const override { return std::int64_t(selected.size()); }
-    std::vector<std::int64_t> selectedIndices() const override { return selected; }
-    bool isSelected(std::int64_t index) const override {
-        return std::find(selected.begin(), selected.end(), index) != selected.end();
-    }
     void load(const std::shared_ptr<FilePointer>&, const std::optional<std::string>&) override {}
-    MutableQuickSelectState& mutableQuickSelect() override { return quick; }
-
-    std::optional<FileInfo> folder;
-    std::vector<ListModelItem> rows;
-    std::int64_t cursor = -1;
-    std::vector<std::int64_t> selected;
-    test::QueryOnlyQuickSelect quick;
 };
 
 class GadgetTestPane final : public PaneContext {

@@ -83,21 +83,11 @@ public:
 };
 
 // Rows of a real folder; loads are recorded as "path|name to select".
-class OpenTestList final : public MutableListModel {
+class OpenTestList final : public test::CursorRowsModel {
 public:
-    std::optional<FileInfo> folderInfo() const override { return folder; }
-    std::int64_t count() const override { return std::int64_t(rows.size()); }
-    ListModelItem item(std::int64_t index) const override { return rows.at(std::size_t(index)); }
-    std::int64_t currentIndex() const override { return cursor; }
-    std::int64_t selectedCount() const override { return std::int64_t(selected.size()); }
-    std::vector<std::int64_t> selectedIndices() const override { return selected; }
-    bool isSelected(std::int64_t index) const override {
-        return std::find(selected.begin(), selected.end(), index) != selected.end();
-    }
     void load(const std::shared_ptr<FilePointer>& ptr, const std::optional<std::string>& name) override {
         loads.push_back(ptr->path().rawValue() + "|" + name.value_or(""));
     }
-    MutableQuickSelectState& mutableQuickSelect() override { return quick; }
 
     std::int64_t indexOf(const std::string& name) const {
         for (std::size_t i = 0; i < rows.size(); ++i)
@@ -106,12 +96,7 @@ public:
         return -1;
     }
 
-    std::optional<FileInfo> folder;
-    std::vector<ListModelItem> rows;
-    std::int64_t cursor = -1;
-    std::vector<std::int64_t> selected;
     std::vector<std::string> loads;
-    test::QueryOnlyQuickSelect quick;
 };
 
 class OpenTestPane final : public PaneContext {

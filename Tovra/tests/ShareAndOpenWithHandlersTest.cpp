@@ -3,6 +3,7 @@
 #include "Tovra/Menus/NavigateToOriginalFile.h"
 #include "Tovra/Menus/ShareAction.h"
 #include "Tovra/Menus/ShowPackageContentsHandler.h"
+#include "Tovra/tests/FileActionFixtures.h"
 #include "Tovra/tests/WidgetApplication.h"
 #include "TovraApi/FileModel/FilePointer.h"
 #include "TovraApi/UI/WeakActionContext.h"
@@ -55,25 +56,12 @@ public:
     std::optional<ostrel::Rect> rect;
 };
 
-class LoadRecordingListModel final : public MutableListModel {
+class LoadRecordingListModel final : public test::CursorRowsModel {
 public:
-    std::optional<FileInfo> folderInfo() const override { return folder; }
-    std::int64_t count() const override { return std::int64_t(rows.size()); }
-    ListModelItem item(std::int64_t index) const override { return rows.at(std::size_t(index)); }
-    std::int64_t currentIndex() const override { return cursor; }
-    std::int64_t selectedCount() const override { return std::int64_t(selected.size()); }
-    std::vector<std::int64_t> selectedIndices() const override { return selected; }
-    bool isSelected(std::int64_t index) const override {
-        return std::find(selected.begin(), selected.end(), index) != selected.end();
-    }
     void load(const std::shared_ptr<FilePointer>& ptr, const std::optional<std::string>&) override {
         loads.push_back(ptr->path().rawValue());
     }
 
-    std::optional<FileInfo> folder;
-    std::vector<ListModelItem> rows;
-    std::int64_t cursor = -1;
-    std::vector<std::int64_t> selected;
     Names loads;
 };
 
