@@ -20,6 +20,7 @@
 #include "Tovra/Shell/ServiceManager.h"
 #include "Tovra/Shell/WindowControllerImpl.h"
 #include "Tovra/State/UserDefaults.h"
+#include "Tovra/tests/TempFolder.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/FileModel/ResolvedFilePointer.h"
 #include "TovraApi/Tasks/AsyncTaskQueue.h"
@@ -61,11 +62,6 @@ std::string root;
 
 std::string home() {
     return root + "/home";
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream file(path);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 void writeFile(const std::string& path, const std::string& text) {
@@ -373,7 +369,7 @@ public:
         });
     }
 
-    std::string launched() const { return readFile(root + "/launched.log"); }
+    std::string launched() const { return test::readFile(root + "/launched.log"); }
 
     std::shared_ptr<RecordingHandler> handler = std::make_shared<RecordingHandler>();
     std::shared_ptr<RecordingWorkspace> workspace = std::make_shared<RecordingWorkspace>();
@@ -630,7 +626,7 @@ std::vector<Case> cases(const std::shared_ptr<FakeVolumeService>& volumes) {
          {},
          [](Program&) {
              EXPECT_TRUE(waitFor([] { return fs::exists(home() + "/archive/packed.txt"); }));
-             EXPECT_EQ(readFile(home() + "/archive/packed.txt"), "packed\n");
+             EXPECT_EQ(test::readFile(home() + "/archive/packed.txt"), "packed\n");
          }},
         {"core.compress"},
         {"core.run.actions"},

@@ -33,17 +33,13 @@ openWithContributor(function(infos)
 end)
 )";
 
-std::string readFileText(const std::string& path) {
-    std::ifstream stream(path);
-    return std::string(std::istreambuf_iterator<char>(stream), {});
-}
-
 // The files of folder other than the named one whose bytes are text.
 std::vector<std::string> copiesOf(const std::string& folder, const std::string& name,
                                   const std::string& text) {
     std::vector<std::string> result;
     for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.is_regular_file() && entry.path().filename() != name && readFileText(entry.path()) == text)
+        if (entry.is_regular_file() && entry.path().filename() != name &&
+            test::readFile(entry.path()) == text)
             result.push_back(entry.path().filename());
     return result;
 }
@@ -75,11 +71,11 @@ TEST(ContextMenusCheck, OpenWithFileMenuAndFolderMenu) {
     saveScreenshot("open-with.png");
     ASSERT_TRUE(pressKey("Return"));
     const std::string line = root / "home/notes.txt" + "\n";
-    EXPECT_TRUE(waitFor([&] { return readFileText(recorded) == line; }, 10000)) << readFileText(recorded);
+    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == line; }, 10000)) << test::readFile(recorded);
 
     // The plug-in's handler stands in the same menu.
     ASSERT_TRUE(pressKeys({"shift+Return", "l", "u", "a", "Return"}));
-    EXPECT_TRUE(waitFor([&] { return readFileText(root / "viewed") == "notes.txt"; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return test::readFile(root / "viewed") == "notes.txt"; }, 10000));
 
     // Shift+F10 shows the file menu under the row: Open, Open With, Edit, Compress, Duplicate.
     ASSERT_TRUE(pressKey("shift+F10"));

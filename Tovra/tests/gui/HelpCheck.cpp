@@ -55,11 +55,6 @@ QStringList helpCheckShippedKeys() {
     return keys;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream stream(path);
-    return std::string(std::istreambuf_iterator<char>(stream), {});
-}
-
 class HelpCheck : public testing::Test {
 protected:
     void SetUp() override {
@@ -165,13 +160,13 @@ TEST_F(HelpCheck, TutorialDocumentationFeedbackAndTheSupportPrompt) {
 
     ASSERT_TRUE(focusMainWindow());
     ASSERT_TRUE(pressKey("F1"));
-    EXPECT_TRUE(waitFor([&] { return readFile(pageLog) == "https://tovra.dovel.org/docs\n"; }, 10000))
-        << readFile(pageLog);
+    EXPECT_TRUE(waitFor([&] { return test::readFile(pageLog) == "https://tovra.dovel.org/docs\n"; }, 10000))
+        << test::readFile(pageLog);
 
     ASSERT_TRUE(runFromPicker("submit feedback"));
-    EXPECT_TRUE(
-        waitFor([&] { return readFile(mailLog) == "--subject\nTovra Feedback\ntovra@dovel.org\n"; }, 10000))
-        << readFile(mailLog);
+    EXPECT_TRUE(waitFor(
+        [&] { return test::readFile(mailLog) == "--subject\nTovra Feedback\ntovra@dovel.org\n"; }, 10000))
+        << test::readFile(mailLog);
 
     ASSERT_TRUE(runFromPicker("tutorial"));
     ASSERT_FALSE(focusWindowTitled("Tutorial").isEmpty());

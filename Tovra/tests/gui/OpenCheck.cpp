@@ -18,11 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readWhole(const std::string& path) {
-    std::ifstream stream(path);
-    return std::string(std::istreambuf_iterator<char>(stream), {});
-}
-
 TEST(OpenCheck, ReturnEntersALinkedFolderAndOpensATextFile) {
     test::TempFolder root;
     fs::create_directories(root / "home/docs");
@@ -74,18 +69,19 @@ TEST(OpenCheck, ReturnEntersALinkedFolderAndOpensATextFile) {
     for (const char* key : {"Up", "Return"})
         ASSERT_TRUE(pressKey(key));
     const std::string line = root / "home/note.txt" + "\n";
-    EXPECT_TRUE(waitFor([&] { return readWhole(recorded) == line; }, 10000)) << readWhole(recorded);
+    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == line; }, 10000)) << test::readFile(recorded);
     saveScreenshot("open-file.png");
 
     // F4 hands it to the text editor, the same recorder named in "environment.textEditor".
     ASSERT_TRUE(pressKey("F4"));
-    EXPECT_TRUE(waitFor([&] { return readWhole(recorded) == line + line; }, 10000)) << readWhole(recorded);
+    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == line + line; }, 10000))
+        << test::readFile(recorded);
 
     // Ctrl+, with core.preferences.use.text.editor on hands conf.nodra to the text editor.
     ASSERT_TRUE(pressKey("ctrl+comma"));
     const std::string withConfiguration = line + line + configuration + "\n";
-    EXPECT_TRUE(waitFor([&] { return readWhole(recorded) == withConfiguration; }, 10000))
-        << readWhole(recorded);
+    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == withConfiguration; }, 10000))
+        << test::readFile(recorded);
 
     // Ctrl+Alt+O (core.open.folder.tab) on docs opens it in a new, active tab; Backspace goes up in it.
     for (const char* key : {"Home", "Down", "ctrl+alt+o"})
@@ -118,7 +114,8 @@ TEST(OpenCheck, ReturnEntersALinkedFolderAndOpensATextFile) {
     saveScreenshot("open-as.png");
     ASSERT_TRUE(pressKey("Return"));
     const std::string withReport = withConfiguration + (root / "home/docs/report.log") + "\n";
-    EXPECT_TRUE(waitFor([&] { return readWhole(recorded) == withReport; }, 10000)) << readWhole(recorded);
+    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == withReport; }, 10000))
+        << test::readFile(recorded);
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));

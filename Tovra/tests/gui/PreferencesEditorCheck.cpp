@@ -18,13 +18,6 @@
 namespace tovra::gui {
 namespace {
 
-std::string readWhole(const std::string& path) {
-    std::ifstream stream(path);
-    std::stringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
-
 // The first visible window titled exactly so; empty when none.
 QString windowTitled(const QString& title) {
     return xdotoolOutput({"search", "--onlyvisible", "--name", "^" + title + "$"})
@@ -67,14 +60,14 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
     ASSERT_TRUE(pressKey("Return"));
     ASSERT_TRUE(typeText("relativeDate: true"));
     ASSERT_TRUE(pressKey("ctrl+s"));
-    ASSERT_TRUE(
-        waitFor([&] { return readWhole(root / conf).find("theme: \"Dark\"") != std::string::npos; }, 10000))
-        << readWhole(root / conf);
-    EXPECT_EQ(readWhole(root / conf).find("keyBindings"), 0u) << "the user's text comes first";
+    ASSERT_TRUE(waitFor(
+        [&] { return test::readFile(root / conf).find("theme: \"Dark\"") != std::string::npos; }, 10000))
+        << test::readFile(root / conf);
+    EXPECT_EQ(test::readFile(root / conf).find("keyBindings"), 0u) << "the user's text comes first";
     saveScreenshot("preferences.png");
 
     // A stray quote: closing asks, Return ("Cancel and Fix") keeps the window and writes nothing.
-    const std::string saved = readWhole(root / conf);
+    const std::string saved = test::readFile(root / conf);
     ASSERT_TRUE(typeText("\""));
     ASSERT_TRUE(pressKey("ctrl+w"));
     ASSERT_TRUE(programWindowsBecome(program, 3)) << "no alert";
@@ -82,14 +75,14 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
     ASSERT_TRUE(pressKey("Return"));
     ASSERT_TRUE(programWindowsBecome(program, 2));
     EXPECT_FALSE(windowTitled("Preferences").isEmpty()) << "Cancel and Fix closed the window";
-    EXPECT_EQ(readWhole(root / conf), saved);
+    EXPECT_EQ(test::readFile(root / conf), saved);
 
     // Mended, the window closes and the file is written.
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", preferences}));
     ASSERT_TRUE(pressKey("BackSpace"));
     ASSERT_TRUE(pressKey("ctrl+w"));
     ASSERT_TRUE(waitFor([&] { return windowTitled("Preferences").isEmpty(); }, 10000));
-    EXPECT_EQ(readWhole(root / conf), saved);
+    EXPECT_EQ(test::readFile(root / conf), saved);
 
     // The main window follows the saved theme.
     const QPoint probe(mainGeometry.x() + mainGeometry.width() / 4,
@@ -109,7 +102,7 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
     ASSERT_TRUE(waitFor([&] { return !(favorites = windowTitled("Favorites")).isEmpty(); }, 15000));
     ASSERT_TRUE(answered(favorites));
     const std::string favoritesPath = root / "config/org.dovel.tovra/favorites.nodra";
-    const std::string before = readWhole(favoritesPath);
+    const std::string before = test::readFile(favoritesPath);
     ASSERT_TRUE(pressKey("ctrl+End"));
     ASSERT_TRUE(typeText("Checked: \"/tmp\""));
     ASSERT_TRUE(pressKey("Return"));
@@ -123,9 +116,9 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
         << "the editor ignores the Dark theme";
     ASSERT_TRUE(pressKey("ctrl+w"));
     ASSERT_TRUE(waitFor([&] { return windowTitled("Favorites").isEmpty(); }, 10000));
-    EXPECT_NE(readWhole(favoritesPath).find("Checked: \"/tmp\""), std::string::npos)
-        << readWhole(favoritesPath);
-    EXPECT_EQ(readWhole(favoritesPath).rfind(before, 0), 0u) << "the favorites read were kept";
+    EXPECT_NE(test::readFile(favoritesPath).find("Checked: \"/tmp\""), std::string::npos)
+        << test::readFile(favoritesPath);
+    EXPECT_EQ(test::readFile(favoritesPath).rfind(before, 0), 0u) << "the favorites read were kept";
 
     // Help ▸ Editor Help from the editor's menu bar (File opened by a click, then two menus right).
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", mainWindow}));
@@ -144,14 +137,14 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
 
     // A termination signal asks nothing, not even about an editor holding an error, and writes nothing.
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", preferences}));
-    const std::string beforeSignal = readWhole(root / conf);
+    const std::string beforeSignal = test::readFile(root / conf);
     ASSERT_TRUE(pressKey("ctrl+End"));
     ASSERT_TRUE(typeText("\""));
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_EQ(readWhole(root / conf), beforeSignal);
+    EXPECT_EQ(test::readFile(root / conf), beforeSignal);
 }
 
 } // namespace

@@ -166,11 +166,6 @@ private:
     bool m_busy = false;
 };
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(TaskDialogsCheck, PopoverConflictsAlertAndProgressByKeyboard) {
     installPoster();
     installFramework(taskCheckContext);
@@ -273,9 +268,9 @@ TEST(TaskDialogsCheck, PopoverConflictsAlertAndProgressByKeyboard) {
                       [&](std::optional<std::monostate> result) { copied = result.has_value(); });
     }
     ASSERT_TRUE(waitFor([&] { return copied && answers.allAnswered(); }, 30000));
-    EXPECT_EQ(readFile(files / "dst/report.txt"), "the new report");
-    EXPECT_EQ(readFile(files / "dst/docs/new-notes.txt"), "new");
-    EXPECT_EQ(readFile(files / "dst/docs/old-notes.txt"), "old") << "merged, not replaced";
+    EXPECT_EQ(test::readFile(files / "dst/report.txt"), "the new report");
+    EXPECT_EQ(test::readFile(files / "dst/docs/new-notes.txt"), "new");
+    EXPECT_EQ(test::readFile(files / "dst/docs/old-notes.txt"), "old") << "merged, not replaced";
 
     // A volume without a trash: D deletes permanently.
     answers.expect([](QDialog& dialog) {
