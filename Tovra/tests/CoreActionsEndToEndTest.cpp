@@ -39,6 +39,7 @@
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -346,10 +347,20 @@ public:
             return folder && folder->file.fileSystem() == localFileSystem() &&
                    folder->file.path().rawValue() == home();
         };
-        if (!atHome())
+        // A load the previous row's action started late can land after ours: load again until home shows.
+        QElapsedTimer sinceLoad;
+        const auto loadHome = [&] {
             model->load(std::make_shared<ResolvedFilePointer>(localFileSystem()->get(Path::get(home()))),
                         name);
-        if (!waitFor([&] { return atHome() && model->moveCursor(name); }))
+            sinceLoad.start();
+        };
+        if (!atHome())
+            loadHome();
+        if (!waitFor([&] {
+                if (!atHome() && sinceLoad.isValid() && sinceLoad.elapsed() > 2000)
+                    loadHome();
+                return atHome() && model->moveCursor(name);
+            }))
             return false;
         // Rows act on the selection when there is one.
         if (clearSelection)
