@@ -108,6 +108,7 @@ bool MutableListModelImpl::isSelected(std::int64_t index) const {
 
 void MutableListModelImpl::storeCursor(std::int64_t index) {
     m_state.currentIndex = index;
+    ++m_touches;
     if (m_showsProvisional)
         m_provisionalTouched = true;
     if (index >= 0 && m_previewHook)
@@ -156,6 +157,7 @@ void MutableListModelImpl::changeSelection(ostrel::IntRange range,
 }
 
 void MutableListModelImpl::selectionDidChange() {
+    ++m_touches;
     if (m_showsProvisional)
         m_provisionalTouched = true;
     m_handler->selectionChanged();
@@ -271,12 +273,18 @@ void MutableListModelImpl::recalculateShown(Recalculation kind) {
     }
     if (!m_state.data)
         return;
-    recalculate(m_state.data, captureLight(), std::nullopt, [this, kind](ListModelState state) {
-        m_state = std::move(state);
-        m_showsProvisional = false;
-        const bool changed = kind != Recalculation::ordering;
-        m_handler->modelChanged(changed, changed, false);
-    });
+    recalculate(m_state.data, captureLight(), std::nullopt,
+                [this, kind, touches = m_touches](ListModelState state) {
+                    if (m_touches != touches) {
+                        // The cursor or the selection moved meanwhile: keep where they are now.
+                        recalculateShown(kind);
+                        return;
+                    }
+                    m_state = std::move(state);
+                    m_showsProvisional = false;
+                    const bool changed = kind != Recalculation::ordering;
+                    m_handler->modelChanged(changed, changed, false);
+                });
 }
 
 void MutableListModelImpl::recalculate(std::shared_ptr<const LoadedFolder> folder,
@@ -395,24 +403,25 @@ void MutableListModelImpl::refresh(bool force, const std::optional<std::string>&
         return;
     if (!force && m_watcher.isWatching())
         return;
-    const auto preserved = captureFull();
     const auto folder = m_state.data->folder.file;
     const auto name = folder.path().name();
     endDeferredLoading();
     m_handler->folderLoading(name, false);
     m_loader.load(std::make_shared<FolderLoadingTask>(
         FolderLoadingTask{std::make_shared<ResolvedFilePointer>(folder), nameToSelect,
-                          [this, folder, name, preserved](FolderLoadingTask::Outcome outcome) {
-                              refreshCompleted(folder, name, preserved, std::move(outcome));
+                          [this, folder, name, touches = m_touches](FolderLoadingTask::Outcome outcome) {
+                              refreshCompleted(folder, name, touches, std::move(outcome));
                           }}));
 }
 
 void MutableListModelImpl::refreshCompleted(const File& folder, const std::string& name,
-                                            const std::shared_ptr<const PreservedState>& preserved,
-                                            FolderLoadingTask::Outcome outcome) {
+                                            std::uint64_t touches, FolderLoadingTask::Outcome outcome) {
     m_handler->folderLoading(name, true);
     if (auto* loaded = std::get_if<ModelData>(&outcome)) {
-        applyLoadedFolder(std::move(loaded->data), true, std::move(loaded->nameToSelect), preserved);
+        // Cursor and selection as they are now: the user may have moved them while the folder was read, and
+        // then a name asked for before does not take the cursor away.
+        auto nameToSelect = touches == m_touches ? std::move(loaded->nameToSelect) : std::nullopt;
+        applyLoadedFolder(std::move(loaded->data), true, std::move(nameToSelect), captureFull());
         return;
     }
     applyLoadedFolder(std::make_shared<const LoadedFolder>(LoadedFolder{FileInfo(folder), std::nullopt, {}}),
@@ -426,11 +435,14 @@ void MutableListModelImpl::applyLoadedFolder(std::shared_ptr<const LoadedFolder>
                                              std::optional<std::string> deferredLoadingName) {
     if (!isSameLocation)
         m_quickSelect->setQuery(std::string());
-    if (!nameToSelect && isSameLocation && m_pendingApplication)
+    if (!nameToSelect && isSameLocation && m_pendingApplication && m_pendingApplication->touches == m_touches)
         nameToSelect = m_pendingApplication->nameToSelect;
-    const ApplicationTask task{platform::randomUuid(), std::move(nameToSelect), std::move(folder),
+    const ApplicationTask task{platform::randomUuid(),
+                               std::move(nameToSelect),
+                               std::move(folder),
                                isSameLocation,
-                               preserved ? std::move(preserved) : std::make_shared<EmptyPreservedState>()};
+                               preserved ? std::move(preserved) : std::make_shared<EmptyPreservedState>(),
+                               m_touches};
     m_pendingApplication = task;
     calculateApplication(task);
     m_deferredLoadingName = std::move(deferredLoadingName);
@@ -465,6 +477,14 @@ void MutableListModelImpl::applyCalculatedState(const ApplicationTask& task, boo
                                                 ListModelState state) {
     if (!m_pendingApplication || m_pendingApplication->id != task.id)
         return;
+    if (isSameLocation && task.touches != m_touches) {
+        // The cursor or the selection moved while the list was calculated: they stay where they are now.
+        const ApplicationTask again{platform::randomUuid(), std::nullopt, task.folder, true,
+                                    captureFull(),          m_touches};
+        m_pendingApplication = again;
+        calculateApplication(again);
+        return;
+    }
     m_pendingApplication.reset();
     if (m_showsProvisional && m_provisionalTouched && m_state.data == state.data) {
         // What was done on the first rows carries over, by entry.

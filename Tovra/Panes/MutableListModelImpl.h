@@ -110,6 +110,8 @@ private:
         std::shared_ptr<const LoadedFolder> folder;
         bool isSameLocation = false;
         std::shared_ptr<const PreservedState> preserved;
+        // m_touches when preserved was captured.
+        std::uint64_t touches = 0;
     };
     enum class Recalculation { showHiddenFiles, quickSelect, ordering };
 
@@ -137,8 +139,7 @@ private:
     bool rowMatches(const QuickSelectState::Matcher& matcher, std::int64_t row) const;
     void loadCompleted(const std::shared_ptr<const FilePointer>& ptr, const std::string& name,
                        FolderLoadingTask::Outcome outcome);
-    void refreshCompleted(const File& folder, const std::string& name,
-                          const std::shared_ptr<const PreservedState>& preserved,
+    void refreshCompleted(const File& folder, const std::string& name, std::uint64_t touches,
                           FolderLoadingTask::Outcome outcome);
     void changeSelection(ostrel::IntRange range, const std::function<void(std::int64_t raw)>& change);
     void selectionDidChange();
@@ -159,6 +160,8 @@ private:
     // A provisional state is shown, and whether cursor or selection changed on it since.
     bool m_showsProvisional = false;
     bool m_provisionalTouched = false;
+    // Counts changes of cursor and selection: a calculation that kept an older cursor is done again.
+    std::uint64_t m_touches = 0;
     // The loading indication of a large folder ends with its full state.
     std::optional<std::string> m_deferredLoadingName;
     // Lets queued work find the model only while it lives (checked on the main thread).

@@ -9,6 +9,7 @@
 #include "TovraApi/FileModel/FileWatcherEvent.h"
 #include "TovraApi/FileModel/ResolvedFilePointer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -276,8 +277,8 @@ TEST_F(WatchedFolder, ChangesInTheFolderRefreshIt) {
     m.tmp.write("d/0new", "");
     ASSERT_TRUE(refreshedTo({"..", "0new", "a", "b", "c"}));
     EXPECT_EQ(m.currentName(), "b") << "the cursor stays on its file";
-    ASSERT_FALSE(m.handler->calls.empty());
-    EXPECT_EQ(m.handler->calls.front(), "capture full");
+    EXPECT_NE(std::find(m.handler->calls.begin(), m.handler->calls.end(), "capture full"),
+              m.handler->calls.end());
 
     ASSERT_EQ(::unlink((m.tmp / "d/a").c_str()), 0);
     ASSERT_TRUE(refreshedTo({"..", "0new", "b", "c"}));
@@ -365,7 +366,8 @@ TEST(UnwatchedFolder, HasNoWatcherAndRefreshesOnRequest) {
     m.model->refresh(false);
     ASSERT_TRUE(m.settle());
     EXPECT_EQ(m.rows(), (Calls{"..", "a", "b"}));
-    EXPECT_EQ(m.handler->calls.front(), "capture full");
+    EXPECT_NE(std::find(m.handler->calls.begin(), m.handler->calls.end(), "capture full"),
+              m.handler->calls.end());
 }
 
 } // namespace

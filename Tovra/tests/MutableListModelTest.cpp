@@ -4,8 +4,11 @@
 #include "TovraApi/FileModel/FileComparator.h"
 #include "TovraApi/FileModel/NameFileComparator.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -247,7 +250,7 @@ TEST_F(ListModelSequences, LoadingAndRefreshingTellThePaneInOrder) {
     f.model->refresh(false);
     ASSERT_TRUE(f.settle());
     EXPECT_EQ(f.takeCalls(),
-              (Calls{"capture full", "loading d", "loading d done", "changed 110", "applied /p/d same 7"}));
+              (Calls{"loading d", "loading d done", "capture full", "changed 110", "applied /p/d same 7"}));
     EXPECT_EQ(f.model->currentFileInfo()->path().name(), "b2");
     EXPECT_EQ(f.model->selectedIndices(), (std::vector<std::int64_t>{5, 6}));
 
@@ -443,6 +446,57 @@ TEST_F(ListModelSequences, HiddenFilesShownDuringACalculationApplyToThePendingFo
     gate.open();
     platform::MainQueue::shared().runUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(f.takeCalls(), (Calls{"changed 111", "applied /p/d new 6"}));
+    EXPECT_EQ(f.rows(), (Calls{"..", ".hidden", "a", "b1", "b2", "c", composed}));
+}
+
+// Cursor and selection moved while a refresh reads the folder or calculates the list, or while hidden files
+// are being shown, stay where they were moved: neither the state from before nor a name the refresh was
+// asked to select takes them back.
+TEST_F(ListModelSequences, CursorAndSelectionMovedDuringARefreshStay) {
+    std::atomic<bool> holdReading = false;
+    std::atomic<bool> holdCalculating = false;
+    auto gate = std::make_unique<Gate>();
+    f.fs->setCallHook([&](TestOperation operation, const Path& path) {
+        if (holdReading && operation == TestOperation::getChildren && path == Path::get("/p/d"))
+            gate->wait();
+    });
+    auto config = f.model->configuration();
+    config.filter = [&](const FileInfo& info) {
+        if (holdCalculating && info.path().name() == "b1")
+            gate->wait();
+        return true;
+    };
+    f.model->setConfiguration(config);
+    f.loadAndSettle("/p/d");
+
+    struct Case {
+        const char* held;
+        std::atomic<bool>& hold;
+        std::function<void()> start;
+    };
+    const Case cases[] = {
+        {"reading the folder", holdReading, [&] { f.model->refresh(true); }},
+        {"reading the folder to select a name", holdReading, [&] { f.model->refresh(true, "b1"); }},
+        {"calculating the list", holdCalculating, [&] { f.model->refresh(true); }},
+        {"showing hidden files", holdCalculating, [&] { f.model->setShowHiddenFiles(true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        f.model->setCurrentIndex(1);
+        f.model->deselect(ostrel::IntRange{0, f.model->count()});
+        gate = std::make_unique<Gate>();
+        c.hold = true;
+        c.start();
+        ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return gate->hasWaiter(); }));
+        c.hold = false;
+        f.model->setCurrentIndex(4);             // c
+        f.model->select(ostrel::IntRange{3, 4}); // b2
+        gate->open();
+        ASSERT_TRUE(f.settle());
+        EXPECT_EQ(f.model->currentFileInfo()->path().name(), "c");
+        ASSERT_EQ(f.model->selectedCount(), 1);
+        EXPECT_EQ(f.model->selectedFileInfos().at(0).path().name(), "b2");
+    }
     EXPECT_EQ(f.rows(), (Calls{"..", ".hidden", "a", "b1", "b2", "c", composed}));
 }
 
