@@ -46,33 +46,37 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
     // A prompt or an alert is a window of its own beside the main window.
     const auto sheetShown = [&] { return programWindowsBecome(program, 2); };
 
+    // Rows are reached from the last one: a refresh that lands between two keys keeps the cursor on its file,
+    // but one on the go-up row moves to the first file.
     // Home lists dst and src below the go-up row: the right pane enters dst, the left one src.
-    for (const char* key : {"Tab", "Home", "Down", "Return"})
+    for (const char* key : {"Tab", "End", "Up", "Return"})
         ASSERT_TRUE(pressKey(key));
     ASSERT_TRUE(titleEndsWith("dst)")) << title.toStdString();
-    for (const char* key : {"Tab", "Home", "Down", "Down", "Return"})
+    for (const char* key : {"Tab", "End", "Return"})
         ASSERT_TRUE(pressKey(key));
     ASSERT_TRUE(titleEndsWith("src)")) << title.toStdString();
 
     // F5 asks with dst as target; Return copies x.txt.
-    for (const char* key : {"Home", "Down", "F5"})
+    for (const char* key : {"End", "Up", "Up", "F5"})
         ASSERT_TRUE(pressKey(key));
     ASSERT_TRUE(sheetShown());
     saveScreenshot("copy-prompt.png");
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_TRUE(onDisk("home/dst/x.txt"));
     EXPECT_TRUE(fs::exists(root / "home/src/x.txt"));
+    awaitFileEvents();
 
     // F6 on y.txt moves it.
-    for (const char* key : {"Home", "Down", "Down", "F6"})
+    for (const char* key : {"End", "Up", "F6"})
         ASSERT_TRUE(pressKey(key));
     ASSERT_TRUE(sheetShown());
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_TRUE(onDisk("home/dst/y.txt"));
     EXPECT_TRUE(goneFromDisk("home/src/y.txt"));
+    awaitFileEvents();
 
     // F2 on x.txt: a new name replaces the whole text.
-    for (const char* key : {"Home", "Down", "F2"})
+    for (const char* key : {"End", "Up", "F2"})
         ASSERT_TRUE(pressKey(key));
     ASSERT_TRUE(sheetShown());
     ASSERT_TRUE(pressKey("ctrl+a"));
@@ -98,8 +102,9 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
     EXPECT_TRUE(onDisk("home/src/e.txt"));
     awaitFileEvents();
 
-    // Delete on the first row (n1, folders first) asks, then moves it to the trash of the data folder.
-    for (const char* key : {"Home", "Down", "Delete"})
+    // Delete on n1 (folders first: n1, e.txt, renamed.txt, z.txt) asks, then moves it to the trash of the
+    // data folder.
+    for (const char* key : {"End", "Up", "Up", "Up", "Delete"})
         ASSERT_TRUE(pressKey(key));
     ASSERT_TRUE(sheetShown());
     saveScreenshot("delete-confirm.png");
@@ -110,7 +115,7 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
     awaitFileEvents();
 
     // Shift+Delete on e.txt deletes it for good.
-    for (const char* key : {"Home", "Down", "shift+Delete"})
+    for (const char* key : {"End", "Up", "Up", "shift+Delete"})
         ASSERT_TRUE(pressKey(key));
     ASSERT_TRUE(sheetShown());
     ASSERT_TRUE(pressKey("Return"));
@@ -126,11 +131,11 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
 
     // Shift+F5 duplicates renamed.txt beside itself; Ctrl+Alt+L and Return link the copy (the first row)
     // into dst.
-    for (const char* key : {"Home", "Down", "shift+F5"})
+    for (const char* key : {"End", "Up", "shift+F5"})
         ASSERT_TRUE(pressKey(key));
     EXPECT_TRUE(onDisk("home/src/renamed (Copy).txt"));
     awaitFileEvents();
-    for (const char* key : {"Home", "Down", "ctrl+alt+l"})
+    for (const char* key : {"End", "Up", "Up", "ctrl+alt+l"})
         ASSERT_TRUE(pressKey(key));
     ASSERT_TRUE(sheetShown());
     saveScreenshot("symlink-prompt.png");
