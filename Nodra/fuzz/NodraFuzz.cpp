@@ -105,15 +105,17 @@ std::size_t commonSuffix(std::string_view a, std::string_view b) {
     return n;
 }
 
-// `longer` is `shorter` with one run of bytes inserted; when `overBlanks`, the run may take the place of
-// blanks (an empty "{ }" opening up into lines).
-bool oneInsertion(std::string_view shorter, std::string_view longer, bool overBlanks = false) {
-    if (longer.size() <= shorter.size()) {
+// `after` is `before` with one run of bytes inserted; when `overBlanks`, the run may take the place of
+// blanks (an empty "{ }" opening up into lines), which may be longer than the run itself.
+bool oneInsertion(std::string_view before, std::string_view after, bool overBlanks = false) {
+    const std::size_t prefix = commonPrefix(before, after);
+    const std::size_t suffix =
+        std::min({commonSuffix(before, after), before.size() - prefix, after.size() - prefix});
+    const std::string_view replaced = before.substr(prefix, before.size() - prefix - suffix);
+    const std::string_view inserted = after.substr(prefix, after.size() - prefix - suffix);
+    if (inserted.empty()) {
         return false;
     }
-    const std::size_t prefix = commonPrefix(shorter, longer);
-    const std::size_t suffix = std::min(commonSuffix(shorter, longer), shorter.size() - prefix);
-    const std::string_view replaced = shorter.substr(prefix, shorter.size() - prefix - suffix);
     return replaced.empty() || (overBlanks && replaced.find_first_not_of(" \t\r") == std::string_view::npos);
 }
 

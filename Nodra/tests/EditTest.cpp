@@ -148,6 +148,10 @@ INSTANTIATE_TEST_SUITE_P(
         AddRow{"a {\n    // nothing yet\n}\n", {"a"}, "a {\n    // nothing yet\n    z: 3\n}\n"},
         AddRow{"outer {\n  inner {\n  }\n}\n", {"outer", "inner"}, "outer {\n  inner {\n    z: 3\n  }\n}\n"},
         AddRow{"x {\n\ty {}\n}\n", {"x", "y"}, "x {\n\ty {\n\t\tz: 3\n\t}\n}\n"},
+        // blanks longer than the new lines: only they give way, the step comes from the text
+        AddRow{"a {\n  b {\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t }\n}\n",
+               {"a", "b"},
+               "a {\n  b {\n    z: 3\n  }\n}\n"},
         // objects with pairs
         AddRow{"outer {\n    a: 1\n    inner {\n        b: 2 // two\n    }\n}\n",
                {"outer", "inner"},
