@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace tovra {
 
@@ -350,6 +351,7 @@ void MutableListModelImpl::calculationFailed(const std::string& message) {
     m_provisionalTouched = false;
     endDeferredLoading();
     m_handler->showFolderLoadingError(message);
+    runDeferredRefresh();
 }
 
 // --- Loading -----------------------------------------------------------------------------------------
@@ -370,6 +372,7 @@ void MutableListModelImpl::load(const std::shared_ptr<FilePointer>& ptr,
     m_handler->folderLoading(name, false);
     std::shared_ptr<const FilePointer> pointer = ptr;
     m_requestedLocation = pointer;
+    m_loaderRunsLoad = true;
     m_loader.load(std::make_shared<FolderLoadingTask>(
         FolderLoadingTask{pointer, nameToSelect, [this, pointer, name](FolderLoadingTask::Outcome outcome) {
                               loadCompleted(pointer, name, std::move(outcome));
@@ -403,15 +406,34 @@ void MutableListModelImpl::refresh(bool force, const std::optional<std::string>&
         return;
     if (!force && m_watcher.isWatching())
         return;
+    if (isLoadPending()) {
+        if (!m_deferredRefresh || nameToSelect)
+            m_deferredRefresh = nameToSelect;
+        return;
+    }
     const auto folder = m_state.data->folder.file;
     const auto name = folder.path().name();
     endDeferredLoading();
     m_handler->folderLoading(name, false);
+    m_loaderRunsLoad = false;
     m_loader.load(std::make_shared<FolderLoadingTask>(
         FolderLoadingTask{std::make_shared<ResolvedFilePointer>(folder), nameToSelect,
                           [this, folder, name, touches = m_touches](FolderLoadingTask::Outcome outcome) {
                               refreshCompleted(folder, name, touches, std::move(outcome));
                           }}));
+}
+
+bool MutableListModelImpl::isLoadPending() const {
+    return (m_loaderRunsLoad && m_loader.hasActiveTask()) ||
+           (m_pendingApplication && !m_pendingApplication->isSameLocation);
+}
+
+bool MutableListModelImpl::runDeferredRefresh() {
+    if (!m_deferredRefresh || isLoadPending())
+        return false;
+    const auto nameToSelect = *std::exchange(m_deferredRefresh, std::nullopt);
+    refresh(true, nameToSelect);
+    return true;
 }
 
 void MutableListModelImpl::refreshCompleted(const File& folder, const std::string& name,
@@ -506,6 +528,9 @@ void MutableListModelImpl::applyCalculatedState(const ApplicationTask& task, boo
     m_handler->modelChanged(true, true, !isSameLocation);
     m_watcher.watch(*folder, m_configuration.useFileWatcher);
     m_handler->folderApplied(*folder, isSameLocation, static_cast<std::int64_t>(folder->children.size()));
+    // The block waits for a refresh deferred until now.
+    if (runDeferredRefresh())
+        return;
     if (m_afterRefreshBlock) {
         auto block = std::move(m_afterRefreshBlock);
         m_afterRefreshBlock = nullptr;

@@ -32,6 +32,8 @@ namespace tovra {
 //    the same tokens; the loading indication, the watcher, folderApplied and the after-refresh block
 //    wait for the full state, to which a cursor or selection changed meanwhile moves by raw index.
 // 4. With useFileWatcher, every applied folder is watched and each event refreshes it.
+// 5. The last load() wins: a refresh asked for while a load is listed or applied does not replace it
+//    (it would list the folder being left); it runs once the loaded folder is applied.
 //
 // Indices from callers are checked: a cursor outside -1 ..< count is ignored, rows outside the list
 // are dropped from selections, and reading a row outside the list throws TovraError.
@@ -139,6 +141,10 @@ private:
     bool rowMatches(const QuickSelectState::Matcher& matcher, std::int64_t row) const;
     void loadCompleted(const std::shared_ptr<const FilePointer>& ptr, const std::string& name,
                        FolderLoadingTask::Outcome outcome);
+    // A load() is listed or applied and not yet shown.
+    bool isLoadPending() const;
+    // Runs a refresh deferred by a load once none is pending; whether it did.
+    bool runDeferredRefresh();
     void refreshCompleted(const File& folder, const std::string& name, std::uint64_t touches,
                           FolderLoadingTask::Outcome outcome);
     void changeSelection(ostrel::IntRange range, const std::function<void(std::int64_t raw)>& change);
@@ -154,6 +160,10 @@ private:
     std::shared_ptr<CalculationTask> m_activeTask;
     std::shared_ptr<const PreservedStateCapture> m_preservedStates;
     std::shared_ptr<const FilePointer> m_requestedLocation;
+    // The loader's task is a load, not a refresh.
+    bool m_loaderRunsLoad = false;
+    // A refresh asked for while a load was pending, with its name to select.
+    std::optional<std::optional<std::string>> m_deferredRefresh;
     std::function<void(std::int64_t)> m_previewHook;
     std::size_t m_provisionalThreshold;
     std::size_t m_provisionalRows;

@@ -369,6 +369,47 @@ private:
     Gate& m_gate;
 };
 
+// A refresh of the folder shown (a watcher event, the refresh action) while a load is on its way must
+// not replace that load: the folder last asked for is the one shown, and the refresh follows it.
+TEST_F(ListModelSequences, ARefreshDuringALoadKeepsTheLoad) {
+    struct Case {
+        const char* what;
+        bool holdSort;
+    };
+    const Case cases[] = {
+        {"while the folder is listed", false},
+        {"while the listed folder is sorted", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelFixture fixture;
+        for (const auto* name : {"a", "b"})
+            fixture.fs->addFile(std::string("/p/d/") + name);
+        fixture.fs->addFolder("/p/e");
+        fixture.loadAndSettle("/p/e");
+        Gate gate;
+        if (c.holdSort) {
+            fixture.model->setOrdering(ListOrdering(std::make_shared<HeldComparator>(gate), true, false));
+            ASSERT_TRUE(fixture.settle());
+        } else {
+            fixture.fs->setCallHook([&](TestOperation operation, const Path& path) {
+                if (operation == TestOperation::getChildren && path == Path::get("/p/d"))
+                    gate.wait();
+            });
+        }
+        fixture.model->load(fixture.fs->file("/p/d"), "b");
+        ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return gate.hasWaiter(); }));
+        fixture.fs->addFile("/p/d/c");
+        fixture.model->refresh(true);
+        gate.open();
+        ASSERT_TRUE(fixture.settle());
+        EXPECT_EQ(fixture.model->folder()->path(), Path::get("/p/d"));
+        EXPECT_EQ(fixture.rows(), (Calls{"..", "a", "b", "c"})) << "the refresh lists the loaded folder";
+        const auto current = fixture.model->currentFileInfo();
+        EXPECT_EQ(current ? current->path().name() : "", "b");
+    }
+}
+
 TEST_F(ListModelSequences, ANewOrderingDuringASortCalculatesThePendingFolderAgain) {
     f.loadAndSettle("/p/e");
     Gate gate;
