@@ -39,7 +39,6 @@
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -347,20 +346,11 @@ public:
             return folder && folder->file.fileSystem() == localFileSystem() &&
                    folder->file.path().rawValue() == home();
         };
-        // A load the previous row's action started late can land after ours: load again until home shows.
-        QElapsedTimer sinceLoad;
-        const auto loadHome = [&] {
+        // The pane's last load wins, so one load is enough: rows wait for the loads their actions start.
+        if (!atHome())
             model->load(std::make_shared<ResolvedFilePointer>(localFileSystem()->get(Path::get(home()))),
                         name);
-            sinceLoad.start();
-        };
-        if (!atHome())
-            loadHome();
-        if (!waitFor([&] {
-                if (!atHome() && sinceLoad.isValid() && sinceLoad.elapsed() > 2000)
-                    loadHome();
-                return atHome() && model->moveCursor(name);
-            }))
+        if (!waitFor([&] { return atHome() && model->moveCursor(name); }))
             return false;
         // Rows act on the selection when there is one.
         if (clearSelection)
@@ -452,11 +442,13 @@ std::vector<std::string> tabsNew(int count) {
     return std::vector<std::string>(std::size_t(count), "core.tab.new");
 }
 
-// The volume requests reach the service once the volume is looked up, off the main thread.
+// The volume requests reach the service once the volume is looked up, off the main thread. The pane then
+// goes to the default location and says so: the next row must not start before that load.
 std::function<void(Program&)> volumeRequests(std::shared_ptr<FakeVolumeService> volumes,
-                                             std::vector<std::string> expected) {
-    return [volumes, expected](Program&) {
+                                             std::vector<std::string> expected, std::string done) {
+    return [volumes, expected, done](Program& program) {
         EXPECT_TRUE(waitFor([&] { return volumes->requests == expected; })) << volumes->requests.size();
+        EXPECT_TRUE(program.statusShows(done)) << done;
     };
 }
 
@@ -583,8 +575,14 @@ std::vector<Case> cases(const std::shared_ptr<FakeVolumeService>& volumes) {
         {"core.pane.swap"},
         {"core.tab.next"},
         {"core.tab.previous"},
-        {"core.unmount", Row::folder, {}, volumeRequests(volumes, {"unmount USB"})},
-        {"core.eject", Row::folder, {}, volumeRequests(volumes, {"unmount USB", "eject USB"})},
+        {"core.unmount",
+         Row::folder,
+         {},
+         volumeRequests(volumes, {"unmount USB"}, "Volume \"USB\" was unmount.")},
+        {"core.eject",
+         Row::folder,
+         {},
+         volumeRequests(volumes, {"unmount USB", "eject USB"}, "Volume \"USB\" was eject.")},
         {"core.navigate.original",
          Row::link,
          {},
