@@ -401,10 +401,13 @@ TEST_F(ListModelSequences, ARefreshDuringALoadKeepsTheLoad) {
         ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return gate.hasWaiter(); }));
         fixture.fs->addFile("/p/d/c");
         fixture.model->refresh(true);
+        Calls seenAfterRefresh;
+        fixture.model->afterRefresh([&](MutableListModel&) { seenAfterRefresh = fixture.rows(); });
         gate.open();
         ASSERT_TRUE(fixture.settle());
         EXPECT_EQ(fixture.model->folder()->path(), Path::get("/p/d"));
         EXPECT_EQ(fixture.rows(), (Calls{"..", "a", "b", "c"})) << "the refresh lists the loaded folder";
+        EXPECT_EQ(seenAfterRefresh, fixture.rows()) << "the after-refresh block waits for that refresh";
         const auto current = fixture.model->currentFileInfo();
         EXPECT_EQ(current ? current->path().name() : "", "b");
     }
