@@ -100,7 +100,8 @@ std::optional<NativePlugin> NativePluginLoader::loadPluginModule(const std::stri
     }
     auto plugin = std::dynamic_pointer_cast<Plugin>(object);
     if (!plugin) {
-        ignoreModule(path, "plugin must be of 'Plugin' type, got " + demangledTypeName(typeid(*object)));
+        const auto& made = *object;
+        ignoreModule(path, "plugin must be of 'Plugin' type, got " + demangledTypeName(typeid(made)));
         return std::nullopt;
     }
     platform::logInfo("Loaded plugin " + plugin->name() + " (" + describeObject(*plugin) + ")");

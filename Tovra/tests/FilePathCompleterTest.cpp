@@ -106,8 +106,9 @@ TEST_F(FilePathCompleterTest, FoldersOnlyKeepsFoldersAndUnreadableEntries) {
     std::filesystem::permissions(temp / "locked", std::filesystem::perms::owner_read);
     const auto list = FilePathCompleter{folder("locked"), false}.candidates("");
     std::filesystem::permissions(temp / "locked", std::filesystem::perms::owner_all);
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         EXPECT_EQ(offers(list), (Offers{{"inside", "inside"}}));
+    }
 }
 
 TEST_F(FilePathCompleterTest, OrderIsLengthThenPlainComparison) {

@@ -110,8 +110,9 @@ TEST(InputBoxTest, PathPromptResolvesTypedTexts) {
         f.box->onOkPressedAction();
         EXPECT_EQ(f.accepted, c.accepted);
         EXPECT_EQ(f.isShown(), c.staysOpen);
-        if (c.staysOpen)
+        if (c.staysOpen) {
             EXPECT_EQ(f.box->textView()->text(), QString::fromUtf8(c.text));
+        }
     }
 }
 

@@ -72,8 +72,9 @@ TEST_F(NewFileTaskTest, ExistingItems) {
         EXPECT_EQ(answers->asked,
                   c.succeeds ? std::vector<std::string>{} : std::vector<std::string>{"Can't create \"item\""})
             << c.what;
-        if (!c.existingIsFolder)
+        if (!c.existingIsFolder) {
             EXPECT_EQ(fs->content("/x/item"), "12345") << c.what;
+        }
         EXPECT_EQ(fs->unclosedStreamCount(), 0) << c.what;
     }
 }

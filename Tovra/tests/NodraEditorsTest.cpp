@@ -211,8 +211,9 @@ TEST(PreferencesEditorTest, AnErrorBlocksWritingAndOnlyRevertCloses) {
         EXPECT_EQ(fixture.alertButtons[0], c.buttons) << c.name;
         EXPECT_TRUE(fixture.alertTexts[0].startsWith(QStringLiteral("Can't save configuration file")))
             << c.name;
-        if (!c.closed)
+        if (!c.closed) {
             EXPECT_EQ(controller->userEditor()->string(), QStringLiteral("behavior {\n")) << c.name;
+        }
     }
 }
 

@@ -268,8 +268,9 @@ TEST(CoreOpenWithHandlerContributorTest, EntriesFollowTheFileKind) {
         for (const auto& handler : contributor.handlers(c.infos, f.context())) {
             names.push_back(handler->name());
             // Every entry carries the cursor row's icon, except the generic folder of package contents.
-            if (handler->name() != "Show Package Contents")
+            if (handler->name() != "Show Package Contents") {
                 EXPECT_TRUE(handler->icon() && !handler->icon()->isNull()) << handler->name();
+            }
         }
         EXPECT_EQ(names, c.expected);
     }

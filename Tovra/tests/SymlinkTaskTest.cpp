@@ -95,16 +95,18 @@ TEST_F(SymlinkTaskTest, FailuresAsk) {
         ASSERT_FALSE(answers->shown.empty());
         // The link's path, and no error text for a cross-device link.
         EXPECT_EQ(answers->shown[0].informativeText, "Full path: /l/one") << c.what;
-        if (answers->shown.size() > 1)
+        if (answers->shown.size() > 1) {
             EXPECT_NE(answers->shown[1].informativeText.find("/l/two"), std::string::npos) << c.what;
+        }
         std::vector<std::string> made;
         for (const auto& path : {"/l/one", "/l/three"})
             if (fs->has(path))
                 made.push_back(path);
         EXPECT_EQ(made, c.made) << c.what;
         EXPECT_EQ(fs->content("/l/two"), "kept") << c.what;
-        if (c.succeeds)
+        if (c.succeeds) {
             EXPECT_EQ(runner.context.progress(), AsyncTaskProgress::item(std::int64_t{3}, 3)) << c.what;
+        }
     }
 }
 

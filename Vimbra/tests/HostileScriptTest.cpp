@@ -527,8 +527,8 @@ TEST_F(TimeLimitTest, EndlessScriptsEndOnTheMainThread) {
         "debug.sethook() while true do end",
         "debug.sethook(function() end, 'l') while true do end",
         "debug.sethook(function() end, '', 1000000000) while true do end",
-        "coroutine.resume(coroutine.create(function() debug.sethook() while true do end end)) while true do "
-        "end",
+        ("coroutine.resume(coroutine.create(function() debug.sethook() while true do end end)) while true do "
+         "end"),
     };
     for (const char* script : scripts) {
         const ChunkResult result = runChunk(*vm, script);
