@@ -112,6 +112,30 @@ void CachedCopyWatch::evaluate(FileWatcherEvent::Kind kind) {
     }
 }
 
+bool CachedCopyWatch::submitWriteBack(const WeakFile& origin, const File& local, const std::string& name,
+                                      const Environment& environment, std::vector<AsyncTaskRunOption> options,
+                                      std::function<void()> done) {
+    const auto target = origin.toFile();
+    const auto queue = environment.files.taskQueue ? environment.files.taskQueue() : nullptr;
+    if (!target || !queue) {
+        // The file system the copy came from is closed: the change cannot go anywhere.
+        environment.notify("Can't update \"" + name + "\"");
+        return false;
+    }
+    auto [task, initial] =
+        CopyTask::make({CopyEntry{local, *target}}, CopyMode::copy, CopyTask::replaceExisting);
+    queue->submit(std::move(task), std::move(initial), std::move(options),
+                  std::function<void(std::optional<std::monostate>)>(
+                      [notify = environment.notify, name,
+                       done = std::move(done)](std::optional<std::monostate> copied) {
+                          notify(copied ? "File \"" + name + "\" was updated"
+                                        : "Can't update \"" + name + "\"");
+                          if (done)
+                              done();
+                      }));
+    return true;
+}
+
 void CachedCopyWatch::writeBack() {
     if (m_stopped)
         return;
@@ -119,26 +143,19 @@ void CachedCopyWatch::writeBack() {
         m_writeAgain = true;
         return;
     }
-    const auto origin = m_origin.toFile();
-    const auto queue = m_environment.files.taskQueue ? m_environment.files.taskQueue() : nullptr;
-    if (!origin || !queue) {
-        // The file system the copy came from is closed: the edit cannot go anywhere.
-        stop();
-        m_environment.notify("Can't update \"" + m_name + "\"");
-        return;
-    }
+    // Set before: a queue may finish the task within submit().
     m_writing = true;
-    auto [task, initial] =
-        CopyTask::make({CopyEntry{m_local, *origin}}, CopyMode::copy, CopyTask::replaceExisting);
-    queue->submit(std::move(task), std::move(initial), {AsyncTaskRunOption::runImmediately()},
-                  std::function<void(std::optional<std::monostate>)>(
-                      [self = shared_from_this()](std::optional<std::monostate> copied) {
-                          self->m_environment.notify(copied ? "File \"" + self->m_name + "\" was updated"
-                                                            : "Can't update \"" + self->m_name + "\"");
-                          self->m_writing = false;
-                          if (std::exchange(self->m_writeAgain, false))
-                              self->writeBack();
-                      }));
+    const bool submitted =
+        submitWriteBack(m_origin, m_local, m_name, m_environment, {AsyncTaskRunOption::runImmediately()},
+                        [self = shared_from_this()] {
+                            self->m_writing = false;
+                            if (std::exchange(self->m_writeAgain, false))
+                                self->writeBack();
+                        });
+    if (!submitted) {
+        m_writing = false;
+        stop();
+    }
 }
 
 void CachedCopyWatch::stop() {

@@ -5,12 +5,14 @@
 #include "TovraApi/FileModel/FileInfo.h"
 #include "TovraApi/FileModel/FileWatcherEvent.h"
 #include "TovraApi/FileModel/WeakFile.h"
+#include "TovraApi/Tasks/AsyncTaskRunOption.h"
 #include "TovraApi/Util/Disposable.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 class SerialQueue;
@@ -49,6 +51,12 @@ public:
                          const std::optional<FileInfo>& snapshot);
     // The copy's information as judge() takes it: none when it cannot be read or is gone. Reads the disk.
     static std::optional<FileInfo> readCopyInfo(const File& local);
+    // Copies local over origin in a queued task, then posts "File \"name\" was updated" or "Can't update
+    // \"name\"" and runs done. With the origin's file system closed, or no queue, posts "Can't update" at
+    // once and answers false: nothing was submitted and done never runs. Main thread.
+    static bool submitWriteBack(const WeakFile& origin, const File& local, const std::string& name,
+                                const Environment& environment, std::vector<AsyncTaskRunOption> options,
+                                std::function<void()> done);
 
     // One event of the copy's watcher; main thread.
     void handle(const FileWatcherEvent& event);

@@ -2,10 +2,8 @@
 
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Dispatch/SerialQueue.h"
-#include "Tovra/Operations/CopyTask.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/FileWatcher.h"
-#include "TovraApi/Tasks/AsyncTaskQueue.h"
 
 namespace tovra {
 
@@ -88,32 +86,19 @@ void UpdateFileSystemOriginRoutine::finish() {
         return;
     if (const auto watcher = std::exchange(m_watcher, nullptr))
         watcher->stop();
-    const auto deleteCopy = [this] {
-        if (const auto remove = std::exchange(m_deleteCopy, nullptr))
-            remove();
-    };
     if (!m_changed || m_deleted) {
-        deleteCopy();
+        removeCopy();
         return;
     }
-    const auto original = m_original.toFile();
-    const auto queue = m_environment.files.taskQueue ? m_environment.files.taskQueue() : nullptr;
-    if (!original || !queue) {
-        // The file system the copy came from is closed: the change cannot go anywhere.
-        m_environment.notify("Can't update \"" + m_name + "\"");
-        deleteCopy();
-        return;
-    }
-    auto [task, initial] =
-        CopyTask::make({CopyEntry{m_local, *original}}, CopyMode::copy, CopyTask::replaceExisting);
-    queue->submit(std::move(task), std::move(initial),
-                  std::function<void(std::optional<std::monostate>)>(
-                      [self = shared_from_this()](std::optional<std::monostate> copied) {
-                          self->m_environment.notify(copied ? "File \"" + self->m_name + "\" was updated"
-                                                            : "Can't update \"" + self->m_name + "\"");
-                          if (const auto remove = std::exchange(self->m_deleteCopy, nullptr))
-                              remove();
-                      }));
+    const bool submitted = CachedCopyWatch::submitWriteBack(
+        m_original, m_local, m_name, m_environment, {}, [self = shared_from_this()] { self->removeCopy(); });
+    if (!submitted)
+        removeCopy();
+}
+
+void UpdateFileSystemOriginRoutine::removeCopy() {
+    if (const auto remove = std::exchange(m_deleteCopy, nullptr))
+        remove();
 }
 
 } // namespace tovra

@@ -51,6 +51,8 @@ private:
     void watch(std::optional<FileInfo> snapshot);
     void apply(CachedCopyWatch::Outcome outcome);
     void finish();
+    // Runs deleteCopy once.
+    void removeCopy();
 
     WeakFile m_original;
     std::string m_name;
