@@ -12,7 +12,6 @@
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/FileSystem.h"
-#include "TovraApi/FileModel/FileSystemContributor.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/Tasks/AsyncTaskQueue.h"
@@ -173,18 +172,11 @@ void OpenAction::openFiles(const std::vector<FileInfo>& infos, const ActionConte
         if (m_environment.files.runAlert(*alert) != 0)
             return;
     }
-    if (cursor && m_environment.fileSystemContributors) {
-        for (const auto& contributor : m_environment.fileSystemContributors()) {
-            if (!contributor->canOpen(cursor->file))
-                continue;
-            // Only the cursor file is opened, as a file system.
-            caching()->cacheOne(cursor->file, [weak = context.toWeak(), contributor, file = cursor->file,
-                                               watching = watching()](FileCaching::Result cached) {
-                openCachedFileAsFileSystem(std::move(cached), weak, contributor, file, watching);
-            });
-            return;
-        }
-    }
+    // Only the cursor file is opened when it opens as a file system.
+    if (cursor && m_environment.fileSystemContributors &&
+        openAsFileSystem(cursor->file, m_environment.fileSystemContributors(), *caching(), context.toWeak(),
+                         watching()))
+        return;
     const QString noun = count < 2 ? QStringLiteral("file") : QStringLiteral("files");
     std::vector<File> files;
     for (const auto& info : infos)

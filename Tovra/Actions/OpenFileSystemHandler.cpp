@@ -31,16 +31,8 @@ std::optional<QIcon> OpenFileSystemHandler::icon() const {
 void OpenFileSystemHandler::apply(const std::vector<FileInfo>& infos, const WeakActionContext& context) {
     if (infos.size() != 1 || !m_environment.contributors || !m_environment.caching)
         return;
-    const File file = infos.front().file;
-    for (const auto& contributor : m_environment.contributors()) {
-        if (!contributor->canOpen(file))
-            continue;
-        m_environment.caching->cacheOne(file, [context, contributor, file, watching = m_environment.watching](
-                                                  FileCaching::Result cached) {
-            openCachedFileAsFileSystem(std::move(cached), context, contributor, file, watching);
-        });
-        return;
-    }
+    openAsFileSystem(infos.front().file, m_environment.contributors(), *m_environment.caching, context,
+                     m_environment.watching);
 }
 
 } // namespace tovra

@@ -62,6 +62,21 @@ AsyncTaskResult<OpenFileSystemTask> OpenFileSystemTask::run(AsyncTaskContext& co
     }
 }
 
+bool openAsFileSystem(const File& file,
+                      const std::vector<std::shared_ptr<FileSystemContributor>>& contributors,
+                      FileCaching& caching, const WeakActionContext& context,
+                      const UpdateFileSystemOriginRoutine::Environment& environment) {
+    for (const auto& contributor : contributors) {
+        if (!contributor->canOpen(file))
+            continue;
+        caching.cacheOne(file, [context, contributor, file, environment](FileCaching::Result cached) {
+            openCachedFileAsFileSystem(std::move(cached), context, contributor, file, environment);
+        });
+        return true;
+    }
+    return false;
+}
+
 void openCachedFileAsFileSystem(FileCaching::Result cached, const WeakActionContext& context,
                                 std::shared_ptr<FileSystemContributor> contributor, const File& file,
                                 const UpdateFileSystemOriginRoutine::Environment& environment) {

@@ -36,6 +36,13 @@ struct OpenFileSystemTask {
     setContributorSource(std::function<std::vector<std::shared_ptr<FileSystemContributor>>()> source);
 };
 
+// Opens file as the file system of the first of contributors that accepts it: makes it local through
+// caching, then goes on as openCachedFileAsFileSystem. False when none accepts it. Main thread.
+bool openAsFileSystem(const File& file,
+                      const std::vector<std::shared_ptr<FileSystemContributor>>& contributors,
+                      FileCaching& caching, const WeakActionContext& context,
+                      const UpdateFileSystemOriginRoutine::Environment& environment);
+
 // Continues a single-file caching of file for contributor: alerts "Can't open <name> as \"<title>\"" on
 // failure, else submits OpenFileSystemTask (runImmediately) and mounts its root. Main thread.
 void openCachedFileAsFileSystem(FileCaching::Result cached, const WeakActionContext& context,

@@ -31,8 +31,8 @@ public:
         // Its contributors are asked about a single file; none without them.
         OpenFileSystemHandler::Environment fileSystems = {};
 
-        // The global context's workspace, local copies only, alerts run modally, the registered
-        // file-system contributors.
+        // The global context's workspace, copies of other file systems' files through the queue of files,
+        // alerts run modally, the registered file-system contributors.
         static Environment
         standard(std::function<std::vector<std::shared_ptr<OpenWithHandlerContributor>>()> contributors);
     };

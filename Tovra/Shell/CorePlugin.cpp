@@ -83,8 +83,7 @@ CorePlugin::CorePlugin(Environment environment) {
 
     auto actions = fileActions();
     actions.push_back(std::make_shared<ExtractAction>(ExtractAction::Environment{
-        FileActionEnvironment::standard(),
-        [] { return ExtensionService::of(*globalContext())->fileSystemContributors(); },
+        FileActionEnvironment::standard(), OpenFileSystemTask::registeredContributors,
         FileCaching::copying(FileActionEnvironment::standard())}));
     actions.push_back(HierarchyAction::shared());
     actions.push_back(compressAction());
