@@ -41,7 +41,9 @@ struct WatchFixture : test::FileActionFixture {
 };
 
 FileInfo infoOf(std::int64_t size, std::int64_t modified) {
-    FileInfo info(localFileSystem()->get(Path::get("/copy")));
+    // Any file: judge() reads only size and date (and the test can run before the framework is set up).
+    static const auto files = test::TestFileSystem::make();
+    FileInfo info(files->get(Path::get("/copy")));
     info.size = size;
     info.dateModified = modified;
     return info;

@@ -192,17 +192,17 @@ TEST(PasteActionTest, NoInventedNamePastesNothingAtAll) {
 TEST(PasteActionTest, QuickSelectTakesTheTextAndTheFilesArePastedToo) {
     ClipFixture f;
     copyToClipboard(f.context(), {f.file("y/c.txt")}, "core.clipboard.copy");
-    f.left->list->quickSelectState.text = "q";
+    f.left->list->quick.text = "q";
     PasteAction(f.environment()).apply(f.context());
-    EXPECT_EQ(f.left->list->quickSelectState.text, "qc.txt");
+    EXPECT_EQ(f.left->list->quick.text, "qc.txt");
     EXPECT_EQ(f.runAll(), (std::vector<std::string>{"Paste"}));
 
     // Text alone without quick select does nothing.
     ClipFixture::clipboard().setText("just text");
-    f.left->list->quickSelectState.text.clear();
+    f.left->list->quick.text.clear();
     PasteAction(f.environment()).apply(f.context());
     EXPECT_TRUE(f.queue->submitted.empty());
-    EXPECT_TRUE(f.left->list->quickSelectState.text.empty());
+    EXPECT_TRUE(f.left->list->quick.text.empty());
 }
 
 TEST(PasteActionTest, ANonLocalFolderNeedsQuickSelect) {
@@ -213,7 +213,7 @@ TEST(PasteActionTest, ANonLocalFolderNeedsQuickSelect) {
     system->addFolder("/arc");
     f.left->list->show(system->file("/arc"), {});
     EXPECT_FALSE(paste.isApplicable(f.context()));
-    f.left->list->quickSelectState.text = "q";
+    f.left->list->quick.text = "q";
     EXPECT_TRUE(paste.isApplicable(f.context()));
 }
 

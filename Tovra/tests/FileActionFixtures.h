@@ -39,36 +39,26 @@ public:
     ListModelItem item(std::int64_t index) const override { return rows.at(std::size_t(index)); }
     std::int64_t currentIndex() const override { return cursor; }
     std::int64_t selectedCount() const override { return std::int64_t(selected.size()); }
-    std::vector<std::int64_t> selectedIndices() const override { return selected; }
-    bool isSelected(std::int64_t index) const override {
-        return std::find(selected.begin(), selected.end(), index) != selected.end();
-    }
+    std::vector<std::int64_t> selectedIndices() const override { return {selected.begin(), selected.end()}; }
+    bool isSelected(std::int64_t index) const override { return selected.contains(index); }
     MutableQuickSelectState& mutableQuickSelect() override { return quick; }
 
     std::optional<FileInfo> folder;
     std::vector<ListModelItem> rows;
     std::int64_t cursor = -1;
-    std::vector<std::int64_t> selected;
+    std::set<std::int64_t> selected;
     QueryOnlyQuickSelect quick;
 };
 
 // Rows of a folder (the go-up row first when it has a parent), the cursor on the first file.
-class FolderListModel final : public MutableListModel {
+class FolderListModel final : public CursorRowsModel {
 public:
-    std::optional<FileInfo> folderInfo() const override { return folder; }
-    std::int64_t count() const override { return std::int64_t(rows.size()); }
-    ListModelItem item(std::int64_t index) const override { return rows.at(std::size_t(index)); }
-    std::int64_t currentIndex() const override { return cursor; }
     void setCurrentIndex(std::int64_t index) override { cursor = index; }
-    std::int64_t selectedCount() const override { return std::int64_t(selected.size()); }
-    std::vector<std::int64_t> selectedIndices() const override { return {selected.begin(), selected.end()}; }
-    bool isSelected(std::int64_t index) const override { return selected.contains(index); }
     void refresh(bool force, const std::optional<std::string>& nameToSelect) override {
         refreshes.push_back((force ? "force" : "soft") +
                             (nameToSelect ? " " + *nameToSelect : std::string()));
     }
     using MutableListModel::refresh;
-    MutableQuickSelectState& mutableQuickSelect() override { return quickSelectState; }
 
     void show(const File& shown, const std::vector<std::string>& names) {
         folder = shown.readInfo(FileInfoFields::stat | FileInfoFields::deviceInfo);
@@ -88,12 +78,7 @@ public:
     }
     using MutableListModel::select;
 
-    std::optional<FileInfo> folder;
-    std::vector<ListModelItem> rows;
-    std::int64_t cursor = -1;
-    std::set<std::int64_t> selected;
     std::vector<std::string> refreshes;
-    QueryOnlyQuickSelect quickSelectState;
 };
 
 class FolderPane final : public PaneContext {

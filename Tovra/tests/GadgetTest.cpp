@@ -132,7 +132,7 @@ TEST(GadgetTest, ExpandsPlaceholdersFromBothPanes) {
 
     const struct {
         const ActionContext* context;
-        std::vector<std::int64_t> selected;
+        std::set<std::int64_t> selected;
         std::string arg;
         std::string expanded;
     } cases[]{

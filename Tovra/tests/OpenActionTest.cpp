@@ -163,7 +163,7 @@ struct OpenFixture : test::FileActionFixture {
     void cursorOn(const std::string& name) { pane->list->cursor = pane->list->indexOf(name); }
     void selectFiles(int count) {
         for (int i = 0; i < count; ++i)
-            pane->list->selected.push_back(pane->list->indexOf((i < 10 ? "f0" : "f") + std::to_string(i)));
+            pane->list->selected.insert(pane->list->indexOf((i < 10 ? "f0" : "f") + std::to_string(i)));
     }
     // Applies the action and lets its queued tasks and background work come back to the main thread.
     void open(const ActionContext& context) { open(action, context); }
@@ -665,7 +665,7 @@ TEST(OpenActionTest, AFileAContributorRecognisesUnderTheCursorIsShownAsAFolder) 
     OpenFixture f;
     f.cursorOn("box.marker");
     f.selectFiles(3);
-    f.pane->list->selected.push_back(f.pane->list->indexOf("box.marker"));
+    f.pane->list->selected.insert(f.pane->list->indexOf("box.marker"));
     f.action.apply(f.openContext());
     ASSERT_EQ(f.queue->submitted.size(), 1u);
     EXPECT_EQ(f.titles(), std::vector<std::string>{"Show Marker Contents"});

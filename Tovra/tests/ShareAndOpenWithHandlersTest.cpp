@@ -155,7 +155,7 @@ TEST(ShareActionTest, ApplicableWithSourcesOrActiveLocalFiles) {
         const char* name;
         bool inArchive;
         std::int64_t cursor;
-        std::vector<std::int64_t> selected;
+        std::set<std::int64_t> selected;
         ActionArgs::Map args;
         bool expected;
     };

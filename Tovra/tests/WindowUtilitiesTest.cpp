@@ -24,6 +24,37 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    struct KeyCase {
+        const char* what;
+        Qt::KeyboardModifiers modifiers;
+        int key;
+        bool closes;
+    };
+
+    // Shows the controller's window, lets go of the controller and sends the key to the window (or to the
+    // view, whose unhandled keys go up to the window): the window, the controller and what the retainer
+    // holds go together, or all stay.
+    void expectKey(std::shared_ptr<AbstractSimpleViewController> controller, bool toView, const KeyCase& c) {
+        std::weak_ptr<AbstractSimpleViewController> watched = controller;
+        controller->show();
+        QPointer<QWidget> window = controller->window();
+        QPointer<QWidget> view = controller->view();
+        controller.reset();
+        ASSERT_TRUE(window) << c.what;
+        ASSERT_EQ(retainer->count(), 2u) << c.what; // the controller and its window
+
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+        QApplication::sendEvent(toView ? view.data() : window.data(), &press);
+        flushDeletes();
+
+        EXPECT_EQ(window.isNull(), c.closes) << c.what;
+        EXPECT_EQ(watched.expired(), c.closes) << c.what;
+        EXPECT_EQ(retainer->count(), c.closes ? 0u : 2u) << c.what;
+        if (window)
+            window->close();
+        flushDeletes();
+    }
+
     WidgetApplication app;
     std::shared_ptr<RetainerService> retainer = std::make_shared<RetainerService>();
 };
@@ -42,12 +73,7 @@ private:
 };
 
 TEST_F(WindowUtilitiesTest, OnlyCtrlWClosesASimpleWindow) {
-    const struct {
-        const char* what;
-        Qt::KeyboardModifiers modifiers;
-        int key;
-        bool closes;
-    } cases[] = {
+    const KeyCase cases[] = {
         {"Ctrl+W", Qt::ControlModifier, Qt::Key_W, true},
         {"Ctrl+W on the keypad", Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_W, true},
         {"Ctrl+Shift+W", Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_W, false},
@@ -57,26 +83,8 @@ TEST_F(WindowUtilitiesTest, OnlyCtrlWClosesASimpleWindow) {
         {"W", Qt::NoModifier, Qt::Key_W, false},
         {"Ctrl+Q", Qt::ControlModifier, Qt::Key_Q, false},
     };
-    for (const auto& c : cases) {
-        auto panel = std::make_shared<SimplePanel>(retainer);
-        std::weak_ptr<AbstractSimpleViewController> watched = panel;
-        panel->show();
-        QPointer<QWidget> window = panel->window();
-        panel.reset();
-        ASSERT_TRUE(window) << c.what;
-        ASSERT_EQ(retainer->count(), 2u) << c.what; // the controller and its window
-
-        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
-        QApplication::sendEvent(window, &press);
-        flushDeletes();
-
-        EXPECT_EQ(window.isNull(), c.closes) << c.what;
-        EXPECT_EQ(watched.expired(), c.closes) << c.what;
-        EXPECT_EQ(retainer->count(), c.closes ? 0u : 2u) << c.what;
-        if (window)
-            window->close();
-        flushDeletes();
-    }
+    for (const auto& c : cases)
+        expectKey(std::make_shared<SimplePanel>(retainer), false, c);
 }
 
 TEST_F(WindowUtilitiesTest, ClosingASimpleWindowLetsTheRetainerForgetBoth) {
@@ -175,12 +183,7 @@ TEST_F(WindowUtilitiesTest, APinnedControllerLivesUntilItsWindowCloses) {
 }
 
 TEST_F(WindowUtilitiesTest, TheEditorHelpClosesOnReturnEnterEscapeAndCtrlW) {
-    const struct {
-        const char* what;
-        Qt::KeyboardModifiers modifiers;
-        int key;
-        bool closes;
-    } cases[] = {
+    const KeyCase cases[] = {
         {"Return", Qt::NoModifier, Qt::Key_Return, true},
         {"keypad Enter", Qt::KeypadModifier, Qt::Key_Enter, true},
         {"Escape", Qt::NoModifier, Qt::Key_Escape, true},
@@ -191,21 +194,9 @@ TEST_F(WindowUtilitiesTest, TheEditorHelpClosesOnReturnEnterEscapeAndCtrlW) {
     for (const auto& c : cases) {
         auto help = std::make_shared<NodraEditorHelpViewController>(retainer);
         help->show();
-        QPointer<QWidget> window = help->window();
-        ASSERT_TRUE(window) << c.what;
-        EXPECT_EQ(window->windowTitle(), "Editor Help");
-        QPointer<QWidget> view = help->view();
-        help.reset();
-
-        // Sent to the view: what it leaves goes up to the window.
-        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
-        QApplication::sendEvent(view, &press);
-        flushDeletes();
-        EXPECT_EQ(window.isNull(), c.closes) << c.what;
-        EXPECT_EQ(retainer->count(), c.closes ? 0u : 2u) << c.what;
-        if (window)
-            window->close();
-        flushDeletes();
+        ASSERT_TRUE(help->window()) << c.what;
+        EXPECT_EQ(help->window()->windowTitle(), "Editor Help");
+        expectKey(std::move(help), true, c);
     }
 
     auto help = std::make_shared<NodraEditorHelpViewController>(retainer);
