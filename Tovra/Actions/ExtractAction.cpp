@@ -14,6 +14,7 @@
 #include "TovraApi/UI/Alerts.h"
 #include "TovraApi/UI/MutableListModel.h"
 #include "TovraApi/UI/PaneContext.h"
+#include "TovraApi/UI/WeakActionContext.h"
 #include "TovraApi/UI/WindowContext.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tovra/Search/CompletionCandidate.h"
+#include "Tovra/Search/CompletionTextField.h"
 #include "Tovra/UI/SheetWindow.h"
 
 #include <QLabel>
@@ -16,7 +17,6 @@ class QWidget;
 
 namespace tovra {
 
-class CompletionTextField;
 class DialogKeys;
 class KeyOverlayService;
 class RetainerService;
