@@ -21,6 +21,11 @@ inline constexpr const char* kScriptTooLong = "script ran for too long (10 s)";
 using ScriptClock = std::chrono::steady_clock::time_point (*)();
 void setScriptClock(ScriptClock clock);
 
+// Pushes the host's debug.sethook of a machine of this implementation (nil for others), for the host's
+// debugger module: a plug-in's own debug.sethook only clears a hook. Hook functions run in a thread of their
+// own, where the limit reaches them.
+void pushHostSethook(ostrel::LuaVirtualMachine& vm);
+
 // Marks host code that waits on the user (a modal alert) inside a call into the state: the time it takes
 // does not count against the running call's limit, and asynchronous members resume their coroutines only
 // after it (isWaitingOnUser()). For machines of this implementation; others are ignored.

@@ -11,6 +11,7 @@
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/Path.h"
 #include "TovraApi/Plugins/GlobalContext.h"
+#include "Vimbra/ScriptTimeLimit.h"
 
 #include <QString>
 #include <QUrl>
@@ -233,7 +234,9 @@ std::int32_t mobdebug(LuaVirtualMachine& vm, const std::string& rocksTree) {
     vm.fetchField(-1, "start");
     vm.pushString("localhost");
     vm.pushInt(port);
-    vm.call(2, 0);
+    // The module's hook is set with the host's debug.sethook: a plug-in's own refuses hook functions.
+    vimbra::pushHostSethook(vm);
+    vm.call(3, 0);
     vm.pop();
     return 0;
 }

@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -556,6 +557,19 @@ TEST_F(HostilePlugins, EndlessOrGreedyScriptsAtLoadAreLoggedAndLeftOut) {
                  declaring("pcall") + "while true do pcall(function() while true do end end) end");
     folder.write("hog.lua", declaring("hog") +
                                 "local t = {} for i = 1, 1e9 do t[i] = string.rep('x', 1 << 20) .. i end");
+    // Lua runs finalisers and hook functions with hooks off: a plug-in cannot make either.
+    const std::string finaliser =
+        "setmetatable({}, {__gc = function() while true do end end}) collectgarbage()";
+    const std::string hook = "debug.sethook(function() while true do end end, 'l')\nlocal a = 1";
+    const std::pair<const char*, std::string> refused[] = {
+        {"finaliser.lua", finaliser},
+        {"finaliserInACoroutine.lua", "coroutine.wrap(function() " + finaliser + " end)()"},
+        {"fileFinaliser.lua", "getmetatable(io.stdout).__gc = function() while true do end end"},
+        {"hook.lua", hook},
+        {"hookInACoroutine.lua", "coroutine.wrap(function() " + hook + " end)()"},
+    };
+    for (const auto& [name, script] : refused)
+        folder.write(name, declaring(std::string(name).substr(0, std::strlen(name) - 4)) + script);
     const auto loaded = loadFolder(folder.path());
     EXPECT_EQ(loaded.ids(), (std::vector<std::string>{"demo"}));
     for (const char* name : {"loop.lua", "pcall.lua"}) {
@@ -563,6 +577,12 @@ TEST_F(HostilePlugins, EndlessOrGreedyScriptsAtLoadAreLoggedAndLeftOut) {
                                   vimbra::kScriptTooLong))
             << name;
     }
+    for (const auto& [name, script] : refused)
+        EXPECT_TRUE(loaded.logged("Unable to run Lua plugin from path " + (folder / name) + ": ")) << name;
+    for (const char* text :
+         {"__gc is not available to plug-ins", "debug.sethook is not available to plug-ins",
+          "__gc and __metatable of the host's metatables cannot be changed"})
+        EXPECT_TRUE(loaded.logged(text)) << text;
     EXPECT_TRUE(
         loaded.logged("Unable to run Lua plugin from path " + (folder / "hog.lua") + ": not enough memory"));
 }
@@ -600,6 +620,27 @@ TEST_F(HostilePlugins, CallsThatMisbehaveAreLoggedAndNeutral) {
         {"element set to 42",
          "action { id = 'hello', name = 'H', apply = function() end }\ntovra.impl.fn[1] = 42",
          "'apply()' failed: Stored function 1 is missing"},
+        // Lua runs finalisers and hook functions with hooks off, out of the time limit's reach.
+        {"finaliser in apply",
+         "action { id = 'hello', name = 'H', apply = function() "
+         "setmetatable({}, {__gc = function() while true do end end}) collectgarbage() end }",
+         "__gc is not available to plug-ins"},
+        {"finaliser in a coroutine of apply",
+         "action { id = 'hello', name = 'H', apply = function() coroutine.wrap(function() "
+         "setmetatable({}, {__gc = function() while true do end end}) end)() collectgarbage() end }",
+         "__gc is not available to plug-ins"},
+        {"file finaliser in apply",
+         "action { id = 'hello', name = 'H', apply = function() "
+         "debug.getmetatable(io.stderr).__gc = function() while true do end end end }",
+         "__gc and __metatable of the host's metatables cannot be changed"},
+        {"hook function in apply",
+         "action { id = 'hello', name = 'H', apply = function() "
+         "debug.sethook(function() while true do end end, 'l') end }",
+         "'apply()' failed: debug.sethook is not available to plug-ins"},
+        {"hook function in a coroutine of apply",
+         "action { id = 'hello', name = 'H', apply = function() coroutine.wrap(function() "
+         "debug.sethook(function() while true do end end, '', 1) end)() end }",
+         "debug.sethook is not available to plug-ins"},
     };
     test::TwoPaneWindow window;
     for (const auto& c : cases) {

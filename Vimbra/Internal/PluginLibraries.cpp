@@ -1,10 +1,143 @@
 #include "Vimbra/Internal/PluginLibraries.h"
 
+#include <cstring>
 #include <lua.hpp>
 
 namespace vimbra::Internal {
 
 namespace {
+
+// Registry keys: host metatable -> its stand-in, and stand-in -> host metatable (both with weak keys), and
+// the metatable of the stand-ins.
+const char kStandInOfKey = 0;
+const char kHostMetatableOfKey = 0;
+const char kStandInMetatableKey = 0;
+
+void pushWeakKeyed(lua_State* L, const void* key) {
+    luaL_checkstack(L, 3, nullptr);
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, key) == LUA_TTABLE)
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, key);
+}
+
+// Looks the value at the index up in the registry table under key; pushes what it finds (nil for nothing).
+int pushLookUp(lua_State* L, const void* key, int index) {
+    index = lua_absindex(L, index);
+    pushWeakKeyed(L, key);
+    lua_pushvalue(L, index);
+    const int type = lua_rawget(L, -2);
+    lua_remove(L, -2);
+    return type;
+}
+
+// __index of a stand-in: the field of its host metatable, read raw.
+int standInIndex(lua_State* L) {
+    if (pushLookUp(L, &kHostMetatableOfKey, 1) != LUA_TTABLE)
+        return 0;
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    return 1;
+}
+
+bool isProtectedField(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TSTRING)
+        return false;
+    const char* name = lua_tostring(L, index);
+    return std::strcmp(name, "__gc") == 0 || std::strcmp(name, "__metatable") == 0;
+}
+
+// __newindex of a stand-in: sets the field of its host metatable, except __gc and __metatable.
+int standInNewIndex(lua_State* L) {
+    lua_settop(L, 3);
+    if (isProtectedField(L, 2))
+        return luaL_error(L, "%s", kHostMetatableFieldRefused);
+    if (pushLookUp(L, &kHostMetatableOfKey, 1) != LUA_TTABLE)
+        return 0;
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, 3);
+    lua_rawset(L, -3);
+    return 0;
+}
+
+void pushStandInMetatable(lua_State* L) {
+    luaL_checkstack(L, 3, nullptr);
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kStandInMetatableKey) == LUA_TTABLE)
+        return;
+    lua_pop(L, 1);
+    lua_createtable(L, 0, 3);
+    lua_pushcfunction(L, standInIndex);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, standInNewIndex);
+    lua_setfield(L, -2, "__newindex");
+    lua_pushliteral(L, "host metatable");
+    lua_setfield(L, -2, "__metatable");
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kStandInMetatableKey);
+}
+
+// Replaces the metatable argument at the index, when it is a stand-in, by its host metatable. Answers
+// whether the argument is then a host metatable.
+bool resolveStandIn(lua_State* L, int index) {
+    luaL_checkstack(L, 3, nullptr);
+    if (pushLookUp(L, &kHostMetatableOfKey, index) == LUA_TTABLE) {
+        lua_replace(L, index);
+        return true;
+    }
+    lua_pop(L, 1);
+    const bool host = pushLookUp(L, &kStandInOfKey, index) == LUA_TTABLE;
+    lua_pop(L, 1);
+    return host;
+}
+
+// setmetatable(table, metatable) through the library's (upvalue 1).
+int limitedSetmetatable(lua_State* L) {
+    if (lua_type(L, 2) == LUA_TTABLE && !resolveStandIn(L, 2)) {
+        lua_pushliteral(L, "__gc");
+        if (lua_rawget(L, 2) != LUA_TNIL)
+            return luaL_error(L, "%s", kFinaliserRefused);
+        lua_pop(L, 1);
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// debug.setmetatable(value, metatable) through the library's (upvalue 1).
+int limitedDebugSetmetatable(lua_State* L) {
+    if (lua_type(L, 2) == LUA_TTABLE && !resolveStandIn(L, 2)) {
+        if (lua_type(L, 1) == LUA_TUSERDATA)
+            return luaL_error(L, "%s", kUserdataMetatableRefused);
+        lua_pushliteral(L, "__gc");
+        if (lua_rawget(L, 2) != LUA_TNIL)
+            return luaL_error(L, "%s", kFinaliserRefused);
+        lua_pop(L, 1);
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// debug.getmetatable(value): the metatable, or the stand-in of a host metatable.
+int limitedDebugGetmetatable(lua_State* L) {
+    luaL_checkany(L, 1);
+    if (!lua_getmetatable(L, 1)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    if (pushLookUp(L, &kStandInOfKey, -1) == LUA_TTABLE)
+        return 1;
+    lua_pop(L, 1);
+    return 1;
+}
 
 // debug.getregistry: the table in its upvalue, made with the state and belonging to the scripts.
 int scriptRegistry(lua_State* L) {
@@ -25,7 +158,31 @@ bool pushLibrary(lua_State* L, const char* name) {
     return false;
 }
 
+// Replaces the function field of the library table on top of the stack by a closure of fn over it.
+void wrapField(lua_State* L, const char* name, lua_CFunction fn) {
+    lua_getfield(L, -1, name);
+    lua_pushcclosure(L, fn, 1);
+    lua_setfield(L, -2, name);
+}
+
 } // namespace
+
+void addHostMetatable(lua_State* L, int index) {
+    index = lua_absindex(L, index);
+    luaL_checkstack(L, 4, nullptr);
+    pushWeakKeyed(L, &kStandInOfKey);
+    pushWeakKeyed(L, &kHostMetatableOfKey);
+    lua_newtable(L);
+    pushStandInMetatable(L);
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_pushvalue(L, index);
+    lua_rawset(L, -4); // stand-in -> host metatable
+    lua_pushvalue(L, index);
+    lua_insert(L, -2);
+    lua_rawset(L, -4); // host metatable -> stand-in
+    lua_pop(L, 2);
+}
 
 void restrictPluginLibraries(lua_State* L) {
     luaL_checkstack(L, 4, nullptr);
@@ -34,6 +191,19 @@ void restrictPluginLibraries(lua_State* L) {
         lua_newtable(L);
         lua_pushcclosure(L, scriptRegistry, 1);
         lua_setfield(L, -2, "getregistry");
+        wrapField(L, "setmetatable", limitedDebugSetmetatable);
+        lua_pushcfunction(L, limitedDebugGetmetatable);
+        lua_setfield(L, -2, "getmetatable");
+    }
+    lua_settop(L, top);
+    lua_pushglobaltable(L);
+    wrapField(L, "setmetatable", limitedSetmetatable);
+    lua_settop(L, top);
+    // The file metatable of the io library: plain getmetatable gives its stand-in too.
+    if (luaL_getmetatable(L, LUA_FILEHANDLE) == LUA_TTABLE) {
+        addHostMetatable(L, -1);
+        pushLookUp(L, &kStandInOfKey, -1);
+        lua_setfield(L, -2, "__metatable");
     }
     lua_settop(L, top);
     if (pushLibrary(L, "os")) {

@@ -2,6 +2,7 @@
 
 #include "Ostrel/members/Member.h"
 #include "Ostrel/members/SharedMethod.h"
+#include "Vimbra/Internal/PluginLibraries.h"
 #include "Vimbra/Internal/ScriptCall.h"
 #include "Vimbra/LightLuaVirtualMachine.h"
 
@@ -465,6 +466,8 @@ void fillMetatable(lua_State* L, ProxyKind kind, int methods = 0) {
     }
     lua_pushstring(L, name);
     lua_setfield(L, -2, "__metatable");
+    // Its finaliser stays the host's: scripts see the table through a stand-in.
+    addHostMetatable(L, -1);
 }
 
 // Pushes the table in the slot of the host table, made (by `make`, which pushes it) when the slot holds

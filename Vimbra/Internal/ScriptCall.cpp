@@ -1,6 +1,7 @@
 #include "Vimbra/Internal/ScriptCall.h"
 
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/Log/Log.h"
 #include "Vimbra/Internal/Proxies.h"
 #include "Vimbra/LuaVirtualMachineBase.h"
 #include "Vimbra/ScriptTimeLimit.h"
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <lua.hpp>
+#include <string>
 
 namespace vimbra {
 
@@ -24,6 +26,15 @@ std::chrono::steady_clock::time_point now() {
 
 void setScriptClock(ScriptClock clock) {
     scriptClock.store(clock, std::memory_order_relaxed);
+}
+
+void pushHostSethook(ostrel::LuaVirtualMachine& vm) {
+    auto* machine = dynamic_cast<LuaVirtualMachineBase*>(&vm);
+    if (machine && Internal::stateData(machine->state())) {
+        Internal::pushHostSethook(machine->state());
+        return;
+    }
+    vm.pushNil();
 }
 
 ScriptTimePause::ScriptTimePause(ostrel::LuaVirtualMachine& vm) : m_start(now()) {
@@ -48,10 +59,48 @@ namespace {
 
 void timeHook(lua_State* L, lua_Debug*);
 
+// Threads in which the limit's error was raised (weak keys). Raised from a hook, it leaves the thread's
+// hooks off for good unless a pcall in it catches the error; the to-be-closed variables of such a thread
+// that died of it are not closed, since their __close would run with hooks off.
+const char kHooksOffKey = 0;
+
+void pushWeakRegistryTable(lua_State* L, const void* key) {
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, key) == LUA_TTABLE)
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, key);
+}
+
+// Whether co died of an error raised where its hooks were off.
+bool diedWithHooksOff(lua_State* L, lua_State* co) {
+    const int status = lua_status(co);
+    if (status == LUA_OK || status == LUA_YIELD)
+        return false;
+    luaL_checkstack(L, 3, nullptr);
+    pushWeakRegistryTable(L, &kHooksOffKey);
+    lua_pushthread(co);
+    lua_xmove(co, L, 1);
+    const bool marked = lua_rawget(L, -2) != LUA_TNIL;
+    lua_pop(L, 2);
+    return marked;
+}
+
 [[noreturn]] void raiseTooLong(lua_State* L) {
     // From now on every instruction of every thread that meets the hook raises again, so that a script
     // that catches the error (pcall in a loop) cannot carry on.
     lua_sethook(L, timeHook, LUA_MASKCOUNT, 1);
+    luaL_checkstack(L, 3, nullptr);
+    pushWeakRegistryTable(L, &kHooksOffKey);
+    lua_pushthread(L);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
     raiseText(L, kScriptTooLong);
 }
 
@@ -100,16 +149,7 @@ const char kScriptHooksKey = 0;
 enum ScriptHookSlot : lua_Integer { kHookFunction = 1, kHookMask, kHookCount, kHookDone };
 
 void pushScriptHooks(lua_State* L) {
-    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kScriptHooksKey) == LUA_TTABLE)
-        return;
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_createtable(L, 0, 1);
-    lua_pushliteral(L, "k");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    lua_pushvalue(L, -1);
-    lua_rawsetp(L, LUA_REGISTRYINDEX, &kScriptHooksKey);
+    pushWeakRegistryTable(L, &kScriptHooksKey);
 }
 
 lua_Integer integerSlot(lua_State* L, int table, ScriptHookSlot slot) {
@@ -135,6 +175,29 @@ int pushScriptHook(lua_State* L, lua_State* L1) {
     const int type = lua_rawget(L, -2);
     lua_remove(L, -2);
     return type;
+}
+
+// Calls the hook function below its three arguments on top of L (the event, the line and L itself, whose
+// level 0 is the function that met the hook), and pops them. Lua runs hooks with hooks off in their thread,
+// so the function runs in a new thread, which has them on: the limit reaches it there.
+// Only the limit's error leaves the hook (a handler of xpcall that it meets would run with hooks off; the
+// wrapped xpcall no longer calls handlers by then); other errors are logged.
+void runHookFunction(lua_State* L) {
+    luaL_checkstack(L, 3, nullptr);
+    lua_State* co = lua_newthread(L);
+    StateData* data = stateData(L);
+    lua_sethook(co, timeHook, LUA_MASKCOUNT, data && data->expired ? 1 : kScriptCheckInterval);
+    lua_rotate(L, -5, 1);
+    lua_xmove(L, co, 4);
+    int results = 0;
+    const int status = lua_resume(co, L, 3, &results);
+    if (status != LUA_OK && status != LUA_YIELD) {
+        if (data && expired(*data))
+            raiseTooLong(L);
+        const char* text = lua_tostring(co, -1);
+        platform::logError(std::string("Error in a debug hook: ") + (text ? text : luaL_typename(co, -1)));
+    }
+    lua_pop(L, 1);
 }
 
 void runScriptHook(lua_State* L, lua_Debug* ar) {
@@ -179,7 +242,8 @@ void runScriptHook(lua_State* L, lua_Debug* ar) {
             lua_pushinteger(L, ar->currentline);
         else
             lua_pushnil(L);
-        lua_call(L, 2, 0);
+        lua_pushthread(L);
+        runHookFunction(L);
     }
     lua_settop(L, top);
 }
@@ -203,8 +267,9 @@ lua_State* hookThread(lua_State* L, int& arg) {
     return L;
 }
 
-// debug.sethook([thread,] hook, mask [, count]) as the library's, over timeHook.
-int scriptSethook(lua_State* L) {
+// debug.sethook([thread,] hook, mask [, count]) as the library's, over timeHook: the one the host's debugger
+// module is given.
+int hostSethook(lua_State* L) {
     int arg = 0;
     lua_State* L1 = hookThread(L, arg);
     int mask = 0;
@@ -236,6 +301,73 @@ int scriptSethook(lua_State* L) {
     installHook(L1, mask, count);
     return 0;
 }
+
+// A plug-in's debug.sethook: clears the thread's hook, and refuses a hook function.
+int pluginSethook(lua_State* L) {
+    int arg = 0;
+    hookThread(L, arg);
+    if (!lua_isnoneornil(L, arg + 1))
+        raiseText(L, kSethookRefused);
+    return hostSethook(L);
+}
+
+// coroutine.close(co) as the library's, except that a coroutine that died of the limit's error raised with
+// its hooks off keeps its to-be-closed variables unclosed: false and the error, as for any other error.
+int limitedClose(lua_State* L) {
+    lua_State* co = lua_tothread(L, 1);
+    if (co && diedWithHooksOff(L, co)) {
+        lua_pushboolean(L, 0);
+        lua_pushstring(L, kScriptTooLong);
+        return 2;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// The function of coroutine.wrap: upvalue 1 is the coroutine. As the library's, but the to-be-closed
+// variables of a coroutine that died with its hooks off are left unclosed (see limitedClose).
+int wrappedResume(lua_State* L) {
+    lua_State* co = lua_tothread(L, lua_upvalueindex(1));
+    const int arguments = lua_gettop(L);
+    if (!lua_checkstack(co, arguments))
+        raiseText(L, "too many arguments to resume");
+    lua_xmove(L, co, arguments);
+    int results = 0;
+    const int outcome = lua_resume(co, L, arguments, &results);
+    if (outcome == LUA_OK || outcome == LUA_YIELD) {
+        if (!lua_checkstack(L, results + 1)) {
+            lua_pop(co, results);
+            raiseText(L, "too many results to resume");
+        }
+        lua_xmove(co, L, results);
+        return results;
+    }
+    int status = lua_status(co);
+    if (status != LUA_OK && status != LUA_YIELD && !diedWithHooksOff(L, co))
+        status = lua_resetthread(co);
+    lua_xmove(co, L, 1);
+    if (status != LUA_ERRMEM && lua_type(L, -1) == LUA_TSTRING) {
+        luaL_where(L, 1);
+        lua_insert(L, -2);
+        lua_concat(L, 2);
+    }
+    return lua_error(L);
+}
+
+// coroutine.wrap(f) over wrappedResume.
+int limitedWrap(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    lua_State* co = lua_newthread(L);
+    lua_pushvalue(L, 1);
+    lua_xmove(L, co, 1);
+    lua_pushcclosure(L, wrappedResume, 1);
+    return 1;
+}
+
+// The key of the host's debug.sethook in the registry.
+const char kHostSethookKey = 0;
 
 // debug.gethook([thread]): the script's hook, its mask and count; fail when the thread has none.
 int scriptGethook(lua_State* L) {
@@ -288,13 +420,31 @@ void installTimeLimit(lua_State* L) {
     } else {
         lua_pop(L, 1);
     }
+    lua_pushcfunction(L, hostSethook);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kHostSethookKey);
     if (lua_getglobal(L, "debug") == LUA_TTABLE) {
-        lua_pushcfunction(L, scriptSethook);
+        lua_pushcfunction(L, pluginSethook);
         lua_setfield(L, -2, "sethook");
         lua_pushcfunction(L, scriptGethook);
         lua_setfield(L, -2, "gethook");
     }
     lua_pop(L, 1);
+    if (lua_getglobal(L, "coroutine") == LUA_TTABLE) {
+        if (lua_getfield(L, -1, "close") == LUA_TFUNCTION) {
+            lua_pushcclosure(L, limitedClose, 1);
+            lua_setfield(L, -2, "close");
+        } else {
+            lua_pop(L, 1);
+        }
+        lua_pushcfunction(L, limitedWrap);
+        lua_setfield(L, -2, "wrap");
+    }
+    lua_pop(L, 1);
+}
+
+void pushHostSethook(lua_State* L) {
+    luaL_checkstack(L, 1, nullptr);
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &kHostSethookKey);
 }
 
 bool timeLimitExpired(lua_State* L) {

@@ -19,12 +19,23 @@ private:
     StateData* m_data;
 };
 
-// Installs the count hook of the time limit on a new state (threads made later inherit it), and wraps
-// xpcall so that once the limit has passed the script's message handler is no longer called: Lua calls
-// message handlers with hooks off after an error raised by a hook, so a handler that never ends could not
-// be stopped. debug.sethook and debug.gethook, where the state has them, set and read the script's own hook,
-// which the limit's hook runs: a script cannot switch the limit off by setting or clearing a hook.
+// Installs the count hook of the time limit on a new state (threads made later inherit it). Lua runs some
+// code with hooks off, where the count hook cannot reach it; the state's libraries are narrowed so that no
+// script code runs there:
+// - xpcall: once the limit has passed the script's message handler is no longer called (after an error
+//   raised by a hook, Lua calls it with hooks off);
+// - debug.sethook refuses a hook function (kSethookRefused) and only clears; debug.gethook reads the hook
+//   set through the host's debug.sethook (pushHostSethook), whose hook functions run in a thread of their
+//   own with hooks on, beside the limit's hook: nothing switches the limit off. A hook function gets the
+//   hooked thread as a third argument (level 0 of which is the function that met the hook);
+// - coroutine.close and coroutine.wrap leave the to-be-closed variables of a coroutine that the limit's
+//   error ended with its hooks off unclosed.
 void installTimeLimit(lua_State* L);
+
+// Pushes the host's debug.sethook of a state made with installTimeLimit, for the host's debugger module.
+void pushHostSethook(lua_State* L);
+
+inline constexpr const char* kSethookRefused = "debug.sethook is not available to plug-ins";
 
 // Whether the running call has passed its deadline. Reads the clock.
 bool timeLimitExpired(lua_State* L);

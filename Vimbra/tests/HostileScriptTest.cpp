@@ -6,6 +6,7 @@
 #include "Platform/Log/Log.h"
 #include "Vimbra/Internal/PluginLibraries.h"
 #include "Vimbra/Internal/Proxies.h"
+#include "Vimbra/Internal/ScriptCall.h"
 #include "Vimbra/ScriptTimeLimit.h"
 #include "Vimbra/tests/LuaTestSupport.h"
 
@@ -162,9 +163,46 @@ const HostileCase kCases[] = {
      "return getmetatable(c), getmetatable(select(2, debug.getupvalue(p.callback, 1)))", "ok String String"},
     {"FinaliserCleared", Run::Chunk,
      "debug.getmetatable(c).__gc = nil local q = p c = nil p = nil collectgarbage() return q.callback ~= nil",
+     Internal::kHostMetatableFieldRefused},
+    {"MetatableTakenAway", Run::Chunk, "debug.setmetatable(c, nil) c = nil collectgarbage()", "ok"},
+    {"MetatableOfTheScriptsOwn", Run::Chunk, "debug.setmetatable(p, {})",
+     Internal::kUserdataMetatableRefused},
+    {"FileGivenTheProxyMetatable", Run::Chunk,
+     "local f = io.tmpfile() debug.setmetatable(f, debug.getmetatable(c)) "
+     "local same = rawequal(debug.getmetatable(f), debug.getmetatable(c)) f = nil collectgarbage() return "
+     "same",
      "ok Bool"},
-    {"MetatableTakenAway", Run::Chunk,
-     "debug.setmetatable(c, nil) debug.setmetatable(p, {}) c = nil collectgarbage()", "ok"},
+
+    // No script function can become a finaliser (Lua runs finalisers with hooks off, where the time limit
+    // cannot stop them): any __gc field is refused, and the host's metatables keep their own.
+    {"FinaliserOfATable", Run::Chunk,
+     "setmetatable({}, {__gc = function() while true do end end}) collectgarbage()",
+     Internal::kFinaliserRefused},
+    {"FinaliserOfATableInACoroutine", Run::Coroutine,
+     "setmetatable({}, {__gc = function() while true do end end}) collectgarbage()",
+     Internal::kFinaliserRefused},
+    {"FinaliserThatIsNotAFunction", Run::Chunk, "setmetatable({}, {__gc = false})",
+     Internal::kFinaliserRefused},
+    {"FinaliserThroughTheDebugLibrary", Run::Chunk,
+     "debug.setmetatable({}, {__gc = function() while true do end end})", Internal::kFinaliserRefused},
+    {"FinaliserAddedAfterTheMetatable", Run::Chunk,
+     "local mt = {} local t = setmetatable({}, mt) mt.__gc = function() while true do end end "
+     "t = nil collectgarbage() return getmetatable(setmetatable({}, mt)) == mt",
+     Internal::kFinaliserRefused},
+    {"FileFinaliserReplaced", Run::Chunk, "getmetatable(io.stdout).__gc = function() while true do end end",
+     Internal::kHostMetatableFieldRefused},
+    {"FileFinaliserReplacedInACoroutine", Run::Coroutine,
+     "debug.getmetatable(io.tmpfile()).__gc = function() while true do end end",
+     Internal::kHostMetatableFieldRefused},
+    {"FileMetatableUnprotected", Run::Chunk, "getmetatable(io.stdout).__metatable = nil",
+     Internal::kHostMetatableFieldRefused},
+    {"ProxyFinaliserReplaced", Run::Chunk,
+     "debug.getmetatable(c).__gc = function() while true do end end c = nil collectgarbage()",
+     Internal::kHostMetatableFieldRefused},
+    {"FileMetatableStillWorks", Run::Chunk,
+     "local f = io.tmpfile() f:write('x') f:seek('set') local text = f:read('a') f:close() "
+     "return text, getmetatable(io.stdout).__name, getmetatable(io.stdout) == debug.getmetatable(io.stderr)",
+     "ok String String Bool"},
     {"IndexReplacedForEveryProxy", Run::Chunk,
      "debug.getmetatable(c).__index = function() return 'mine' end return c.value", "ok String"},
     {"MetatablesReplacedInTheRegistry", Run::Chunk, R"(
@@ -478,12 +516,24 @@ TEST(HostileStateTest, FinalisersCallingMembersWhileTheStateCloses) {
         vm->push(Counter(3));
         vm->setGlobal("c");
         const ChunkResult result = runChunk(*vm, R"(
-            keepAsync = setmetatable({}, {__gc = function()
-                coroutine.wrap(function() return thing:slowAdd(3, 4) end)()
-            end})
-            keepMethod = setmetatable({}, {__gc = function() return c:add(1) end})
-            keepProperty = setmetatable({}, {__gc = function() return c.value end}))");
+            finalisers = {
+                function() coroutine.wrap(function() return thing:slowAdd(3, 4) end)() end,
+                function() return c:add(1) end,
+                function() return c.value end,
+            })");
         ASSERT_FALSE(result.error) << *result.error;
+        // Scripts cannot give a table a finaliser: the host does, as a native plug-in could.
+        lua_State* L = stateOf(*vm);
+        lua_getglobal(L, "finalisers");
+        for (int i = 1; i <= 3; ++i) {
+            lua_newtable(L);
+            lua_newtable(L);
+            lua_rawgeti(L, -3, i);
+            lua_setfield(L, -2, "__gc");
+            lua_setmetatable(L, -2);
+            lua_setglobal(L, ("keep" + std::to_string(i)).c_str());
+        }
+        lua_pop(L, 1);
         platform::ScopedLogCapture capture;
         vm.reset();
         platform::MainQueue::shared().runUntil([] { return false; }, 200ms);
@@ -503,7 +553,12 @@ std::chrono::steady_clock::time_point racingClock() {
 
 class TimeLimitTest : public testing::Test {
 protected:
-    void SetUp() override { setScriptClock(racingClock); }
+    void SetUp() override {
+        setScriptClock(racingClock);
+        // The host's debug.sethook, as the debugger module has it.
+        Internal::pushHostSethook(stateOf(*vm));
+        lua_setglobal(stateOf(*vm), "sethook");
+    }
     void TearDown() override { setScriptClock(nullptr); }
     std::shared_ptr<LuaVirtualMachine> vm = makeLuaVirtualMachine(true);
 };
@@ -523,32 +578,83 @@ TEST_F(TimeLimitTest, EndlessScriptsEndOnTheMainThread) {
         "local t <close> = setmetatable({}, {__close = function() while true do end end}) while true do end",
         "while true do coroutine.resume(coroutine.create(function() while true do end end)) end",
         "local t = setmetatable({}, {__index = function(t, k) while true do end end}) return t.x",
-        // A script's own hooks run beside the limit's: setting or clearing one does not switch it off.
+        // Hooks run beside the limit's: setting or clearing one does not switch it off, and Lua runs a hook
+        // function with hooks off, so it runs in a thread of its own where the limit reaches it.
         "debug.sethook() while true do end",
-        "debug.sethook(function() end, 'l') while true do end",
-        "debug.sethook(function() end, '', 1000000000) while true do end",
+        "sethook(function() end, 'l') while true do end",
+        "sethook(function() end, '', 1000000000) while true do end",
         ("coroutine.resume(coroutine.create(function() debug.sethook() while true do end end)) while true do "
          "end"),
+        "sethook(function() while true do end end, 'l')\nlocal a = 1",
+        "sethook(function() while true do end end, '', 1) local a = 1",
+        "sethook(function() while true do pcall(error) end end, 'c') print()",
+        "coroutine.wrap(function() sethook(function() while true do end end, 'l')\nlocal a = 1 end)()",
+        "local co = coroutine.create(function() sethook(function() while true do end end, 'l')\nlocal a = 1 "
+        "end)\n"
+        "coroutine.resume(co) while true do end",
+        // A coroutine that the limit ended with its hooks off keeps its to-be-closed variables: their
+        // __close would run with hooks off.
+        ("coroutine.wrap(function() local t <close> = setmetatable({}, {__close = function() while true do "
+         "end "
+         "end}) while true do end end)()"),
+        ("while true do pcall(coroutine.wrap(function() local t <close> = setmetatable({}, {__close = "
+         "function() "
+         "while true do end end}) while true do end end)) end"),
     };
     for (const char* script : scripts) {
         const ChunkResult result = runChunk(*vm, script);
         ASSERT_TRUE(result.error) << script;
-        EXPECT_EQ(firstLine(*result.error), kScriptTooLong) << script;
+        EXPECT_TRUE(firstLine(*result.error).ends_with(kScriptTooLong)) << script << ": " << *result.error;
+        // A hook that is left set would run again in the next call.
+        lua_State* L = stateOf(*vm);
+        Internal::pushHostSethook(L);
+        lua_call(L, 0, 0);
         const ChunkResult after = runChunk(*vm, "local n = 0 for i = 1, 1000 do n = n + i end return n");
         ASSERT_FALSE(after.error) << script << ": " << *after.error;
         EXPECT_EQ(after.values.at(0).as<std::int64_t>(), 500500);
     }
 }
 
-// debug.sethook and debug.gethook keep working as Lua's for the script's own hooks.
-TEST(ScriptHookTest, ScriptHooksStillRun) {
+// A coroutine that the limit ended with its hooks off is not closed later either: coroutine.close answers
+// the error at once.
+TEST_F(TimeLimitTest, ACoroutineEndedWithItsHooksOffIsNotClosedLater) {
+    const ChunkResult ended = runChunk(*vm, R"(
+        co = coroutine.create(function()
+            local t <close> = setmetatable({}, {__close = function() while true do end end})
+            while true do end
+        end)
+        coroutine.resume(co)
+        while true do end)");
+    ASSERT_TRUE(ended.error);
+    EXPECT_EQ(firstLine(*ended.error), kScriptTooLong);
+    const ChunkResult closed = runChunk(*vm, "return coroutine.close(co)");
+    ASSERT_FALSE(closed.error) << *closed.error;
+    ASSERT_EQ(closed.values.size(), 2u);
+    EXPECT_EQ(closed.values[0].as<bool>(), false);
+    EXPECT_EQ(closed.values[1].as<std::string>(), kScriptTooLong);
+}
+
+// A plug-in's debug.sethook clears a hook and refuses a hook function; the host's (the debugger module's)
+// works as Lua's, and debug.gethook reads its hook. An error of a hook function is logged and the script runs
+// on.
+TEST(ScriptHookTest, HooksOfTheHostStillRunAndPluginHooksAreRefused) {
     const auto vm = makeLuaVirtualMachine(true);
+    for (const char* script :
+         {"debug.sethook(function() end, 'l')", "coroutine.wrap(function() debug.sethook(print, 'c') end)()",
+          "debug.sethook(coroutine.running(), function() end, '', 1)"}) {
+        const ChunkResult refused = runChunk(*vm, script);
+        ASSERT_TRUE(refused.error) << script;
+        EXPECT_NE(firstLine(*refused.error).find(Internal::kSethookRefused), std::string::npos)
+            << *refused.error;
+    }
+    Internal::pushHostSethook(stateOf(*vm));
+    lua_setglobal(stateOf(*vm), "sethook");
     const ChunkResult result = runChunk(*vm, R"(
         local lines, counts = {}, 0
-        debug.sethook(function(event, line) lines[#lines + 1] = event .. line end, "l")
+        sethook(function(event, line) lines[#lines + 1] = event .. line end, "l")
         local a = 1
         local hook, mask, count = debug.gethook()
-        debug.sethook(function(event) counts = counts + 1 end, "", 10)
+        sethook(function(event) counts = counts + 1 end, "", 10)
         for i = 1, 1000 do a = a + i end
         debug.sethook()
         return lines[1], mask, count, counts > 100, debug.gethook() == nil)");
@@ -557,8 +663,17 @@ TEST(ScriptHookTest, ScriptHooksStillRun) {
     EXPECT_EQ(result.values[0].as<std::string>(), "line4");
     EXPECT_EQ(result.values[1].as<std::string>(), "l");
     EXPECT_EQ(result.values[2].as<std::int64_t>(), 0);
-    EXPECT_TRUE(result.values[3].as<bool>());
-    EXPECT_TRUE(result.values[4].as<bool>());
+    EXPECT_EQ(result.values[3].as<bool>(), true);
+    EXPECT_EQ(result.values[4].as<bool>(), true);
+
+    platform::ScopedLogCapture capture;
+    const ChunkResult failing = runChunk(*vm, "sethook(function() error('boom') end, 'l')\nlocal a = 1\n"
+                                              "debug.sethook() return a");
+    ASSERT_FALSE(failing.error) << *failing.error;
+    ASSERT_FALSE(capture.sink().lines().empty());
+    EXPECT_NE(capture.sink().lines().front().text.find("Error in a debug hook: test:1: boom"),
+              std::string::npos)
+        << capture.sink().lines().front().text;
 }
 
 // A coroutine resumed by the host (a plug-in's handler) is limited as well.

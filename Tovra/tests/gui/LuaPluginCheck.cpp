@@ -107,5 +107,74 @@ TEST(LuaPluginCheck, PluginsLoadAndTheirActionsRunFromBoundKeys) {
     EXPECT_EQ(log.find("pipe"), std::string::npos) << log;
 }
 
+// Lua runs finalisers and hook functions with hooks off, where the time limit cannot stop them: a plug-in
+// with an endless finaliser, one with an endless hook function and one whose action makes an endless
+// finaliser for a later collection neither hold start-up nor freeze the window.
+TEST(LuaPluginCheck, EndlessFinalisersAndHookFunctionsDoNotFreezeTheProgram) {
+    test::TempFolder root;
+    const std::string plugins = "config/org.dovel.tovra/Plugins/";
+    root.write("home/alpha.txt", "a");
+    root.write(plugins + "demo.lua", kDemo);
+    root.write(plugins + "finaliser/init.lua",
+               "setmetatable({}, {__gc = function() while true do end end})\ncollectgarbage()\n");
+    root.write(plugins + "hook.lua", "debug.sethook(function() while true do end end, \"l\")\n");
+    root.write(plugins + "later.lua", R"(plugin { id = "later", name = "Later", apiVersion = "2.2" }
+action { id = "make", name = "Make", apply = function()
+    keep = setmetatable({}, {__gc = function() while true do end end})
+end }
+action { id = "collect", name = "Collect", apply = function()
+    keep = nil
+    collectgarbage()
+end }
+)");
+    root.write("config/org.dovel.tovra/conf.nodra",
+               "keyBindings {\n    \"Ctrl+Alt+H\": \"demo.hello\"\n    \"Ctrl+Alt+M\": \"later.make\"\n"
+               "    \"Ctrl+Alt+K\": \"later.collect\"\n}\n");
+    std::filesystem::create_directories(root / "run");
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+    const QString home = QString::fromStdString(root / "home");
+
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment(QString::fromStdString(root.path())));
+    program.setWorkingDirectory(home);
+    program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
+    program.start(TOVRA_PROGRAM_PATH, {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+
+    QString window;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            window = xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
+                         .section('\n', 0, 0);
+            return !window.isEmpty();
+        },
+        15000))
+        << "no window within 15 s: " << test::readFile(root / "log.txt");
+    ASSERT_TRUE(answered(window));
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+
+    ASSERT_TRUE(pressKey("ctrl+alt+m"));
+    ASSERT_TRUE(pressKey("ctrl+alt+k"));
+    ASSERT_TRUE(pressKey("Down"));
+    ASSERT_TRUE(pressKey("ctrl+alt+h"));
+    EXPECT_TRUE(waitFor([&] { return test::readFile(root / "home/hello.txt") == "alpha.txt"; }, 10000))
+        << test::readFile(root / "home/hello.txt");
+    saveScreenshot("plugin-finalisers-and-hooks.png");
+
+    // Closing the plug-ins' states runs no endless finaliser either.
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    const std::string log = test::readFile(root / "log.txt");
+    EXPECT_NE(log.find("Unable to run Lua plugin from path " + root / (plugins + "finaliser/init.lua")),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Unable to run Lua plugin from path " + root / (plugins + "hook.lua")),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("__gc is not available to plug-ins"), std::string::npos) << log;
+    EXPECT_NE(log.find("debug.sethook is not available to plug-ins"), std::string::npos) << log;
+    EXPECT_NE(log.find("[Action later.later.make] 'apply()' failed: "), std::string::npos) << log;
+}
+
 } // namespace
 } // namespace tovra::gui

@@ -12,6 +12,7 @@ local socket = require("socket")
 local mobdebug = {}
 
 local server
+local sethook = debug.sethook
 local breakpoints = {}
 local stepping = false
 
@@ -24,7 +25,7 @@ local function respond(text)
 end
 
 local function stop()
-  debug.sethook()
+  sethook()
   if server then
     server:close()
   end
@@ -65,15 +66,18 @@ local function commands()
   end
 end
 
-local function onLine(_, line)
-  local file = fileName(debug.getinfo(2, "S").source)
+-- A hook function runs in a thread of its own: the third argument is the thread that met the hook.
+local function onLine(_, line, thread)
+  local file = fileName(debug.getinfo(thread, 0, "S").source)
   if stepping or breakpoints[file .. ":" .. line] then
     respond("202 Paused " .. file .. " " .. line)
     commands()
   end
 end
 
-function mobdebug.start(host, port)
+-- hook is the debug.sethook that can set a hook function (a plug-in's own only clears one).
+function mobdebug.start(host, port, hook)
+  sethook = hook or sethook
   host = host or "localhost"
   port = port or 8172
   local connection, message = socket.connect(host, port)
@@ -83,7 +87,7 @@ function mobdebug.start(host, port)
   server = connection
   commands()
   if server then
-    debug.sethook(onLine, "l")
+    sethook(onLine, "l")
   end
 end
 
