@@ -2,6 +2,8 @@
 
 #include "MarkedText.h"
 
+#include <QString>
+#include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
