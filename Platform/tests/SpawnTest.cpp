@@ -75,10 +75,11 @@ TEST_F(SpawnTest, ArgumentsFolderAndEnvironmentArriveAsTheirBytes) {
         ASSERT_TRUE(record);
         EXPECT_EQ(record->argv, c.argv);
         EXPECT_EQ(record->workingFolder, c.folder.value_or(fs::current_path().string()));
-        if (c.environment)
+        if (c.environment) {
             EXPECT_EQ(record->environment, *c.environment);
-        else
+        } else {
             EXPECT_EQ(record->variable("HOME"), std::optional<std::string>(std::getenv("HOME")));
+        }
         EXPECT_FALSE(fs::exists(root + "/" + decoyName + "/bin/tool.record"));
     }
 }
