@@ -170,23 +170,42 @@ TEST(OpenWithGioTest, ProgramsGetTheBytesOfNamesThatAreNotUtf8) {
     for (const auto& error : errors)
         EXPECT_EQ(error, "");
 
-    // A script's files reach the desktop entry it names as the same bytes.
-    std::error_code ignored;
-    fs::remove(gioRoot + "/recorded", ignored);
+    // Open with the type's default entry, and a script's files to the entry it names: GIO gets URIs made
+    // from the paths' bytes, and the entry's program the same bytes.
     const auto vm = vimbra::makeLuaVirtualMachine(true);
     createLuaApiTables(*vm);
     registerLuaApi(*vm, std::make_shared<FunctionStorage>(), std::make_shared<LuaPluginBuilder>(),
                    std::make_shared<std::int32_t>(0));
-    ASSERT_FALSE(std::holds_alternative<ostrel::LoadError>(
-        vm->loadString("tovrax.openFiles({'" + file + "'}, 'recorder.desktop')", "test")));
-    ASSERT_TRUE(std::holds_alternative<ostrel::CollectedSuccess>(vm->safeCallCollect(0, -1)));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    // GIO asks for the session bus first: its answer comes through GLib's main context.
-    while (readText(gioRoot + "/recorded").empty() && std::chrono::steady_clock::now() < deadline) {
-        g_main_context_iteration(nullptr, FALSE);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const struct Opening {
+        const char* what;
+        std::function<void()> start;
+    } openings[]{
+        {"Open", [&] { workspace->openWithDefaultApplications({file}, done); }},
+        {"tovrax.openFiles",
+         [&] {
+             ASSERT_FALSE(std::holds_alternative<ostrel::LoadError>(
+                 vm->loadString("tovrax.openFiles({'" + file + "'}, 'recorder.desktop')", "test")));
+             ASSERT_TRUE(std::holds_alternative<ostrel::CollectedSuccess>(vm->safeCallCollect(0, -1)));
+         }},
+    };
+    std::error_code ignored;
+    for (const auto& opening : openings) {
+        SCOPED_TRACE(opening.what);
+        fs::remove(gioRoot + "/recorded", ignored);
+        errors.clear();
+        opening.start();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // GIO may ask for the session bus first: its answer comes through GLib's main context.
+        while (readText(gioRoot + "/recorded").empty() && std::chrono::steady_clock::now() < deadline) {
+            g_main_context_iteration(nullptr, FALSE);
+            platform::MainQueue::shared().drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(readText(gioRoot + "/recorded"), file + "\n");
+        platform::MainQueue::shared().drain();
+        for (const auto& error : errors)
+            EXPECT_EQ(error, "");
     }
-    EXPECT_EQ(readText(gioRoot + "/recorded"), file + "\n");
     fs::remove(gioRoot + "/recorded", ignored);
 }
 
