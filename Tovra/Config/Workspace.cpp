@@ -132,8 +132,8 @@ std::string launchMailComposer(const std::string& address, const std::string& su
     if (!handler)
         return "No application is set to open \"mailto\" addresses";
     g_object_unref(handler);
-    if (platform::spawnDetached({{"xdg-email", "--subject", subject, address}, std::nullopt, std::nullopt}) !=
-        0)
+    const std::vector<std::string> argv{"xdg-email", "--subject", subject, address};
+    if (platform::spawnDetached({argv, std::nullopt, std::nullopt}) != 0)
         return "Can't start xdg-email";
     return {};
 }
