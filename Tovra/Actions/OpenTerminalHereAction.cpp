@@ -3,6 +3,7 @@
 #include "Platform/Dispatch/GlobalQueue.h"
 #include "Platform/Gio/GCharPtr.h"
 #include "Platform/Log/Log.h"
+#include "Platform/Process/Spawn.h"
 #include "Tovra/Config/ApplicationProvisionService.h"
 #include "Tovra/Panes/ActiveModel.h"
 #include "TovraApi/FileModel/FileSystem.h"
@@ -13,8 +14,6 @@
 #include "TovraApi/UI/MutableListModel.h"
 #include "TovraApi/UI/PaneContext.h"
 
-#include <QProcess>
-#include <QStringList>
 #include <glib.h>
 #include <memory>
 
@@ -30,12 +29,7 @@ std::optional<std::string> provisionedTerminal() {
 }
 
 bool startDetached(const std::vector<std::string>& argv, const std::string& workingDirectory) {
-    QStringList arguments;
-    for (std::size_t i = 1; i < argv.size(); ++i)
-        arguments << QString::fromStdString(argv[i]);
-    return QProcess::startDetached(
-        QString::fromStdString(argv.front()), arguments,
-        QString::fromLocal8Bit(workingDirectory.data(), qsizetype(workingDirectory.size())));
+    return platform::spawnDetached({argv, workingDirectory, std::nullopt}) == 0;
 }
 
 std::optional<File> localFolder(const ActionContext& context) {

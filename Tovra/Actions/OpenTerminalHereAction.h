@@ -28,7 +28,7 @@ public:
         std::function<void(std::function<void()>)> dispatch;
     };
 
-    // The provision service's terminal, QProcess::startDetached and the global queue.
+    // The provision service's terminal, platform::spawnDetached and the global queue.
     static Launcher standardLauncher();
 
     OpenTerminalHereAction() : OpenTerminalHereAction(standardLauncher()) {}

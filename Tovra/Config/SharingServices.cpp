@@ -1,10 +1,9 @@
 #include "Tovra/Config/SharingServices.h"
 
 #include "Platform/Log/Log.h"
+#include "Platform/Process/Spawn.h"
 
-#include <QProcess>
 #include <QStandardPaths>
-#include <QStringList>
 #include <sys/stat.h>
 
 namespace tovra {
@@ -30,11 +29,13 @@ public:
     void perform(const SharingService& service, const std::vector<std::string>& paths) override {
         if (service.title != "Email")
             return;
-        QStringList arguments;
-        for (const auto& path : paths)
-            arguments << QStringLiteral("--attach") << QString::fromStdString(path);
-        if (!QProcess::startDetached(QStringLiteral("xdg-email"), arguments))
-            platform::logError("Can't start xdg-email");
+        std::vector<std::string> argv{"xdg-email"};
+        for (const auto& path : paths) {
+            argv.push_back("--attach");
+            argv.push_back(path);
+        }
+        if (const int error = platform::spawnDetached({argv, std::nullopt, std::nullopt}))
+            platform::logError("Can't start xdg-email: " + platform::spawnErrorText(error));
     }
 };
 

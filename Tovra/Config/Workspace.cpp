@@ -2,10 +2,9 @@
 
 #include "Platform/Dispatch/GlobalQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/Process/Spawn.h"
 
-#include <QProcess>
 #include <QStandardPaths>
-#include <QStringList>
 #include <dirent.h>
 #include <filesystem>
 #include <gio/gdesktopappinfo.h>
@@ -69,10 +68,9 @@ std::string launchApplication(const std::string& application, const std::vector<
         g_object_unref(entry);
         return failure;
     }
-    QStringList arguments;
-    for (const auto& path : paths)
-        arguments << QString::fromStdString(path);
-    if (!QProcess::startDetached(QString::fromStdString(application), arguments))
+    std::vector<std::string> argv{application};
+    argv.insert(argv.end(), paths.begin(), paths.end());
+    if (platform::spawnDetached({argv, std::nullopt, std::nullopt}) != 0)
         return "Can't start " + application;
     return {};
 }
@@ -128,16 +126,14 @@ std::string launchDefaultForUri(const std::string& uri) {
 
 // Runs xdg-email detached from an argument vector; empty on success.
 std::string launchMailComposer(const std::string& address, const std::string& subject) {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
-    if (program.isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-email")).isEmpty())
         return "xdg-email is not installed";
     GAppInfo* handler = g_app_info_get_default_for_uri_scheme("mailto");
     if (!handler)
         return "No application is set to open \"mailto\" addresses";
     g_object_unref(handler);
-    const QStringList arguments{QStringLiteral("--subject"), QString::fromStdString(subject),
-                                QString::fromStdString(address)};
-    if (!QProcess::startDetached(program, arguments))
+    const std::vector<std::string> argv{"xdg-email", "--subject", subject, address};
+    if (platform::spawnDetached({argv, std::nullopt, std::nullopt}) != 0)
         return "Can't start xdg-email";
     return {};
 }

@@ -2,18 +2,17 @@
 
 #include "Platform/Dispatch/GlobalQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/Process/Spawn.h"
 #include "Tovra/Actions/OpenTerminalHereAction.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/FileModel/HomeFolder.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/Images.h"
 #include "TovraApi/UI/MutableListModel.h"
 #include "TovraApi/UI/PaneContext.h"
 
-#include <QDir>
-#include <QProcess>
-#include <QStringList>
 #include <algorithm>
 #include <cctype>
 
@@ -80,7 +79,7 @@ std::string expandGadgetText(const std::string& text, const ActionContext& conte
     const std::string active = gadgetFolderPath(context.activePane);
     const std::string inactive = gadgetFolderPath(context.inactivePane);
     std::string result = text;
-    replaceEveryOccurrence(result, "${user.home}", QDir::homePath().toStdString());
+    replaceEveryOccurrence(result, "${user.home}", Internal::currentHomeFolder());
     replaceEveryOccurrence(result, "${current.file.name}", current ? current->path().name() : std::string());
     replaceEveryOccurrence(result, "${current.file.path}", gadgetLocalPath(current));
     replaceEveryOccurrence(result, "${active.folder.path}", active);
@@ -106,16 +105,8 @@ std::string Gadget::startDetached(const std::vector<std::string>& argv,
                                   const std::optional<std::string>& workingDirectory) {
     if (argv.empty() || argv.front().empty())
         return "No program to run";
-    QProcess process;
-    process.setProgram(QString::fromStdString(argv.front()));
-    QStringList arguments;
-    for (auto arg = argv.begin() + 1; arg != argv.end(); ++arg)
-        arguments.push_back(QString::fromStdString(*arg));
-    process.setArguments(arguments);
-    if (workingDirectory)
-        process.setWorkingDirectory(QString::fromStdString(*workingDirectory));
-    if (!process.startDetached())
-        return process.errorString().toStdString();
+    if (const int error = platform::spawnDetached({argv, workingDirectory, std::nullopt}))
+        return platform::spawnErrorText(error);
     return {};
 }
 

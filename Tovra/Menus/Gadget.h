@@ -36,7 +36,7 @@ public:
     // itself with expandGadgetText.
     static std::vector<std::string> expandArgument(const std::string& arg, const ActionContext& context);
 
-    // QProcess::startDetached; the child is never waited for and leaves no zombie.
+    // platform::spawnDetached: the names' bytes as they are; the child is never waited for.
     static std::string startDetached(const std::vector<std::string>& argv,
                                      const std::optional<std::string>& workingDirectory);
     static void showFailure(const std::string& message, const std::string& error);

@@ -4,6 +4,7 @@
 #include "Platform/Gio/GCharPtr.h"
 #include "Platform/Gio/GErrorPtr.h"
 #include "Platform/Gio/GObjectPtr.h"
+#include "Platform/Process/Spawn.h"
 #include "Platform/Uuid/Uuid.h"
 #include "Tovra/Plugins/LuaTableFunction.h"
 #include "TovraApi/Core/LuaArgumentChecks.h"
@@ -15,10 +16,8 @@
 #include "Vimbra/ScriptTimeLimit.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QProcess>
 #include <QUrl>
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
@@ -36,8 +35,20 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
+// How a string is read: as text (ill-formed UTF-8 replaced), or as its bytes where it is handed to another
+// program (a path, an argument, an environment entry): a file name need not be UTF-8.
+enum class ScriptTextReading { text, bytes };
+
+std::string scriptString(LuaVirtualMachine& vm, std::int32_t index, ScriptTextReading reading) {
+    if (reading == ScriptTextReading::text)
+        return vm.getString(index).value_or("");
+    const auto bytes = vm.getData(index);
+    return bytes ? bytes->toString() : std::string();
+}
+
 // Elements 1 … length of the value at index that are texts; absent when it has no length.
-std::optional<Texts> readTextArray(LuaVirtualMachine& vm, std::int32_t index) {
+std::optional<Texts> readTextArray(LuaVirtualMachine& vm, std::int32_t index,
+                                   ScriptTextReading reading = ScriptTextReading::text) {
     if (vm.getType(index) != LuaType::Table)
         return std::nullopt;
     const std::int32_t table = vm.absoluteIndex(index);
@@ -50,30 +61,32 @@ std::optional<Texts> readTextArray(LuaVirtualMachine& vm, std::int32_t index) {
     for (std::int64_t element = 1; element <= *length; ++element) {
         vm.fetchElement(table, element);
         if (vm.getType(-1) == LuaType::String)
-            texts.push_back(vm.getString(-1).value_or(""));
+            texts.push_back(scriptString(vm, -1, reading));
         vm.pop();
     }
     return texts;
 }
 
-std::string requireText(LuaVirtualMachine& vm, std::int32_t index) {
+std::string requireText(LuaVirtualMachine& vm, std::int32_t index,
+                        ScriptTextReading reading = ScriptTextReading::text) {
     if (vm.getType(index) != LuaType::String)
         vm.unexpectedType(index, LuaType::String);
-    return vm.getString(index).value_or("");
+    return scriptString(vm, index, reading);
 }
 
 // The text at index, or absent when the slot is nil or beyond the arguments.
-std::optional<std::string> optionalText(LuaVirtualMachine& vm, std::int32_t index, std::int32_t count) {
+std::optional<std::string> optionalText(LuaVirtualMachine& vm, std::int32_t index, std::int32_t count,
+                                        ScriptTextReading reading = ScriptTextReading::text) {
     if (index > count || vm.getType(index) == LuaType::Null)
         return std::nullopt;
-    return requireText(vm, index);
+    return requireText(vm, index, reading);
 }
 
 // Argument 1 of openFile/openUrl: an array of texts or one text.
-Texts textOrTextArray(LuaVirtualMachine& vm) {
-    if (auto texts = readTextArray(vm, 1))
+Texts textOrTextArray(LuaVirtualMachine& vm, ScriptTextReading reading) {
+    if (auto texts = readTextArray(vm, 1, reading))
         return *texts;
-    return {requireText(vm, 1)};
+    return {requireText(vm, 1, reading)};
 }
 
 platform::GObjectPtr<GDesktopAppInfo> desktopApplication(const std::string& desktopId) {
@@ -140,9 +153,13 @@ std::int32_t openFiles(LuaVirtualMachine& vm) {
     const std::int32_t count = vm.getArgumentCount(false);
     vm.checkArgumentCount(false, std::vector<std::int32_t>{1, 2});
     Texts uris;
-    for (const auto& path : textOrTextArray(vm)) {
-        const QString absolute = QDir::current().absoluteFilePath(QString::fromStdString(path));
-        uris.push_back(QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded).toStdString());
+    // The URIs are made from the paths' bytes; a relative path counts from the current folder. A NUL
+    // byte would cut a path short to another file's: such a path names none.
+    for (const auto& path : textOrTextArray(vm, ScriptTextReading::bytes)) {
+        if (path.find('\0') != std::string::npos)
+            continue;
+        const auto file = platform::GObjectPtr<GFile>::adopt(g_file_new_for_path(path.c_str()));
+        uris.push_back(platform::GCharPtr(g_file_get_uri(file.get())).str());
     }
     openUris(uris, optionalText(vm, 2, count));
     return 0;
@@ -152,7 +169,7 @@ std::int32_t openUrls(LuaVirtualMachine& vm) {
     const std::int32_t count = vm.getArgumentCount(false);
     vm.checkArgumentCount(false, std::vector<std::int32_t>{1, 2});
     Texts uris;
-    for (const auto& text : textOrTextArray(vm)) {
+    for (const auto& text : textOrTextArray(vm, ScriptTextReading::text)) {
         const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
         if (!url.isValid() || url.scheme().isEmpty())
             vm.raiseError(AnyLuaValue(text + " is not a valid URL"));
@@ -175,37 +192,32 @@ std::int32_t launchApplication(LuaVirtualMachine& vm) {
 std::int32_t execute(LuaVirtualMachine& vm) {
     const std::int32_t count = vm.getArgumentCount(false);
     vm.checkArgumentCount(false, std::vector<std::int32_t>{1, 2, 3, 4});
-    QProcess process;
-    process.setProgram(QString::fromStdString(requireText(vm, 1)));
+    platform::SpawnOptions options;
+    options.argv.push_back(requireText(vm, 1, ScriptTextReading::bytes));
     if (count >= 2) {
-        const auto arguments = readTextArray(vm, 2);
+        const auto arguments = readTextArray(vm, 2, ScriptTextReading::bytes);
         if (!arguments)
             vm.unexpectedType(2, LuaType::Table);
-        QStringList list;
-        for (const auto& argument : *arguments)
-            list << QString::fromStdString(argument);
-        process.setArguments(list);
+        options.argv.insert(options.argv.end(), arguments->begin(), arguments->end());
     }
-    if (const auto folder = optionalText(vm, 3, count))
-        process.setWorkingDirectory(QString::fromStdString(*folder));
+    options.workingFolder = optionalText(vm, 3, count, ScriptTextReading::bytes);
     if (count == 4 && vm.getType(4) != LuaType::Null) {
         if (vm.getType(4) != LuaType::Table)
             vm.unexpectedType(4, LuaType::Table);
-        QProcessEnvironment environment;
+        options.environment.emplace();
         vm.pushNil();
         while (vm.next(4) != 0) {
             if (vm.getType(-2) != LuaType::String || vm.getType(-1) != LuaType::String) {
                 vm.popSlots(2);
                 vm.unexpectedType(4, LuaType::Table);
             }
-            environment.insert(QString::fromStdString(vm.getString(-2).value_or("")),
-                               QString::fromStdString(vm.getString(-1).value_or("")));
+            options.environment->push_back(scriptString(vm, -2, ScriptTextReading::bytes) + "=" +
+                                           scriptString(vm, -1, ScriptTextReading::bytes));
             vm.pop();
         }
-        process.setProcessEnvironment(environment);
     }
-    // Detached: the child is reparented, so nothing is left to reap. A failed start is ignored.
-    process.startDetached();
+    // Detached, and collected by the spawner once it ends. A failed start is ignored.
+    platform::spawnDetached(options);
     return 0;
 }
 

@@ -1,3 +1,4 @@
+#include "Platform/tests/SpawnRecord.h"
 #include "Tovra/Actions/OpenTerminalHereAction.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
 #include "Tovra/tests/TempFolder.h"
@@ -7,6 +8,7 @@
 #include "TovraApi/tests/support/HangGuard.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -136,6 +138,40 @@ TEST_F(ApplicationActionsTest, TerminalStartsInTheFolderWithoutItOnTheCommandLin
     EXPECT_FALSE(std::filesystem::exists(temp / "x"));
     EXPECT_FALSE(std::filesystem::exists(temp / "y"));
     EXPECT_FALSE(std::filesystem::exists(hostile + "/y"));
+}
+
+// A folder whose name is not UTF-8 beside the decoy a conversion through UTF-16 would make of it (U+FFFD):
+// the terminal starts in the real one.
+TEST_F(ApplicationActionsTest, TerminalStartsInTheRealFolderOfANameThatIsNotUtf8) {
+    const std::string real = temp / "\xff";
+    for (const auto& name : {real, temp / "\xef\xbf\xbd"})
+        std::filesystem::create_directories(name);
+    pane->list->folder = info(real);
+    const std::string terminal = temp / "terminal";
+    platform::test::placeSpawnRecorder(TOVRA_SPAWN_RECORDER, terminal);
+    const std::string entry = temp.write("term.desktop", "[Desktop Entry]\nType=Application\nName=Term\n"
+                                                         "Exec=" +
+                                                             terminal + " --here %f\n");
+    const struct Case {
+        const char* what;
+        std::string application;
+        std::vector<std::string> argv;
+    } cases[]{
+        {"an executable", terminal, {terminal}},
+        {"a desktop entry", entry, {terminal, "--here"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenTerminalHereAction action(OpenTerminalHereAction::Launcher{
+            [&] { return std::optional<std::string>(c.application); },
+            OpenTerminalHereAction::standardLauncher().start, [](std::function<void()> work) { work(); }});
+        action.apply(context());
+        const auto record = platform::test::awaitSpawnRecord(terminal);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->argv, c.argv);
+        EXPECT_EQ(record->workingFolder, real);
+        EXPECT_EQ(record->variable("HOME"), std::optional<std::string>(std::getenv("HOME")));
+    }
 }
 
 TEST_F(ApplicationActionsTest, TerminalNeedsALocalFolderAndATerminal) {

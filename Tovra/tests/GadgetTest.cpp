@@ -1,5 +1,6 @@
 #include "Tovra/Menus/Gadget.h"
 
+#include "Platform/tests/SpawnRecord.h"
 #include "Tovra/Menus/GadgetActionProvider.h"
 #include "Tovra/tests/FileActionFixtures.h"
 #include "Tovra/tests/TempFolder.h"
@@ -240,6 +241,68 @@ TEST(GadgetTest, AScriptRunsDetachedAndAFailedStartIsShown) {
     });
     missing.apply(ActionContext(nullptr, pane, nullptr, {}));
     EXPECT_EQ(shown, (std::vector<std::string>{"Can't run gadget Missing: error"}));
+}
+
+// A folder and a file whose names are not UTF-8, beside the decoys a conversion through UTF-16 would
+// make of them (U+FFFD): the program, its arguments and its working folder are the real ones.
+TEST(GadgetTest, ProgramsGetTheBytesOfNamesThatAreNotUtf8) {
+    test::TempFolder tmp;
+    const std::string real = tmp / "\xff";
+    for (const auto& folder : {real, tmp / "\xef\xbf\xbd"}) {
+        std::filesystem::create_directories(folder);
+        platform::test::placeSpawnRecorder(TOVRA_SPAWN_RECORDER, folder + "/tool");
+    }
+    const std::string program = real + "/tool";
+    // Desktop entries are UTF-8: this one's program lies elsewhere.
+    const std::string listed = tmp / "tool";
+    platform::test::placeSpawnRecorder(TOVRA_SPAWN_RECORDER, listed);
+    const std::string entry = tmp.write("tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\n"
+                                                        "Exec=" +
+                                                            listed + " --files %F\n");
+    const auto disk = TestFileSystem::make({.isLocal = true});
+    const auto pane = gadgetPane(disk, real, {"\xff.txt"});
+    const std::string file = real + "/\xff.txt";
+    const struct Case {
+        const char* what;
+        std::shared_ptr<Gadget> gadget;
+        std::vector<std::string> argv;
+        std::string folder;
+    } cases[]{
+        {"an executable in the active folder",
+         std::make_shared<ExecGadget>(
+             "g", "G", "${active.folder.path}/tool",
+             std::vector<std::string>{"${active.selection.paths}", "${current.file.name}"}, std::nullopt),
+         {program, file, "\xff.txt"},
+         real},
+        {"an executable in a given folder",
+         std::make_shared<ExecGadget>("g", "G", program, std::vector<std::string>{"${current.file.path}"},
+                                      "${active.folder.path}"),
+         {program, file},
+         real},
+        {"an executable as application",
+         std::make_shared<ApplicationGadget>("a", "A", program, std::vector<std::string>{"-x"},
+                                             std::vector<std::string>{"${current.file.path}"}),
+         {program, "-x", file},
+         std::filesystem::current_path().string()},
+        {"a desktop entry as application",
+         std::make_shared<ApplicationGadget>("a", "A", entry, std::vector<std::string>{},
+                                             std::vector<std::string>{"${active.selection.paths}"}),
+         {listed, "--files", file},
+         std::filesystem::current_path().string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> shown;
+        c.gadget->setFailurePresenter(
+            [&](const std::string& message, const std::string& error) { shown.push_back(message + error); });
+        c.gadget->apply(ActionContext(nullptr, pane, nullptr, {}));
+        const auto record = platform::test::awaitSpawnRecord(c.argv.front());
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->argv, c.argv);
+        EXPECT_EQ(record->workingFolder, c.folder);
+        EXPECT_TRUE(shown.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(tmp / "\xef\xbf\xbd/tool.record"));
 }
 
 } // namespace

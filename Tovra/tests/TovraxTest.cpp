@@ -1,6 +1,7 @@
 #include "Tovra/Plugins/Tovrax.h"
 
 #include "Ostrel/values/LuaValues.h"
+#include "Platform/tests/SpawnRecord.h"
 #include "Tovra/Plugins/FunctionStorage.h"
 #include "Tovra/Plugins/LuaApiTables.h"
 #include "Tovra/Plugins/LuaPluginBuilder.h"
@@ -184,7 +185,55 @@ TEST(Tovrax, ExecuteStartsDetachedWithArgumentsFolderAndExactlyTheGivenEnvironme
     // The shell adds PWD of its own; nothing is inherited.
     EXPECT_EQ(written.find("HOME="), std::string::npos) << written;
     EXPECT_EQ(written.find("PATH="), std::string::npos) << written;
+    // The ended child is collected by the spawner's own thread; the guard only stops a hang.
+    for (int attempt = 0; attempt < 2000 && hasZombieChild(); ++attempt)
+        QThread::msleep(10);
     EXPECT_FALSE(hasZombieChild());
+}
+
+// A folder whose name is not UTF-8 beside the decoy a conversion through UTF-16 would make of it (U+FFFD):
+// the program, its arguments, working folder and environment get the texts' bytes.
+TEST(Tovrax, ExecuteHandsOverTheBytesOfTextsThatAreNotUtf8) {
+    TempFolder folder;
+    const std::string real = folder / "\xff";
+    for (const auto& name : {real, folder / "\xef\xbf\xbd"}) {
+        std::filesystem::create_directories(name);
+        platform::test::placeSpawnRecorder(TOVRA_SPAWN_RECORDER, name + "/tool");
+    }
+    const std::string program = real + "/tool";
+    const std::string here = std::filesystem::current_path().string();
+    const struct Case {
+        const char* what;
+        std::string code;
+        std::vector<std::string> argv;
+        std::string folder;
+        std::optional<std::vector<std::string>> environment;
+    } cases[]{
+        {"arguments",
+         "tovrax.execute(P, {'\\255', F .. '/\\255'})",
+         {program, "\xff", real + "/\xff"},
+         here,
+         std::nullopt},
+        {"working folder", "tovrax.execute(P, {}, F)", {program}, real, std::nullopt},
+        {"environment",
+         "tovrax.execute(P, {}, nil, {V = '\\255'})",
+         {program},
+         here,
+         std::vector<std::string>{"V=\xff"}},
+    };
+    Script script;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(script.run("local P, F = '" + program + "', '" + real + "' " + c.code).error, "");
+        const auto record = platform::test::awaitSpawnRecord(program);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->argv, c.argv);
+        EXPECT_EQ(record->workingFolder, c.folder);
+        if (c.environment) {
+            EXPECT_EQ(record->environment, *c.environment);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "\xef\xbf\xbd/tool.record"));
 }
 
 TEST(Tovrax, ClipboardRoundTrip) {

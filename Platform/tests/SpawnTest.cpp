@@ -1,0 +1,136 @@
+#include "Platform/Process/Spawn.h"
+
+#include "Platform/tests/SpawnRecord.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A name that is not UTF-8 and the name a conversion through UTF-16 would make of it (U+FFFD).
+const std::string realName = "\xff";
+const std::string decoyName = "\xef\xbf\xbd";
+
+class SpawnTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/spawn-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root = pattern;
+        for (const auto& name : {realName, decoyName}) {
+            fs::create_directories(root + "/" + name + "/bin");
+            test::placeSpawnRecorder(TOVRA_SPAWN_RECORDER, root + "/" + name + "/bin/tool");
+        }
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    std::string root;
+};
+
+// Processes of ours that ended and were not collected.
+int zombieChildren() {
+    int found = 0;
+    DIR* proc = ::opendir("/proc");
+    while (const dirent* entry = proc ? ::readdir(proc) : nullptr) {
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+            continue;
+        char state = 0;
+        long parent = 0;
+        std::sscanf(line.c_str() + line.rfind(')') + 2, "%c %ld", &state, &parent);
+        found += state == 'Z' && parent == ::getpid();
+    }
+    if (proc)
+        ::closedir(proc);
+    return found;
+}
+
+TEST_F(SpawnTest, ArgumentsFolderAndEnvironmentArriveAsTheirBytes) {
+    const std::string real = root + "/" + realName;
+    const std::string program = real + "/bin/tool";
+    const struct Case {
+        const char* what;
+        std::vector<std::string> argv;
+        std::optional<std::string> folder;
+        std::optional<std::vector<std::string>> environment;
+    } cases[]{
+        {"arguments", {program, real, "--name=" + realName, "", "two words"}, std::nullopt, std::nullopt},
+        {"working folder", {program}, real, std::nullopt},
+        {"environment", {program}, "/", std::vector<std::string>{"ONLY=" + realName, realName + "=x"}},
+        {"relative program from the working folder", {"./bin/tool", "x"}, real, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(spawnDetached({c.argv, c.folder, c.environment}), 0);
+        const auto record = test::awaitSpawnRecord(program);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->argv, c.argv);
+        EXPECT_EQ(record->workingFolder, c.folder.value_or(fs::current_path().string()));
+        if (c.environment) {
+            EXPECT_EQ(record->environment, *c.environment);
+        } else {
+            EXPECT_EQ(record->variable("HOME"), std::optional<std::string>(std::getenv("HOME")));
+        }
+        EXPECT_FALSE(fs::exists(root + "/" + decoyName + "/bin/tool.record"));
+    }
+}
+
+TEST_F(SpawnTest, AProgramNameIsLookedUpInPath) {
+    const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (root + "/nothing:" + root + "/" + realName + "/bin").c_str(), 1);
+    const int error = spawnDetached({{"tool", "x"}, std::nullopt, std::nullopt});
+    ::setenv("PATH", saved.c_str(), 1);
+    ASSERT_EQ(error, 0);
+    const auto record = test::awaitSpawnRecord(root + "/" + realName + "/bin/tool");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->argv, (std::vector<std::string>{"tool", "x"}));
+}
+
+TEST_F(SpawnTest, WhatCannotStartIsAnErrorAndNothingRuns) {
+    const std::string program = root + "/" + realName + "/bin/tool";
+    const std::string withNul = root + std::string("/\0x", 3);
+    const struct Case {
+        const char* what;
+        SpawnOptions options;
+        int error;
+    } cases[]{
+        {"no program", {{}, std::nullopt, std::nullopt}, EINVAL},
+        {"an empty program", {{""}, std::nullopt, std::nullopt}, EINVAL},
+        {"a NUL in an argument", {{program, withNul}, std::nullopt, std::nullopt}, EINVAL},
+        {"a NUL in the folder", {{program}, withNul, std::nullopt}, EINVAL},
+        {"a NUL in the environment", {{program}, std::nullopt, std::vector<std::string>{withNul}}, EINVAL},
+        {"a missing program", {{root + "/missing"}, std::nullopt, std::nullopt}, ENOENT},
+        {"a missing folder", {{program}, root + "/missing", std::nullopt}, ENOENT},
+        {"a folder that is a file", {{program}, program, std::nullopt}, ENOTDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(spawnDetached(c.options), c.error);
+    }
+    EXPECT_FALSE(fs::exists(program + ".record"));
+    EXPECT_EQ(spawnErrorText(ENOENT), "No such file or directory");
+}
+
+TEST_F(SpawnTest, EndedProgramsAreCollected) {
+    const std::string program = root + "/" + realName + "/bin/tool";
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(spawnDetached({{program}, std::nullopt, std::nullopt}), 0);
+        ASSERT_TRUE(test::awaitSpawnRecord(program));
+    }
+    // The reaper collects them on a thread of its own; the guard only stops a hang.
+    for (int attempt = 0; attempt < 2000 && zombieChildren() > 0; ++attempt)
+        ::usleep(10000);
+    EXPECT_EQ(zombieChildren(), 0);
+}
+
+} // namespace
+} // namespace platform
