@@ -10,6 +10,7 @@
 #include "TovraApi/UI/ActionContext.h"
 
 #include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <map>
 
