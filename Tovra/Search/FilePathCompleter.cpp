@@ -62,7 +62,9 @@ std::vector<CompletionCandidate> FilePathCompleter::candidates(std::string_view 
     // file system has no packages: a folder is a plain folder).
     if (const auto local = std::dynamic_pointer_cast<LocalFileSystemImpl>(listing->folder.fileSystem())) {
         try {
-            for (auto& child : local->readChildKinds(listing->folder.path(), entryLimit, matches)) {
+            auto children = local->readChildKinds(listing->folder.path(), entryLimit, matches);
+            result.reserve(children.size());
+            for (auto& child : children) {
                 // An entry whose kind cannot be read stays, bare.
                 if (includeFiles || child.isFolder != false)
                     offer(std::move(child.name), child.isFolder == true);
@@ -97,6 +99,8 @@ std::vector<CompletionCandidate> FilePathCompleter::candidates(std::string_view 
             children->dispose();
     }
 
+    // Sorted in place (a second list of candidates would double what each completion allocates): the
+    // indices first, then each candidate moved once along the cycles of that order.
     std::vector<std::size_t> lengths;
     lengths.reserve(result.size());
     for (const auto& candidate : result)
@@ -107,11 +111,21 @@ std::vector<CompletionCandidate> FilePathCompleter::candidates(std::string_view 
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return orderedBefore(result[a], result[b], lengths[a], lengths[b]);
     });
-    std::vector<CompletionCandidate> sorted;
-    sorted.reserve(result.size());
-    for (const std::size_t i : order)
-        sorted.push_back(std::move(result[i]));
-    return sorted;
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        CompletionCandidate held = std::move(result[start]);
+        std::size_t target = start;
+        while (order[target] != start) {
+            const auto source = order[target];
+            result[target] = std::move(result[source]);
+            order[target] = target;
+            target = source;
+        }
+        result[target] = std::move(held);
+        order[target] = target;
+    }
+    return result;
 }
 
 void FilePathCompleter::complete(const std::string& text, CompletionDelivery deliver) const {
