@@ -1,7 +1,7 @@
 // The disk usage analysis beside `du -s -b` (apparent sizes, as we sum them) on the same tree: 100,000
 // files of 1 to 4,096 bytes in 1,000 folders (100 top folders of 10 folders each). Interleaved rounds, each
 // after one warm walk of both, so that both read a warm cache; prints the median and best of the rounds'
-// ratios, our time over du's (below 1 means faster; aim: at most 1.2). Works in $TMPDIR or --dir;
+// ratios, our time over du's (below 1 means faster; aim: at most 1.0). Works in $TMPDIR or --dir;
 // --rounds N (5).
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
         ratios.push_back(ours.back() / du.back());
     }
     std::printf("100,000 files in 1,000 folders: ours %.1f ms  du -s -b %.1f ms  ratio median %.2f  best %.2f"
-                "  (ours / du, lower is better; goal <= 1.20)\n",
+                "  (ours / du, lower is better; goal <= 1.00)\n",
                 median(ours) * 1000, median(du) * 1000, median(ratios),
                 *std::min_element(ratios.begin(), ratios.end()));
     std::filesystem::remove_all(folder);

@@ -161,6 +161,6 @@ BENCHMARK(StableSortNameBytes)->Unit(benchmark::kMillisecond)->Iterations(6)->Us
 
 int main(int argc, char** argv) {
     return bench::runWithRatios(argc, argv,
-                                {{"ListOrderingByName", "StableSortNameBytes", 2.0},
+                                {{"ListOrderingByName", "StableSortNameBytes", 1.5},
                                  {"ListOrderingBySize", "StableSortNameBytes", 2.0}});
 }

@@ -77,6 +77,6 @@ BENCHMARK(BM_Readdir)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::runWithRatios(argc, argv,
-                                {{"BM_CompleteEmpty", "BM_Readdir"}, {"BM_CompleteF", "BM_Readdir"}});
+    return bench::runWithRatios(
+        argc, argv, {{"BM_CompleteEmpty", "BM_Readdir", 1.5}, {"BM_CompleteF", "BM_Readdir", 1.5}});
 }

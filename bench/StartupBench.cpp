@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     const auto baseline = median("baseline", STARTUP_BASELINE_PATH, {}, environment);
     if (!tovra || !baseline)
         return 1;
-    std::printf("ratio tovra / baseline: %.2f (goal <= 1.2)\n",
+    std::printf("ratio tovra / baseline: %.2f (goal <= 1.15)\n",
                 static_cast<double>(*tovra) / static_cast<double>(std::max(*baseline, 1LL)));
     return 0;
 }

@@ -352,6 +352,47 @@ std::vector<FileInfo> LocalFileSystemImpl::readChildInfos(const Path& folder) {
     return infos;
 }
 
+std::vector<LocalFileSystemImpl::ChildKind>
+LocalFileSystemImpl::readChildKinds(const Path& folder, std::size_t limit,
+                                    const std::function<bool(std::string_view name)>& wanted) {
+    assertFileAccessAllowed();
+    const int fd = ::open(folder.fileSystemRepresentation().data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw TovraError::posixRaw(errno);
+    DIR* stream = ::fdopendir(fd);
+    if (!stream) {
+        const int error = errno;
+        ::close(fd);
+        throw TovraError::posixRaw(error);
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> closer(stream, ::closedir);
+    // Without search permission no entry's status can be read, whatever its type says.
+    const bool searchable = ::faccessat(fd, ".", X_OK, AT_EACCESS) == 0;
+
+    std::vector<ChildKind> result;
+    for (std::size_t examined = 0; examined < limit;) {
+        errno = 0;
+        const dirent* entry = m_calls->readdir(stream);
+        if (!entry)
+            break;
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        ++examined;
+        if (!wanted(name))
+            continue;
+        std::optional<bool> isFolder;
+        if (searchable && entry->d_type != DT_UNKNOWN) {
+            isFolder = entry->d_type == DT_DIR;
+        } else if (struct stat record{};
+                   searchable && ::fstatat(fd, entry->d_name, &record, AT_SYMLINK_NOFOLLOW) == 0) {
+            isFolder = S_ISDIR(record.st_mode);
+        }
+        result.push_back({std::string(name), isFolder});
+    }
+    return result;
+}
+
 void LocalFileSystemImpl::writeAttributes(const Path& path, const FileData&,
                                           const std::vector<FileAttribute>& attributes) {
     assertFileAccessAllowed();

@@ -7,7 +7,11 @@
 #include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/Util/LockedDisposableContainer.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tovra {
@@ -65,6 +69,18 @@ public:
     // An entry gone before it was read is left out. Throws the POSIX error of a folder that cannot be
     // opened or read.
     std::vector<FileInfo> readChildInfos(const Path& folder);
+    // An entry of a listing and whether it is a folder (links not followed); none when its status
+    // cannot be read.
+    struct ChildKind {
+        std::string name;
+        std::optional<bool> isFolder;
+    };
+    // The first `limit` entries of a folder, "." and ".." left out, in the folder's order; those `wanted`
+    // takes with their kinds, from the listing's entry types (a status read relative to the open folder
+    // only where the type is unknown; none readable in a folder that cannot be searched). A failing read
+    // ends the list; throws the POSIX error of a folder that cannot be opened.
+    std::vector<ChildKind> readChildKinds(const Path& folder, std::size_t limit,
+                                          const std::function<bool(std::string_view name)>& wanted);
     std::shared_ptr<RecursiveFileIterator> walk(const Path& path, const FileData& data) override;
     // fts without status calls for anything but folders, which it tells apart by the entries' types.
     std::shared_ptr<RecursiveFileIterator> walkKinds(const Path& path, const FileData& data) override;

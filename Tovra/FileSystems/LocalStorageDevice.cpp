@@ -1,27 +1,13 @@
 #include "Tovra/FileSystems/LocalStorageDevice.h"
 
+#include "Tovra/FileSystems/MountTable.h"
 #include "TovraApi/Errors/TovraError.h"
 
 #include <array>
-#include <gio/gunixmounts.h>
-#include <memory>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 
 namespace tovra::LocalStorageDevice {
-
-namespace {
-
-struct MountEntryFree {
-    void operator()(GUnixMountEntry* entry) const { g_unix_mount_free(entry); }
-};
-using MountEntryPtr = std::unique_ptr<GUnixMountEntry, MountEntryFree>;
-
-std::string textOf(const char* text) {
-    return text ? std::string(text) : std::string();
-}
-
-} // namespace
 
 bool isNetworkFileSystemType(std::string_view typeName) {
     static constexpr std::array<std::string_view, 20> networkTypes = {
@@ -67,11 +53,11 @@ StorageDeviceInfo read(const Path& path) {
 
     std::string typeName, mountPath, device;
     bool canEject = false;
-    if (MountEntryPtr entry{g_unix_mount_for(file.data(), nullptr)}) {
-        typeName = textOf(g_unix_mount_get_fs_type(entry.get()));
-        mountPath = textOf(g_unix_mount_get_mount_path(entry.get()));
-        device = textOf(g_unix_mount_get_device_path(entry.get()));
-        canEject = g_unix_mount_guess_can_eject(entry.get());
+    if (auto mount = MountTable::mountFor(file.data())) {
+        typeName = std::move(mount->typeName);
+        mountPath = std::move(mount->mountPath);
+        device = std::move(mount->devicePath);
+        canEject = mount->canEject;
     }
 
     // f_blocks counts fragments of f_frsize bytes; f_bsize is the size the system likes to transfer.

@@ -7,8 +7,8 @@
 
 namespace tovra::LocalStorageDevice {
 
-// The volume that holds path: statfs(2) for the numbers and the mount flags, GIO's mount table for the
-// type name, the mount point and the device. The owner is 0: Linux does not record who mounted a volume.
+// The volume that holds path: statfs(2) for the numbers and the mount flags, the cached mount table for
+// the type name, the mount point and the device. The owner is 0: Linux does not record who mounted a volume.
 // Throws the POSIX error of statfs.
 StorageDeviceInfo read(const Path& path);
 

@@ -2,14 +2,20 @@
 
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
+#include "Tovra/FileSystems/ReadOnlyFileSystem.h"
 #include "Tovra/tests/TempFolder.h"
+#include "TovraApi/Errors/POSIXErrors.h"
+#include "TovraApi/FileModel/FileInfo.h"
 #include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/FileModel/SimpleFileIterator.h"
+#include "TovraApi/Util/LockedDisposableContainer.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -109,6 +115,53 @@ TEST_F(FilePathCompleterTest, FoldersOnlyKeepsFoldersAndUnreadableEntries) {
     if (::geteuid() != 0) {
         EXPECT_EQ(offers(list), (Offers{{"inside", "inside"}}));
     }
+}
+
+// A file system other than the local one: the folder "/" lists its entries, whose kinds come from
+// readInfo ("package" a folder that is a package, "unreadable" fails).
+class ListedFileSystem final : public ReadOnlyFileSystem {
+public:
+    std::string name() override { return "Listed"; }
+    DisposableContainer& disposable() override { return m_disposable; }
+    std::shared_ptr<FileIterator> getChildren(const Path&, const FileData&) override {
+        std::vector<File> files;
+        for (const char* name : {"dir", "file", "package", "unreadable", ".hidden"})
+            files.push_back(get(Path::get(std::string("/") + name)));
+        return std::make_shared<SimpleFileIterator>(std::move(files));
+    }
+    std::shared_ptr<RecursiveFileIterator> walk(const Path&, const FileData&) override {
+        throw POSIXErrors::of<EACCES>();
+    }
+    bool exists(const Path&, const FileData&) override { return true; }
+    std::unique_ptr<FileInputStream> openInputStream(const Path&, const FileData&) override {
+        throw POSIXErrors::of<EACCES>();
+    }
+    FileInfo readInfo(const Path& path, const FileData&, FileInfoFields) override {
+        const auto name = path.name();
+        if (name == "unreadable")
+            throw POSIXErrors::of<EACCES>();
+        FileInfo info(get(path));
+        info.fields = FileInfoFields::stat | FileInfoFields::darwinAttributes;
+        info.mode = static_cast<std::uint16_t>((name == "file" ? S_IFREG : S_IFDIR) | 0755);
+        if (name == "package")
+            info.flags.insert(FileFlags::isPackage);
+        return info;
+    }
+
+private:
+    LockedDisposableContainer m_disposable;
+};
+
+TEST_F(FilePathCompleterTest, OtherFileSystemsAreAskedForEachEntrysKind) {
+    const auto listed = std::make_shared<ListedFileSystem>();
+    const File root = listed->get(Path::root());
+    // A package is a folder without the separator; an unreadable entry stays, bare.
+    EXPECT_EQ(
+        offers(FilePathCompleter{root, true}.candidates("")),
+        (Offers{{"dir", "dir/"}, {"file", "file"}, {"package", "package"}, {"unreadable", "unreadable"}}));
+    EXPECT_EQ(offers(FilePathCompleter{root, false}.candidates("")),
+              (Offers{{"dir", "dir/"}, {"package", "package"}, {"unreadable", "unreadable"}}));
+    EXPECT_EQ(offers(FilePathCompleter{root, false}.candidates("P")), (Offers{{"package", "package"}}));
 }
 
 TEST_F(FilePathCompleterTest, OrderIsLengthThenPlainComparison) {

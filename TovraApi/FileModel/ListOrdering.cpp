@@ -53,16 +53,34 @@ void numberKeyOf(const FileComparator* comparator, const FileInfo& info, bool& r
     }
 }
 
+// Asks for the cache lines of a record about to be moved.
+void prefetch(const FileInfo& info) {
+    const auto* bytes = reinterpret_cast<const char*>(&info);
+    for (std::size_t line = 0; line < sizeof(FileInfo); line += 64)
+        __builtin_prefetch(bytes + line, 1);
+}
+
 // Puts the records in the order given, moving each record once along the cycles of the permutation
 // (records are large): order[i] is the position of the record that goes to i. Spends `order`.
+// The records of a cycle lie anywhere in memory: the ones a few steps ahead are fetched early, found
+// through `order` (small enough to stay in the cache), so that the waits for memory overlap.
 void applyOrder(std::vector<FileInfo>& infos, std::vector<std::uint32_t>& order) {
+    constexpr int kAhead = 8;
     for (std::uint32_t start = 0; start < order.size(); ++start) {
         if (order[start] == start)
             continue;
+        std::uint32_t ahead = start;
+        for (int step = 0; step < kAhead; ++step) {
+            ahead = order[ahead];
+            prefetch(infos[ahead]);
+        }
         FileInfo held = std::move(infos[start]);
         std::uint32_t target = start;
         while (order[target] != start) {
             const auto source = order[target];
+            // Past the cycle's end this wraps to records already moved: a harmless request.
+            ahead = order[ahead];
+            prefetch(infos[ahead]);
             infos[target] = std::move(infos[source]);
             order[target] = target;
             target = source;

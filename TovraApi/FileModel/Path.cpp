@@ -53,6 +53,26 @@ void appendNormalised(std::string& out, std::string_view text) {
     }
 }
 
+// "/", or "/" and names joined by single slashes, none of them "." or "..": what normalise() gives.
+bool isNormalised(std::string_view text) {
+    if (text.empty() || text.front() != '/')
+        return false;
+    if (text.size() == 1)
+        return true;
+    std::size_t start = 1;
+    for (;;) {
+        const auto* slash =
+            static_cast<const char*>(std::memchr(text.data() + start, '/', text.size() - start));
+        const std::size_t end = slash ? static_cast<std::size_t>(slash - text.data()) : text.size();
+        const std::string_view name = text.substr(start, end - start);
+        if (name.empty() || name == "." || name == "..")
+            return false;
+        if (!slash)
+            return true;
+        start = end + 1;
+    }
+}
+
 // text meets hasPathForm().
 std::string normalise(std::string_view text) {
     std::string out;
@@ -164,6 +184,9 @@ std::vector<std::size_t> dotsFromEnd(std::string_view name) {
 Path Path::get(std::string_view text) {
     if (!hasPathForm(text))
         throw POSIXErrors::of<EINVAL>();
+    // Most texts (a walk's paths, stored paths) are normal already: taken as they are.
+    if (isNormalised(text))
+        return Path(std::string(text));
     return Path(normalise(text));
 }
 

@@ -30,6 +30,11 @@ TEST(PathTest, GetNormalises) {
         {"/a/b/", "/a/b"},
         {"/./.", "/"},
         {"/a/..b/.c", "/a/..b/.c"},
+        {"/.a/.../b..", "/.a/.../b.."},
+        {"/a/b/.", "/a/b"},
+        {"/a/b/..", "/a"},
+        {"/a/b//", "/a/b"},
+        {"/a//", "/a"},
         // A file may be named "~": only a leading "~" is the home folder.
         {"/a/~", "/a/~"},
         {"/a/~/b", "/a/~/b"},

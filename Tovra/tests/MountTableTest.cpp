@@ -1,0 +1,116 @@
+#include "Tovra/FileSystems/MountTable.h"
+
+#include "TempFolder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gio/gunixmounts.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tovra {
+namespace {
+
+struct MountEntryFree {
+    void operator()(GUnixMountEntry* entry) const { g_unix_mount_free(entry); }
+};
+
+std::string textOf(const char* text) {
+    return text ? std::string(text) : std::string();
+}
+
+TEST(MountTableTest, AnswersAsGioDoesFromOneReading) {
+    test::TempFolder temp;
+    temp.write("file", "x");
+    std::filesystem::create_directories(temp / "folder");
+    std::filesystem::create_symlink("/proc", temp / "link");
+    const std::string paths[] = {"/",
+                                 "/proc",
+                                 "/proc/self/status",
+                                 "/proc/",
+                                 "/dev/shm",
+                                 "/sys/kernel",
+                                 temp.path(),
+                                 temp / "file",
+                                 temp / "folder/",
+                                 temp / "missing",
+                                 temp / "missing/deeper",
+                                 temp / "link",
+                                 temp / "link/self",
+                                 "/no such folder/x"};
+    const int readsBefore = MountTable::readCount();
+    for (const auto& path : paths) {
+        const std::unique_ptr<GUnixMountEntry, MountEntryFree> expected(
+            g_unix_mount_for(path.c_str(), nullptr));
+        const auto mount = MountTable::mountFor(path.c_str());
+        ASSERT_EQ(mount.has_value(), expected != nullptr) << path;
+        if (!expected)
+            continue;
+        EXPECT_EQ(mount->mountPath, textOf(g_unix_mount_get_mount_path(expected.get()))) << path;
+        EXPECT_EQ(mount->typeName, textOf(g_unix_mount_get_fs_type(expected.get()))) << path;
+        EXPECT_EQ(mount->devicePath, textOf(g_unix_mount_get_device_path(expected.get()))) << path;
+        EXPECT_EQ(mount->canEject, g_unix_mount_guess_can_eject(expected.get()) != FALSE) << path;
+    }
+    // At most the first look-up read the table (unless the system mounted something meanwhile).
+    EXPECT_LE(MountTable::readCount() - readsBefore, 1);
+}
+
+// In a child with a mount namespace of its own (private, so nothing reaches the system): mounts a tmpfs
+// on folder after a first look-up and checks that the next look-up sees it, and its removal. The exit
+// code tells the first failed step; 77: no namespace can be made here.
+int mountInChild(const std::string& folder, bool mount) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            ::_exit(77);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::_exit(77);
+        if (!mount)
+            ::_exit(0);
+        const auto before = MountTable::mountFor(folder.c_str());
+        const int reads = MountTable::readCount();
+        if (!before || reads < 1)
+            ::_exit(1);
+        if (::mount("none", folder.c_str(), "tmpfs", 0, nullptr) != 0)
+            ::_exit(77);
+        const auto inside = MountTable::mountFor((folder + "/new").c_str());
+        if (!inside || inside->mountPath != folder || inside->typeName != "tmpfs")
+            ::_exit(2);
+        if (MountTable::readCount() != reads + 1 || MountTable::mountFor(folder.c_str())->typeName != "tmpfs")
+            ::_exit(3);
+        if (MountTable::readCount() != reads + 1)
+            ::_exit(4);
+        ::umount(folder.c_str());
+        const auto after = MountTable::mountFor(folder.c_str());
+        if (!after || after->mountPath != before->mountPath || MountTable::readCount() != reads + 2)
+            ::_exit(5);
+        ::_exit(0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return 99;
+    return WEXITSTATUS(status);
+}
+
+TEST(MountTableTest, ReadsTheTableAgainAfterEachChange) {
+    test::TempFolder temp;
+    const std::string folder = std::filesystem::canonical(temp.path()).string();
+    if (mountInChild(folder, false) == 77)
+        GTEST_SKIP() << "no mount namespace can be made here";
+    // A fresh process, whose table was never read.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const int code = mountInChild(folder, true);
+            std::filesystem::remove_all(folder);
+            std::exit(code);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+} // namespace tovra
