@@ -1,0 +1,74 @@
+// What a person types and picks in the built program lands where it was meant to.
+#include "GuiCheck.h"
+#include "Tovra/tests/TempFolder.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace tovra::gui {
+namespace {
+
+namespace fs = std::filesystem;
+
+void prepareRunFolder(const test::TempFolder& root) {
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+}
+
+void endProgram(QProcess& program) {
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    EXPECT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished();
+    }
+}
+
+bool typeText(const QString& text) {
+    return xdotool({"type", "--delay", "40", text});
+}
+
+// The copy prompt keeps the typed path after the "Go to" menu closed.
+TEST(TypedInputCheck, TheCopyPromptKeepsTheTypedPathAfterTheGoToMenu) {
+    test::TempFolder root;
+    root.write("home/src/x.txt", "x");
+    fs::create_directories(root / "home/dst/sub1");
+    fs::create_directories(root / "home/dst/sub2");
+    root.write("config/org.dovel.tovra/conf.nodra", "behavior {\n    setCurrentPathAsWindowTitle: true\n}\n");
+    prepareRunFolder(root);
+    QProcess program;
+    const QString window =
+        startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home"));
+    ASSERT_FALSE(window.isEmpty());
+    QString title;
+    // Home lists dst and src below the go-up row: the right pane enters dst, the left one src.
+    ASSERT_TRUE(pressKeys({"Tab", "End", "Up", "Return"}));
+    ASSERT_TRUE(waitForTitleEnding(window, "dst)", title)) << title.toStdString();
+    ASSERT_TRUE(pressKeys({"Tab", "End", "Return"}));
+    ASSERT_TRUE(waitForTitleEnding(window, "src)", title)) << title.toStdString();
+
+    // F5 on x.txt; the typed text replaces the selected target, Tab lists sub1 and sub2, Escape closes the
+    // list and typing goes on where it stopped.
+    ASSERT_TRUE(pressKeys({"End", "F5"}));
+    ASSERT_TRUE(programWindowsBecome(program, 2)) << "no copy prompt";
+    ASSERT_TRUE(typeText(QString::fromStdString(root / "home/dst/s")));
+    ASSERT_TRUE(pressKey("Tab"));
+    ASSERT_TRUE(programWindowsBecome(program, 3)) << "no Go to menu";
+    saveScreenshot("copy-prompt-go-to.png");
+    ASSERT_TRUE(pressKey("Escape"));
+    ASSERT_TRUE(programWindowsBecome(program, 2));
+    ASSERT_TRUE(typeText("ub1/"));
+    saveScreenshot("copy-prompt-typed.png");
+    ASSERT_TRUE(pressKey("Return"));
+    EXPECT_TRUE(waitFor([&] { return fs::exists(root / "home/dst/sub1/x.txt"); }, 10000))
+        << "the typed path was lost";
+    endProgram(program);
+}
+
+} // namespace
+} // namespace tovra::gui
