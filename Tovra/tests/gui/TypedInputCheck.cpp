@@ -70,5 +70,32 @@ TEST(TypedInputCheck, TheCopyPromptKeepsTheTypedPathAfterTheGoToMenu) {
     endProgram(program);
 }
 
+// The editor's find bar leaves the caret where it was when nothing matches.
+TEST(TypedInputCheck, FindingNothingInThePreferencesKeepsTheCaret) {
+    test::TempFolder root;
+    const std::string conf = "config/org.dovel.tovra/conf.nodra";
+    const std::string original = "// mine\nbehavior {\n    relativeDate: true\n}\n";
+    root.write(conf, original);
+    fs::create_directories(root / "home");
+    prepareRunFolder(root);
+    QProcess program;
+    ASSERT_FALSE(startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                                      QString::fromStdString(root / "home"))
+                     .isEmpty());
+
+    ASSERT_TRUE(pressKey("ctrl+comma"));
+    ASSERT_TRUE(focusWindowNamed("Preferences"));
+    // The caret on the empty last line of the user side; a search that finds nothing; then typing.
+    ASSERT_TRUE(pressKeys({"ctrl+End", "ctrl+f"}));
+    ASSERT_TRUE(typeText("zzzz"));
+    ASSERT_TRUE(pressKeys({"Return", "Escape"}));
+    ASSERT_TRUE(typeText("// kept"));
+    saveScreenshot("preferences-find-nothing.png");
+    ASSERT_TRUE(pressKey("ctrl+s"));
+    EXPECT_TRUE(waitFor([&] { return test::readFile(root / conf) != original; }, 10000));
+    EXPECT_EQ(test::readFile(root / conf), original + "// kept");
+    endProgram(program);
+}
+
 } // namespace
 } // namespace tovra::gui
