@@ -97,5 +97,32 @@ TEST(TypedInputCheck, FindingNothingInThePreferencesKeepsTheCaret) {
     endProgram(program);
 }
 
+// Ctrl with a punctuation key reaches the terminal's shell as the plain character.
+TEST(TypedInputCheck, CtrlWithPunctuationTypesThePlainCharacterInTheTerminal) {
+    test::TempFolder root;
+    fs::create_directories(root / "home");
+    prepareRunFolder(root);
+    const std::string home = root / "home";
+    QProcessEnvironment environment = programEnvironment(QString::fromStdString(root.path()));
+    environment.insert("SHELL", "/bin/sh");
+    environment.insert("ENV", "");
+    QProcess program;
+    ASSERT_FALSE(startAndFocusProgram(program, environment, QString::fromStdString(home)).isEmpty());
+
+    ASSERT_TRUE(pressKey("ctrl+alt+t"));
+    const QString canonical = QFileInfo(QString::fromStdString(home)).canonicalFilePath();
+    ASSERT_TRUE(waitFor([&] { return childFolders(program).contains(canonical); }, 10000)) << "no shell";
+    ASSERT_TRUE(typeText("echo a"));
+    ASSERT_TRUE(pressKey("ctrl+comma"));
+    ASSERT_TRUE(typeText("b"));
+    ASSERT_TRUE(pressKey("ctrl+period"));
+    ASSERT_TRUE(typeText("c > typed"));
+    saveScreenshot("terminal-ctrl-punctuation.png");
+    ASSERT_TRUE(pressKey("Return"));
+    EXPECT_TRUE(waitFor([&] { return test::readFile(home + "/typed") == "a,b.c\n"; }, 10000))
+        << test::readFile(home + "/typed");
+    endProgram(program);
+}
+
 } // namespace
 } // namespace tovra::gui
