@@ -117,23 +117,34 @@ TEST_F(HelpActionsTest, FeedbackWritesAMailOrNamesTheAddress) {
     EXPECT_EQ(alerts.size(), 2u);
 }
 
-TEST_F(HelpActionsTest, PagesOpenOnTheWebSiteAndFailuresAreLogged) {
+TEST_F(HelpActionsTest, PagesOpenOnTheWebSiteAndFailuresShowTheCantOpenAlert) {
     const std::vector<std::pair<std::string, std::string>> cases{
         {"core.documentation", "https://tovra.dovel.org/docs"},
         {"core.changelog", "https://tovra.dovel.org/changelog/"},
         {"core.patreon", "https://tovra.dovel.org/support"},
     };
-    workspace->failure = "no handler";
     for (const auto& [id, uri] : cases) {
         SCOPED_TRACE(id);
         workspace->calls.clear();
+        workspace->failure.clear();
+        alerts.clear();
         apply(id);
         EXPECT_EQ(workspace->calls, std::vector<std::string>{uri});
+        EXPECT_TRUE(alerts.empty()) << "opened";
+
+        workspace->failure = "Operation not supported";
+        apply(id);
+        EXPECT_EQ(alerts, std::vector<std::string>{"Can't open " + uri + "|Operation not supported|Close"});
     }
-    EXPECT_EQ(log.sink().texts().size(), cases.size());
-    EXPECT_TRUE(alerts.empty());
     // The support page switches the prompt off for good.
     EXPECT_EQ(TovraState::supportPromptLaunches().value(), -1);
+
+    // Without a workspace the alert says so too.
+    alerts.clear();
+    workspace = nullptr;
+    apply("core.documentation");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].rfind("Can't open https://tovra.dovel.org/docs|", 0), 0u) << alerts[0];
 }
 
 TEST_F(HelpActionsTest, EachTutorialRunOpensAWindowAndUpdatesRunWithoutAWindow) {

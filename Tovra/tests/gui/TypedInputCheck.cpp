@@ -124,5 +124,22 @@ TEST(TypedInputCheck, CtrlWithPunctuationTypesThePlainCharacterInTheTerminal) {
     endProgram(program);
 }
 
+// Without a handler for web addresses, F1 (the documentation) says it can't open the page.
+TEST(TypedInputCheck, APageThatCannotBeOpenedIsToldInAnAlert) {
+    test::TempFolder root;
+    fs::create_directories(root / "home");
+    prepareRunFolder(root);
+    QProcess program;
+    ASSERT_FALSE(startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                                      QString::fromStdString(root / "home"))
+                     .isEmpty());
+    ASSERT_TRUE(pressKey("F1"));
+    EXPECT_TRUE(programWindowsBecome(program, 2)) << "no alert";
+    saveScreenshot("cant-open-page.png");
+    ASSERT_TRUE(pressKey("Escape"));
+    EXPECT_TRUE(programWindowsBecome(program, 1));
+    endProgram(program);
+}
+
 } // namespace
 } // namespace tovra::gui
