@@ -124,6 +124,50 @@ TEST(TypedInputCheck, CtrlWithPunctuationTypesThePlainCharacterInTheTerminal) {
     endProgram(program);
 }
 
+// The folder menu's Get Info and Reveal in File Manager hand the folder to the file manager: without one on
+// the session bus, the default application of folders, here a recorder, opens the folder's parent.
+TEST(TypedInputCheck, TheFolderMenuGetsInfoAndRevealsTheFolder) {
+    test::TempFolder root;
+    fs::create_directories(root / "home/shown");
+    const std::string recorded = root / "recorded";
+    const std::string script = root.write(
+        "recorder.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + recorded + "'; done\n");
+    fs::permissions(script, fs::perms::owner_all);
+    root.write("data/applications/recorder.desktop",
+               "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + script +
+                   " %F\nMimeType=inode/directory;\n");
+    root.write("config/mimeapps.list", "[Default Applications]\ninode/directory=recorder.desktop\n");
+    root.write("config/org.dovel.tovra/conf.nodra",
+               "keyBindings {\n    \"Ctrl+Alt+M\": \"core.context.menu.folder\"\n}\n");
+    prepareRunFolder(root);
+    QProcess program;
+    ASSERT_FALSE(startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                                      QString::fromStdString(root / "home"))
+                     .isEmpty());
+    // The pane enters home/shown, whose parent the recorder is to get.
+    ASSERT_TRUE(pressKeys({"End", "Return"}));
+    awaitFileEvents();
+
+    // New Folder, New File, Edit Folder, Refresh, then the information section.
+    const std::string line = root / "home" + "\n";
+    ASSERT_TRUE(pressKey("ctrl+alt+m"));
+    ASSERT_TRUE(programWindowsBecome(program, 2)) << "no folder menu";
+    ASSERT_TRUE(pressKeys({"Down", "Down", "Down", "Down", "Down"}));
+    saveScreenshot("folder-menu-get-info.png");
+    ASSERT_TRUE(pressKey("Return"));
+    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == line; }, 10000)) << test::readFile(recorded);
+
+    ASSERT_TRUE(programWindowsBecome(program, 1));
+    ASSERT_TRUE(pressKey("ctrl+alt+m"));
+    ASSERT_TRUE(programWindowsBecome(program, 2)) << "no folder menu";
+    ASSERT_TRUE(pressKeys({"Down", "Down", "Down", "Down", "Down", "Down"}));
+    saveScreenshot("folder-menu-reveal.png");
+    ASSERT_TRUE(pressKey("Return"));
+    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == line + line; }, 10000))
+        << test::readFile(recorded);
+    endProgram(program);
+}
+
 // Without a handler for web addresses, F1 (the documentation) says it can't open the page.
 TEST(TypedInputCheck, APageThatCannotBeOpenedIsToldInAnAlert) {
     test::TempFolder root;
