@@ -6,6 +6,7 @@
 #include "Tovra/Editors/SplitViewForPreferencesEditor.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
+#include "TovraApi/UI/Action.h"
 #include "TovraApi/UI/ActionRepository.h"
 
 #include <QSplitter>
