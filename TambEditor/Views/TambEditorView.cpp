@@ -44,12 +44,15 @@ void TambEditorView::findNext(bool backward) {
     if (find->text().isEmpty())
         return;
     const auto flags = backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
-    if (!text->find(find->text(), flags)) { // wrap around
-        QTextCursor cursor = text->textCursor();
-        cursor.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
-        text->setTextCursor(cursor);
-        text->find(find->text(), flags);
-    }
+    if (text->find(find->text(), flags))
+        return;
+    // Wrap around; with no match at all the caret and the selection stay where they were.
+    const QTextCursor before = text->textCursor();
+    QTextCursor cursor = before;
+    cursor.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
+    text->setTextCursor(cursor);
+    if (!text->find(find->text(), flags))
+        text->setTextCursor(before);
 }
 
 bool TambEditorView::eventFilter(QObject* watched, QEvent* event) {

@@ -40,3 +40,28 @@ TEST(TambEditorView, FindBarFindsForwardAndBackwardAndHidesOnEscape) {
     EXPECT_FALSE(editor.findField()->isVisible());
     EXPECT_EQ(editor.string(), "b a b a b") << "finding changes no text";
 }
+
+// Nothing found, in either direction: the caret and the selection stay, and typing goes where it was.
+TEST(TambEditorView, FindingNothingKeepsTheCaretAndSelection) {
+    for (const bool backward : {false, true}) {
+        SCOPED_TRACE(backward);
+        TambEditorView editor;
+        editor.resize(400, 300);
+        editor.show();
+        editor.setString("one\ntwo\nthree");
+        editor.textView()->setFocus();
+        editor.textView()->setSelection({5, 2});
+
+        QTest::keySequence(editor.textView(), QKeySequence::Find);
+        QTest::keyClicks(editor.findField(), "zzzz");
+        QTest::keyClick(editor.findField(), Qt::Key_Return, backward ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_EQ(editor.textView()->selection(), (TextRange{5, 2}));
+        QTest::keyClick(editor.findField(), Qt::Key_Escape);
+        editor.textView()->setSelection({7, 0});
+        QTest::keySequence(editor.textView(), QKeySequence::Find);
+        QTest::keyClick(editor.findField(), Qt::Key_Return);
+        QTest::keyClick(editor.findField(), Qt::Key_Escape);
+        QTest::keyClicks(editor.textView(), "Q");
+        EXPECT_EQ(editor.string(), "one\ntwoQ\nthree");
+    }
+}

@@ -6,9 +6,9 @@
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/Alerts.h"
 #include "TovraApi/UI/MutableListModel.h"
-#include "TovraApi/UI/NotificationMessage.h"
 #include "TovraApi/UI/PaneContext.h"
 #include "TovraApi/UI/PaneView.h"
+#include "TovraApi/UI/StatusText.h"
 #include "TovraApi/UI/TabManager.h"
 #include "TovraApi/UI/WeakActionContext.h"
 #include "TovraApi/UI/WindowContext.h"
@@ -90,7 +90,8 @@ void NavigateToOriginalFileInNewTabAction::showOriginal(const File& original,
     if (!pane || !tabs || tabs->open(original, std::nullopt, pane))
         return;
     if (const auto view = pane->view())
-        view->showNotification(NotificationMessage(*this, "Tab limit exceeded."));
+        view->addStatusText(std::make_shared<StatusText>(id() + ".message", "Tab limit exceeded.",
+                                                         StatusText::Position::beginning));
 }
 
 } // namespace tovra

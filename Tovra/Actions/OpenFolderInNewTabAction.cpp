@@ -3,9 +3,9 @@
 #include "Tovra/Panes/ActiveModel.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/MutableListModel.h"
-#include "TovraApi/UI/NotificationMessage.h"
 #include "TovraApi/UI/PaneContext.h"
 #include "TovraApi/UI/PaneView.h"
+#include "TovraApi/UI/StatusText.h"
 #include "TovraApi/UI/TabManager.h"
 #include "TovraApi/UI/WindowContext.h"
 
@@ -46,7 +46,8 @@ void OpenFolderInNewTabAction::apply(const ActionContext& context) const {
     if (!tabs || tabs->open(*folder, std::nullopt, context.activePane))
         return;
     if (const auto view = context.activePane->view())
-        view->showNotification(NotificationMessage(*this, "Tab limit exceeded."));
+        view->addStatusText(std::make_shared<StatusText>(id() + ".message", "Tab limit exceeded.",
+                                                         StatusText::Position::beginning));
 }
 
 } // namespace tovra

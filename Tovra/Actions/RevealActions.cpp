@@ -1,6 +1,7 @@
 #include "Tovra/Actions/RevealActions.h"
 
 #include "Tovra/Config/Workspace.h"
+#include "Tovra/Config/WorkspaceFailureAlert.h"
 #include "Tovra/Panes/ActiveModel.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
@@ -8,6 +9,7 @@
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/MutableListModel.h"
 #include "TovraApi/UI/PaneContext.h"
+#include "TovraApi/UI/WindowContext.h"
 
 namespace tovra {
 
@@ -47,18 +49,24 @@ void RevealInFinderAction::apply(const ActionContext& context) const {
     const auto workspace = m_workspace ? m_workspace() : nullptr;
     if (!workspace)
         return;
+    QWidget* window = context.window ? context.window->nativeWindow() : nullptr;
+    const auto show = [&](const File& file) {
+        const std::string path = file.path().rawValue();
+        workspace->showItems({path}, alertWhenNotOpened(path, window));
+    };
     if (context.args.hasSource()) {
         if (const auto file = context.args.getSource(); isOnLocalDisk(file))
-            workspace->showItems({file->path().rawValue()}, nullptr);
+            show(*file);
         return;
     }
     const auto model = activeModel(context);
     if (!model)
         return;
     if (const auto file = model->currentFile(); isOnLocalDisk(file))
-        workspace->showItems({file->path().rawValue()}, nullptr);
+        show(*file);
     else if (const auto folder = model->folder(); isOnLocalDisk(folder))
-        workspace->openWithDefaultApplications({folder->path().rawValue()}, nullptr);
+        workspace->openWithDefaultApplications({folder->path().rawValue()},
+                                               alertWhenNotOpened(folder->path().rawValue(), window));
 }
 
 OpenGetInfoAction::OpenGetInfoAction(WorkspaceSource workspace) : m_workspace(std::move(workspace)) {}
@@ -85,17 +93,18 @@ void OpenGetInfoAction::apply(const ActionContext& context) const {
         files = *sources;
     else if (const auto model = activeModel(context))
         files = model->activeFiles();
-    showFinderInfoWindow(files, m_workspace ? m_workspace() : nullptr);
+    showFinderInfoWindow(files, m_workspace ? m_workspace() : nullptr,
+                         context.window ? context.window->nativeWindow() : nullptr);
 }
 
 void OpenGetInfoAction::showFinderInfoWindow(const std::vector<File>& files,
-                                             const std::shared_ptr<Workspace>& workspace) {
+                                             const std::shared_ptr<Workspace>& workspace, QWidget* window) {
     std::vector<std::string> paths;
     for (const auto& file : files)
         if (isOnLocalDisk(file))
             paths.push_back(file.path().rawValue());
     if (!paths.empty() && workspace)
-        workspace->showItemProperties(paths, nullptr);
+        workspace->showItemProperties(paths, alertWhenNotOpened(paths.front(), window));
 }
 
 } // namespace tovra

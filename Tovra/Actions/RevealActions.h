@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+class QWidget;
+
 namespace tovra {
 
 class Workspace;
@@ -50,9 +52,10 @@ public:
     void apply(const ActionContext& context) const override;
     void setup(QAction&, const ActionContext&) const override {}
 
-    // The local files, in order, in one request; none does nothing.
+    // The local files, in order, in one request; none does nothing. A failure shows the "Can't open" alert,
+    // on window when one is given.
     static void showFinderInfoWindow(const std::vector<File>& files,
-                                     const std::shared_ptr<Workspace>& workspace);
+                                     const std::shared_ptr<Workspace>& workspace, QWidget* window = nullptr);
 
 private:
     WorkspaceSource m_workspace;

@@ -1,5 +1,6 @@
 #include "Tovra/Menus/ContextMenuActionBase.h"
 
+#include "Tovra/Actions/RevealActions.h"
 #include "Tovra/ListView/ListView.h"
 #include "Tovra/Menus/OpenWithAction.h"
 #include "Tovra/Menus/ShareAction.h"
@@ -30,7 +31,8 @@ ContextMenuActionBase::Environment ContextMenuActionBase::Environment::standard(
     return {[]() -> std::shared_ptr<ActionRepository> {
                 return Internal::isGlobalContextSet() ? globalContext()->actionRepository() : nullptr;
             },
-            std::move(providers), std::move(openWith),
+            std::move(providers),
+            std::move(openWith),
             []() -> const QMimeData* {
                 const auto* clipboard = QGuiApplication::clipboard();
                 return clipboard ? clipboard->mimeData() : nullptr;
@@ -38,7 +40,8 @@ ContextMenuActionBase::Environment ContextMenuActionBase::Environment::standard(
             [] {
                 static const auto services = SharingServices::make();
                 return services;
-            }};
+            },
+            standardWorkspaceSource()};
 }
 
 ContextMenuActionBase::GroupedItems

@@ -20,6 +20,7 @@ class ActionRepository;
 class ContextMenuItemProvider;
 class OpenWithAction;
 class WeakActionContext;
+class Workspace;
 
 // What the file and folder context menus share: sections of built-in items, each followed by the items the
 // providers contribute for its category, every item bound weakly to the window and panes of the moment the
@@ -33,8 +34,11 @@ public:
         // The clipboard's content, or null.
         std::function<const QMimeData*()> clipboard;
         std::function<std::shared_ptr<SharingServices>()> sharing;
+        // Reveals folders and shows their information; null when there is none.
+        std::function<std::shared_ptr<Workspace>()> workspace;
 
-        // The global context's actions, the given providers, the system clipboard and xdg-email.
+        // The global context's actions, the given providers, the system clipboard, xdg-email and the
+        // global context's workspace.
         static Environment
         standard(std::function<std::vector<std::shared_ptr<ContextMenuItemProvider>>()> providers,
                  std::shared_ptr<OpenWithAction> openWith);

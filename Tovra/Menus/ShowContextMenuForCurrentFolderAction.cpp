@@ -1,15 +1,20 @@
 #include "Tovra/Menus/ShowContextMenuForCurrentFolderAction.h"
 
 #include "Tovra/Actions/ClipboardActions.h"
+#include "Tovra/Actions/RevealActions.h"
+#include "Tovra/Config/Workspace.h"
+#include "Tovra/Config/WorkspaceFailureAlert.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/MenuAdditions.h"
 #include "TovraApi/UI/MutableListModel.h"
 #include "TovraApi/UI/PaneContext.h"
 #include "TovraApi/UI/WeakActionContext.h"
+#include "TovraApi/UI/WindowContext.h"
 
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 
 namespace tovra {
@@ -64,8 +69,29 @@ std::unique_ptr<QMenu> ShowContextMenuForCurrentFolderAction::buildMenu(const Ac
     addActionItem(m, "Refresh", "core.refresh", weak);
     MenuAdditions::addSeparatorIfNeeded(m);
     addContributedItems(m, Category::processors, items, weak);
-    // Information windows and revealing in another file manager are not offered on this desktop yet.
-    addContextMenuSection(m, Category::info, {}, items, weak);
+    addContextMenuSection(
+        m, Category::info,
+        [&] {
+            if (!local)
+                return;
+            // Plain items on the folder itself, kept from the moment the menu was built.
+            const auto workspace = environment().workspace;
+            QPointer<QWidget> window = context.window ? context.window->nativeWindow() : nullptr;
+            MenuAdditions::addItem(m, "Get Info", {}, [workspace, window, file = folder->file] {
+                OpenGetInfoAction::showFinderInfoWindow({file}, workspace ? workspace() : nullptr, window);
+            });
+            MenuAdditions::addItem(m, RevealInFinderAction::shared()->name(), {},
+                                   [workspace, window, path = folder->path().rawValue()] {
+                                       if (const auto shared = workspace ? workspace() : nullptr)
+                                           shared->showItems({path}, alertWhenNotOpened(path, window));
+                                   });
+            if (auto share = makeShareMenu({folder->path().rawValue()})) {
+                auto* owned = share.release();
+                owned->setParent(&m, owned->windowFlags());
+                MenuAdditions::addSubmenu(m, "Share", owned);
+            }
+        },
+        items, weak);
     addContextMenuSection(
         m, Category::util,
         [&] {

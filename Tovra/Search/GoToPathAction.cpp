@@ -1,5 +1,7 @@
 #include "Tovra/Search/GoToPathAction.h"
 
+#include "Platform/Dispatch/GlobalQueue.h"
+#include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/Panes/ActiveModel.h"
 #include "Tovra/Search/CompletionTextField.h"
 #include "Tovra/Search/FilePathCompleter.h"
@@ -10,6 +12,9 @@
 #include "TovraApi/UI/MutableListModel.h"
 #include "TovraApi/UI/PaneContext.h"
 #include "TovraApi/UI/WindowContext.h"
+
+#include <exception>
+#include <optional>
 
 namespace tovra {
 
@@ -23,29 +28,54 @@ std::shared_ptr<TextInputDialog> GoToPathAction::prompt(const ActionContext& con
     const auto model = activeModel(context);
     const auto info = model ? model->folderInfo() : std::nullopt;
     const File start = info ? info->file : m_environment.localRoot();
+    // A folder of another file system (an archive on a local disk carries that disk's device) is not local.
     const bool isLocal =
-        !info || (info->deviceInfo && info->deviceInfo->flags().contains(StorageDeviceFlags::local));
+        !info || (info->deviceInfo && info->deviceInfo->flags().contains(StorageDeviceFlags::local) &&
+                  start.fileSystem() && start.fileSystem()->isLocal());
 
     auto dialog = TextInputDialog::make(m_environment.dialog);
     dialog->titleText = "Go to Path";
     dialog->labelText = "Path:";
     dialog->proceedText = "Go";
     dialog->inputText = QString::fromStdString(start.path().rawValue());
-    dialog->proceedAction = [start,
+    dialog->proceedAction = [start, isLocal, localRoot = m_environment.localRoot,
                              pane = std::weak_ptr<PaneContext>(context.activePane)](TextInputDialog& dialog) {
         const std::string text = dialog.inputText.toStdString();
         if (text.empty())
             return;
         dialog.close();
-        const auto target = pane.lock();
-        const auto targetModel = target ? target->model() : nullptr;
-        if (!targetModel)
-            return;
+        const auto load = [pane](const File& file) {
+            const auto target = pane.lock();
+            if (const auto targetModel = target ? target->model() : nullptr)
+                targetModel->load(file);
+        };
         // Text with a zero byte names no file.
+        std::optional<File> target, outside;
         try {
-            targetModel->load(start.resolveTypedText(text));
+            target = start.resolveTypedText(text);
+            if (!isLocal && localRoot && (text.starts_with('/') || text == "~" || text.starts_with("~/")))
+                outside = localRoot().resolveTypedText(text);
         } catch (const TovraError&) {
         }
+        if (!target)
+            return;
+        if (!outside) {
+            load(*target);
+            return;
+        }
+        // Outside a local folder, a full path that is not there but on the local disk leads out (of an
+        // archive, say). Both are looked up off the main thread.
+        platform::ThreadPool::global().async([target = *target, outside = *outside, load] {
+            const auto exists = [](const File& file) {
+                try {
+                    return file.exists();
+                } catch (const std::exception&) {
+                    return false;
+                }
+            };
+            const File chosen = !exists(target) && exists(outside) ? outside : target;
+            platform::MainQueue::shared().async([chosen, load] { load(chosen); });
+        });
     };
     dialog->validator = [start, isLocal](const std::string& text, const std::atomic<bool>&) {
         if (text.empty())

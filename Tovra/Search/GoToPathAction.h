@@ -11,7 +11,7 @@ class File;
 
 // "core.go": asks for a path, absolute or relative to the active pane's folder ("~" is home), and loads
 // it into that pane. On a local folder only an existing path can be confirmed, with completion; elsewhere
-// any text.
+// any text, and a full path that the folder's file system lacks but the local disk has loads the local one.
 class GoToPathAction final : public Action {
 public:
     struct Environment {

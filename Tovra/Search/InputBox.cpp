@@ -84,6 +84,7 @@ void InputBox::beginSheet(QWidget* parent) {
     QWidget* view = makeView();
     m_textView->inputBox = shared_from_this();
     m_textView->setText(m_defaultValue);
+    m_textView->selectOnNextFocus();
     m_progressBar->hide();
     m_messageView->setText(m_message);
     m_okButton->setText(m_okButtonText);
@@ -128,8 +129,9 @@ void InputBox::onCancelPressedAction() {
 
 void InputBoxTextField::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
-    if (!inputBox || !inputBox->selectionHandler)
+    if (!m_selectionPending || !inputBox || !inputBox->selectionHandler)
         return;
+    m_selectionPending = false;
     const auto [location, length] = inputBox->selectionHandler(text());
     if (location < 0 || length < 0 || length < location)
         return;

@@ -20,8 +20,8 @@ namespace tovra {
 class InputBox;
 class SheetWindow;
 
-// The input field of an InputBox: holds its box while the box is shown, selects on focus and completes on
-// Tab.
+// The input field of an InputBox: holds its box while the box is shown, selects on its first focus and
+// completes on Tab.
 class InputBoxTextField final : public QLineEdit {
     Q_OBJECT
 public:
@@ -33,6 +33,9 @@ public:
     // Offers that arrive after the text has changed are dropped.
     void complete();
     void onCompletionItemSelected(const QString& text);
+    // The next focus-in applies the box's selection: once, as the sheet opens. Later ones (a closed
+    // completion menu, the window activated again) keep what was typed.
+    void selectOnNextFocus() { m_selectionPending = true; }
 
 protected:
     void showCompletionOffers(const std::vector<std::pair<QString, QString>>& offers);
@@ -41,6 +44,7 @@ protected:
 
 private:
     std::uint64_t m_completionRequest = 0;
+    bool m_selectionPending = false;
 };
 
 // The sheet that asks for one line of text: a message, a field with the default value partly selected, OK

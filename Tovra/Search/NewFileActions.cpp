@@ -54,7 +54,7 @@ void Internal::NewItemAction::apply(const ActionContext& context) const {
         return isAcceptable(base, isLocal, isFolder, text);
     };
     if (isLocal)
-        dialog->completer = FilePathCompleter{base, true}.completer();
+        dialog->completer = FilePathCompleter{base, false}.completer();
     dialog->proceedAction = [environment = m_environment, context = context.toWeak(), base,
                              isFolder](TextInputDialog& self) {
         const std::string text = fieldText::toBytes(self.inputText);

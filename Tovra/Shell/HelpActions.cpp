@@ -2,6 +2,7 @@
 
 #include "Platform/Log/Log.h"
 #include "Tovra/Config/Workspace.h"
+#include "Tovra/Config/WorkspaceFailureAlert.h"
 #include "Tovra/Shell/AppDelegate.h"
 #include "Tovra/Shell/LaunchPrompts.h"
 #include "Tovra/Shell/PatreonViewController.h"
@@ -51,15 +52,13 @@ HelpEnvironment HelpEnvironment::running() {
 }
 
 void HelpEnvironment::openPage(const std::string& uri) const {
+    auto report = alertWhenNotOpened(uri, frontWindow ? frontWindow() : nullptr, runAlert);
     const auto shared = workspace ? workspace() : nullptr;
     if (!shared) {
-        platform::logWarning("tovra: can't open " + uri + ": no workspace");
+        report("No application can open addresses here");
         return;
     }
-    shared->openUri(uri, [uri](const std::string& error) {
-        if (!error.empty())
-            platform::logWarning("tovra: can't open " + uri + ": " + error);
-    });
+    shared->openUri(uri, std::move(report));
 }
 
 void HelpEnvironment::supportStep() const {

@@ -38,7 +38,7 @@ struct HelpEnvironment {
 
     static HelpEnvironment running();
 
-    // Opens the address through the workspace; a failure is logged.
+    // Opens the address through the workspace; a failure shows the "Can't open" alert with the reason.
     void openPage(const std::string& uri) const;
     // Writes -1 to the support prompt's counter (it never returns) and opens the support page.
     void supportStep() const;

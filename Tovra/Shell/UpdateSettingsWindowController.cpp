@@ -25,7 +25,9 @@ UpdateSettingsWindowController::UpdateSettingsWindowController(std::shared_ptr<U
     auto* buttons = new QDialogButtonBox;
     m_applyButton = buttons->addButton(QStringLiteral("Apply"), QDialogButtonBox::AcceptRole);
     auto* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    m_applyButton->setDefault(true);
+    // Return applies from any control, Cancel included.
+    m_applyButton->setAutoDefault(false);
+    cancel->setAutoDefault(false);
     layout->addWidget(buttons);
 
     m_checkForUpdatesSwitch->setChecked(m_updater && m_updater->automaticallyChecksForUpdates());
@@ -33,6 +35,9 @@ UpdateSettingsWindowController::UpdateSettingsWindowController(std::shared_ptr<U
 
     auto sheet = std::make_unique<SheetWindow>(QStringLiteral("Update Settings"), content, parent);
     m_sheet = sheet.get();
+    // Made the default once it is the dialog's: a default button set before is forgotten when it loses the
+    // focus.
+    m_applyButton->setDefault(true);
     QObject::connect(m_applyButton, &QPushButton::clicked, m_sheet, [this] { onApplyButtonPressed(); });
     QObject::connect(cancel, &QPushButton::clicked, m_sheet, [this] { onCancelButtonPressed(); });
     // Escape, Apply and Cancel end the dialog; deleting it lets the registry forget the controller.

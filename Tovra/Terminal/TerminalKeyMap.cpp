@@ -3,6 +3,7 @@
 #include "Tovra/Terminal/TerminalScreen.h"
 
 #include <QKeyEvent>
+#include <optional>
 #include <string>
 
 namespace tovra {
@@ -116,6 +117,32 @@ char32_t baseCharacter(const QKeyEvent& event) {
     return 0;
 }
 
+bool isKeypadKey(VTermKey key) {
+    return key >= VTERM_KEY_KP_0 && key <= VTERM_KEY_KP_EQUAL;
+}
+
+// What Ctrl makes of a character that is no letter, as xterm and VTE send it by default: the classic
+// control characters of the digit row and the slash; none for the others.
+std::optional<char> ctrlPunctuation(char32_t c) {
+    switch (c) {
+    case '2':
+        return '\x00';
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+        return static_cast<char>(0x1b + (c - '3'));
+    case '8':
+    case '?':
+        return '\x7f';
+    case '/':
+        return '\x1f';
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 bool sendKeyToScreen(TerminalScreen& screen, const QKeyEvent& event) {
@@ -125,14 +152,26 @@ bool sendKeyToScreen(TerminalScreen& screen, const QKeyEvent& event) {
     if (key == Qt::Key_Backtab)
         modifiers = static_cast<VTermModifier>(modifiers | VTERM_MOD_SHIFT);
 
+    // libvterm writes a modified character, and Enter, Tab, Backspace, Escape and the keypad with Shift or
+    // Ctrl, in the CSI-u form, which a program has to ask for (a shell reads it as text). Terminals send
+    // them as they do by default: the key without those modifiers, Alt as a leading ESC.
+    const bool ctrl = qtModifiers & Qt::ControlModifier;
+    const bool alt = qtModifiers & Qt::AltModifier;
+    const std::string escape = alt ? "\x1b" : "";
+    const auto altOnly = alt ? VTERM_MOD_ALT : VTERM_MOD_NONE;
     const VTermKey special = specialKey(key, qtModifiers & Qt::KeypadModifier);
     if (special != VTERM_KEY_NONE) {
-        screen.sendKey(special, modifiers);
+        if (special == VTERM_KEY_BACKSPACE && ctrl)
+            screen.sendText(escape + "\x08");
+        else if (special == VTERM_KEY_ENTER || special == VTERM_KEY_BACKSPACE ||
+                 special == VTERM_KEY_ESCAPE ||
+                 (special == VTERM_KEY_TAB && !(modifiers & VTERM_MOD_SHIFT)) || isKeypadKey(special))
+            screen.sendKey(special, altOnly);
+        else
+            screen.sendKey(special, modifiers);
         return true;
     }
 
-    const bool ctrl = qtModifiers & Qt::ControlModifier;
-    const bool alt = qtModifiers & Qt::AltModifier;
     if (ctrl || alt) {
         char32_t c = baseCharacter(event);
         if (c == 0)
@@ -141,13 +180,17 @@ bool sendKeyToScreen(TerminalScreen& screen, const QKeyEvent& event) {
             c = c - 'A' + 'a';
         // Ctrl with a letter or one of @ [ \ ] ^ _ and space is a control character, as terminals send it.
         if (ctrl && ((c >= 'a' && c <= 'z') || (c >= '@' && c <= '_') || c == ' ')) {
-            std::string bytes = alt ? "\x1b" : "";
-            bytes += static_cast<char>(c & 0x1f);
-            screen.sendText(bytes);
+            screen.sendText(escape + static_cast<char>(c & 0x1f));
             return true;
         }
-        // Shift is in the character already.
-        screen.sendChar(c, static_cast<VTermModifier>(modifiers & ~VTERM_MOD_SHIFT));
+        if (const auto control = ctrl ? ctrlPunctuation(c) : std::nullopt) {
+            screen.sendText(escape + *control);
+            return true;
+        }
+        // Any other character goes as it is (Shift is in it already).
+        if (alt)
+            screen.sendText(escape);
+        screen.sendChar(c, VTERM_MOD_NONE);
         return true;
     }
 

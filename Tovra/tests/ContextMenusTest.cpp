@@ -1,3 +1,4 @@
+#include "Tovra/Config/Workspace.h"
 #include "Tovra/FileSystems/DiskUsageContextMenuItemProvider.h"
 #include "Tovra/Menus/OpenWithAction.h"
 #include "Tovra/Menus/ShowContextMenuAction.h"
@@ -86,6 +87,24 @@ public:
     std::vector<std::string> performed;
 };
 
+// Records the folders the file manager was asked to show.
+class RevealRecordingWorkspace final : public Workspace {
+public:
+    void openWithDefaultApplications(const std::vector<std::string>&, Completion) override {}
+    void openWithApplication(const std::string&, const std::vector<std::string>&, Completion) override {}
+    void showItems(const std::vector<std::string>& paths, Completion) override { record("show", paths); }
+    void showItemProperties(const std::vector<std::string>& paths, Completion) override {
+        record("info", paths);
+    }
+    std::vector<std::string> requests;
+
+private:
+    void record(const std::string& what, const std::vector<std::string>& paths) {
+        for (const auto& path : paths)
+            requests.push_back(what + " " + path);
+    }
+};
+
 struct ContextMenuFixture {
     ContextMenuFixture() {
         for (const auto& [id, name] : std::vector<std::pair<std::string, std::string>>{
@@ -122,10 +141,12 @@ struct ContextMenuFixture {
     }
 
     ContextMenuActionBase::Environment environment() {
-        return {[this] { return std::shared_ptr<ActionRepository>(actions); }, [this] { return providers; },
+        return {[this] { return std::shared_ptr<ActionRepository>(actions); },
+                [this] { return providers; },
                 std::make_shared<OpenWithAction>(OpenWithAction::Environment{}),
                 [this]() -> const QMimeData* { return mime.get(); },
-                [this] { return std::shared_ptr<SharingServices>(sharing); }};
+                [this] { return std::shared_ptr<SharingServices>(sharing); },
+                [this] { return std::shared_ptr<Workspace>(workspace); }};
     }
 
     FileInfo info(test::TestFileSystem& fileSystem, const std::string& path) {
@@ -150,6 +171,7 @@ struct ContextMenuFixture {
     std::vector<std::shared_ptr<ContextMenuItemProvider>> providers;
     std::unique_ptr<QMimeData> mime = std::make_unique<QMimeData>();
     std::shared_ptr<FakeSharing> sharing = std::make_shared<FakeSharing>();
+    std::shared_ptr<RevealRecordingWorkspace> workspace = std::make_shared<RevealRecordingWorkspace>();
     std::shared_ptr<test::TestFileSystem> local = test::TestFileSystem::make({.isLocal = true});
     std::shared_ptr<test::TestFileSystem> archive =
         test::TestFileSystem::make({.name = "a.zip", .features = {}});
@@ -304,20 +326,23 @@ TEST(ContextMenusTest, FolderMenuSectionsFollowTheFolder) {
          false,
          true,
          {},
-         {"New Folder", "New File", "Paste", "—", "Edit Folder", "Refresh", "—", "Copy to Clipboard",
-          "Copy Folder Path", "Open External Terminal Here", "Analyze Disk Usage", "—"}},
+         {"New Folder", "New File", "Paste", "—", "Edit Folder", "Refresh", "—", "Get Info",
+          "Reveal in File Manager", "—", "Copy to Clipboard", "Copy Folder Path",
+          "Open External Terminal Here", "Analyze Disk Usage", "—"}},
         {"text only on the clipboard",
          false,
          false,
          {},
-         {"New Folder", "New File", "—", "Edit Folder", "Refresh", "—", "Copy to Clipboard",
-          "Copy Folder Path", "Open External Terminal Here", "Analyze Disk Usage", "—"}},
+         {"New Folder", "New File", "—", "Edit Folder", "Refresh", "—", "Get Info", "Reveal in File Manager",
+          "—", "Copy to Clipboard", "Copy Folder Path", "Open External Terminal Here", "Analyze Disk Usage",
+          "—"}},
         {"a processor after Refresh",
          false,
          false,
          {Category::processors},
-         {"New Folder", "New File", "—", "Edit Folder", "Refresh", "—", processors, "—", "Copy to Clipboard",
-          "Copy Folder Path", "Open External Terminal Here", "Analyze Disk Usage", "—"}},
+         {"New Folder", "New File", "—", "Edit Folder", "Refresh", "—", processors, "—", "Get Info",
+          "Reveal in File Manager", "—", "Copy to Clipboard", "Copy Folder Path",
+          "Open External Terminal Here", "Analyze Disk Usage", "—"}},
         {"inside an archive",
          true,
          false,
@@ -341,6 +366,21 @@ TEST(ContextMenusTest, FolderMenuSectionsFollowTheFolder) {
         ASSERT_TRUE(menu);
         EXPECT_EQ(contextTitles(*menu), c.expected);
     }
+}
+
+// Get Info and Reveal act on the folder the menu was built for, even when the pane moved on meanwhile.
+TEST(ContextMenusTest, FolderMenuInfoItemsHandTheFolderToTheFileManager) {
+    ContextMenuFixture f;
+    f.show(*f.local, "/home/me", {}, -1);
+    const ShowContextMenuForCurrentFolderAction action(f.environment());
+    const auto menu = action.buildMenu(f.panes.context());
+    ASSERT_TRUE(menu);
+    f.show(*f.local, "/home/me/docs", {}, -1);
+    ASSERT_TRUE(contextItem(*menu, "Get Info"));
+    ASSERT_TRUE(contextItem(*menu, "Reveal in File Manager"));
+    contextItem(*menu, "Get Info")->trigger();
+    contextItem(*menu, "Reveal in File Manager")->trigger();
+    EXPECT_EQ(f.workspace->requests, (Titles{"info /home/me", "show /home/me"}));
 }
 
 TEST(ContextMenusTest, FolderMenuWithoutAFolderShowsNothing) {

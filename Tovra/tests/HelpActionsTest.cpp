@@ -14,9 +14,14 @@
 #include "Tovra/tests/WidgetApplication.h"
 #include "TovraApi/UI/ActionContext.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace tovra {
@@ -117,23 +122,34 @@ TEST_F(HelpActionsTest, FeedbackWritesAMailOrNamesTheAddress) {
     EXPECT_EQ(alerts.size(), 2u);
 }
 
-TEST_F(HelpActionsTest, PagesOpenOnTheWebSiteAndFailuresAreLogged) {
+TEST_F(HelpActionsTest, PagesOpenOnTheWebSiteAndFailuresShowTheCantOpenAlert) {
     const std::vector<std::pair<std::string, std::string>> cases{
         {"core.documentation", "https://tovra.dovel.org/docs"},
         {"core.changelog", "https://tovra.dovel.org/changelog/"},
         {"core.patreon", "https://tovra.dovel.org/support"},
     };
-    workspace->failure = "no handler";
     for (const auto& [id, uri] : cases) {
         SCOPED_TRACE(id);
         workspace->calls.clear();
+        workspace->failure.clear();
+        alerts.clear();
         apply(id);
         EXPECT_EQ(workspace->calls, std::vector<std::string>{uri});
+        EXPECT_TRUE(alerts.empty()) << "opened";
+
+        workspace->failure = "Operation not supported";
+        apply(id);
+        EXPECT_EQ(alerts, std::vector<std::string>{"Can't open " + uri + "|Operation not supported|Close"});
     }
-    EXPECT_EQ(log.sink().texts().size(), cases.size());
-    EXPECT_TRUE(alerts.empty());
     // The support page switches the prompt off for good.
     EXPECT_EQ(TovraState::supportPromptLaunches().value(), -1);
+
+    // Without a workspace the alert says so too.
+    alerts.clear();
+    workspace = nullptr;
+    apply("core.documentation");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].rfind("Can't open https://tovra.dovel.org/docs|", 0), 0u) << alerts[0];
 }
 
 TEST_F(HelpActionsTest, EachTutorialRunOpensAWindowAndUpdatesRunWithoutAWindow) {
@@ -200,6 +216,44 @@ TEST_F(HelpActionsTest, UpdateSettingsOpenAsASheetOnTheWindowAndLeaveTheRegistry
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(TovraWindowController::registeredControllers().size(), before);
     EXPECT_FALSE(store().object("core.isBetaUser"));
+}
+
+// Return applies whichever control has the keyboard, also after the focus left the Apply button.
+TEST_F(HelpActionsTest, ReturnAppliesTheUpdateSettingsFromAnyControl) {
+    const std::vector<std::pair<const char*, std::function<QWidget*(UpdateSettingsWindowController&)>>>
+        controls{
+            {"apply", [](UpdateSettingsWindowController& d) { return d.applyButton(); }},
+            {"switch", [](UpdateSettingsWindowController& d) { return d.checkForUpdatesSwitch(); }},
+            {"channel", [](UpdateSettingsWindowController& d) { return d.updateChannelButton(); }},
+            {"cancel",
+             [](UpdateSettingsWindowController& d) -> QWidget* {
+                 for (auto* button : d.sheet()->findChildren<QPushButton*>())
+                     if (button->text() == "Cancel")
+                         return button;
+                 return nullptr;
+             }},
+        };
+    for (const auto& [name, control] : controls) {
+        SCOPED_TRACE(name);
+        updater->automatic = false;
+        find("core.update.settings")->apply(ActionContext(nullptr, nullptr, nullptr));
+        const auto dialog = std::dynamic_pointer_cast<UpdateSettingsWindowController>(
+            TovraWindowController::registeredControllers().back());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog->sheet()));
+        const QPointer<SheetWindow> sheet = dialog->sheet();
+        dialog->checkForUpdatesSwitch()->setChecked(true);
+        QWidget* target = control(*dialog);
+        ASSERT_NE(target, nullptr);
+        target->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == target; }));
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_TRUE(updater->automatic);
+        EXPECT_TRUE(!sheet || !sheet->isVisible());
+        if (sheet)
+            sheet->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(HelpActionsTest, TutorialPagesGoBackAndForthAndTheLastCloses) {

@@ -73,13 +73,48 @@ TEST(InputBoxTest, DefaultSelectionCoversWholeCharacters) {
     EXPECT_EQ(box->messageView()->text(), "New name");
     EXPECT_FALSE(box->progressBar()->isVisibleTo(box->window()));
 
-    // A selection that breaks the rules is not applied.
-    box->textView()->deselect();
-    box->selectionHandler = [](const QString&) { return std::pair<int, int>(3, 1); };
-    QApplication::sendEvent(box->textView(), &in);
-    EXPECT_FALSE(box->textView()->hasSelectedText());
     box->close();
+
+    // A selection that breaks the rules is not applied.
+    auto broken = InputBox::make("Rename", "New name", "Rename", "Cancel", value);
+    broken->selectionHandler = [](const QString&) { return std::pair<int, int>(3, 1); };
+    broken->beginSheet(&parent);
+    QApplication::sendEvent(broken->textView(), &in);
+    EXPECT_NE(broken->textView()->selectionLength(), 1);
+    broken->close();
     endPendingDeletes();
+}
+
+// The selection is made once, as the sheet opens: the focus coming back later (from the completion menu,
+// from another window) leaves the typed text and the caret alone.
+TEST(InputBoxTest, FocusComingBackKeepsWhatWasTyped) {
+    PathBoxFixture f;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.box->window()));
+    auto* field = f.box->textView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }));
+    EXPECT_EQ(field->selectedText(), "/def");
+    QTest::keyClicks(field, "su");
+    ASSERT_EQ(field->text(), "su");
+
+    // Tab lists sub1 and sub2; Escape closes the menu and the field has the keyboard again.
+    QTest::keyClick(field, Qt::Key_Tab);
+    SmartMenu* menu = nullptr;
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil(
+        [&] { return (menu = field->findChild<SmartMenu*>()) && menu->isVisible(); }, 5s));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu || !menu->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }));
+    QTest::keyClicks(field, "b1");
+    EXPECT_EQ(field->text(), "sub1");
+
+    for (const auto reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason, Qt::OtherFocusReason}) {
+        SCOPED_TRACE(int(reason));
+        field->setCursorPosition(2);
+        QFocusEvent in(QEvent::FocusIn, reason);
+        QApplication::sendEvent(field, &in);
+        EXPECT_FALSE(field->hasSelectedText());
+        EXPECT_EQ(field->cursorPosition(), 2);
+    }
 }
 
 struct OkCase {

@@ -17,6 +17,7 @@
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/FileSystemContributor.h"
 #include "TovraApi/FileModel/ResolvedFilePointer.h"
+#include "TovraApi/UI/StatusText.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
 
 #include <filesystem>
@@ -503,17 +504,22 @@ TEST(OpenActionTest, OpenInNewTabOpensTheFolderAfterTheActivePane) {
         ASSERT_EQ(f.window->tabManager->openedPaths.size(), 1u);
         EXPECT_EQ(f.window->tabManager->openedPaths[0], f.tmp.path() + c.opened);
         EXPECT_TRUE(f.pane->paneView->notifications.empty());
+        EXPECT_TRUE(f.pane->paneView->statusTexts.empty());
     }
 
-    // A plain file is no folder; a full side says so under the action's own message id.
+    // A plain file is no folder; a full side says so in a lasting status text, at the beginning of the line,
+    // under the action's own message id.
     OpenFixture f;
     f.cursorOn("note.txt");
     EXPECT_FALSE(OpenFolderInNewTabAction::shared()->isApplicable(f.openContext()));
     f.cursorOn("docs");
     OpenFolderInNewTabAction::shared()->apply(f.openContext());
-    ASSERT_EQ(f.pane->paneView->notifications.size(), 1u);
-    EXPECT_EQ(f.pane->paneView->notifications[0].id, "core.open.folder.tab.message");
-    EXPECT_EQ(f.pane->paneView->notifications[0].text, "Tab limit exceeded.");
+    EXPECT_TRUE(f.pane->paneView->notifications.empty()) << "a notification fades after a moment";
+    ASSERT_EQ(f.pane->paneView->statusTexts.size(), 1u);
+    const auto& text = *f.pane->paneView->statusTexts[0];
+    EXPECT_EQ(text.id(), "core.open.folder.tab.message");
+    EXPECT_EQ(text.text(), "Tab limit exceeded.");
+    EXPECT_EQ(text.position(), StatusText::Position::beginning);
 }
 
 TEST(OpenActionTest, NavigateToOriginalShowsTheFileEveryLinkStandsFor) {
@@ -560,10 +566,13 @@ TEST(OpenActionTest, NavigateToOriginalInNewTabOpensTheOriginalOrSaysTheSideIsFu
         f.open(navigate, f.openContext());
         EXPECT_EQ(f.window->tabManager->openedPaths, (std::vector<std::string>{f.here + "/docs"}));
         EXPECT_TRUE(f.pane->list->loads.empty());
-        const auto& notes = f.pane->paneView->notifications;
-        ASSERT_EQ(notes.size(), full ? 1u : 0u);
+        EXPECT_TRUE(f.pane->paneView->notifications.empty());
+        const auto& texts = f.pane->paneView->statusTexts;
+        ASSERT_EQ(texts.size(), full ? 1u : 0u);
         if (full) {
-            EXPECT_EQ(notes[0].id, "core.navigate.original.tab.message");
+            EXPECT_EQ(texts[0]->id(), "core.navigate.original.tab.message");
+            EXPECT_EQ(texts[0]->text(), "Tab limit exceeded.");
+            EXPECT_EQ(texts[0]->position(), StatusText::Position::beginning);
         }
     }
 }

@@ -237,6 +237,14 @@ TEST(OpenWithActionTest, ChoosingAnApplicationLaunchesItOnceWithTheFilesInOrder)
     platform::MainQueue::shared().drain();
     EXPECT_EQ(f.alerts, Titles{"File caching failed"});
     EXPECT_EQ(f.workspace->launches.size(), 1u);
+
+    // An application that does not start is told too.
+    f.alerts.clear();
+    f.workspace->launchFailure = "Failed to execute child process";
+    openWithItem(*menu, "Viewer (default)")->trigger();
+    platform::MainQueue::shared().drain();
+    EXPECT_EQ(f.workspace->launches.size(), 2u);
+    EXPECT_EQ(f.alerts, Titles{"Can't open with Viewer"});
 }
 
 TEST(OpenWithActionTest, EachContentTypeIsAskedOncePerMenu) {

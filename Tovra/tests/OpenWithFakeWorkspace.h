@@ -19,7 +19,7 @@ public:
         for (const auto& path : paths)
             call += " " + path;
         launches.push_back(call);
-        done({});
+        done(launchFailure);
     }
     std::optional<std::string> contentTypeOfFile(const std::string& path) override {
         fileQueries.push_back(path);
@@ -45,6 +45,8 @@ public:
     std::vector<std::string> fileQueries;
     std::vector<std::string> nameQueries;
     std::vector<std::string> launches;
+    // What every launch answers; empty for success.
+    std::string launchFailure;
     int typeQueries = 0;
 
 private:

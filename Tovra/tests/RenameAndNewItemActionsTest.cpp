@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace tovra {
@@ -172,6 +173,36 @@ TEST(NewItemActionTest, APathMakesTheFoldersOnTheWayAndTheCursorLandsOnTheFirst)
         EXPECT_TRUE(isFolder ? fs::is_directory(made) : fs::is_regular_file(made)) << isFolder;
         EXPECT_EQ(f.left->list->refreshes, (std::vector<std::string>{"force docs"}));
         EXPECT_EQ(f.right->list->refreshes, (std::vector<std::string>{"force docs"}));
+    }
+}
+
+// Both prompts complete the typed path with folders only: x holds report.txt and sub.
+TEST(NewItemActionTest, CompletionOffersFoldersOnly) {
+    for (const bool isFolder : {false, true}) {
+        SCOPED_TRACE(isFolder);
+        ItemFixture f;
+        std::shared_ptr<Internal::NewItemAction> action;
+        if (isFolder)
+            action = std::make_shared<NewFolderAction>(f.environment(), f.dialogMaker());
+        else
+            action = std::make_shared<NewFileAction>(f.environment(), f.dialogMaker());
+        action->apply(f.context());
+        ASSERT_TRUE(f.dialog);
+        for (const char* typed : {"", "re", "s"}) {
+            SCOPED_TRACE(typed);
+            std::promise<std::vector<std::string>> offered;
+            f.dialog->completer(typed, [&offered](std::vector<CompletionCandidate> candidates) {
+                std::vector<std::string> texts;
+                for (const auto& candidate : candidates)
+                    texts.push_back(candidate.insertText);
+                offered.set_value(std::move(texts));
+            });
+            auto answer = offered.get_future();
+            ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+            const auto texts = answer.get();
+            EXPECT_EQ(texts, std::string(typed) == "re" ? std::vector<std::string>{}
+                                                        : std::vector<std::string>{"sub/"});
+        }
     }
 }
 

@@ -48,6 +48,27 @@ TEST(TerminalKeyMapTest, KeysBecomeWhatTerminalsSend) {
         {"Cyrillic letter", 0x416, Qt::NoModifier, QString::fromUtf8("ж"), "\xd0\xb6"},
         {"shifted character", Qt::Key_Exclam, Qt::ShiftModifier, QStringLiteral("!"), "!"},
         {"Shift alone", Qt::Key_Shift, Qt::ShiftModifier, {}, ""},
+        // Keys libvterm would write in the CSI-u form, which a shell takes for text.
+        {"Ctrl+,", Qt::Key_Comma, Qt::ControlModifier, {}, ","},
+        {"Ctrl+.", Qt::Key_Period, Qt::ControlModifier, {}, "."},
+        {"Ctrl+Alt+;", Qt::Key_Semicolon, Qt::ControlModifier | Qt::AltModifier, {}, "\x1b;"},
+        {"Ctrl+1", Qt::Key_1, Qt::ControlModifier, {}, "1"},
+        {"Ctrl+2", Qt::Key_2, Qt::ControlModifier, {}, std::string(1, '\0')},
+        {"Ctrl+3", Qt::Key_3, Qt::ControlModifier, {}, "\x1b"},
+        {"Ctrl+7", Qt::Key_7, Qt::ControlModifier, {}, "\x1f"},
+        {"Ctrl+8", Qt::Key_8, Qt::ControlModifier, {}, "\x7f"},
+        {"Ctrl+/", Qt::Key_Slash, Qt::ControlModifier, {}, "\x1f"},
+        {"Ctrl+Shift+!", Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier, {}, "!"},
+        {"Alt+Cyrillic letter", 0x416, Qt::AltModifier, QString::fromUtf8("ж"), "\x1b\xd0\xb6"},
+        {"Ctrl+Enter", Qt::Key_Return, Qt::ControlModifier, QStringLiteral("\r"), "\r"},
+        {"Shift+Enter", Qt::Key_Return, Qt::ShiftModifier, QStringLiteral("\r"), "\r"},
+        {"Alt+Enter", Qt::Key_Return, Qt::AltModifier, QStringLiteral("\r"), "\x1b\r"},
+        {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, QStringLiteral("\t"), "\t"},
+        {"Ctrl+Backspace", Qt::Key_Backspace, Qt::ControlModifier, {}, "\x08"},
+        {"Shift+Backspace", Qt::Key_Backspace, Qt::ShiftModifier, {}, "\x7f"},
+        {"Shift+Escape", Qt::Key_Escape, Qt::ShiftModifier, {}, "\x1b"},
+        {"Shift+keypad 5", Qt::Key_5, Qt::ShiftModifier | Qt::KeypadModifier, QStringLiteral("5"), "5"},
+        {"Ctrl+Up keeps its modifier", Qt::Key_Up, Qt::ControlModifier, {}, "\x1b[1;5A"},
     };
     for (const auto& c : cases) {
         TerminalScreen screen(24, 80);

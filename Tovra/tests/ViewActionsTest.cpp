@@ -32,6 +32,7 @@
 #include "TovraApi/FileModel/DateModifiedFileComparator.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/FileModel/NameFileComparator.h"
+#include "TovraApi/FileModel/ResolvedFilePointer.h"
 #include "TovraApi/FileModel/SizeFileComparator.h"
 #include "TovraApi/tests/ActionTestSupport.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
@@ -81,6 +82,7 @@ public:
     void setShowHiddenFiles(bool show) override { hidden = show; }
     void load(const std::shared_ptr<FilePointer>& ptr, const std::optional<std::string>&) override {
         loaded.push_back(ptr->path().rawValue());
+        loadedPointers.push_back(ptr);
     }
 
     std::optional<FileInfo> folder;
@@ -91,6 +93,7 @@ public:
     ListOrdering currentOrdering{NameFileComparator::instance(), true, true};
     bool hidden = false;
     std::vector<std::string> loaded;
+    std::vector<std::shared_ptr<FilePointer>> loadedPointers;
 };
 
 class CountingPane final : public PaneContext {
@@ -472,13 +475,15 @@ TEST(FolderActionsTest, ShortcutsLoadTheirFolderAndClearRecentKeepsOneEntry) {
     EXPECT_EQ(s.pane->list->loaded, (std::vector<std::string>{"/config", "/config/Plugins"}));
 }
 
-// Go to Path on a list whose folder is local (with device information) or not.
+// Go to Path on a list whose folder is local (with device information) or not; an archive is a file system
+// of its own that carries the device information of the local disk it lies on.
 struct GoToFixture : SelectionFixture {
-    GoToFixture(bool local) {
+    GoToFixture(bool local, bool onLocalDevice) {
         fs = TestFileSystem::make(TestFileSystem::Options{.isLocal = local});
         fs->addFolder("/home/me/sub");
+        disk->addFolder("/outside/there");
         FileInfo info(fs->file("/home/me"));
-        if (local)
+        if (onLocalDevice)
             info.deviceInfo = StorageDeviceInfo({1, 2}, 0, 512, 512, 1, 1, 1, 1, 1, "ext4", "/", "/dev/x",
                                                 StorageDeviceFlags::local);
         pane->list->folder = info;
@@ -492,13 +497,22 @@ struct GoToFixture : SelectionFixture {
         return dialog.proceedButton()->isEnabled();
     }
 
+    // Which file system the last loaded folder is on.
+    std::shared_ptr<FileSystem> lastLoadedSystem() const {
+        const auto* resolved =
+            pane->list->loadedPointers.empty()
+                ? nullptr
+                : dynamic_cast<const ResolvedFilePointer*>(pane->list->loadedPointers.back().get());
+        return resolved ? resolved->file.fileSystem() : nullptr;
+    }
+
+    std::shared_ptr<TestFileSystem> disk = TestFileSystem::make();
     std::shared_ptr<RetainerService> retainer = std::make_shared<RetainerService>();
-    GoToPathAction action{
-        {{retainer, [] { return nullptr; }}, [] { return TestFileSystem::make()->file("/"); }}};
+    GoToPathAction action{{{retainer, [] { return nullptr; }}, [disk = disk] { return disk->file("/"); }}};
 };
 
 TEST(GoToPathActionTest, LocalFoldersAcceptOnlyExistingPaths) {
-    GoToFixture f(true);
+    GoToFixture f(true, true);
     const auto dialog = f.action.prompt(f.context());
     EXPECT_EQ(dialog->titleText, "Go to Path");
     EXPECT_EQ(dialog->label()->text(), "Path:");
@@ -521,26 +535,60 @@ TEST(GoToPathActionTest, LocalFoldersAcceptOnlyExistingPaths) {
 }
 
 TEST(GoToPathActionTest, OtherFoldersAcceptAnyTextAndOfferNoCompletion) {
-    GoToFixture f(false);
-    const auto dialog = f.action.prompt(f.context());
-    EXPECT_TRUE(GoToFixture::accepts(*dialog, "missing"));
-    EXPECT_FALSE(GoToFixture::accepts(*dialog, ""));
-    std::optional<std::vector<CompletionCandidate>> offered;
-    dialog->inputField()->completer()("s", [&](std::vector<CompletionCandidate> c) { offered = c; });
-    ASSERT_TRUE(offered);
-    EXPECT_TRUE(offered->empty());
+    // Without device information, and inside an archive on a local disk.
+    for (const bool onLocalDevice : {false, true}) {
+        SCOPED_TRACE(onLocalDevice);
+        GoToFixture f(false, onLocalDevice);
+        const auto dialog = f.action.prompt(f.context());
+        EXPECT_TRUE(GoToFixture::accepts(*dialog, "missing"));
+        EXPECT_TRUE(GoToFixture::accepts(*dialog, "/outside/there"));
+        EXPECT_FALSE(GoToFixture::accepts(*dialog, ""));
+        std::optional<std::vector<CompletionCandidate>> offered;
+        dialog->inputField()->completer()("s", [&](std::vector<CompletionCandidate> c) { offered = c; });
+        ASSERT_TRUE(offered);
+        EXPECT_TRUE(offered->empty());
 
-    // Text with a zero byte names no file: nothing is loaded.
-    dialog->inputField()->setText(QString("a") + QChar(0) + "b");
-    dialog->onProceedPressed();
-    EXPECT_TRUE(f.pane->list->loaded.empty());
+        // Text with a zero byte names no file: nothing is loaded.
+        dialog->inputField()->setText(QString("a") + QChar(0) + "b");
+        dialog->onProceedPressed();
+        EXPECT_TRUE(f.pane->list->loaded.empty());
 
-    // "~" is home in typed text.
-    const auto second = f.action.prompt(f.context());
-    second->inputField()->setText("~/x");
-    second->onProceedPressed();
-    ASSERT_EQ(f.pane->list->loaded.size(), 1u);
-    EXPECT_EQ(f.pane->list->loaded[0], Path::root().resolveTypedText("~/x").rawValue());
+        // "~" is home in typed text.
+        const auto second = f.action.prompt(f.context());
+        second->inputField()->setText("~/x");
+        second->onProceedPressed();
+        ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !f.pane->list->loaded.empty(); },
+                                                           std::chrono::seconds(10)));
+        EXPECT_EQ(f.pane->list->loaded[0], Path::root().resolveTypedText("~/x").rawValue());
+    }
+}
+
+// A full path leaves the folder's file system when only the local disk has it; relative text and paths the
+// file system has stay on it.
+TEST(GoToPathActionTest, AFullLocalPathLeavesAnArchive) {
+    struct Case {
+        const char* text;
+        const char* loaded;
+        bool onDisk;
+    };
+    const Case cases[] = {
+        {"/outside/there", "/outside/there", true},
+        {"/home/me/sub", "/home/me/sub", false},
+        {"sub", "/home/me/sub", false},
+        {"/nowhere", "/nowhere", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        GoToFixture f(false, true);
+        const auto dialog = f.action.prompt(f.context());
+        dialog->inputField()->setText(c.text);
+        dialog->onProceedPressed();
+        ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !f.pane->list->loaded.empty(); },
+                                                           std::chrono::seconds(10)));
+        EXPECT_EQ(f.pane->list->loaded, std::vector<std::string>{c.loaded});
+        EXPECT_EQ(f.lastLoadedSystem(),
+                  c.onDisk ? std::shared_ptr<FileSystem>(f.disk) : std::shared_ptr<FileSystem>(f.fs));
+    }
 }
 
 // Tabs of one side as a list: open() puts a counting pane on the folder after its origin, up to a limit,

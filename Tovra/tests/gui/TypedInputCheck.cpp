@@ -1,0 +1,189 @@
+// What a person types and picks in the built program lands where it was meant to.
+#include "GuiCheck.h"
+#include "Tovra/tests/TempFolder.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace tovra::gui {
+namespace {
+
+namespace fs = std::filesystem;
+
+void prepareRunFolder(const test::TempFolder& root) {
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+}
+
+void endProgram(QProcess& program) {
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    EXPECT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished();
+    }
+}
+
+bool typeText(const QString& text) {
+    return xdotool({"type", "--delay", "40", text});
+}
+
+// The copy prompt keeps the typed path after the "Go to" menu closed.
+TEST(TypedInputCheck, TheCopyPromptKeepsTheTypedPathAfterTheGoToMenu) {
+    test::TempFolder root;
+    root.write("home/src/x.txt", "x");
+    fs::create_directories(root / "home/dst/sub1");
+    fs::create_directories(root / "home/dst/sub2");
+    root.write("config/org.dovel.tovra/conf.nodra", "behavior {\n    setCurrentPathAsWindowTitle: true\n}\n");
+    prepareRunFolder(root);
+    QProcess program;
+    const QString window =
+        startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home"));
+    ASSERT_FALSE(window.isEmpty());
+    QString title;
+    // Home lists dst and src below the go-up row: the right pane enters dst, the left one src.
+    ASSERT_TRUE(pressKeys({"Tab", "End", "Up", "Return"}));
+    ASSERT_TRUE(waitForTitleEnding(window, "dst)", title)) << title.toStdString();
+    ASSERT_TRUE(pressKeys({"Tab", "End", "Return"}));
+    ASSERT_TRUE(waitForTitleEnding(window, "src)", title)) << title.toStdString();
+
+    // F5 on x.txt; the typed text replaces the selected target, Tab lists sub1 and sub2, Escape closes the
+    // list and typing goes on where it stopped.
+    ASSERT_TRUE(pressKeys({"End", "F5"}));
+    ASSERT_TRUE(programWindowsBecome(program, 2)) << "no copy prompt";
+    ASSERT_TRUE(typeText(QString::fromStdString(root / "home/dst/s")));
+    ASSERT_TRUE(pressKey("Tab"));
+    ASSERT_TRUE(programWindowsBecome(program, 3)) << "no Go to menu";
+    saveScreenshot("copy-prompt-go-to.png");
+    ASSERT_TRUE(pressKey("Escape"));
+    ASSERT_TRUE(programWindowsBecome(program, 2));
+    ASSERT_TRUE(typeText("ub1/"));
+    saveScreenshot("copy-prompt-typed.png");
+    ASSERT_TRUE(pressKey("Return"));
+    EXPECT_TRUE(waitFor([&] { return fs::exists(root / "home/dst/sub1/x.txt"); }, 10000))
+        << "the typed path was lost";
+    endProgram(program);
+}
+
+// The editor's find bar leaves the caret where it was when nothing matches.
+TEST(TypedInputCheck, FindingNothingInThePreferencesKeepsTheCaret) {
+    test::TempFolder root;
+    const std::string conf = "config/org.dovel.tovra/conf.nodra";
+    const std::string original = "// mine\nbehavior {\n    relativeDate: true\n}\n";
+    root.write(conf, original);
+    fs::create_directories(root / "home");
+    prepareRunFolder(root);
+    QProcess program;
+    ASSERT_FALSE(startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                                      QString::fromStdString(root / "home"))
+                     .isEmpty());
+
+    ASSERT_TRUE(pressKey("ctrl+comma"));
+    ASSERT_TRUE(focusWindowNamed("Preferences"));
+    // The caret on the empty last line of the user side; a search that finds nothing; then typing.
+    ASSERT_TRUE(pressKeys({"ctrl+End", "ctrl+f"}));
+    ASSERT_TRUE(typeText("zzzz"));
+    ASSERT_TRUE(pressKeys({"Return", "Escape"}));
+    ASSERT_TRUE(typeText("// kept"));
+    saveScreenshot("preferences-find-nothing.png");
+    ASSERT_TRUE(pressKey("ctrl+s"));
+    EXPECT_TRUE(waitFor([&] { return test::readFile(root / conf) != original; }, 10000));
+    EXPECT_EQ(test::readFile(root / conf), original + "// kept");
+    endProgram(program);
+}
+
+// Ctrl with a punctuation key reaches the terminal's shell as the plain character.
+TEST(TypedInputCheck, CtrlWithPunctuationTypesThePlainCharacterInTheTerminal) {
+    test::TempFolder root;
+    fs::create_directories(root / "home");
+    prepareRunFolder(root);
+    const std::string home = root / "home";
+    QProcessEnvironment environment = programEnvironment(QString::fromStdString(root.path()));
+    environment.insert("SHELL", "/bin/sh");
+    environment.insert("ENV", "");
+    QProcess program;
+    ASSERT_FALSE(startAndFocusProgram(program, environment, QString::fromStdString(home)).isEmpty());
+
+    ASSERT_TRUE(pressKey("ctrl+alt+t"));
+    const QString canonical = QFileInfo(QString::fromStdString(home)).canonicalFilePath();
+    ASSERT_TRUE(waitFor([&] { return childFolders(program).contains(canonical); }, 10000)) << "no shell";
+    ASSERT_TRUE(typeText("echo a"));
+    ASSERT_TRUE(pressKey("ctrl+comma"));
+    ASSERT_TRUE(typeText("b"));
+    ASSERT_TRUE(pressKey("ctrl+period"));
+    ASSERT_TRUE(typeText("c > typed"));
+    saveScreenshot("terminal-ctrl-punctuation.png");
+    ASSERT_TRUE(pressKey("Return"));
+    EXPECT_TRUE(waitFor([&] { return test::readFile(home + "/typed") == "a,b.c\n"; }, 10000))
+        << test::readFile(home + "/typed");
+    endProgram(program);
+}
+
+// The folder menu's Get Info and Reveal in File Manager hand the folder to the file manager: without one on
+// the session bus, the default application of folders, here a recorder, opens the folder's parent.
+TEST(TypedInputCheck, TheFolderMenuGetsInfoAndRevealsTheFolder) {
+    test::TempFolder root;
+    fs::create_directories(root / "home/shown");
+    const std::string recorded = root / "recorded";
+    const std::string script = root.write(
+        "recorder.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + recorded + "'; done\n");
+    fs::permissions(script, fs::perms::owner_all);
+    root.write("data/applications/recorder.desktop",
+               "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + script +
+                   " %F\nMimeType=inode/directory;\n");
+    root.write("config/mimeapps.list", "[Default Applications]\ninode/directory=recorder.desktop\n");
+    root.write("config/org.dovel.tovra/conf.nodra",
+               "keyBindings {\n    \"Ctrl+Alt+M\": \"core.context.menu.folder\"\n}\n");
+    prepareRunFolder(root);
+    QProcess program;
+    ASSERT_FALSE(startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                                      QString::fromStdString(root / "home"))
+                     .isEmpty());
+    // The pane enters home/shown, whose parent the recorder is to get.
+    ASSERT_TRUE(pressKeys({"End", "Return"}));
+    awaitFileEvents();
+
+    // New Folder, New File, Edit Folder, Refresh, then the information section.
+    const std::string line = root / "home" + "\n";
+    ASSERT_TRUE(pressKey("ctrl+alt+m"));
+    ASSERT_TRUE(programWindowsBecome(program, 2)) << "no folder menu";
+    ASSERT_TRUE(pressKeys({"Down", "Down", "Down", "Down", "Down"}));
+    saveScreenshot("folder-menu-get-info.png");
+    ASSERT_TRUE(pressKey("Return"));
+    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == line; }, 10000)) << test::readFile(recorded);
+
+    ASSERT_TRUE(programWindowsBecome(program, 1));
+    ASSERT_TRUE(pressKey("ctrl+alt+m"));
+    ASSERT_TRUE(programWindowsBecome(program, 2)) << "no folder menu";
+    ASSERT_TRUE(pressKeys({"Down", "Down", "Down", "Down", "Down", "Down"}));
+    saveScreenshot("folder-menu-reveal.png");
+    ASSERT_TRUE(pressKey("Return"));
+    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == line + line; }, 10000))
+        << test::readFile(recorded);
+    endProgram(program);
+}
+
+// Without a handler for web addresses, F1 (the documentation) says it can't open the page.
+TEST(TypedInputCheck, APageThatCannotBeOpenedIsToldInAnAlert) {
+    test::TempFolder root;
+    fs::create_directories(root / "home");
+    prepareRunFolder(root);
+    QProcess program;
+    ASSERT_FALSE(startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                                      QString::fromStdString(root / "home"))
+                     .isEmpty());
+    ASSERT_TRUE(pressKey("F1"));
+    EXPECT_TRUE(programWindowsBecome(program, 2)) << "no alert";
+    saveScreenshot("cant-open-page.png");
+    ASSERT_TRUE(pressKey("Escape"));
+    EXPECT_TRUE(programWindowsBecome(program, 1));
+    endProgram(program);
+}
+
+} // namespace
+} // namespace tovra::gui
