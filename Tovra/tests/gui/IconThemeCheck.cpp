@@ -3,9 +3,12 @@
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
+#include <QFile>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QProcess>
+#include <QScreen>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
