@@ -458,18 +458,6 @@ bool onDisk(const File& file) {
     return dynamic_cast<const LocalFileSystemImpl*>(file.fileSystem().get()) != nullptr;
 }
 
-// Something, a dangling link too, holds target's name.
-bool targetExists(const File& target) {
-    if (!onDisk(target))
-        return target.exists();
-    struct stat record {};
-    if (::lstat(target.path().fileSystemRepresentation().data(), &record) == 0)
-        return true;
-    if (errno == ENOENT || errno == ENOTDIR)
-        return false;
-    throw TovraError::fromErrno();
-}
-
 // Removes the hidden siblings an interrupted copy to target left beside it.
 void removeStaleCopies(const File& target) {
     if (!onDisk(target))
@@ -536,6 +524,17 @@ FileCopierResult copySpecial(const FileCopier& copier, const OpenedSource& sourc
 }
 
 } // namespace
+
+bool targetExists(const File& target) {
+    if (!onDisk(target))
+        return target.exists();
+    struct stat record {};
+    if (::lstat(target.path().fileSystemRepresentation().data(), &record) == 0)
+        return true;
+    if (errno == ENOENT || errno == ENOTDIR)
+        return false;
+    throw TovraError::fromErrno();
+}
 
 std::optional<TovraError> copyFolderAttributes(const File& source, const FileInfo& sourceInfo,
                                                const File& target, std::uint16_t mode) {

@@ -224,6 +224,9 @@ void restoreFolderDate(const File& source, const File& target,
                        std::optional<timespec> modified = std::nullopt,
                        std::optional<std::uint16_t> mode = std::nullopt);
 
+// Something, a dangling link too, holds target's name. Throws TovraError when that can't be known.
+bool targetExists(const File& target);
+
 // The hidden sibling a copy to target is written to first, with random hex digits; at most 255 bytes.
 std::string temporaryCopyName(const std::string& targetName);
 // A name made by temporaryCopyName.

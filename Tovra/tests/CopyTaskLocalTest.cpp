@@ -629,17 +629,25 @@ TEST_F(CopyTaskLocalTest, AMoveBetweenVolumesKeepsFolderAndLinkTimes) {
     }
 }
 
-// A dangling link holding the target's name is an existing target: the user is asked, and Replace puts
-// the file in its place.
+// A dangling link holding the target's name is an existing target, for a file as for a folder: the user is
+// asked, and Replace puts the copy in its place.
 TEST_F(CopyTaskLocalTest, ADanglingLinkAtTheTargetIsAConflict) {
     tmp.write("src/f", "new");
-    std::filesystem::create_directories(tmp / "dst");
-    ASSERT_EQ(::symlink("nowhere", (tmp / "dst/f").c_str()), 0);
-    answers->files = {{FileExistsResolution::replace, false}};
-    ASSERT_TRUE(run({{file(tmp / "src/f"), file(tmp / "dst/f")}}, CopyMode::copy));
-    EXPECT_EQ(answers->asked, std::vector<std::string>{"file exists: f"});
-    EXPECT_FALSE(std::filesystem::is_symlink(tmp / "dst/f"));
-    EXPECT_EQ(test::readFile(tmp / "dst/f"), "new");
+    tmp.write("src/d/inner", "inner");
+    for (const std::string name : {"f", "d"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::create_directories(tmp / "dst");
+        ASSERT_EQ(::symlink("nowhere", (tmp / ("dst/" + name)).c_str()), 0);
+        answers->asked.clear();
+        answers->files = {{FileExistsResolution::replace, false}};
+        answers->folders = {{FolderExistsResolution::replace, false}};
+        ASSERT_TRUE(run({{file(tmp / ("src/" + name)), file(tmp / ("dst/" + name))}}, CopyMode::copy));
+        EXPECT_EQ(answers->asked,
+                  std::vector<std::string>{(name == "f" ? "file exists: " : "folder exists: ") + name});
+        EXPECT_FALSE(std::filesystem::is_symlink(tmp / ("dst/" + name)));
+        EXPECT_EQ(test::readFile(tmp / (name == "f" ? "dst/f" : "dst/d/inner")),
+                  name == "f" ? "new" : "inner");
+    }
 }
 
 // Names in folder that copies write to before they are whole.
