@@ -153,7 +153,7 @@ struct FileCopier {
     bool durable = false;
     // The target's folder was made by this same task, so nothing should hold the target's name: the
     // existence check is left out, as the final link or rename refuses a name taken meanwhile anyway.
-    // Such a refusal then starts the copy over as one to an existing target.
+    // Such a refusal (as one after the check) starts the copy over as one to an existing target.
     bool targetIsNew = false;
     std::shared_ptr<FileCopierMemo> memo = nullptr;
 

@@ -700,6 +700,50 @@ TEST_F(CopyTaskLocalTest, AnInterruptedReplacementLeavesNoHiddenFile) {
     EXPECT_FALSE(std::filesystem::exists(stale));
 }
 
+// Two copies to one target started together, as from two programs: one creates or replaces the file and
+// the other replaces it, neither loses its hidden file to the other's clean-up, and every round ends with
+// one whole file, the one or the other, and no hidden file.
+TEST_F(CopyTaskLocalTest, TwoCopiesToOneTargetAtOnceEndWithOneWholeFile) {
+    const auto first = localBytes(2 << 20, 'a');
+    const auto second = localBytes(1 << 20, 'b');
+    tmp.write("a/f", first);
+    tmp.write("b/f", second);
+    std::filesystem::create_directories(tmp / "dst");
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::filesystem::remove(tmp / "dst/f");
+        if (round % 2)
+            tmp.write("dst/f", "old");
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        std::vector<pid_t> children;
+        for (const char* source : {"a/f", "b/f"}) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(gate[1]);
+                char byte;
+                // Both go on once the gate closes.
+                (void)!::read(gate[0], &byte, 1);
+                const bool ok = run({{file(tmp / source), file(tmp / "dst/f")}}, CopyMode::copy,
+                                    CopyTask::replaceExisting);
+                ::_exit(ok ? 0 : 1);
+            }
+            children.push_back(child);
+        }
+        ::close(gate[0]);
+        ::close(gate[1]);
+        for (const pid_t child : children) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        const auto content = test::readFile(tmp / "dst/f");
+        EXPECT_TRUE(content == first || content == second) << content.size() << " bytes";
+        EXPECT_EQ(hiddenCopies(tmp / "dst"), std::vector<std::string>{});
+    }
+}
+
 // Holes are copied as holes: a 1 GiB file holding 4 KiB takes no more room at the target.
 TEST_F(CopyTaskLocalTest, HolesStayHoles) {
     constexpr off_t size = off_t(1) << 30;
