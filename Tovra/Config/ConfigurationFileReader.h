@@ -3,8 +3,10 @@
 #include "Nodra/Nodra.h"
 #include "TovraApi/FileModel/Path.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tovra {
 
@@ -12,6 +14,7 @@ namespace tovra {
 enum class ConfigurationFileStatus {
     parsed,
     missing,
+    // Not opened or not read: no permission, not a regular file (a FIFO or device is never read), too large.
     unreadable,
     notUtf8,
     syntaxError,
@@ -21,11 +24,16 @@ enum class ConfigurationFileStatus {
 // Reads a Nodra file whole, off the main thread or during start-up.
 class ConfigurationFileReader {
 public:
+    // A larger file is not read.
+    static constexpr std::size_t maxFileSize = 4 * 1024 * 1024;
+    static constexpr std::string_view maxFileSizeText = "4 MiB";
+
     struct Result {
         ConfigurationFileStatus status;
         // The parsed root object; an empty configuration unless the status is parsed.
         nodra::ObjectPtr root;
-        // What is wrong with a syntax error or a root that is not an object: "line L: <message>".
+        // What is wrong, for every status but parsed and missing: "line L: <message>" for a syntax error,
+        // a root that is not an object and text that is not UTF-8, a sentence for an unreadable file.
         std::string problem = {};
         // The bytes read; none when the file could not be read.
         std::optional<std::string> bytes = {};

@@ -100,9 +100,9 @@ std::shared_ptr<const std::string> sharedBytes(std::optional<std::string> bytes)
     return bytes ? std::make_shared<const std::string>(std::move(*bytes)) : nullptr;
 }
 
-// A file that is there but does not parse: a reload keeps the document before, a save is refused.
+// A file that is there but does not read or parse: a reload keeps the document before, a save is refused.
 bool isBroken(ConfigurationFileStatus status) {
-    return status == ConfigurationFileStatus::syntaxError || status == ConfigurationFileStatus::rootNotObject;
+    return status != ConfigurationFileStatus::parsed && status != ConfigurationFileStatus::missing;
 }
 
 } // namespace

@@ -82,9 +82,9 @@ public:
     std::shared_ptr<const Theme> sharedTheme() const { return currentTheme(); }
 
     // Counts, then reads both files again. An unreadable, non-UTF-8 or unparsable file, or one whose root
-    // is not an object, reads as an empty configuration; but a user file with a syntax error or a root
-    // that is not an object keeps the user document of the reload before, when there was one (a
-    // half-typed save does not flip every setting back), until it parses again.
+    // is not an object, reads as an empty configuration; but such a user file keeps the user document of
+    // the reload before, when there was one (a half-typed save or a file that can't be read for a moment
+    // does not flip every setting back), until it reads and parses again.
     void reload();
 
 private:
@@ -132,8 +132,9 @@ public:
     nodra::ObjectPtr conf() const;
     // How conf.nodra read at the last reload.
     ConfigurationFileStatus configurationStatus() const;
-    // What is wrong with conf.nodra at the last reload, "conf.nodra: line L: <message>", for a syntax
-    // error or a root that is not an object; empty otherwise.
+    // What is wrong with conf.nodra at the last reload, "conf.nodra: line L: <message>" for a syntax
+    // error, a root that is not an object or text that is not UTF-8, "conf.nodra: <sentence>" for a file
+    // that can't be read (ConfigurationFileReader); empty when it parsed or is missing.
     std::string configurationProblem() const;
 
     const Locations& locations() const { return m_locations; }

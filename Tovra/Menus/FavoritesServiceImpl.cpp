@@ -30,6 +30,11 @@ FavoritesServiceImpl::FavoritesServiceImpl(std::shared_ptr<const ConfigurationMa
                      auto read = allowFileAccessInMainThread([&] {
                          return ConfigurationFileReader::read(m_manager->favoritesFile().path(), true);
                      });
+                     // A file that does not read or parse keeps the favorites of the read before.
+                     if (read.status != ConfigurationFileStatus::parsed &&
+                         read.status != ConfigurationFileStatus::missing && m_lastRoot)
+                         read.root = m_lastRoot;
+                     m_lastRoot = read.root;
                      return Document{std::move(read.root), read.status, std::move(read.problem)};
                  }),
       m_items({m_configurationCounter, m_favoritesCounter},

@@ -13,7 +13,8 @@ namespace tovra {
 // (comments and order kept) and writes it back through the configuration manager.
 class FavoritesServiceImpl final : public FavoritesService {
 public:
-    // The favorites file as last read: its root object (empty unless it parsed) and how the read went.
+    // The favorites file as last read: its root object and how the read went. A file that does not read
+    // or parse has the root of the read before, when there was one, else an empty one.
     struct Document {
         nodra::ObjectPtr root;
         ConfigurationFileStatus status = ConfigurationFileStatus::missing;
@@ -46,6 +47,8 @@ private:
     ConfigurationManager::ErrorPresenter m_presenter;
     std::shared_ptr<SimpleCounter> m_configurationCounter = std::make_shared<SimpleCounter>();
     std::shared_ptr<SimpleCounter> m_favoritesCounter = std::make_shared<SimpleCounter>();
+    // The root of the last read that parsed or found no file.
+    nodra::ObjectPtr m_lastRoot;
     CachedValue<Document> m_document;
     CachedValue<std::vector<FavoriteItem>> m_items;
 };

@@ -1,6 +1,7 @@
 #include "Tovra/Operations/DoCopyTask.h"
 
 #include "Tovra/Operations/CopyNames.h"
+#include "Tovra/Operations/FileCopier.h"
 #include "Tovra/Operations/FileExistsStrategy.h"
 #include "Tovra/TaskErrors/TaskErrors.h"
 #include "TovraApi/Errors/GenericErrors.h"
@@ -527,8 +528,9 @@ std::optional<Result> Step::createFolder(const CopyEntry& entry, FolderExistsRes
 }
 
 std::optional<Result> Step::folderOperation(const CopyEntry& entry, FolderExistsResolution resolution) {
+    // A dangling link holds the name too.
     bool exists = false;
-    attempt([&] { exists = entry.target.exists(); });
+    attempt([&] { exists = targetExists(entry.target); });
     if (!exists)
         return createFolder(entry, resolution);
 

@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -35,7 +37,8 @@ std::string randomHex() {
     thread_local std::mt19937 generator{std::random_device{}()};
     static constexpr char digits[] = "0123456789abcdef";
     std::string text(8, '0');
-    auto value = generator();
+    // A forked child goes on from its parent's generator: the process id keeps their names apart.
+    auto value = generator() ^ (static_cast<std::uint32_t>(::getpid()) * 2654435761u);
     for (auto& digit : text) {
         digit = digits[value & 0xf];
         value >>= 4;
@@ -262,8 +265,9 @@ bool replacesSource(const File& source, const FileInfo& sourceInfo, const File& 
            realSource.path().hasPrefix(realTarget.path());
 }
 
-// A copy that took its target for new met it taken: the same copy with the existence check, which
-// settles the target as an existing one.
+// A copy that took its target for new met it taken (made by another program, or another copy to the
+// same target, meanwhile): the same copy with the existence check, which settles the target as an
+// existing one.
 FileCopierResult startOverExisting(const FileCopier& copier) {
     auto again = copier;
     again.targetIsNew = false;
@@ -458,19 +462,54 @@ bool onDisk(const File& file) {
     return dynamic_cast<const LocalFileSystemImpl*>(file.fileSystem().get()) != nullptr;
 }
 
-// Something, a dangling link too, holds target's name.
-bool targetExists(const File& target) {
-    if (!onDisk(target))
-        return target.exists();
-    struct stat record {};
-    if (::lstat(target.path().fileSystemRepresentation().data(), &record) == 0)
-        return true;
-    if (errno == ENOENT || errno == ENOTDIR)
-        return false;
-    throw TovraError::fromErrno();
+// A copy holds a lock on the hidden file it writes for as long as the file is open: the clean-up of
+// another copy to the same target leaves it alone, and a killed copy's lock goes with it.
+void lockWritten(int fd) {
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
 }
 
-// Removes the hidden siblings an interrupted copy to target left beside it.
+// Locks the hidden file fd that was made at path: false when a clean-up removed it before the lock.
+bool holdsHiddenFile(int fd, const std::string& path) {
+    lockWritten(fd);
+    struct stat opened {
+    }, named{};
+    if (::fstat(fd, &opened) != 0 || ::lstat(path.c_str(), &named) != 0)
+        return false;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Removes the hidden file name in folder unless a copy is writing it: a regular file that is not locked,
+// or something that can't be locked (a link or a special file, named for an instant only, or a file that
+// can't be opened) and was made more than a minute ago.
+void removeIfStale(int folder, const char* name) {
+    struct stat before {};
+    if (::fstatat(folder, name, &before, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    const auto old = [&] { return std::time(nullptr) - before.st_ctime > 60; };
+    if (!S_ISREG(before.st_mode)) {
+        if (old())
+            ::unlinkat(folder, name, 0);
+        return;
+    }
+    const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == EACCES && old())
+            ::unlinkat(folder, name, 0);
+        return;
+    }
+    // Still the file at the name once locked: the name may have gone to the copy's target meanwhile.
+    struct stat opened {
+    }, now{};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+        ::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && opened.st_dev == now.st_dev &&
+        opened.st_ino == now.st_ino)
+        ::unlinkat(folder, name, 0);
+    ::close(fd);
+}
+
+// Removes the hidden siblings an interrupted copy to target left beside it; those of a copy to the same
+// target that is still running stay.
 void removeStaleCopies(const File& target) {
     if (!onDisk(target))
         return;
@@ -492,7 +531,7 @@ void removeStaleCopies(const File& target) {
     while (const auto* entry = ::readdir(listing)) {
         const std::string_view name(entry->d_name);
         if (name.size() == sample.size() && name.starts_with(prefix) && isTemporaryCopyName(name))
-            ::unlinkat(::dirfd(listing), entry->d_name, 0);
+            removeIfStale(::dirfd(listing), entry->d_name);
     }
     ::closedir(listing);
 }
@@ -508,7 +547,7 @@ FileCopierResult copySpecial(const FileCopier& copier, const OpenedSource& sourc
     if (::mknodat(AT_FDCWD, made.data(), source.type | mode, source.device) != 0) {
         if (errno == EPERM)
             return {Result::DeviceFile{}};
-        if (errno == EEXIST && copier.targetIsNew && !replacing)
+        if (errno == EEXIST && !replacing)
             return startOverExisting(copier);
         return {Result::Failed{TovraError::fromErrno()}};
     }
@@ -536,6 +575,17 @@ FileCopierResult copySpecial(const FileCopier& copier, const OpenedSource& sourc
 }
 
 } // namespace
+
+bool targetExists(const File& target) {
+    if (!onDisk(target))
+        return target.exists();
+    struct stat record {};
+    if (::lstat(target.path().fileSystemRepresentation().data(), &record) == 0)
+        return true;
+    if (errno == ENOENT || errno == ENOTDIR)
+        return false;
+    throw TovraError::fromErrno();
+}
 
 std::optional<TovraError> copyFolderAttributes(const File& source, const FileInfo& sourceInfo,
                                                const File& target, std::uint16_t mode) {
@@ -711,7 +761,7 @@ FileCopierResult FileCopier::start() const {
         } else {
             capture([&] { temporary.delete_(); });
         }
-        if (failure && targetIsNew && *failure == POSIXErrors::of<EEXIST>())
+        if (failure && !replacing && *failure == POSIXErrors::of<EEXIST>())
             return startOverExisting(*this);
         if (failure)
             return {Result::Failed{*failure}};
@@ -768,6 +818,8 @@ FileCopierResult FileCopier::start() const {
             fd = openFolder ? makeUnnamedFile(*openFolder, mode) : -1;
         }
         if (fd >= 0) {
+            // Locked before it is ever named.
+            lockWritten(fd);
             output = std::make_unique<DescriptorOutputStream>(fd);
             temporary = target;
         } else {
@@ -782,7 +834,15 @@ FileCopierResult FileCopier::start() const {
             output = temporary->openOutputStream(
                 FileOutputStreamFlags::create | FileOutputStreamFlags::exclusive, 0600);
         });
-        if (failure && (attempt == 3 || !(*failure == POSIXErrors::of<EEXIST>()))) {
+        // Another copy's clean-up may remove the file in the instant before it is locked: a new name then.
+        if (!failure && onDisk(*temporary) && output->nativeHandle() >= 0 &&
+            !holdsHiddenFile(output->nativeHandle(), temporary->path().rawValue())) {
+            capture([&] { output->close(); });
+            output.reset();
+            failure = POSIXErrors::of<ENOENT>();
+        }
+        if (failure && (attempt == 3 ||
+                        !(*failure == POSIXErrors::of<EEXIST>() || *failure == POSIXErrors::of<ENOENT>()))) {
             input->close();
             return {Result::Failed{*failure}};
         }
@@ -1001,13 +1061,22 @@ std::optional<TovraError> FileCopierState::place() {
     if (m_folder) {
         const auto name = m_target.path().name();
         // A replacement is named for an instant only, then renamed over the old file in one step.
-        const auto linked = m_replacing ? temporaryCopyName(name) : name;
+        auto linked = m_replacing ? temporaryCopyName(name) : name;
         const int out = m_output->nativeHandle();
         auto* memo = m_copier.memo.get();
-        if (linkUnnamed(out, *m_folder, linked.c_str(), *m_copier.calls, memo) != 0) {
+        // A hidden name another copy to the same target has taken: another one.
+        const auto link = [&](const OpenFolder& folder) {
+            for (int attempt = 0;; ++attempt) {
+                const int linkedNow = linkUnnamed(out, folder, linked.c_str(), *m_copier.calls, memo);
+                if (linkedNow == 0 || errno != EEXIST || !m_replacing || attempt == 3)
+                    return linkedNow;
+                linked = temporaryCopyName(name);
+            }
+        };
+        if (link(*m_folder) != 0) {
             // The folder was removed while the file was written: link it where its path leads now.
             auto again = errno == ENOENT ? openTargetFolder(m_folder->path, memo, true) : nullptr;
-            if (!again || linkUnnamed(out, *again, linked.c_str(), *m_copier.calls, memo) != 0)
+            if (!again || link(*again) != 0)
                 return TovraError::fromErrno();
             m_folder = std::move(again);
         }
@@ -1046,7 +1115,7 @@ FileCopierResult FileCopierState::complete() {
     if (!failure && native && m_copier.durable)
         failure =
             m_folder ? syncFolder(m_folder->fd, *m_copier.calls) : syncFolder(m_target, *m_copier.calls);
-    if (failure && m_copier.targetIsNew && *failure == POSIXErrors::of<EEXIST>()) {
+    if (failure && !m_replacing && *failure == POSIXErrors::of<EEXIST>()) {
         dispose();
         return startOverExisting(m_copier);
     }

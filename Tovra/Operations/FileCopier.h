@@ -153,7 +153,7 @@ struct FileCopier {
     bool durable = false;
     // The target's folder was made by this same task, so nothing should hold the target's name: the
     // existence check is left out, as the final link or rename refuses a name taken meanwhile anyway.
-    // Such a refusal then starts the copy over as one to an existing target.
+    // Such a refusal (as one after the check) starts the copy over as one to an existing target.
     bool targetIsNew = false;
     std::shared_ptr<FileCopierMemo> memo = nullptr;
 
@@ -223,6 +223,9 @@ std::optional<TovraError> copyFolderAttributes(const File& source, const FileInf
 void restoreFolderDate(const File& source, const File& target,
                        std::optional<timespec> modified = std::nullopt,
                        std::optional<std::uint16_t> mode = std::nullopt);
+
+// Something, a dangling link too, holds target's name. Throws TovraError when that can't be known.
+bool targetExists(const File& target);
 
 // The hidden sibling a copy to target is written to first, with random hex digits; at most 255 bytes.
 std::string temporaryCopyName(const std::string& targetName);

@@ -1,6 +1,7 @@
 #include "Tovra/Shell/AppDelegate.h"
 
 #include "Platform/Log/Log.h"
+#include "Tovra/Config/ConfigurationFileReader.h"
 #include "Tovra/Config/ConfigurationFolderWatcher.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Config/ConfigurationReloader.h"
@@ -124,6 +125,7 @@ void AppDelegate::initialize(bool openDefaultWindow) {
 
     // The start-up reload came before any window.
     showConfigurationProblem();
+    checkFavorites();
 
     LaunchCounter::count({[] { LaunchPrompts::installed()->showTutorial(); },
                           [] { LaunchPrompts::installed()->showSupportPrompt(); }});
@@ -147,19 +149,41 @@ void AppDelegate::notifyConfigurationListeners() {
 }
 
 void AppDelegate::showConfigurationProblem() {
-    const auto problem = m_context->configurationManager().configurationProblem();
+    showProblem("core.configurationProblem", m_context->configurationManager().configurationProblem());
+}
+
+void AppDelegate::checkFavorites() {
+    const auto path = m_context->configurationManager().favoritesFile().path();
+    QPointer<AppDelegate> self(this);
+    m_favoritesCheck.submit(
+        [path] {
+            const auto read = ConfigurationFileReader::read(path, true);
+            return read.problem.empty() ? read.problem : path.name() + ": " + read.problem;
+        },
+        [self](std::string problem) {
+            if (self)
+                self->showProblem("core.favoritesProblem", problem);
+        });
+}
+
+void AppDelegate::showProblem(const std::string& id, const std::string& problem) {
     if (problem.empty())
         return;
     platform::logWarning(problem);
-    const NotificationMessage message("core.configurationProblem", problem,
-                                      NotificationMessage::Duration::long_);
-    for (const auto& window : std::vector(m_windows)) {
-        const auto panes = window->panes();
+    showInEveryPane(m_windows, NotificationMessage(id, problem, NotificationMessage::Duration::long_));
+}
+
+void AppDelegate::showInEveryPane(const std::vector<std::shared_ptr<WindowController>>& windows,
+                                  const NotificationMessage& message) {
+    for (const auto& window : std::vector(windows)) {
+        const auto panes = window ? window->panes() : nullptr;
         if (!panes)
             continue;
-        for (const auto& pane : {panes->activePane(), panes->inactivePane()})
+        panes->forEachPane([&](const std::shared_ptr<PaneContext>& pane) {
             if (const auto view = pane ? pane->view() : nullptr)
                 view->showNotification(message);
+            return true;
+        });
     }
 }
 
@@ -194,6 +218,7 @@ void AppDelegate::onConfigurationFolderChanged(const std::string& path) {
         // The favorites service reads its file again on its next use.
         if (const auto favorites = m_context->findService<FavoritesService>())
             favorites->configurationCounter().inc();
+        checkFavorites();
         break;
     case ConfigurationFolderChange::Effect::none:
         break;

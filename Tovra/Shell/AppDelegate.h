@@ -3,10 +3,13 @@
 #include "Tovra/Panes/WindowTabs.h"
 #include "Tovra/Shell/AppShell.h"
 #include "Tovra/Shell/OpenRequests.h"
+#include "TovraApi/Tasks/Executor.h"
+#include "TovraApi/UI/NotificationMessage.h"
 
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tovra {
@@ -29,8 +32,8 @@ public:
     static AppDelegate* running();
 
     // Only the first call does anything: reloads the configuration, opens the saved windows (or, with
-    // openDefaultWindow and none saved, a default one), shows a conf.nodra that does not parse, counts the
-    // launch and watches the configuration folder.
+    // openDefaultWindow and none saved, a default one), shows a conf.nodra or favorites.nodra that does not
+    // read or parse, counts the launch and watches the configuration folder.
     void initialize(bool openDefaultWindow);
     bool isInitialized() const { return m_initialized; }
 
@@ -40,7 +43,7 @@ public:
     void reloadConfiguration(bool reloadTheme);
     // What a change below the configuration folder asks for. The configuration files are then read on a
     // background thread; services and windows follow once the result is back on the main thread, and a
-    // conf.nodra that does not parse is shown (showConfigurationProblem).
+    // conf.nodra or favorites.nodra that does not read or parse is shown.
     void onConfigurationFolderChanged(const std::string& path);
 
     // The quit question while tasks are queued; true to go on.
@@ -68,6 +71,10 @@ public:
                           bool activateAll) override;
     void raise(WindowContext& window) override;
 
+    // The message in the status line of every pane of the windows, background tabs included.
+    static void showInEveryPane(const std::vector<std::shared_ptr<WindowController>>& windows,
+                                const NotificationMessage& message);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -78,6 +85,11 @@ private:
     void notifyConfigurationListeners();
     // A log line and a notification in the status lines of every window when conf.nodra has an error.
     void showConfigurationProblem();
+    // Reads favorites.nodra off the main thread; a log line and a notification in every window when it
+    // does not read or parse.
+    void checkFavorites();
+    // A log line, and the problem in the status lines of every window (showInEveryPane).
+    void showProblem(const std::string& id, const std::string& problem);
 
     std::shared_ptr<GlobalContextImpl> m_context;
     WindowTabsFactory m_tabs;
@@ -85,6 +97,7 @@ private:
     std::weak_ptr<WindowController> m_lastActive;
     std::unique_ptr<ConfigurationFolderWatcher> m_configurationWatcher;
     std::unique_ptr<ConfigurationReloader> m_configurationReloader;
+    Executor::Job<std::string> m_favoritesCheck;
     bool m_initialized = false;
     bool m_terminating = false;
 };

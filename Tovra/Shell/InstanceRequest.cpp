@@ -3,8 +3,10 @@
 #include "Tovra/State/DefaultsJson.h"
 #include "TovraApi/FileModel/Path.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <unistd.h>
 
 namespace tovra {
@@ -60,7 +62,7 @@ QByteArray InstanceRequest::encode() const {
 }
 
 std::optional<InstanceRequest> InstanceRequest::decode(const QByteArray& line) {
-    const auto json = nlohmann::json::parse(line.toStdString(), nullptr, false);
+    const auto json = DefaultsJson::parse(std::string_view(line.constData(), std::size_t(line.size())));
     if (!json.is_object())
         return std::nullopt;
     const auto versionValue = json.find("version");

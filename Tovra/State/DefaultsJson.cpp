@@ -4,14 +4,46 @@
 
 #include <QByteArray>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
 
 namespace tovra {
 
 namespace {
 
 using json = nlohmann::json;
+
+// Follows the nesting of a parse and stops it once it goes deeper than the limit.
+class DepthCheck final : public nlohmann::json_sax<json> {
+public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return enter(); }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t) override { return enter(); }
+    bool end_array() override { return leave(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    bool enter() { return ++m_depth <= DefaultsJson::maxDepth; }
+    bool leave() {
+        --m_depth;
+        return true;
+    }
+
+    std::size_t m_depth = 0;
+};
 
 std::string toBase64(const char* bytes, std::size_t size) {
     return QByteArray(bytes, qsizetype(size)).toBase64().toStdString();
@@ -71,7 +103,77 @@ std::optional<DefaultsValue> decodeSpecial(const std::string& form, const json& 
     return std::nullopt;
 }
 
+std::optional<DefaultsValue> decodeValue(const json& value, std::size_t depth);
+
+// depth: the levels of arrays and objects around value.
+std::optional<DefaultsValue::Dictionary> decodeObject(const json& value, std::size_t depth) {
+    if (!value.is_object() || depth >= DefaultsJson::maxDepth)
+        return std::nullopt;
+    DefaultsValue::Dictionary dictionary;
+    for (auto item = value.begin(); item != value.end(); ++item) {
+        auto decodedKey = decodeKey(item.key());
+        auto decoded = decodeValue(item.value(), depth + 1);
+        if (!decodedKey || !decoded)
+            return std::nullopt;
+        dictionary.emplace(std::move(*decodedKey), std::move(*decoded));
+    }
+    return dictionary;
+}
+
+std::optional<DefaultsValue> decodeValue(const json& value, std::size_t depth) {
+    switch (value.type()) {
+    case json::value_t::boolean:
+        return DefaultsValue(value.get<bool>());
+    case json::value_t::number_integer:
+        return DefaultsValue(value.get<std::int64_t>());
+    case json::value_t::number_unsigned: {
+        const auto number = value.get<std::uint64_t>();
+        if (number > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        return DefaultsValue(std::int64_t(number));
+    }
+    case json::value_t::number_float:
+        return DefaultsValue(value.get<double>());
+    case json::value_t::string:
+        return DefaultsValue(value.get<std::string>());
+    case json::value_t::array: {
+        if (depth >= DefaultsJson::maxDepth)
+            return std::nullopt;
+        DefaultsValue::Array array;
+        array.reserve(value.size());
+        for (const auto& element : value) {
+            auto decoded = decodeValue(element, depth + 1);
+            if (!decoded)
+                return std::nullopt;
+            array.push_back(std::move(*decoded));
+        }
+        return DefaultsValue(std::move(array));
+    }
+    case json::value_t::object: {
+        if (value.size() == 1) {
+            const auto only = value.begin();
+            if (only.key() == "$text" || only.key() == "$data" || only.key() == "$double")
+                return decodeSpecial(only.key(), only.value());
+        }
+        auto dictionary = decodeObject(value, depth);
+        if (!dictionary)
+            return std::nullopt;
+        return DefaultsValue(std::move(*dictionary));
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
+
+json DefaultsJson::parse(std::string_view text) {
+    // The parser itself keeps its nesting on the heap; the check spares building what is refused anyway.
+    DepthCheck check;
+    if (!json::sax_parse(text.begin(), text.end(), &check))
+        return json(json::value_t::discarded);
+    return json::parse(text.begin(), text.end(), nullptr, false);
+}
 
 json DefaultsJson::encode(const DefaultsValue& value) {
     return std::visit(
@@ -107,60 +209,11 @@ json DefaultsJson::encode(const DefaultsValue::Dictionary& dictionary) {
 }
 
 std::optional<DefaultsValue> DefaultsJson::decode(const json& value) {
-    switch (value.type()) {
-    case json::value_t::boolean:
-        return DefaultsValue(value.get<bool>());
-    case json::value_t::number_integer:
-        return DefaultsValue(value.get<std::int64_t>());
-    case json::value_t::number_unsigned: {
-        const auto number = value.get<std::uint64_t>();
-        if (number > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
-            return std::nullopt;
-        return DefaultsValue(std::int64_t(number));
-    }
-    case json::value_t::number_float:
-        return DefaultsValue(value.get<double>());
-    case json::value_t::string:
-        return DefaultsValue(value.get<std::string>());
-    case json::value_t::array: {
-        DefaultsValue::Array array;
-        array.reserve(value.size());
-        for (const auto& element : value) {
-            auto decoded = decode(element);
-            if (!decoded)
-                return std::nullopt;
-            array.push_back(std::move(*decoded));
-        }
-        return DefaultsValue(std::move(array));
-    }
-    case json::value_t::object: {
-        if (value.size() == 1) {
-            const auto only = value.begin();
-            if (only.key() == "$text" || only.key() == "$data" || only.key() == "$double")
-                return decodeSpecial(only.key(), only.value());
-        }
-        auto dictionary = decodeDictionary(value);
-        if (!dictionary)
-            return std::nullopt;
-        return DefaultsValue(std::move(*dictionary));
-    }
-    default:
-        return std::nullopt;
-    }
+    return decodeValue(value, 0);
 }
 
 std::optional<DefaultsValue::Dictionary> DefaultsJson::decodeDictionary(const json& value) {
-    if (!value.is_object())
-        return std::nullopt;
-    DefaultsValue::Dictionary dictionary;
-    for (auto item = value.begin(); item != value.end(); ++item) {
-        auto decodedKey = decodeKey(item.key());
-        auto decoded = decode(item.value());
-        if (!decodedKey || !decoded)
-            return std::nullopt;
-        dictionary.emplace(std::move(*decodedKey), std::move(*decoded));
-    }
-    return dictionary;
+    return decodeObject(value, 0);
 }
 
 } // namespace tovra

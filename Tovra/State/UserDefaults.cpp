@@ -186,7 +186,7 @@ void UserDefaults::State::load() {
     case ReadResult::Kind::read:
         break;
     }
-    const auto json = nlohmann::json::parse(read.bytes, nullptr, false);
+    const auto json = DefaultsJson::parse(read.bytes);
     if (!json.is_discarded()) {
         if (auto decoded = DefaultsJson::decodeDictionary(json)) {
             values = std::move(*decoded);

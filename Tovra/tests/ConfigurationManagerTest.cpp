@@ -17,10 +17,15 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -417,39 +422,122 @@ TEST_F(ConfigurationManagerTest, AHardLinkedFileIsWrittenInPlace) {
     EXPECT_EQ(readFile(folder / "other.nodra"), "new");
 }
 
+// Runs body as an ordinary user when the test runs as root (a child process that drops to nobody), for
+// files that only root may read: what body gives, or nothing when the user cannot be changed.
+std::optional<std::string> readAsOrdinaryUser(const std::function<std::string()>& body) {
+    if (::geteuid() != 0)
+        return body();
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(255);
+        std::string text;
+        try {
+            text = body();
+        } catch (...) {
+            ::_exit(2);
+        }
+        const bool written = ::write(pipe[1], text.data(), text.size()) == ssize_t(text.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, std::size_t(count));
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return text;
+}
+
 TEST_F(ConfigurationManagerTest, AFileWithAnErrorIsNamedAndALiveReloadKeepsTheSettingsBefore) {
-    user("conf.nodra", "a {\n    text: \"mine\"\n");
-    auto manager = make();
-    manager->reload();
-    EXPECT_EQ(manager->get(textKey), "default file") << "at start: an empty user document";
-    EXPECT_EQ(manager->configurationProblem().rfind("conf.nodra: line ", 0), 0u)
-        << manager->configurationProblem();
-
-    user("conf.nodra", "a { text: \"mine\" }\n");
-    manager->reload();
-    EXPECT_EQ(manager->get(textKey), "mine");
-    EXPECT_EQ(manager->configurationProblem(), "");
-
+    const std::string conf = userPath("conf.nodra");
+    const auto text = [&](std::string bytes) {
+        return [&, bytes = std::move(bytes)] { user("conf.nodra", bytes); };
+    };
+    const std::string tooLarge =
+        "a { text: \"large\" }\n" + std::string(ConfigurationFileReader::maxFileSize, ' ');
     struct Case {
         const char* what;
-        std::string text;
+        // Puts the file with the error in place.
+        std::function<void()> make;
         std::string problem;
+        // Readable by root: the test then reads it as nobody.
+        bool onlyRootReads = false;
     } const cases[] = {
-        {"a syntax error", "// mine\na {\n    text: \"half\n", "conf.nodra: line 3: "},
-        {"a list in place of the keys", "// mine\n\n[1, 2]\n",
+        {"a syntax error", text("// mine\na {\n    text: \"half\n"),
+         "conf.nodra: line 3: Unterminated string: expected '\"' before the end of the line"},
+        {"a list in place of the keys", text("// mine\n\n[1, 2]\n"),
          "conf.nodra: line 3: Expected a key, found '['"},
+        {"not UTF-8", text("a {\n    text: \"caf\xe9\"\n}\n"), "conf.nodra: line 2: The text is not UTF-8"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(conf.c_str(), 0600), 0); },
+         "conf.nodra: The file can't be read: it is a FIFO, not a regular file"},
+        {"mode 0000",
+         [&] {
+             user("conf.nodra", "a { text: \"hidden\" }\n");
+             ::chmod(conf.c_str(), 0);
+         },
+         "conf.nodra: The file can't be read: Permission denied", true},
+        {"a link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", conf); },
+         "conf.nodra: The file can't be read: it is a device, not a regular file"},
+        {"over the size limit", text(tooLarge),
+         "conf.nodra: The file is larger than 4 MiB (" + std::to_string(tooLarge.size()) +
+             " bytes) and was not read"},
     };
+    if (::geteuid() == 0) {
+        // Where nobody may read the files, and write conf.nodra.
+        std::filesystem::create_directories(folder / "config");
+        for (const auto& path : {folder.path(), folder / "config", folder / "resources"})
+            ::chmod(path.c_str(), 0755);
+        (void)::chown((folder / "config").c_str(), 65534, 65534);
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        user("conf.nodra", c.text);
-        manager->reload();
-        EXPECT_EQ(manager->get(textKey), "mine") << "the settings before stay";
-        EXPECT_EQ(manager->configurationProblem().substr(0, c.problem.size()), c.problem)
-            << manager->configurationProblem();
-        // The background reload keeps them too.
-        manager->apply(manager->readFiles(true));
-        EXPECT_EQ(manager->get(textKey), "mine");
+        // The value of the key and the problem shown, as read at start-up, at a live reload after a file
+        // that parsed, and at a reload read in the background.
+        const auto observe = [&] {
+            std::string seen;
+            const auto look = [&](const char* when, const ConfigurationManager& manager) {
+                seen += std::string(when) + ": " + manager.get(textKey) + " | " +
+                        manager.configurationProblem() + "\n";
+            };
+            std::filesystem::remove(conf);
+            c.make();
+            auto manager = make();
+            manager->reload();
+            look("start-up", *manager);
+
+            std::filesystem::remove(conf);
+            user("conf.nodra", "a { text: \"mine\" }\n");
+            manager->reload();
+            look("parsed", *manager);
+            std::filesystem::remove(conf);
+            c.make();
+            manager->reload();
+            look("live", *manager);
+            manager->apply(manager->readFiles(true));
+            look("background", *manager);
+            return seen;
+        };
+        const auto seen = c.onlyRootReads ? readAsOrdinaryUser(observe) : observe();
+        if (!seen) {
+            std::cout << "skipped: cannot read as an ordinary user\n";
+            continue;
+        }
+        EXPECT_EQ(*seen, "start-up: default file | " + c.problem + "\nparsed: mine | \nlive: mine | " +
+                             c.problem + "\nbackground: mine | " + c.problem + "\n");
     }
+    std::filesystem::remove(conf);
+    user("conf.nodra", "a {\n");
+    auto manager = make();
+    manager->reload();
     user("conf.nodra", "a { text: \"fixed\" }\n");
     manager->reload();
     EXPECT_EQ(manager->get(textKey), "fixed");

@@ -629,17 +629,25 @@ TEST_F(CopyTaskLocalTest, AMoveBetweenVolumesKeepsFolderAndLinkTimes) {
     }
 }
 
-// A dangling link holding the target's name is an existing target: the user is asked, and Replace puts
-// the file in its place.
+// A dangling link holding the target's name is an existing target, for a file as for a folder: the user is
+// asked, and Replace puts the copy in its place.
 TEST_F(CopyTaskLocalTest, ADanglingLinkAtTheTargetIsAConflict) {
     tmp.write("src/f", "new");
-    std::filesystem::create_directories(tmp / "dst");
-    ASSERT_EQ(::symlink("nowhere", (tmp / "dst/f").c_str()), 0);
-    answers->files = {{FileExistsResolution::replace, false}};
-    ASSERT_TRUE(run({{file(tmp / "src/f"), file(tmp / "dst/f")}}, CopyMode::copy));
-    EXPECT_EQ(answers->asked, std::vector<std::string>{"file exists: f"});
-    EXPECT_FALSE(std::filesystem::is_symlink(tmp / "dst/f"));
-    EXPECT_EQ(test::readFile(tmp / "dst/f"), "new");
+    tmp.write("src/d/inner", "inner");
+    for (const std::string name : {"f", "d"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::create_directories(tmp / "dst");
+        ASSERT_EQ(::symlink("nowhere", (tmp / ("dst/" + name)).c_str()), 0);
+        answers->asked.clear();
+        answers->files = {{FileExistsResolution::replace, false}};
+        answers->folders = {{FolderExistsResolution::replace, false}};
+        ASSERT_TRUE(run({{file(tmp / ("src/" + name)), file(tmp / ("dst/" + name))}}, CopyMode::copy));
+        EXPECT_EQ(answers->asked,
+                  std::vector<std::string>{(name == "f" ? "file exists: " : "folder exists: ") + name});
+        EXPECT_FALSE(std::filesystem::is_symlink(tmp / ("dst/" + name)));
+        EXPECT_EQ(test::readFile(tmp / (name == "f" ? "dst/f" : "dst/d/inner")),
+                  name == "f" ? "new" : "inner");
+    }
 }
 
 // Names in folder that copies write to before they are whole.
@@ -690,6 +698,50 @@ TEST_F(CopyTaskLocalTest, AnInterruptedReplacementLeavesNoHiddenFile) {
         run({{file(tmp / "new/big"), file(tmp / "dst/big")}}, CopyMode::copy, CopyTask::replaceExisting));
     EXPECT_EQ(hiddenCopies(tmp / "dst"), std::vector<std::string>{".other.0123abcd.tovra-part"});
     EXPECT_FALSE(std::filesystem::exists(stale));
+}
+
+// Two copies to one target started together, as from two programs: one creates or replaces the file and
+// the other replaces it, neither loses its hidden file to the other's clean-up, and every round ends with
+// one whole file, the one or the other, and no hidden file.
+TEST_F(CopyTaskLocalTest, TwoCopiesToOneTargetAtOnceEndWithOneWholeFile) {
+    const auto first = localBytes(2 << 20, 'a');
+    const auto second = localBytes(1 << 20, 'b');
+    tmp.write("a/f", first);
+    tmp.write("b/f", second);
+    std::filesystem::create_directories(tmp / "dst");
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::filesystem::remove(tmp / "dst/f");
+        if (round % 2)
+            tmp.write("dst/f", "old");
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        std::vector<pid_t> children;
+        for (const char* source : {"a/f", "b/f"}) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(gate[1]);
+                char byte;
+                // Both go on once the gate closes.
+                (void)!::read(gate[0], &byte, 1);
+                const bool ok = run({{file(tmp / source), file(tmp / "dst/f")}}, CopyMode::copy,
+                                    CopyTask::replaceExisting);
+                ::_exit(ok ? 0 : 1);
+            }
+            children.push_back(child);
+        }
+        ::close(gate[0]);
+        ::close(gate[1]);
+        for (const pid_t child : children) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        const auto content = test::readFile(tmp / "dst/f");
+        EXPECT_TRUE(content == first || content == second) << content.size() << " bytes";
+        EXPECT_EQ(hiddenCopies(tmp / "dst"), std::vector<std::string>{});
+    }
 }
 
 // Holes are copied as holes: a 1 GiB file holding 4 KiB takes no more room at the target.

@@ -15,9 +15,12 @@
 #include <QDir>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace tovra {
 namespace {
@@ -176,6 +179,55 @@ TEST(FavoritesServiceTest, ADamagedFileIsNeverOverwritten) {
     f.service->addFavorite("new", "/new");
     EXPECT_EQ(describe(f.service->items()), "keep=/keep new=/new");
     EXPECT_EQ(f.shown.size(), 1u);
+}
+
+TEST(FavoritesServiceTest, AFileThatDoesNotReadKeepsTheFavoritesBeforeAndIsNeverReplaced) {
+    const std::string tooLarge = "big: \"/big\"\n" + std::string(ConfigurationFileReader::maxFileSize, ' ');
+    struct Case {
+        const char* what;
+        // Puts the file in place at the path.
+        std::function<void(const std::string&)> make;
+        std::string problem;
+    };
+    const auto text = [](std::string bytes) {
+        return [bytes = std::move(bytes)](const std::string& path) { std::ofstream(path) << bytes; };
+    };
+    std::vector<Case> cases{
+        {"a syntax error", text("keep: \"/x\"\nbad: {\n"), "line 3: "},
+        {"not UTF-8", text("caf\xe9: \"/x\"\n"), "line 1: The text is not UTF-8"},
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "The file can't be read: it is a FIFO, not a regular file"},
+        {"a link to /dev/zero",
+         [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         "The file can't be read: it is a device, not a regular file"},
+        {"over the size limit", text(tooLarge),
+         "The file is larger than 4 MiB (" + std::to_string(tooLarge.size()) + " bytes) and was not read"},
+    };
+    // Root reads a file of mode 0000; the reader's refusal is checked as nobody with conf.nodra.
+    if (::geteuid() != 0)
+        cases.push_back({"mode 0000",
+                         [](const std::string& path) {
+                             std::ofstream(path) << "x: \"/x\"\n";
+                             ::chmod(path.c_str(), 0);
+                         },
+                         "The file can't be read: Permission denied"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool live : {false, true}) {
+            SCOPED_TRACE(live ? "on a reload" : "at start-up");
+            FavoritesFixture f(live ? std::optional<std::string>("keep: \"/keep\"\n") : std::nullopt);
+            if (live)
+                EXPECT_EQ(describe(f.service->items()), "keep=/keep");
+            std::filesystem::remove(f.path());
+            c.make(f.path());
+            f.service->configurationCounter().inc();
+            EXPECT_EQ(describe(f.service->items()), live ? "keep=/keep" : "");
+            EXPECT_EQ(f.service->document().problem.substr(0, c.problem.size()), c.problem);
+            f.service->addFavorite("new", "/new");
+            EXPECT_EQ(f.shown.size(), 1u) << "refused";
+            EXPECT_EQ(describe(f.service->items()), live ? "keep=/keep" : "");
+        }
+    }
 }
 
 TEST(FavoritesServiceTest, AFailedWriteIsShownAndUndoneByARead) {

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <set>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -290,9 +291,9 @@ TEST_F(FileCopierTest, ANewTargetThatAppearedMeanwhileIsNotReplaced) {
         if (operation == TestOperation::closeOutputStream && !fs->has("/dst/f"))
             fs->addFile("/dst/f", "theirs");
     });
+    // Settled as an existing target: asked about, never replaced unasked.
     const auto result = copier("/src/f", "/dst/f").start();
-    ASSERT_NE(result.as<FileCopierResult::Failed>(), nullptr);
-    EXPECT_EQ(result.as<FileCopierResult::Failed>()->error, POSIXErrors::of<EEXIST>());
+    EXPECT_NE(result.as<FileCopierResult::TargetExists>(), nullptr);
     EXPECT_EQ(fs->content("/dst/f"), "theirs");
     fs->setCallHook({});
     expectClean();
@@ -464,9 +465,9 @@ TEST_F(LocalFileCopierTest, NewFileIsUnnamedUntilWhole) {
         EXPECT_EQ(names(), std::vector<std::string>{});
         if (taken) {
             tmp.write("dst/f", "other");
+            // Then settled as an existing target.
             const auto result = state->resume();
-            ASSERT_NE(result.as<FileCopierResult::Failed>(), nullptr);
-            EXPECT_EQ(result.as<FileCopierResult::Failed>()->error, POSIXErrors::of<EEXIST>());
+            EXPECT_NE(result.as<FileCopierResult::TargetExists>(), nullptr);
             EXPECT_EQ(test::readFile(tmp / "dst/f"), "other");
             EXPECT_EQ(names(), std::vector<std::string>{"f"});
         } else {
@@ -489,6 +490,38 @@ TEST_F(LocalFileCopierTest, ATargetTakenDespiteANewFolderIsSettledAsAnExistingOn
     copy.strategy = strategy(FileCopierDecision::replace);
     ASSERT_NE(copy.start().as<FileCopierResult::Finished>(), nullptr);
     EXPECT_EQ(test::readFile(tmp / "dst/f"), fileBytes(100000));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// Another copy to the same target, run in the instant the first one's file has its hidden name: its
+// clean-up of stale hidden files leaves that file alone, both copies finish, and the one that ends last wins.
+TEST_F(LocalFileCopierTest, AnotherCopyToTheSameTargetLeavesARunningCopysHiddenFileAlone) {
+    tmp.write("src/first", fileBytes(100000, 'a'));
+    tmp.write("src/second", fileBytes(50000, 'b'));
+    tmp.write("dst/f", "old");
+    bool secondFinished = false;
+    auto calls = std::make_shared<FileCopierSystemCalls>(*FileCopierSystemCalls::standard());
+    calls->linkDescriptor = [&](int fd, int folder, const char* name) {
+        int linked = FileCopierSystemCalls::standard()->linkDescriptor(fd, folder, name);
+        if (linked != 0 && errno == ENOENT)
+            linked = ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(), folder, name,
+                              AT_SYMLINK_FOLLOW);
+        if (linked == 0) {
+            EXPECT_TRUE(isTemporaryCopyName(name)) << name;
+            secondFinished = copier("src/second", "dst/f", FileCopierDecision::replace)
+                                 .start()
+                                 .as<FileCopierResult::Finished>();
+        }
+        return linked;
+    };
+    auto first = copier("src/first", "dst/f", FileCopierDecision::replace);
+    first.calls = calls;
+    const auto result = first.start();
+    const auto* failed = result.as<FileCopierResult::Failed>();
+    EXPECT_EQ(failed, nullptr) << failed->error.description();
+    EXPECT_NE(result.as<FileCopierResult::Finished>(), nullptr);
+    EXPECT_TRUE(secondFinished);
+    EXPECT_EQ(test::readFile(tmp / "dst/f"), fileBytes(100000, 'a'));
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 

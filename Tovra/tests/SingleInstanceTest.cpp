@@ -112,6 +112,10 @@ TEST_F(SingleInstanceTest, GarbageAndOversizedRequestsAreDroppedAndServingGoesOn
         "{\"version\": 2, \"paths\": [\"/x\"]}\n",
         "{\"version\": 1, \"paths\": [\"relative\"]}\n",
         QByteArray(SingleInstance::maxRequestSize + 10, 'a'),
+        // 1,000,025 bytes: half a million nested arrays, under the size limit.
+        "{\"version\":1,\"paths\":[" + QByteArray(500000, '[') + QByteArray(500000, ']') + "]}\n",
+        "{\"version\":1,\"paths\":[\"/x\"],\"o\":" + QByteArray(150000, '{').replace("{", "{\"a\":") + "1" +
+            QByteArray(150000, '}') + "}\n",
     };
     for (const auto& message : messages) {
         SCOPED_TRACE(message.left(40).toStdString());
@@ -131,9 +135,9 @@ TEST_F(SingleInstanceTest, GarbageAndOversizedRequestsAreDroppedAndServingGoesOn
     instance.kill();
     instance.waitForFinished(10000);
     const QByteArray log = instance.readAllStandardError();
-    EXPECT_EQ(log.count("Dropping an instance request: not a request"), 3) << log.toStdString();
+    EXPECT_EQ(log.count("Dropping an instance request: not a request"), 5) << log.toStdString();
     EXPECT_EQ(log.count("Dropping an instance request: larger than 1 MiB"), 1) << log.toStdString();
-    EXPECT_EQ(log.count("Dropping an instance request"), 4) << log.toStdString();
+    EXPECT_EQ(log.count("Dropping an instance request"), 6) << log.toStdString();
 }
 
 TEST_F(SingleInstanceTest, ARequestMayArriveInPiecesButNotHalfOrLate) {

@@ -1,4 +1,5 @@
 #include "Tovra/Panes/PaneTab.h"
+#include "Tovra/Shell/AppDelegate.h"
 #include "Tovra/tests/TabFixtures.h"
 
 namespace tovra {
@@ -145,6 +146,18 @@ TEST_F(TabManagerTest, OpenPutsTheNewTabAfterItsOriginWithTheOriginsStateOrTheDe
     EXPECT_EQ(fresh->saved.orderingColumn, "size");
     EXPECT_EQ(fresh->saved.columns, ">size:80,modified:135");
     EXPECT_FALSE(fresh->saved.id.empty());
+}
+
+TEST_F(TabManagerTest, AProblemIsShownInEveryTabOfBothSides) {
+    fill(left, "L", 3, 1);
+    fill(right, "R", 2, 0);
+    tabs().setActivePane(pane("L1"));
+    AppDelegate::showInEveryPane({window, nullptr},
+                                 NotificationMessage("core.configurationProblem", "conf.nodra: line 2: x",
+                                                     NotificationMessage::Duration::long_));
+    for (const char* id : {"L0", "L1", "L2", "R0", "R1"})
+        EXPECT_EQ(pane(id)->paneView->notifications, L{"core.configurationProblem: conf.nodra: line 2: x"})
+            << id;
 }
 
 TEST_F(TabManagerTest, OpenWithoutMakingCurrentKeepsTheShownTabAndTheActivePane) {

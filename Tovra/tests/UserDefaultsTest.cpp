@@ -1,11 +1,13 @@
 #include "Tovra/State/UserDefaults.h"
 
 #include "Platform/Log/Log.h"
+#include "Tovra/State/DefaultsJson.h"
 #include "Tovra/tests/DefaultsValuePrinting.h"
 #include "Tovra/tests/TempFolder.h"
 #include "TovraApi/FileModel/Path.h"
 
 #include <cmath>
+#include <cstddef>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
@@ -30,6 +32,24 @@ std::vector<std::string> filesIn(const std::string& folder) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// An array inside levels - 1 more arrays.
+DefaultsValue nestedArrays(std::size_t levels) {
+    DefaultsValue value = Array{};
+    for (std::size_t level = 1; level < levels; ++level)
+        value = Array{std::move(value)};
+    return value;
+}
+
+// {"a": value} with value the arrays or objects nested levels deep around 1.
+std::string nestedFile(std::size_t levels, bool objects) {
+    std::string text = "{\"a\": ";
+    for (std::size_t level = 0; level < levels; ++level)
+        text += objects ? "{\"k\":" : "[";
+    text += "1";
+    text.append(levels, objects ? '}' : ']');
+    return text + "}";
 }
 
 TEST(UserDefaultsTest, EveryValueKindRoundTripsThroughTheFileByteExact) {
@@ -62,6 +82,8 @@ TEST(UserDefaultsTest, EveryValueKindRoundTripsThroughTheFileByteExact) {
         {"dictionary.looksLikeAForm", Dictionary{{"$data", "AAAA"}}},
         {"$key.atTopLevel", "dollar"},
         {"\x80key", "invalid key at top level"},
+        // With the file's object: the deepest nesting read.
+        {"array.deepest", nestedArrays(DefaultsJson::maxDepth - 1)},
     };
 
     TempFolder temp;
@@ -128,6 +150,9 @@ TEST(UserDefaultsTest, DamagedFilesAreKeptAsideReportedAndReplacedAtTheNextWrite
         {"null value", "{\"a\": null}"},
         {"integer out of range", "{\"a\": 9223372036854775808}"},
         {"invalid UTF-8 in a string", "{\"a\": \"\xff\"}"},
+        {"nested one level deeper than the limit", nestedFile(DefaultsJson::maxDepth, false)},
+        {"arrays nested 1,000,000 levels", nestedFile(1000000, false)},
+        {"objects nested 300,000 levels", nestedFile(300000, true)},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.what);

@@ -1,6 +1,7 @@
-// The built program with a conf.nodra that does not parse: saved broken while it runs, the settings before
-// stay and the status line names the line, and the fixed file applies; started with the broken file, the
-// defaults apply and the status line names the line.
+// The built program with a conf.nodra that does not parse or read: saved broken or replaced by a FIFO while
+// it runs, the settings before stay and the status line names the problem, and the fixed file applies;
+// started with the broken file, the defaults apply and the status line names the line, as it does for a
+// favorites.nodra that is not UTF-8.
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
@@ -10,9 +11,11 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStringList>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace tovra::gui {
 namespace {
@@ -87,6 +90,16 @@ TEST(ConfigurationErrorCheck, ABrokenSaveKeepsTheSettingsAndNamesTheLine) {
     saveScreenshot("configuration-error-live.png");
     EXPECT_LT(running.listLightness(), 128) << "the settings before stay";
 
+    // A file that can't be read is an error like any other.
+    running.errors.clear();
+    std::filesystem::remove(root / conf);
+    ASSERT_EQ(::mkfifo((root / conf).c_str(), 0600), 0);
+    ASSERT_TRUE(running.logged("conf.nodra: The file can't be read: it is a FIFO, not a regular file"));
+    ASSERT_TRUE(answered(running.window));
+    saveScreenshot("configuration-unreadable-live.png");
+    EXPECT_LT(running.listLightness(), 128) << "the settings before stay";
+
+    std::filesystem::remove(root / conf);
     root.write(conf, "behavior {\n    theme: \"Default\"\n}\n");
     EXPECT_TRUE(waitFor([&] { return running.listLightness() > 128; }, 15000)) << "the fixed file applies";
     saveScreenshot("configuration-error-fixed.png");
@@ -95,11 +108,13 @@ TEST(ConfigurationErrorCheck, ABrokenSaveKeepsTheSettingsAndNamesTheLine) {
 TEST(ConfigurationErrorCheck, StartedWithABrokenFileTheDefaultsApplyAndTheLineIsNamed) {
     test::TempFolder root;
     root.write(conf, brokenDarkTheme);
+    root.write("config/org.dovel.tovra/favorites.nodra", "Caf\xe9: \"/tmp\"\n");
     RunningProgram running(root);
     ASSERT_TRUE(running.started);
     running.window = processWindow(running.program);
     ASSERT_FALSE(running.window.isEmpty());
     ASSERT_TRUE(running.logged("conf.nodra: line 4: "));
+    ASSERT_TRUE(running.logged("favorites.nodra: line 1: The text is not UTF-8"));
     ASSERT_TRUE(answered(running.window));
     EXPECT_TRUE(waitFor([&] { return running.listLightness() > 128; })) << "the default theme applies";
     saveScreenshot("configuration-error-start.png");
