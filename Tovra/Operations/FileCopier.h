@@ -119,6 +119,8 @@ struct FileCopierMemo {
     std::shared_ptr<OpenFolder> targetFolder;
     // The kernel refused to name a descriptor directly: name it through /proc.
     bool linkThroughProc = false;
+    // The process umask, read once per task for copies out of a file system that cannot be written.
+    std::optional<std::uint16_t> umask;
 };
 
 // Copies one file or symbolic link to target, on any two file systems, without ever leaving a partial
@@ -213,6 +215,15 @@ private:
     // The source has holes: they are skipped, not copied as zeros.
     bool m_sparse = false;
 };
+
+// The permission bits a copy of the item sourceInfo describes gets (fallback without a mode). From a
+// file system that can be written: its own bits (mode & 0777). From one that cannot (an archive), whose
+// bits were never enforced: the bits less the process umask, a folder's sticky bit kept, set-id bits
+// dropped, as an ordinary user's extraction makes them. memo keeps the umask for the task's next copies.
+std::uint16_t copiedMode(const File& source, const FileInfo& sourceInfo, std::uint16_t fallback,
+                         FileCopierMemo* memo = nullptr);
+// The umask of the process, read without changing it.
+std::uint16_t processUmask();
 
 // Onto a folder made for source: the permission bits mode, the dates, owner and group where permitted,
 // and the "user." extended attributes. The attribute failure outranks the others.
