@@ -22,6 +22,15 @@ using State = DoCopyTask::DoCopyState;
 using Pending = DoCopyTask::PendingOperation;
 using Entry = RecursiveFileIteratorEntry;
 
+// The name a message gives file: the root of a file system opened from a file (an archive) is named
+// by that file.
+std::string displayName(const File& file) {
+    if (file.path().isRoot())
+        if (const auto parent = file.fileSystem()->parent())
+            return parent->path().name();
+    return file.path().name();
+}
+
 std::shared_ptr<FileSystem> baseOf(std::shared_ptr<FileSystem> fileSystem) {
     while (auto underlying = fileSystem->underlyingFileSystem())
         fileSystem = std::move(underlying);
@@ -509,8 +518,7 @@ std::optional<Result> Step::createFolder(const CopyEntry& entry, FolderExistsRes
             return std::nullopt;
         return creationError(entry, resolution, *failure);
     }
-    const std::uint16_t mode =
-        sourceInfo.contains(FileInfoFields::mode) ? static_cast<std::uint16_t>(sourceInfo.mode & 0777) : 0755;
+    const std::uint16_t mode = copiedMode(entry.source, sourceInfo, 0755, state.copierMemo.get());
     // Writable for its owner until its contents are in; the post-order entry gives it mode.
     const std::uint16_t writable = mode | 0700;
     if (writable != mode)
@@ -796,7 +804,7 @@ std::optional<Result> Step::walk(FolderExistsResolution folderResolution) {
             state.iterator.reset();
             if (state.ignored & DoCopyTask::access)
                 return std::nullopt;
-            return ask({.message = "Can't process \"" + entry.source.path().name() + "\"",
+            return ask({.message = "Can't process \"" + displayName(entry.source) + "\"",
                         .path = entry.source.path(),
                         .error = std::make_exception_ptr(*item->error()),
                         .kind = DoCopyTask::access,
@@ -827,7 +835,7 @@ Result Step::run() {
     }
     while (state.index < state.files.size()) {
         const auto entry = state.files[state.index];
-        context.setSubtitle(entry.source.path().name());
+        context.setSubtitle(displayName(entry.source));
         if (!state.iterator) {
             if (!context.shouldContinue()) {
                 if (moveOverrides)
