@@ -43,26 +43,19 @@ tovra::FileData nodeData(const ArchiveNode& node) {
     return std::make_shared<const ArchiveNode>(node);
 }
 
-// A listing of a damaged archive: its entries, then the damage.
+// A listing of a damaged archive: the entries read, then the damage as its incompleteness.
 class DamagedFileIterator final : public tovra::FileIterator {
 public:
     DamagedFileIterator(std::shared_ptr<tovra::FileIterator> entries, tovra::TovraError damage)
         : m_entries(std::move(entries)), m_damage(std::move(damage)) {}
 
-    std::optional<tovra::File> next() override {
-        if (auto file = m_entries->next())
-            return file;
-        if (m_reported)
-            return std::nullopt;
-        m_reported = true;
-        throw m_damage;
-    }
+    std::optional<tovra::File> next() override { return m_entries->next(); }
+    std::optional<tovra::TovraError> incompleteness() const override { return m_damage; }
     void dispose() override { m_entries->dispose(); }
 
 private:
     std::shared_ptr<tovra::FileIterator> m_entries;
     tovra::TovraError m_damage;
-    bool m_reported = false;
 };
 
 // A walk of a damaged archive: its entries, then an error entry with the damage.

@@ -68,8 +68,8 @@ public:
     void flush(bool) override {}
 
     const ArchiveNode& tree() const { return m_tree; }
-    // A truncated or corrupt archive: what was read is listed, and every listing and walk ends with this
-    // error, which names the archive and gives libarchive's message.
+    // A truncated or corrupt archive: what was read is listed, every listing tells this error as its
+    // incompleteness and every walk ends with it; it names the archive and gives libarchive's message.
     const std::optional<tovra::TovraError>& damage() const { return m_damage; }
     // The path with its links resolved inside the tree; none when resolution does not settle.
     std::optional<tovra::Path> resolveLinks(const tovra::Path& path, bool followLast) const;

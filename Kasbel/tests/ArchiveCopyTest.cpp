@@ -211,20 +211,16 @@ TEST_F(ArchiveCopyTest, ADamagedArchiveKeepsWhatWasReadAndEndsWithAnError) {
         EXPECT_EQ(damage.find(std::strerror(static_cast<int>(archive->damage()->code()))), std::string::npos)
             << damage;
 
-        // Listing: the entries read, then the error.
+        // Listing: the entries read, said to be incomplete.
         const auto listing = archive->getChildren(Path::get("/d"), nullptr);
         std::size_t listed = 0;
-        std::optional<tovra::TovraError> failure;
-        try {
-            while (listing->next())
-                ++listed;
-        } catch (const tovra::TovraError& error) {
-            failure = error;
-        }
+        while (listing->next())
+            ++listed;
         EXPECT_GT(listed, 100u);
         EXPECT_LT(listed, 2000u);
-        ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->description(), damage);
+        ASSERT_TRUE(listing->incompleteness());
+        EXPECT_EQ(listing->incompleteness()->description(), damage);
+        listing->dispose();
 
         // Extraction: everything read is kept, and the task asks about the archive.
         answers->asked.clear();
