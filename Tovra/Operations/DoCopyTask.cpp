@@ -22,13 +22,16 @@ using State = DoCopyTask::DoCopyState;
 using Pending = DoCopyTask::PendingOperation;
 using Entry = RecursiveFileIteratorEntry;
 
-// The name a message gives file: the root of a file system opened from a file (an archive) is named
-// by that file.
-std::string displayName(const File& file) {
+// The file a message names for file: the root of a file system opened from a file (an archive) is
+// named by that file.
+Path displayPath(const File& file) {
     if (file.path().isRoot())
         if (const auto parent = file.fileSystem()->parent())
-            return parent->path().name();
-    return file.path().name();
+            return parent->path();
+    return file.path();
+}
+std::string displayName(const File& file) {
+    return displayPath(file).name();
 }
 
 std::shared_ptr<FileSystem> baseOf(std::shared_ptr<FileSystem> fileSystem) {
@@ -805,7 +808,7 @@ std::optional<Result> Step::walk(FolderExistsResolution folderResolution) {
             if (state.ignored & DoCopyTask::access)
                 return std::nullopt;
             return ask({.message = "Can't process \"" + displayName(entry.source) + "\"",
-                        .path = entry.source.path(),
+                        .path = displayPath(entry.source),
                         .error = std::make_exception_ptr(*item->error()),
                         .kind = DoCopyTask::access,
                         .skip = leaveEntry});
