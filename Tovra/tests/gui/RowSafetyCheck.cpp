@@ -1,8 +1,9 @@
 // What a row stands for, in the built program. In a flattened view of a 25-file tree, Shift+Delete on one
-// row deletes that file and F5 on one row copies that file, and the other files stay as they were. Out of
-// archives: Alt+F9 under umask 022 gives a 0755 folder for an archive whose root is 0777, F5 of an
-// archive's members keeps a dangling link and a link to a folder as links, and a truncated .tar.gz ends
-// its extraction in the error dialog after keeping what was read, and its listing says it is incomplete.
+// row deletes that file, F5 on one row copies that file and Delete trashes that file, and the other files
+// stay as they were. Out of archives: Alt+F9 under umask 022 gives a 0755 folder for an archive whose root
+// is 0777, F5 of an archive's members keeps a dangling link and a link to a folder as links, and a
+// truncated .tar.gz ends its extraction in the error dialog after keeping what was read, and its listing
+// says it is incomplete.
 #include "GuiCheck.h"
 #include "Kasbel/tests/ArchiveFixture.h"
 #include "Tovra/tests/TempFolder.h"
@@ -102,6 +103,18 @@ TEST(RowSafetyCheck, OneRowOfAFlattenedViewIsOneFile) {
     EXPECT_EQ(test::readFile(root / "home/dst/f24.txt"), "f24.txt");
     EXPECT_EQ(rowCheckFiles(root / "home/many"), all);
     EXPECT_EQ(all.size(), 24u);
+
+    // Delete on f23.txt moves that file to the trash of the data folder.
+    for (const char* key : {"End", "Up", "Up", "Delete"})
+        ASSERT_TRUE(pressKey(key));
+    ASSERT_TRUE(sheetShown());
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(waitFor([&] { return fs::exists(root / "data/Trash/files/f23.txt"); }, 10000));
+    ASSERT_TRUE(programWindowsBecome(program, 1));
+    settle(1000);
+    all.erase("b/f23.txt");
+    EXPECT_EQ(rowCheckFiles(root / "home/many"), all);
+    EXPECT_EQ(rowCheckFiles(root / "data/Trash/files"), std::set<std::string>{"f23.txt"});
 
     ASSERT_TRUE(rowCheckStop(program));
     EXPECT_EQ(program.exitCode(), 0);
