@@ -125,9 +125,9 @@ struct FileCopierMemo {
 
 // Copies one file or symbolic link to target, on any two file systems, without ever leaving a partial
 // file under the target's name: the content goes to a hidden sibling ".<name>.<8 hex>.tovra-part", which
-// gets the source's permission bits (mode & 0777), dates, owner where permitted and "user." extended
-// attributes, and is then renamed into place: over an existing target only after its content is synced
-// (so the old file stays whole until the new one is), and otherwise without replacing anything that
+// gets the source's permission bits (as copiedMode() gives them), dates, owner where permitted and "user."
+// extended attributes, and is then renamed into place: over an existing target only after its content is
+// synced (so the old file stays whole until the new one is), and otherwise without replacing anything that
 // appeared meanwhile. Any failure, a cancel and dispose() remove the hidden file. A local file copied
 // from a local one is written as an unnamed file (O_TMPFILE) instead and linked under its name when whole
 // (a replacement under a hidden name for the instant before it is renamed over the old file): nothing
