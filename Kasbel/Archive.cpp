@@ -20,9 +20,15 @@ namespace {
 
 constexpr int kMaxRetries = 16;
 
+// The reader's errno with libarchive's own message ("Unrecognized archive format", "truncated gzip input"),
+// which says more than the errno's.
 tovra::TovraError archiveError(struct archive* archive) {
     const int number = archive ? archive_errno(archive) : 0;
-    return tovra::TovraError::posixRaw(number > 0 ? number : EIO);
+    auto error = tovra::TovraError::posixRaw(number > 0 ? number : EIO);
+    const char* message = archive ? archive_error_string(archive) : nullptr;
+    if (message && *message && platform::text::isValidUtf8(message))
+        error.setDescription(message);
+    return error;
 }
 
 // A link's text: its UTF-8 form, else its bytes.
@@ -155,9 +161,16 @@ bool Archive::nextHeader(struct archive_entry** entry) {
             m_dataRead = false;
             return true;
         }
-        if (result != ARCHIVE_RETRY)
+        if (result == ARCHIVE_EOF)
             return false;
+        if (result != ARCHIVE_RETRY) {
+            if (!m_damage)
+                m_damage = archiveError(m_archive);
+            return false;
+        }
     }
+    if (!m_damage)
+        m_damage = archiveError(m_archive);
     return false;
 }
 
@@ -177,8 +190,8 @@ void Archive::readHeaders(bool withInfo, ArchiveNode& tree) {
         node.entryIndex = number;
         if (withInfo) {
             node.entrySize = archive_entry_size(entry);
-            // Set-id and sticky bits are not carried out of an archive.
-            node.entryMode = static_cast<std::uint16_t>(archive_entry_mode(entry) & (S_IFMT | 0777));
+            // Set-id bits are not carried out of an archive; a folder's sticky bit is.
+            node.entryMode = static_cast<std::uint16_t>(archive_entry_mode(entry) & (S_IFMT | 01777));
             node.dateCreated = archive_entry_birthtime(entry);
             node.dateModified = archive_entry_mtime(entry);
             if (node.isSymbolicLink())
@@ -216,6 +229,9 @@ SeekResult Archive::seek(std::uint64_t index, const tovra::Path& path) {
         }
     }
     m_currentPath.reset();
+    // The entry lies past the point where the archive broke off.
+    if (m_damage)
+        throw *m_damage;
     return SeekResult::notFound;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kasbel/ArchiveNode.h"
+#include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/Path.h"
 
 #include <cstddef>
@@ -50,6 +51,9 @@ public:
     void close();
 
     bool isClosed() const { return m_closed; }
+    // Why the header walk stopped before the end (a truncated or corrupt archive), with libarchive's
+    // message; none while the archive reads whole.
+    const std::optional<tovra::TovraError>& damage() const { return m_damage; }
     std::uint64_t currentIndex() const { return m_currentIndex; }
 
     // The tree path of a header's name: the UTF-8 name or else its bytes, normalised below "/"; none for
@@ -57,8 +61,8 @@ public:
     static std::optional<tovra::Path> entryPath(const char* utf8Name, const char* rawName);
 
 private:
-    // The next header (ARCHIVE_WARN counts as read, ARCHIVE_RETRY is retried); false at the end or on a
-    // fatal error.
+    // The next header (ARCHIVE_WARN counts as read, ARCHIVE_RETRY is retried); false at the end or on an
+    // error, which damage() then tells.
     bool nextHeader(struct archive_entry** entry);
 
     // Throws when the walk, about to pass entry number with size bytes of data, would cross a limit.
@@ -72,6 +76,7 @@ private:
     std::uint64_t m_currentIndex = 0;
     std::optional<tovra::Path> m_currentPath;
     bool m_dataRead = false;
+    std::optional<tovra::TovraError> m_damage;
 };
 
 } // namespace kasbel

@@ -43,6 +43,44 @@ tovra::FileData nodeData(const ArchiveNode& node) {
     return std::make_shared<const ArchiveNode>(node);
 }
 
+// A listing of a damaged archive: the entries read, then the damage as its incompleteness.
+class DamagedFileIterator final : public tovra::FileIterator {
+public:
+    DamagedFileIterator(std::shared_ptr<tovra::FileIterator> entries, tovra::TovraError damage)
+        : m_entries(std::move(entries)), m_damage(std::move(damage)) {}
+
+    std::optional<tovra::File> next() override { return m_entries->next(); }
+    std::optional<tovra::TovraError> incompleteness() const override { return m_damage; }
+    void dispose() override { m_entries->dispose(); }
+
+private:
+    std::shared_ptr<tovra::FileIterator> m_entries;
+    tovra::TovraError m_damage;
+};
+
+// A walk of a damaged archive: its entries, then an error entry with the damage.
+class DamagedRecursiveFileIterator final : public tovra::RecursiveFileIterator {
+public:
+    DamagedRecursiveFileIterator(std::shared_ptr<tovra::RecursiveFileIterator> entries,
+                                 tovra::TovraError damage)
+        : m_entries(std::move(entries)), m_damage(std::move(damage)) {}
+
+    std::optional<tovra::RecursiveFileIteratorEntry> next() override {
+        if (auto entry = m_entries->next())
+            return entry;
+        if (m_reported)
+            return std::nullopt;
+        m_reported = true;
+        return tovra::RecursiveFileIteratorEntry::error(m_damage);
+    }
+    void dispose() override { m_entries->dispose(); }
+
+private:
+    std::shared_ptr<tovra::RecursiveFileIterator> m_entries;
+    tovra::TovraError m_damage;
+    bool m_reported = false;
+};
+
 } // namespace
 
 std::shared_ptr<ArchiveFileSystem> ArchiveFileSystem::make(std::optional<tovra::File> parent,
@@ -60,6 +98,14 @@ ArchiveFileSystem::ArchiveFileSystem(std::optional<tovra::File> parent, std::str
     if (::stat(m_localPath.c_str(), &status) == 0)
         m_tree.dateCreated = m_tree.dateModified = status.st_mtime;
     reader.readHeaders(true, m_tree);
+    if (auto damage = reader.damage()) {
+        // Nothing read: the file is no archive this reader can open.
+        if (m_tree.children().empty())
+            throw *damage;
+        const auto name = m_parent ? m_parent->path().name() : tovra::Path::get(m_localPath).name();
+        damage->setDescription("\"" + name + "\" is damaged: " + damage->description());
+        m_damage = std::move(damage);
+    }
     reader.close();
 }
 
@@ -131,19 +177,27 @@ std::shared_ptr<tovra::FileIterator> ArchiveFileSystem::getChildren(const tovra:
                                                                     const tovra::FileData& data) {
     tovra::assertFileAccessAllowed();
     const auto found = lookup(path, data, true);
-    if (!found)
-        return tovra::SimpleFileIterator::empty();
-    return std::make_shared<tovra::FileNodeIterator<ArchiveNode>>(shared_from_this(), path, *found->node);
+    std::shared_ptr<tovra::FileIterator> entries = tovra::SimpleFileIterator::empty();
+    if (found)
+        entries =
+            std::make_shared<tovra::FileNodeIterator<ArchiveNode>>(shared_from_this(), path, *found->node);
+    if (m_damage)
+        return std::make_shared<DamagedFileIterator>(std::move(entries), *m_damage);
+    return entries;
 }
 
 std::shared_ptr<tovra::RecursiveFileIterator> ArchiveFileSystem::walk(const tovra::Path& path,
                                                                       const tovra::FileData& data) {
     tovra::assertFileAccessAllowed();
-    const auto found = lookup(path, data, true);
-    if (!found)
-        return tovra::EmptyRecursiveFileIterator();
-    return std::make_shared<tovra::SortingFileNodeRecursiveIterator<ArchiveNode>>(shared_from_this(), path,
-                                                                                  *found->node);
+    // A link is walked as itself: a copy of it is a link, never what it points to.
+    const auto found = lookup(path, data, false);
+    std::shared_ptr<tovra::RecursiveFileIterator> entries = tovra::EmptyRecursiveFileIterator();
+    if (found)
+        entries = std::make_shared<tovra::SortingFileNodeRecursiveIterator<ArchiveNode>>(shared_from_this(),
+                                                                                         path, *found->node);
+    if (m_damage)
+        return std::make_shared<DamagedRecursiveFileIterator>(std::move(entries), *m_damage);
+    return entries;
 }
 
 bool ArchiveFileSystem::exists(const tovra::Path& path, const tovra::FileData& data) {

@@ -15,7 +15,8 @@ namespace kasbel {
 
 // An archive as a read-only file system. The entry tree is read once at construction; file contents are
 // streamed through a reader kept for the next stream, which a later entry reaches by reading on and an
-// earlier one by opening the archive again. Links resolve inside the archive's tree only. Any thread.
+// earlier one by opening the archive again. Links resolve inside the archive's tree only; a walk never
+// follows a link, not even the one it starts at. Any thread.
 class ArchiveFileSystem final : public tovra::FileSystem {
 public:
     // Link resolution gives up after this many passes (a cycle): the path then names nothing.
@@ -67,6 +68,9 @@ public:
     void flush(bool) override {}
 
     const ArchiveNode& tree() const { return m_tree; }
+    // A truncated or corrupt archive: what was read is listed, every listing tells this error as its
+    // incompleteness and every walk ends with it; it names the archive and gives libarchive's message.
+    const std::optional<tovra::TovraError>& damage() const { return m_damage; }
     // The path with its links resolved inside the tree; none when resolution does not settle.
     std::optional<tovra::Path> resolveLinks(const tovra::Path& path, bool followLast) const;
     // How many readers were opened for streams so far.
@@ -86,6 +90,7 @@ private:
     std::string m_localPath;
     ArchiveLimits m_limits;
     ArchiveNode m_tree;
+    std::optional<tovra::TovraError> m_damage;
 
     mutable std::mutex m_mutex;
     std::shared_ptr<Archive> m_cachedArchive;

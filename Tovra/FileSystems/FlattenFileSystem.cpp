@@ -7,17 +7,41 @@ namespace tovra {
 FlattenFileSystem::FlattenFileSystem(File underlyingFile, std::vector<File> children,
                                      std::shared_ptr<ExtendedAttributeSupport> xattrs)
     : m_underlyingFile(std::move(underlyingFile)), m_children(std::move(children)),
-      m_xattrs(std::move(xattrs)) {}
-
-File FlattenFileSystem::get(const Path& path) {
-    return File(shared_from_this(), path, underlying().get(path).data());
+      m_xattrs(std::move(xattrs)) {
+    m_listed.reserve(m_children.size());
+    for (const File& child : m_children)
+        m_listed.insert(child.path());
+    // The view itself is never one of its rows.
+    m_listed.erase(m_underlyingFile.path());
 }
 
-std::shared_ptr<FileIterator> FlattenFileSystem::getChildren(const Path&, const FileData&) {
+bool FlattenFileSystem::isListed(const Path& path) const {
+    if (m_listed.empty())
+        return false;
+    for (Path candidate = path;; candidate = candidate.parent()) {
+        if (m_listed.contains(candidate))
+            return true;
+        if (candidate.isRoot() || candidate == m_underlyingFile.path())
+            return false;
+    }
+}
+
+File FlattenFileSystem::get(const Path& path) {
+    File file = underlying().get(path);
+    if (isListed(path))
+        return file;
+    return File(shared_from_this(), path, file.data());
+}
+
+std::shared_ptr<FileIterator> FlattenFileSystem::getChildren(const Path& path, const FileData& data) {
+    if (isListed(path))
+        return underlying().getChildren(path, data);
     return std::make_shared<SimpleFileIterator>(m_children);
 }
 
-std::shared_ptr<RecursiveFileIterator> FlattenFileSystem::walk(const Path&, const FileData&) {
+std::shared_ptr<RecursiveFileIterator> FlattenFileSystem::walk(const Path& path, const FileData& data) {
+    if (isListed(path))
+        return underlying().walk(path, data);
     return std::make_shared<FlattenRecursiveFileIterator>(root(), m_children);
 }
 
@@ -29,19 +53,72 @@ std::optional<std::string> FlattenFileSystem::readSymbolicLink(const Path& path,
     return underlying().readSymbolicLink(path, data);
 }
 
+void FlattenFileSystem::makeFolder(const Path& path, const FileData& data, std::uint16_t mode) {
+    if (!isListed(path))
+        return ReadOnlyFileSystem::makeFolder(path, data, mode);
+    underlying().makeFolder(path, data, mode);
+}
+
+void FlattenFileSystem::makeSymbolicLink(const Path& path, const FileData& data, std::string_view target,
+                                         std::uint16_t mode) {
+    if (!isListed(path))
+        return ReadOnlyFileSystem::makeSymbolicLink(path, data, target, mode);
+    underlying().makeSymbolicLink(path, data, target, mode);
+}
+
+void FlattenFileSystem::moveToTrash(const Path& path, const FileData& data) {
+    if (!isListed(path))
+        return ReadOnlyFileSystem::moveToTrash(path, data);
+    underlying().moveToTrash(path, data);
+}
+
+void FlattenFileSystem::delete_(const Path& path, const FileData& data) {
+    if (!isListed(path))
+        return ReadOnlyFileSystem::delete_(path, data);
+    underlying().delete_(path, data);
+}
+
+void FlattenFileSystem::rename(const Path& path, const FileData& data, const Path& target) {
+    if (!isListed(path))
+        return ReadOnlyFileSystem::rename(path, data, target);
+    underlying().rename(path, data, target);
+}
+
+void FlattenFileSystem::renameWithoutReplacing(const Path& path, const FileData& data, const Path& target) {
+    if (!isListed(path))
+        return ReadOnlyFileSystem::rename(path, data, target);
+    underlying().renameWithoutReplacing(path, data, target);
+}
+
 std::unique_ptr<FileInputStream> FlattenFileSystem::openInputStream(const Path& path, const FileData& data) {
     return underlying().openInputStream(path, data);
 }
 
+std::unique_ptr<FileOutputStream> FlattenFileSystem::openOutputStream(const Path& path, const FileData& data,
+                                                                      FileOutputStreamFlags flags,
+                                                                      std::uint16_t mode) {
+    if (!isListed(path))
+        return ReadOnlyFileSystem::openOutputStream(path, data, flags, mode);
+    return underlying().openOutputStream(path, data, flags, mode);
+}
+
 FileInfo FlattenFileSystem::readInfo(const Path& path, const FileData& data, FileInfoFields fields) {
     FileInfo info = underlying().readInfo(path, data, fields);
-    info.file = File(shared_from_this(), path, data);
+    if (!isListed(path))
+        info.file = File(shared_from_this(), path, data);
     return info;
 }
 
 void FlattenFileSystem::writeAttributes(const Path& path, const FileData& data,
                                         const std::vector<FileAttribute>& attributes) {
     underlying().writeAttributes(path, data, attributes);
+}
+
+std::shared_ptr<FileWatcher> FlattenFileSystem::watch(const Path& path, FileWatchMode mode,
+                                                      FileWatchHandler handler) {
+    if (!isListed(path))
+        return ReadOnlyFileSystem::watch(path, mode, std::move(handler));
+    return underlying().watch(path, mode, std::move(handler));
 }
 
 std::optional<RecursiveFileIteratorEntry> FlattenRecursiveFileIterator::next() {

@@ -3,14 +3,18 @@
 #include "Tovra/FileSystems/ReadOnlyFileSystem.h"
 #include "TovraApi/Util/MutableDisposableContainer.h"
 
+#include <unordered_set>
+
 namespace tovra {
 
-// A folder tree shown as one flat list: listing any path gives the collected files, which stay files of
+// A folder tree shown as one flat list: listing the view gives the collected files, which stay files of
 // the underlying file system with their full paths there (two "a.txt" of different folders are two
-// entries). The view's own files (its root, files got from it by path, the files of readInfo results)
-// have the same paths as underneath: reading them and setting their attributes goes to the underlying
-// file system; creating, deleting, renaming, trashing, writing and watching them fails with
-// GenericErrors::unsupported(). The list never changes: the view does not follow the disk.
+// entries). Every request for a listed file or a path below one goes to the underlying file system as
+// it is, so an operation on one row acts on exactly that file, never on the view. The view's own files
+// (its root and other unlisted paths) have the same paths as underneath: reading them and setting their
+// attributes goes to the underlying file system; creating, deleting, renaming, trashing, writing and
+// watching them fails with GenericErrors::unsupported(). The list never changes: the view does not
+// follow the disk.
 class FlattenFileSystem final : public ReadOnlyFileSystem {
 public:
     FlattenFileSystem(File underlyingFile, std::vector<File> children,
@@ -23,26 +27,41 @@ public:
     std::shared_ptr<FileSystem> underlyingFileSystem() override { return m_underlyingFile.fileSystem(); }
     std::shared_ptr<ExtendedAttributeSupport> xattrs() override { return m_xattrs; }
     bool supports(FileSystemFeature feature) override { return underlying().supports(feature); }
-    // The underlying file at path, with its data, as a file of this view.
+    // A listed path: the underlying file. Otherwise the underlying file's data as a file of this view.
     File get(const Path& path) override;
     std::shared_ptr<FileIterator> getChildren(const Path& path, const FileData& data) override;
     // The root as folder, each listed file as file, the root as folderPostOrder.
     std::shared_ptr<RecursiveFileIterator> walk(const Path& path, const FileData& data) override;
     bool exists(const Path& path, const FileData& data) override;
     std::optional<std::string> readSymbolicLink(const Path& path, const FileData& data) override;
+    void makeFolder(const Path& path, const FileData& data, std::uint16_t mode) override;
+    void makeSymbolicLink(const Path& path, const FileData& data, std::string_view target,
+                          std::uint16_t mode) override;
+    void moveToTrash(const Path& path, const FileData& data) override;
+    void delete_(const Path& path, const FileData& data) override;
+    void rename(const Path& path, const FileData& data, const Path& target) override;
+    void renameWithoutReplacing(const Path& path, const FileData& data, const Path& target) override;
     std::unique_ptr<FileInputStream> openInputStream(const Path& path, const FileData& data) override;
-    // The underlying information, its file a file of this view.
+    std::unique_ptr<FileOutputStream> openOutputStream(const Path& path, const FileData& data,
+                                                       FileOutputStreamFlags flags,
+                                                       std::uint16_t mode) override;
+    // The underlying information; for a path the view does not list, its file a file of this view.
     FileInfo readInfo(const Path& path, const FileData& data, FileInfoFields fields) override;
     void writeAttributes(const Path& path, const FileData& data,
                          const std::vector<FileAttribute>& attributes) override;
+    std::shared_ptr<FileWatcher> watch(const Path& path, FileWatchMode mode,
+                                       FileWatchHandler handler) override;
     void flush(bool forced) override { underlying().flush(forced); }
 
 private:
     FileSystem& underlying() { return *m_underlyingFile.fileSystem(); }
+    // A listed file or a path below one: a file of the underlying file system, not of the view.
+    bool isListed(const Path& path) const;
 
     MutableDisposableContainer m_disposable;
     File m_underlyingFile;
     std::vector<File> m_children;
+    std::unordered_set<Path> m_listed;
     std::shared_ptr<ExtendedAttributeSupport> m_xattrs;
 };
 

@@ -421,7 +421,7 @@ void LocalFileSystemImpl::writeAttributes(const Path& path, const FileData&,
         check(::fchownat(AT_FDCWD, file.data(), owner ? *owner : static_cast<uid_t>(-1),
                          group ? *group : static_cast<gid_t>(-1), AT_SYMLINK_NOFOLLOW) == 0);
     }
-    if (access && ::fchmodat(AT_FDCWD, file.data(), *access & 0777, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (access && ::fchmodat(AT_FDCWD, file.data(), *access & 01777, AT_SYMLINK_NOFOLLOW) != 0) {
         const int error = errno;
         if (!((error == EOPNOTSUPP || error == ENOTSUP) && isSymbolicLink(file))) {
             errno = error;

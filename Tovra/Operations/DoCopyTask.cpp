@@ -23,6 +23,18 @@ using State = DoCopyTask::DoCopyState;
 using Pending = DoCopyTask::PendingOperation;
 using Entry = RecursiveFileIteratorEntry;
 
+// The file a message names for file: the root of a file system opened from a file (an archive) is
+// named by that file.
+Path displayPath(const File& file) {
+    if (file.path().isRoot())
+        if (const auto parent = file.fileSystem()->parent())
+            return parent->path();
+    return file.path();
+}
+std::string displayName(const File& file) {
+    return displayPath(file).name();
+}
+
 std::shared_ptr<FileSystem> baseOf(std::shared_ptr<FileSystem> fileSystem) {
     while (auto underlying = fileSystem->underlyingFileSystem())
         fileSystem = std::move(underlying);
@@ -510,8 +522,7 @@ std::optional<Result> Step::createFolder(const CopyEntry& entry, FolderExistsRes
             return std::nullopt;
         return creationError(entry, resolution, *failure);
     }
-    const std::uint16_t mode =
-        sourceInfo.contains(FileInfoFields::mode) ? static_cast<std::uint16_t>(sourceInfo.mode & 0777) : 0755;
+    const std::uint16_t mode = copiedMode(entry.source, sourceInfo, 0755, state.copierMemo.get());
     // Writable for its owner until its contents are in; the post-order entry gives it mode.
     const std::uint16_t writable = mode | 0700;
     if (writable != mode)
@@ -798,8 +809,8 @@ std::optional<Result> Step::walk(FolderExistsResolution folderResolution) {
             state.iterator.reset();
             if (state.ignored & DoCopyTask::access)
                 return std::nullopt;
-            return ask({.message = "Can't process \"" + entry.source.path().name() + "\"",
-                        .path = entry.source.path(),
+            return ask({.message = "Can't process \"" + displayName(entry.source) + "\"",
+                        .path = displayPath(entry.source),
                         .error = std::make_exception_ptr(*item->error()),
                         .kind = DoCopyTask::access,
                         .skip = leaveEntry});
@@ -829,7 +840,7 @@ Result Step::run() {
     }
     while (state.index < state.files.size()) {
         const auto entry = state.files[state.index];
-        context.setSubtitle(entry.source.path().name());
+        context.setSubtitle(displayName(entry.source));
         if (!state.iterator) {
             if (!context.shouldContinue()) {
                 if (moveOverrides)

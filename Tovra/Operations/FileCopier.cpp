@@ -15,6 +15,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <linux/fs.h>
 #include <random>
 #include <sys/file.h>
@@ -587,6 +588,43 @@ bool targetExists(const File& target) {
     throw TovraError::fromErrno();
 }
 
+std::uint16_t processUmask() {
+    // umask(2) can only be read by setting it, which another thread could see: /proc tells it as it is.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("Umask:")) {
+            try {
+                return static_cast<std::uint16_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
+            } catch (const std::exception&) {
+                break;
+            }
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return static_cast<std::uint16_t>(mask & 0777);
+}
+
+std::uint16_t copiedMode(const File& source, const FileInfo& sourceInfo, std::uint16_t fallback,
+                         FileCopierMemo* memo) {
+    if (!sourceInfo.contains(FileInfoFields::mode))
+        return fallback;
+    const auto& fileSystem = source.fileSystem();
+    if (!fileSystem || fileSystem->supports(FileSystemFeature::writeAccess))
+        return static_cast<std::uint16_t>(sourceInfo.mode & 0777);
+    std::uint16_t mask = 0;
+    if (memo) {
+        if (!memo->umask)
+            memo->umask = processUmask();
+        mask = *memo->umask;
+    } else {
+        mask = processUmask();
+    }
+    const std::uint16_t kept = sourceInfo.isFolder() ? 01777 : 0777;
+    return static_cast<std::uint16_t>(sourceInfo.mode & kept & ~mask);
+}
+
 std::optional<TovraError> copyFolderAttributes(const File& source, const FileInfo& sourceInfo,
                                                const File& target, std::uint16_t mode) {
     auto failure = writeDatesAndOwner(target, sourceInfo, mode);
@@ -720,8 +758,7 @@ FileCopierResult FileCopier::start() const {
         }
     }
 
-    std::uint16_t mode =
-        sourceInfo.contains(FileInfoFields::mode) ? static_cast<std::uint16_t>(sourceInfo.mode & 0777) : 0755;
+    std::uint16_t mode = copiedMode(source, sourceInfo, 0755, memo.get());
     const auto folder = target.parent();
     if (!folder)
         return {Result::Failed{POSIXErrors::of<EINVAL>()}};

@@ -119,13 +119,15 @@ struct FileCopierMemo {
     std::shared_ptr<OpenFolder> targetFolder;
     // The kernel refused to name a descriptor directly: name it through /proc.
     bool linkThroughProc = false;
+    // The process umask, read once per task for copies out of a file system that cannot be written.
+    std::optional<std::uint16_t> umask;
 };
 
 // Copies one file or symbolic link to target, on any two file systems, without ever leaving a partial
 // file under the target's name: the content goes to a hidden sibling ".<name>.<8 hex>.tovra-part", which
-// gets the source's permission bits (mode & 0777), dates, owner where permitted and "user." extended
-// attributes, and is then renamed into place: over an existing target only after its content is synced
-// (so the old file stays whole until the new one is), and otherwise without replacing anything that
+// gets the source's permission bits (as copiedMode() gives them), dates, owner where permitted and "user."
+// extended attributes, and is then renamed into place: over an existing target only after its content is
+// synced (so the old file stays whole until the new one is), and otherwise without replacing anything that
 // appeared meanwhile. Any failure, a cancel and dispose() remove the hidden file. A local file copied
 // from a local one is written as an unnamed file (O_TMPFILE) instead and linked under its name when whole
 // (a replacement under a hidden name for the instant before it is renamed over the old file): nothing
@@ -213,6 +215,15 @@ private:
     // The source has holes: they are skipped, not copied as zeros.
     bool m_sparse = false;
 };
+
+// The permission bits a copy of the item sourceInfo describes gets (fallback without a mode). From a
+// file system that can be written: its own bits (mode & 0777). From one that cannot (an archive), whose
+// bits were never enforced: the bits less the process umask, a folder's sticky bit kept, set-id bits
+// dropped, as an ordinary user's extraction makes them. memo keeps the umask for the task's next copies.
+std::uint16_t copiedMode(const File& source, const FileInfo& sourceInfo, std::uint16_t fallback,
+                         FileCopierMemo* memo = nullptr);
+// The umask of the process, read without changing it.
+std::uint16_t processUmask();
 
 // Onto a folder made for source: the permission bits mode, the dates, owner and group where permitted,
 // and the "user." extended attributes. The attribute failure outranks the others.

@@ -150,6 +150,7 @@ ModelData ListModelLoader::listFolder(const FilePointer& ptr, std::optional<std:
     }
     auto& fileSystem = *resolved.folder.fileSystem();
     std::vector<FileInfo> children;
+    std::optional<TovraError> incomplete;
     if (auto* local = dynamic_cast<LocalFileSystemImpl*>(&fileSystem)) {
         children = local->readChildInfos(resolved.folder.path());
     } else {
@@ -162,12 +163,14 @@ ModelData ListModelLoader::listFolder(const FilePointer& ptr, std::optional<std:
             iterator->dispose();
             throw;
         }
+        // The entries of a listing that ended early on purpose are shown, and why it ended.
+        incomplete = iterator->incompleteness();
         iterator->dispose();
         children = readChildInfos(fileSystem, files);
     }
     return ModelData{std::make_shared<const LoadedFolder>(
                          LoadedFolder{std::move(resolved.folder), std::move(parent), std::move(children)}),
-                     std::move(resolved.nameToSelect)};
+                     std::move(resolved.nameToSelect), std::move(incomplete)};
 }
 
 } // namespace tovra

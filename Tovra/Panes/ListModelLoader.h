@@ -16,6 +16,8 @@ namespace tovra {
 struct ModelData {
     std::shared_ptr<const LoadedFolder> data;
     std::optional<std::string> nameToSelect;
+    // Why the listing ended before the folder's end (a damaged archive); data holds the entries read.
+    std::optional<TovraError> incomplete;
 };
 
 // One request to list a location; its handler gets the listing or the error, on the main thread.

@@ -386,9 +386,12 @@ void MutableListModelImpl::loadCompleted(const std::shared_ptr<const FilePointer
         const bool large = loaded->data->children.size() > m_provisionalThreshold;
         if (!large)
             m_handler->folderLoading(name, true);
+        const auto incomplete = std::move(loaded->incomplete);
         applyLoadedFolder(std::move(loaded->data), false, std::move(loaded->nameToSelect),
                           std::make_shared<EmptyPreservedState>(),
                           large ? std::optional<std::string>(name) : std::nullopt);
+        if (incomplete)
+            m_handler->showIncompleteListing(incomplete->description());
         return;
     }
     m_handler->folderLoading(name, true);
@@ -443,7 +446,10 @@ void MutableListModelImpl::refreshCompleted(const File& folder, const std::strin
         // Cursor and selection as they are now: the user may have moved them while the folder was read, and
         // then a name asked for before does not take the cursor away.
         auto nameToSelect = touches == m_touches ? std::move(loaded->nameToSelect) : std::nullopt;
+        const auto incomplete = std::move(loaded->incomplete);
         applyLoadedFolder(std::move(loaded->data), true, std::move(nameToSelect), captureFull());
+        if (incomplete)
+            m_handler->showIncompleteListing(incomplete->description());
         return;
     }
     applyLoadedFolder(std::make_shared<const LoadedFolder>(LoadedFolder{FileInfo(folder), std::nullopt, {}}),

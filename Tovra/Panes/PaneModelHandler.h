@@ -28,6 +28,9 @@ public:
     virtual void flashQuickSelectField() = 0;
     // Show "Can't load folder: " followed by message.
     virtual void showFolderLoadingError(const std::string& message) = 0;
+    // The folder was shown with the entries read before its listing ended early (a damaged archive): show
+    // "The listing is incomplete: " followed by message.
+    virtual void showIncompleteListing(const std::string& message) { showFolderLoadingError(message); }
 };
 
 } // namespace tovra

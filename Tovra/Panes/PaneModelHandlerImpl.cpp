@@ -131,6 +131,12 @@ void PaneModelHandlerImpl::showFolderLoadingError(const std::string& message) {
             loadingErrorId, "Can't load folder: " + message, NotificationMessage::Duration::short_));
 }
 
+void PaneModelHandlerImpl::showIncompleteListing(const std::string& message) {
+    if (const auto pane = m_pane.lock())
+        pane->statusBar().showNotification(NotificationMessage(
+            loadingErrorId, "The listing is incomplete: " + message, NotificationMessage::Duration::long_));
+}
+
 void PaneModelHandlerImpl::callHandlers(ModelHandlerPane& pane,
                                         void (ListModelHandler::*call)(const ActionContext&)) {
     const auto handlers = pane.listModelHandlers();

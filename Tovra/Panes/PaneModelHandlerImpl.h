@@ -70,6 +70,7 @@ public:
     void orderingChanged(const ListOrdering& ordering) override;
     void flashQuickSelectField() override;
     void showFolderLoadingError(const std::string& message) override;
+    void showIncompleteListing(const std::string& message) override;
 
     // The tab title of a folder: its name, or at the root of a file system inside a file (an archive)
     // that file's name.

@@ -1,5 +1,8 @@
+#include "Tovra/FileSystems/DiskUsageFileSystem.h"
+#include "Tovra/FileSystems/FlattenFileSystem.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/Operations/CopyTask.h"
+#include "Tovra/Operations/DeleteTask.h"
 #include "Tovra/Operations/FileCopier.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
 #include "Tovra/tests/ScriptedAnswers.h"
@@ -770,6 +773,113 @@ TEST_F(CopyTaskLocalTest, HolesStayHoles) {
     EXPECT_EQ(::pread(fd, read.data(), read.size(), at - 1), static_cast<ssize_t>(read.size()));
     ::close(fd);
     EXPECT_EQ(read, std::string(1, '\0') + data + std::string(1, '\0'));
+}
+
+// The regular files below folder, as paths relative to it, with their contents.
+std::map<std::string, std::string> filesBelow(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(folder))
+        if (item.is_regular_file())
+            files[item.path().lexically_relative(folder).string()] = test::readFile(item.path().string());
+    return files;
+}
+
+// A row of a flattened or disk-usage view is one file of the disk: copying, moving, renaming or deleting
+// it acts on that file alone, never on the tree the view shows; only the flattened view's own root refuses
+// changes.
+TEST_F(CopyTaskLocalTest, EachRowOfAVirtualViewIsCopiedMovedAndDeletedAlone) {
+    enum class View { flatten, diskUsage };
+    enum class Operation { copy, move, rename, remove };
+    struct Case {
+        const char* what;
+        View view;
+        // The row, relative to the tree ("" for the view's root).
+        std::string row;
+        Operation operation;
+        // What remains below tmp, outside the caches; with the file's content.
+        std::map<std::string, std::string> expected;
+        bool succeeds = true;
+    };
+    const std::map<std::string, std::string> start = {
+        {"tree/x/a.txt", "xa"}, {"tree/y/a.txt", "ya"}, {"tree/y/b", "b"}, {"dst/keep.txt", "keep"}};
+    auto with = [&](std::map<std::string, std::string> added, std::vector<std::string> removed) {
+        auto files = start;
+        for (const auto& name : removed)
+            files.erase(name);
+        files.merge(added);
+        return files;
+    };
+    const Case cases[] = {
+        {"flattened: delete one file", View::flatten, "y/a.txt", Operation::remove,
+         with({}, {"tree/y/a.txt"})},
+        {"flattened: copy one file", View::flatten, "y/a.txt", Operation::copy,
+         with({{"dst/a.txt", "ya"}}, {})},
+        {"flattened: move one file", View::flatten, "x/a.txt", Operation::move,
+         with({{"dst/a.txt", "xa"}}, {"tree/x/a.txt"})},
+        {"flattened: rename one file", View::flatten, "y/b", Operation::rename,
+         with({{"tree/y/renamed", "b"}}, {"tree/y/b"})},
+        {"flattened: the root is not renamed", View::flatten, "", Operation::rename, start, false},
+        {"disk usage: delete one folder", View::diskUsage, "x", Operation::remove,
+         with({}, {"tree/x/a.txt"})},
+        {"disk usage: copy one folder", View::diskUsage, "y", Operation::copy,
+         with({{"dst/y/a.txt", "ya"}, {"dst/y/b", "b"}}, {})},
+        {"disk usage: move one folder", View::diskUsage, "x", Operation::move,
+         with({{"dst/x/a.txt", "xa"}}, {"tree/x/a.txt"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(tmp / "tree");
+        std::filesystem::remove_all(tmp / "dst");
+        for (const auto& [name, content] : start)
+            tmp.write(name, content);
+        const File tree = file(tmp / "tree");
+        std::shared_ptr<FileSystem> view;
+        if (c.view == View::flatten) {
+            std::vector<File> listed;
+            for (const char* name : {"x/a.txt", "y/a.txt", "y/b"})
+                listed.push_back(file(tmp / (std::string("tree/") + name)));
+            view = std::make_shared<FlattenFileSystem>(tree, listed);
+        } else {
+            view = std::make_shared<DiskUsageFileSystem>(tree,
+                                                         DiskUsageNode::tree(tree.path(), DiskUsageNode(3)));
+        }
+        // The row as a pane has it: listed, then read through the view.
+        std::optional<File> row;
+        if (c.row.empty())
+            row = view->root();
+        for (const File& listed : view->root().getChildren()->toArray(0))
+            if (!c.row.empty() && listed.path() == Path::get(tmp / ("tree/" + c.row)))
+                row = view->readInfo(listed.path(), listed.data(), FileInfoFields::stat).file;
+        ASSERT_TRUE(row);
+        const File target = file(tmp / ("dst/" + row->path().name()));
+
+        answers->alerts.clear();
+        bool succeeded = true;
+        switch (c.operation) {
+        case Operation::copy:
+        case Operation::move: {
+            auto [task, state] = CopyTask::make(
+                {{*row, target}}, c.operation == Operation::copy ? CopyMode::copy : CopyMode::move);
+            test::TaskRunner runner;
+            succeeded = runner.run(task, state).has_value() && runner.errors == 0;
+            break;
+        }
+        case Operation::rename:
+            succeeded = !attempt([&] { row->rename(row->path().parent().appendingComponent("renamed")); });
+            break;
+        case Operation::remove: {
+            DeleteTask task{{*row}};
+            auto state = task.initialState();
+            test::TaskRunner runner;
+            succeeded = runner.run(task, state).has_value() && runner.errors == 0;
+            break;
+        }
+        }
+        EXPECT_EQ(succeeded, c.succeeds);
+        auto remaining = filesBelow(tmp.path());
+        std::erase_if(remaining, [](const auto& item) { return item.first.starts_with("caches/"); });
+        EXPECT_EQ(remaining, c.expected);
+    }
 }
 
 } // namespace

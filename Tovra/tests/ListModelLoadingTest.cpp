@@ -2,17 +2,21 @@
 #include "Platform/FileEvents/FileEvents.h"
 #include "TempFolder.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
+#include "Tovra/FileSystems/ReadOnlyFileSystem.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
 #include "TovraApi/Errors/GenericErrors.h"
 #include "TovraApi/Errors/POSIXErrors.h"
+#include "TovraApi/FileModel/EmptyRecursiveFileIterator.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/FileWatcherEvent.h"
 #include "TovraApi/FileModel/ResolvedFilePointer.h"
+#include "TovraApi/Util/MutableDisposableContainer.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tovra {
@@ -199,6 +203,78 @@ TEST(FolderLoading, AnErrorWhileListingShowsNothingPartial) {
         ASSERT_TRUE(f.settle());
         EXPECT_EQ(f.model->count(), 5) << c.what;
     }
+}
+
+// A folder /d listing a, b and c whose listing ended before the folder's end, as a damaged archive's does.
+class IncompleteListingFileSystem final : public ReadOnlyFileSystem {
+public:
+    class Listing final : public FileIterator {
+    public:
+        explicit Listing(std::vector<File> files) : m_files(std::move(files)) {}
+        std::optional<File> next() override {
+            if (m_index >= m_files.size())
+                return std::nullopt;
+            return m_files[m_index++];
+        }
+        std::optional<TovraError> incompleteness() const override {
+            auto error = TovraError::posix(EIO);
+            error.setDescription("\"d.tar\" is damaged: truncated input");
+            return error;
+        }
+        void dispose() override {}
+
+    private:
+        std::vector<File> m_files;
+        std::size_t m_index = 0;
+    };
+
+    std::string name() override { return "Incomplete"; }
+    DisposableContainer& disposable() override { return m_disposable; }
+    std::shared_ptr<FileIterator> getChildren(const Path& path, const FileData&) override {
+        std::vector<File> files;
+        for (const char* name : {"a", "b", "c"})
+            files.push_back(get(path.appendingComponent(name)));
+        return std::make_shared<Listing>(std::move(files));
+    }
+    std::shared_ptr<RecursiveFileIterator> walk(const Path&, const FileData&) override {
+        return EmptyRecursiveFileIterator();
+    }
+    bool exists(const Path&, const FileData&) override { return true; }
+    std::unique_ptr<FileInputStream> openInputStream(const Path&, const FileData&) override {
+        throw POSIXErrors::of<EISDIR>();
+    }
+    FileInfo readInfo(const Path& path, const FileData&, FileInfoFields) override {
+        FileInfo info(get(path));
+        info.fields.insert(FileInfoFields::mode);
+        info.mode = path.nonRootComponents().size() < 2 ? (S_IFDIR | 0755) : (S_IFREG | 0644);
+        return info;
+    }
+
+private:
+    MutableDisposableContainer m_disposable;
+};
+
+TEST(FolderLoading, AListingThatEndedEarlyShowsItsEntriesAndSaysItIsIncomplete) {
+    ModelFixture f;
+    const auto fs = std::make_shared<IncompleteListingFileSystem>();
+    f.model->load(fs->get(Path::get("/d")));
+    ASSERT_TRUE(f.settle());
+    EXPECT_EQ(f.model->folder()->path(), Path::get("/d"));
+    std::vector<std::string> names;
+    for (std::int64_t i = 0; i < f.model->count(); ++i)
+        if (const auto item = f.model->item(i); !item.isUp())
+            names.push_back(item.info().path().name());
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(std::count(f.handler->calls.begin(), f.handler->calls.end(),
+                         "incomplete \"d.tar\" is damaged: truncated input"),
+              1);
+    // A refresh says it again.
+    f.handler->calls.clear();
+    f.model->refresh(true);
+    ASSERT_TRUE(f.settle());
+    EXPECT_EQ(std::count(f.handler->calls.begin(), f.handler->calls.end(),
+                         "incomplete \"d.tar\" is damaged: truncated input"),
+              1);
 }
 
 // The listing names an entry that is gone before its status is read: the local file system then

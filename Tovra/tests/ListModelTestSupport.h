@@ -42,6 +42,9 @@ public:
     }
     void flashQuickSelectField() override { calls.push_back("flash"); }
     void showFolderLoadingError(const std::string& message) override { calls.push_back("error " + message); }
+    void showIncompleteListing(const std::string& message) override {
+        calls.push_back("incomplete " + message);
+    }
 };
 
 // Keeps cursor and selection as the real preserved states do, simply: light by raw index, full by name.

@@ -146,33 +146,52 @@ TEST_F(FlattenFileSystemTest, ListsAndWalksTheCollectedFilesAsTheyAre) {
 }
 
 TEST_F(FlattenFileSystemTest, ItsOwnFilesAreReadUnderneathAndCannotBeChanged) {
-    const File own = view->get(Path::get(tmp / "tree/y/a.txt"));
-    EXPECT_EQ(own.fileSystem(), view);
-    EXPECT_TRUE(own.exists());
-    EXPECT_EQ(text(own.readData()), "from y");
-    const FileInfo info = own.readInfo(FileInfoFields::stat);
-    EXPECT_EQ(info.file.fileSystem(), view);
-    EXPECT_EQ(info.size, 6);
+    // A path the view does not list, and the view's root: files of the view.
+    tmp.write("tree/z/unlisted", "unlisted");
+    for (const File& own : {view->get(Path::get(tmp / "tree/z/unlisted")), view->root()}) {
+        SCOPED_TRACE(own.path().rawValue());
+        EXPECT_EQ(own.fileSystem(), view);
+        EXPECT_TRUE(own.exists());
+        const FileInfo info = own.readInfo(FileInfoFields::stat);
+        EXPECT_EQ(info.file.fileSystem(), view);
 
-    const auto results = outcomes(own);
-    for (const char* refused :
-         {"makeFolder", "makeSymbolicLink", "moveToTrash", "delete", "rename", "openOutputStream", "watch"})
-        EXPECT_EQ(results.at(refused), unsupported()) << refused;
-    for (const char* forwarded : {"readSymbolicLink", "openInputStream", "readInfo", "writeAttributes"})
-        EXPECT_EQ(results.at(forwarded), std::nullopt) << forwarded;
-    EXPECT_EQ(readFile(tmp / "tree/y/a.txt"), "from y");
-    EXPECT_EQ(errorOf([&] {
-                  view->root().watch(FileWatchMode::folder, [](FileWatcher&, const FileWatcherEvent&) {});
-              }),
-              unsupported());
-
-    // A listed file is a local file: it is deleted there like any other.
-    view->root().getChildren()->toArray(0)[2].delete_();
-    EXPECT_FALSE(view->get(Path::get(tmp / "tree/y/b")).exists());
-    EXPECT_EQ(errorOf([&] { view->get(Path::get(tmp / "tree/y/b")).readData(); })->code(), ENOENT);
+        const auto results = outcomes(own);
+        for (const char* refused : {"makeFolder", "makeSymbolicLink", "moveToTrash", "delete", "rename",
+                                    "openOutputStream", "watch"})
+            EXPECT_EQ(results.at(refused), unsupported()) << refused;
+        for (const char* forwarded : {"readInfo", "writeAttributes"})
+            EXPECT_EQ(results.at(forwarded), std::nullopt) << forwarded;
+    }
+    EXPECT_EQ(text(view->get(Path::get(tmp / "tree/z/unlisted")).readData()), "unlisted");
+    EXPECT_EQ(readFile(tmp / "tree/z/unlisted"), "unlisted");
+    EXPECT_TRUE(std::filesystem::is_directory(tmp / "tree"));
     view->flush(false);
 }
 
+TEST_F(FlattenFileSystemTest, ListedFilesStayFilesOfTheUnderlyingFileSystemWhereverTheyAreReached) {
+    const Path listedPath = Path::get(tmp / "tree/y/a.txt");
+    // From the listing, through the view's readInfo (as a pane reads its rows), and by path.
+    const File row = view->root().getChildren()->toArray(0)[1];
+    const File read = view->readInfo(row.path(), row.data(), FileInfoFields::stat).file;
+    const File byPath = view->get(listedPath);
+    for (const File& file : {row, read, byPath}) {
+        EXPECT_EQ(file.fileSystem(), local);
+        EXPECT_EQ(file.path(), listedPath);
+    }
+    EXPECT_EQ(view->readInfo(listedPath, nullptr, FileInfoFields::stat).size, 6);
+    // Even a file of the view made at a listed path acts on that file alone.
+    const File made(view, listedPath, nullptr);
+    EXPECT_EQ(made.walk()->toArray(), std::vector{RecursiveFileIteratorEntry::file(local->get(listedPath))});
+    made.rename(Path::get(tmp / "tree/y/renamed.txt"));
+    EXPECT_EQ(readFile(tmp / "tree/y/renamed.txt"), "from y");
+    File(view, Path::get(tmp / "tree/y/b"), nullptr).delete_();
+    EXPECT_FALSE(std::filesystem::exists(tmp / "tree/y/b"));
+    EXPECT_EQ(readFile(tmp / "tree/x/a.txt"), "from x");
+    // The new name is not listed: it is the view's own again.
+    EXPECT_EQ(errorOf([&] { File(view, Path::get(tmp / "tree/y/renamed.txt"), nullptr).delete_(); }),
+              unsupported());
+    EXPECT_EQ(readFile(tmp / "tree/y/renamed.txt"), "from y");
+}
 TEST(URLFileSystemTest, ReadsAsAnItemDocumentThatParsesBackToTheAddress) {
     const QUrl address("https://example.org/search?q=a&lang=en&x=<y>#part");
     const File file = URLFileSystem::shared()->file(address, Path::get("/link.webloc"));

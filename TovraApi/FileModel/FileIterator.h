@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ostrel/values/LuaUserValue.h"
+#include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/File.h"
 #include "TovraApi/Util/Disposable.h"
 
@@ -22,6 +23,10 @@ public:
     // The next file, or nothing once the listing is exhausted. Throws TovraError when the listing
     // cannot go on.
     virtual std::optional<File> next() = 0;
+
+    // Once next() gave nothing: why the listing ended before the folder's end although the entries given
+    // are worth showing (a damaged archive, read up to the damage); none for a whole listing.
+    virtual std::optional<TovraError> incompleteness() const { return std::nullopt; }
 
     // The remaining files, at most limit of them when limit > 0 (next() is then called at most limit
     // times). Disposes the iterator exactly once, also when next() fails, which gives no partial result.
