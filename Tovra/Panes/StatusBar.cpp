@@ -9,14 +9,15 @@ namespace tovra {
 
 namespace {
 
-// Calls back after each resize of the watched widget.
+// Calls back after the watched widget was shown, resized or given another font.
 class ResizeWatch final : public QObject {
 public:
     explicit ResizeWatch(std::function<void()> resized) : m_resized(std::move(resized)) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        const auto type = event->type();
+        if (type == QEvent::Resize || type == QEvent::Show || type == QEvent::FontChange)
             m_resized();
         return false;
     }

@@ -62,7 +62,7 @@ private:
     void finishNotification();
     std::vector<const StatusText*> shownTexts() const;
     void writeStatusLine();
-    // Shows the parts on the label, as many as fit its width (again whenever the label is resized).
+    // Shows the parts on the label, as many as fit its width (again whenever its size or font changes).
     void showLine(QStringList parts);
     void fitLine();
 

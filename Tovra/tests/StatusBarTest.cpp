@@ -213,8 +213,15 @@ TEST_F(ChromeTest, StatusBarFitsTheLineToTheLabelAsItIsResized) {
     label->resize(label->fontMetrics().horizontalAdvance(files) + 4, 20);
     window.show();
     EXPECT_EQ(label->text(), files);
-    label->resize(2000, 20);
-    EXPECT_EQ(label->text().toStdString(), bar.composeStatusLine());
+    const QString whole = QString::fromStdString(bar.composeStatusLine());
+    label->resize(label->fontMetrics().horizontalAdvance(whole) + 4, 20);
+    EXPECT_EQ(label->text(), whole);
+    // A larger font: what is shown is measured again.
+    QFont large = label->font();
+    large.setPointSizeF(large.pointSizeF() * 3);
+    label->setFont(large);
+    EXPECT_NE(label->text(), whole);
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
     bar.showNotification(
         NotificationMessage("n", "a notice longer than the label is wide", Duration::short_));
     label->resize(label->fontMetrics().horizontalAdvance(QString("a notice longer") + QChar(0x2026)), 20);
