@@ -10,10 +10,13 @@
 #include "TovraApi/UI/ActionRepository.h"
 #include "TovraApi/UI/WindowContext.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace tovra {
 
@@ -103,11 +106,49 @@ QRectF ActionBarView::buttonRect(int index, int count, QSizeF size) {
                   size.height() - 2 * buttonSpacing - 1.0);
 }
 
-int ActionBarView::itemIndex(QPointF point) {
-    const int count = int(items().size());
+std::vector<QRectF> ActionBarView::buttonRects(const std::vector<double>& needed, QSizeF size) {
+    const int count = int(needed.size());
+    std::vector<QRectF> rects;
+    for (int i = 0; i < count; ++i)
+        rects.push_back(buttonRect(i, count, size));
+    if (rects.empty())
+        return rects;
+    const double equal = rects.front().width();
+    const double room = size.width() - buttonSpacing * (count + 1) - 2.0;
+    double total = 0;
+    for (const double width : needed)
+        total += width;
+    if (std::all_of(needed.begin(), needed.end(), [&](double width) { return width <= equal; }) ||
+        total > room)
+        return rects;
+    const double spare = (room - total) / count;
+    double x = buttonSpacing + 1.0;
     for (int i = 0; i < count; ++i) {
-        if (buttonRect(i, count, size()).contains(point))
-            return i;
+        rects[std::size_t(i)].setX(x);
+        rects[std::size_t(i)].setWidth(needed[std::size_t(i)] + spare);
+        x += rects[std::size_t(i)].width() + buttonSpacing;
+    }
+    return rects;
+}
+
+QString ActionBarView::title(const ActionBarItem& item) {
+    const QString name = QString::fromStdString(item.action->name());
+    return item.hotkey ? QString::fromStdString(item.hotkey->description()) + " " + name : name;
+}
+
+std::vector<QRectF> ActionBarView::buttonRects() {
+    const QFontMetricsF fontMetrics(style().font);
+    std::vector<double> needed;
+    for (const auto& item : items())
+        needed.push_back(std::ceil(fontMetrics.horizontalAdvance(title(item))) + 2 * buttonTextInsetX + 1.0);
+    return buttonRects(needed, size());
+}
+
+int ActionBarView::itemIndex(QPointF point) {
+    const auto rects = buttonRects();
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        if (rects[i].contains(point))
+            return int(i);
     }
     return -1;
 }
@@ -135,9 +176,10 @@ void ActionBarView::paintEvent(QPaintEvent*) {
     const auto& list = items();
     const auto& metrics = style().metrics;
     const int count = int(list.size());
+    const auto rects = buttonRects();
     for (int i = 0; i < count; ++i) {
         const auto& item = list[std::size_t(i)];
-        const QRectF button = buttonRect(i, count, size());
+        const QRectF button = rects[std::size_t(i)];
         QColor fill = item.backgroundColor.value_or(theme.buttonBackground);
         if (i == m_activeItemIndex)
             fill = pressed(fill);
@@ -150,8 +192,7 @@ void ActionBarView::paintEvent(QPaintEvent*) {
 
         // The hotkey in its colour, a blank, then the name; cut at the tail when it does not fit.
         const QString hotkey = item.hotkey ? QString::fromStdString(item.hotkey->description()) : QString();
-        const QString name = QString::fromStdString(item.action->name());
-        const QString text = hotkey.isEmpty() ? name : hotkey + " " + name;
+        const QString text = title(item);
         const double available = button.width() - 2 * buttonTextInsetX;
         const QFontMetricsF fontMetrics(style().font);
         const QString shown = fontMetrics.elidedText(text, Qt::ElideRight, available);

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFont>
 #include <QRectF>
+#include <QString>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -59,8 +60,14 @@ public:
 
     // The bar's height for a font of that line height (while shown).
     static int barHeight(double lineHeight);
-    // Button i of n in a bar of that size.
+    // Button i of n in a bar of that size, all of one width.
     static QRectF buttonRect(int index, int count, QSizeF size);
+    // The buttons for titles that need those widths (insets included): all of one width while every title
+    // fits so; else each its need and an equal share of what is left, so that no title is cut while the
+    // titles fit the bar together. When they do not, all of one width again.
+    static std::vector<QRectF> buttonRects(const std::vector<double>& needed, QSizeF size);
+    // The rectangles of the shown buttons.
+    std::vector<QRectF> buttonRects();
     // The index of the button under the point, or -1.
     int itemIndex(QPointF point);
 
@@ -79,6 +86,7 @@ private:
         FontMetricsValue metrics;
     };
     const Style& style();
+    static QString title(const ActionBarItem& item);
     void updateHeight();
 
     Sources m_sources;

@@ -1,20 +1,60 @@
 #include "Tovra/Panes/StatusBar.h"
 
+#include <QEvent>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 namespace tovra {
+
+namespace {
+
+// Calls back after the watched widget was shown, resized or given another font.
+class ResizeWatch final : public QObject {
+public:
+    explicit ResizeWatch(std::function<void()> resized) : m_resized(std::move(resized)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        const auto type = event->type();
+        if (type == QEvent::Resize || type == QEvent::Show || type == QEvent::FontChange)
+            m_resized();
+        return false;
+    }
+
+private:
+    std::function<void()> m_resized;
+};
+
+// The longest run of whole words of text that fits in width with an ellipsis after it; without one, the
+// ellipsis alone when it fits, else nothing.
+QString wordsThatFit(const QString& text, const QFontMetrics& metrics, int width) {
+    const QString ellipsis(QChar(0x2026));
+    qsizetype end = text.size();
+    while ((end = text.lastIndexOf(QLatin1Char(' '), end - 1)) > 0) {
+        const QString shown = text.left(end).trimmed() + ellipsis;
+        if (metrics.horizontalAdvance(shown) <= width)
+            return shown;
+    }
+    return metrics.horizontalAdvance(ellipsis) <= width ? ellipsis : QString();
+}
+
+} // namespace
 
 StatusBar::StatusBar(QLabel* view) : m_view(view) {
     if (m_view) {
         // Texts come from plug-ins too: never read as markup.
         m_view->setTextFormat(Qt::PlainText);
         m_view->setText(QString());
+        m_resizeWatch = std::make_unique<ResizeWatch>([this] { fitLine(); });
+        m_view->installEventFilter(m_resizeWatch.get());
     }
 }
 
 StatusBar::~StatusBar() {
     m_currentNotificationTimer.cancel();
+    if (m_view)
+        m_view->removeEventFilter(m_resizeWatch.get());
 }
 
 void StatusBar::showNotification(const NotificationMessage& message) {
@@ -44,8 +84,7 @@ std::optional<NotificationMessage> StatusBar::takeNextNotification() {
 }
 
 void StatusBar::displayNotification(const NotificationMessage& message) {
-    if (m_view)
-        m_view->setText(QString::fromStdString(message.text));
+    showLine({QString::fromStdString(message.text)});
     m_currentNotification = message;
     const std::chrono::duration<double> seconds(NotificationMessage::seconds(message.duration));
     // The destructor cancels the timer, so `this` is alive whenever it fires.
@@ -81,7 +120,7 @@ void StatusBar::removeStatusText(const std::string& id) {
         writeStatusLine();
 }
 
-std::string StatusBar::composeStatusLine() const {
+std::vector<const StatusText*> StatusBar::shownTexts() const {
     std::vector<const StatusText*> shown;
     for (const auto& text : m_statusMessages) {
         if (text->position() == StatusText::Position::exclusive)
@@ -96,6 +135,11 @@ std::string StatusBar::composeStatusLine() const {
             return a->id() < b->id();
         });
     }
+    return shown;
+}
+
+std::string StatusBar::composeStatusLine() const {
+    const auto shown = shownTexts();
     std::string line;
     for (std::size_t i = 0; i < shown.size(); ++i) {
         if (i > 0)
@@ -105,9 +149,38 @@ std::string StatusBar::composeStatusLine() const {
     return line;
 }
 
+QString StatusBar::fittedLine(const QStringList& parts, const QFontMetrics& metrics, int width) {
+    const QString joiner = QString::fromLatin1(separator);
+    if (width <= 0)
+        return parts.join(joiner);
+    for (qsizetype count = parts.size(); count > 0; --count) {
+        const QString line = parts.first(count).join(joiner);
+        if (metrics.horizontalAdvance(line) <= width)
+            return line;
+    }
+    return parts.isEmpty() ? QString() : wordsThatFit(parts.front(), metrics, width);
+}
+
 void StatusBar::writeStatusLine() {
-    if (m_view)
-        m_view->setText(QString::fromStdString(composeStatusLine()));
+    QStringList parts;
+    for (const StatusText* text : shownTexts())
+        parts << QString::fromStdString(text->text());
+    showLine(std::move(parts));
+}
+
+void StatusBar::showLine(QStringList parts) {
+    m_line = std::move(parts);
+    fitLine();
+}
+
+void StatusBar::fitLine() {
+    if (!m_view)
+        return;
+    // A label that is not on screen has no width of its own yet: it keeps the whole line.
+    const int width = m_view->isVisible() ? m_view->contentsRect().width() : 0;
+    const QString shown = fittedLine(m_line, m_view->fontMetrics(), width);
+    if (m_view->text() != shown)
+        m_view->setText(shown);
 }
 
 } // namespace tovra

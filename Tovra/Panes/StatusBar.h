@@ -4,8 +4,12 @@
 #include "TovraApi/UI/NotificationMessage.h"
 #include "TovraApi/UI/StatusText.h"
 
+#include <QFontMetrics>
 #include <QLabel>
+#include <QObject>
 #include <QPointer>
+#include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +46,10 @@ public:
     // Exclusive texts alone (in arrival order) when there is one; otherwise every text by position, then
     // by id; joined with the separator.
     std::string composeStatusLine() const;
+    // What of a line's parts (joined with the separator) fits in width: the parts from the first on, the
+    // last ones left out as needed; a first part that alone is too wide is cut after a whole word and ends
+    // in an ellipsis, so no figure is ever shown in part. Everything for a width of 0 or less.
+    static QString fittedLine(const QStringList& parts, const QFontMetrics& metrics, int width);
 
     const std::vector<NotificationMessage>& notificationQueue() const { return m_notificationQueue; }
     const std::optional<NotificationMessage>& currentNotification() const { return m_currentNotification; }
@@ -52,13 +60,19 @@ private:
     std::optional<NotificationMessage> takeNextNotification();
     void displayNotification(const NotificationMessage& message);
     void finishNotification();
+    std::vector<const StatusText*> shownTexts() const;
     void writeStatusLine();
+    // Shows the parts on the label, as many as fit its width (again whenever its size or font changes).
+    void showLine(QStringList parts);
+    void fitLine();
 
     std::vector<NotificationMessage> m_notificationQueue;
     std::optional<NotificationMessage> m_currentNotification;
     platform::TimerHandle m_currentNotificationTimer;
     std::vector<std::shared_ptr<StatusText>> m_statusMessages;
     QPointer<QLabel> m_view;
+    QStringList m_line;
+    std::unique_ptr<QObject> m_resizeWatch;
 };
 
 } // namespace tovra

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPalette>
 #include <QTextLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace tovra {
 
@@ -145,15 +147,16 @@ std::vector<HighlightRange> highlightMatches(const QString& text, const QString&
 }
 
 SimpleRowGeometry simpleRowGeometry(double width, double height, bool hasHint, double titleCapHeight,
-                                    double hintCapHeight) {
-    const double reserved = hasHint ? rowMargin + hintColumn : 0;
+                                    double hintCapHeight, double hintTextWidth) {
+    const double hintRoom = std::max<double>(hintColumn, std::min(std::ceil(hintTextWidth), width / 2));
+    const double reserved = hasHint ? rowMargin + hintRoom : 0;
     SimpleRowGeometry geometry{};
     geometry.titleX = rowMargin;
     geometry.titleBaseline = titleCapHeight + (height - titleCapHeight) / 2;
     geometry.titleWidth = width - 2 * rowMargin - reserved;
-    geometry.hintX = width - hintColumn - rowMargin;
+    geometry.hintX = width - hintRoom - rowMargin;
     geometry.hintBaseline = hintCapHeight + (height - hintCapHeight) / 2;
-    geometry.hintWidth = hasHint ? hintColumn : 0;
+    geometry.hintWidth = hasHint ? hintRoom : 0;
     return geometry;
 }
 
@@ -198,7 +201,8 @@ void SimpleSearchBarRowView::paintEvent(QPaintEvent*) {
     const QFont& titleFont = firstHighlighted ? m_attributes.highlight.font : m_attributes.title.font;
     const auto geometry =
         simpleRowGeometry(width(), height(), m_hint.has_value(), QFontMetricsF(titleFont).capHeight(),
-                          QFontMetricsF(m_attributes.hint.font).capHeight());
+                          QFontMetricsF(m_attributes.hint.font).capHeight(),
+                          m_hint ? QFontMetricsF(m_attributes.hint.font).horizontalAdvance(*m_hint) : 0);
     drawSearchBarLine(painter, m_title, m_highlights, m_attributes.title, &m_attributes.highlight,
                       geometry.titleX, geometry.titleBaseline, geometry.titleWidth, false);
     if (m_hint)

@@ -50,14 +50,15 @@ void drawSearchBarLine(QPainter& painter, const QString& text, const std::vector
                        double x, double baseline, double width, bool alignRight,
                        Qt::TextElideMode elide = Qt::ElideRight);
 
-// Where a one-line row draws: the title from x = 3 across width − 6, less 83 for a hint, which takes the
-// 80 pixels before the right margin. Baselines centre the cap height.
+// Where a one-line row draws: the title from x = 3 across width − 6, less the hint's room and 3 more; the
+// hint takes the 80 pixels before the right margin, or as much as its text needs (up to half the row) so
+// that a shortcut shows whole. Baselines centre the cap height.
 struct SimpleRowGeometry {
     double titleX, titleBaseline, titleWidth;
     double hintX, hintBaseline, hintWidth;
 };
 SimpleRowGeometry simpleRowGeometry(double width, double height, bool hasHint, double titleCapHeight,
-                                    double hintCapHeight);
+                                    double hintCapHeight, double hintTextWidth = 0);
 
 // The one-line row look: a title on the left, an optional hint on the right; 24 pixels high.
 class SimpleSearchBarPresentation final : public SearchBarPresentation {

@@ -12,18 +12,66 @@
 #include "TovraApi/Plugins/TovraApplication.h"
 #include "TovraApi/UI/ActionContext.h"
 
-#include <QMessageBox>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+#include <QVBoxLayout>
 #include <cstdlib>
 
 namespace tovra {
+
+namespace {
+
+constexpr int aboutMinimumWidth = 280;
+
+// The About panel: the program's icon, its name in bold and the lines after it, and OK; as large as that
+// content with room around it, never narrower than aboutMinimumWidth.
+void showAboutPanel(QWidget* parent, const std::string& text) {
+    auto* panel = new QDialog(parent);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setWindowTitle(QStringLiteral("About Tovra"));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(32, 24, 32, 16);
+    layout->setSpacing(6);
+    const auto centred = [&](QLabel* label) {
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignHCenter);
+        layout->addWidget(label);
+        return label;
+    };
+    if (const QIcon icon = QApplication::windowIcon(); !icon.isNull())
+        centred(new QLabel)->setPixmap(icon.pixmap(64));
+    const QStringList lines = QString::fromStdString(text).split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QLabel* label = centred(new QLabel(lines[i]));
+        if (i == 0) {
+            QFont font = label->font();
+            font.setBold(true);
+            font.setPointSizeF(font.pointSizeF() * 1.4);
+            label->setFont(font);
+        }
+    }
+    layout->addSpacing(10);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+    buttons->setCenterButtons(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, panel, &QDialog::accept);
+    layout->addWidget(buttons);
+    panel->setFixedSize(panel->sizeHint().expandedTo(QSize(aboutMinimumWidth, 0)));
+    panel->open();
+    buttons->button(QDialogButtonBox::Ok)->setFocus();
+}
+
+} // namespace
 
 ApplicationActionsEnvironment ApplicationActionsEnvironment::running() {
     ApplicationActionsEnvironment environment;
     environment.shell = []() -> AppShell* { return AppDelegate::running(); };
     environment.opener = []() -> WindowOpener* { return AppDelegate::running(); };
-    environment.showAbout = [](QWidget* parent, const std::string& text) {
-        QMessageBox::about(parent, QStringLiteral("About Tovra"), QString::fromStdString(text));
-    };
+    environment.showAbout = showAboutPanel;
     environment.exit = [](int status) { std::_Exit(status); };
     return environment;
 }

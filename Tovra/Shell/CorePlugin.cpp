@@ -113,6 +113,11 @@ CorePlugin::CorePlugin(Environment environment) {
     actions.push_back(std::make_shared<OpenAsAction>(OpenAsAction::Environment::standard()));
     m_components = {
         component(std::make_shared<CoreActionProvider>(std::move(actions))),
+        component(std::make_shared<GadgetActionProvider>([configuration = environment.configuration] {
+            return configuration ? configuration->get(GadgetConfiguration::gadgets()) : nullptr;
+        })),
+        component(std::make_shared<CoreOpenWithHandlerContributor>(
+            CoreOpenWithHandlerContributor::Environment::standard())),
         component(std::make_shared<FreeSpaceListModelHandler>(std::move(freeSpace))),
         component(std::make_shared<CoreLazyDataProvider>()),
         component(std::make_shared<CoreConfigurationSliceProvider>()),
@@ -121,11 +126,6 @@ CorePlugin::CorePlugin(Environment environment) {
         component(std::make_shared<DiskUsageContextMenuItemProvider>(environment.actions)),
         component(std::make_shared<DiskUsageStatusListModelHandler>(environment.metrics)),
         component(std::make_shared<WindowTitleHandler>()),
-        component(std::make_shared<GadgetActionProvider>([configuration = environment.configuration] {
-            return configuration ? configuration->get(GadgetConfiguration::gadgets()) : nullptr;
-        })),
-        component(std::make_shared<CoreOpenWithHandlerContributor>(
-            CoreOpenWithHandlerContributor::Environment::standard())),
     };
     if (environment.terminalProvider)
         m_components.push_back(component(std::move(environment.terminalProvider)));

@@ -33,8 +33,9 @@ public:
     std::string name() const override { return "Tovra Core"; }
     std::string author() const override { return "The Tovra developers"; }
     std::string email() const override { return HelpAddresses::feedback; }
-    // Each a std::shared_ptr<Extension>: the core actions first, then the list-model handlers, lazy row
-    // data, configuration keys, the disk-usage context-menu item and the terminal provider.
+    // Each a std::shared_ptr<Extension>: the core and gadget actions, the Open With contributor, then the
+    // list-model handlers, lazy row data, configuration keys and disk-usage items; the terminal provider
+    // last.
     std::vector<std::any> components() const override { return m_components; }
 
 private:

@@ -11,8 +11,13 @@
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tovra {
+
+namespace {
+constexpr int titleMargin = 20;
+}
 
 SheetWindow::SheetWindow(const QString& title, QWidget* content, QWidget* parent)
     : QDialog(parent), m_content(content) {
@@ -26,7 +31,7 @@ SheetWindow::SheetWindow(const QString& title, QWidget* content, QWidget* parent
     font.setBold(true);
     font.setPixelSize(14);
     m_title->setFont(font);
-    // Long titles are cut at their end rather than widening the sheet.
+    // The sheet is made as wide as its title (below); a longer one is not laid out again to widen it.
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_title->setMinimumWidth(0);
 
@@ -45,15 +50,17 @@ SheetWindow::SheetWindow(const QString& title, QWidget* content, QWidget* parent
     layout->setContentsMargins(0, 10, 0, 0);
     layout->setSpacing(0);
     auto* titleRow = new QVBoxLayout;
-    titleRow->setContentsMargins(20, 0, 20, 0);
+    titleRow->setContentsMargins(titleMargin, 0, titleMargin, 0);
     titleRow->addWidget(m_title);
     layout->addLayout(titleRow);
     layout->addSpacing(10);
     layout->addWidget(m_separator);
     layout->addWidget(content, 1);
 
-    const int titleHeight = m_title->sizeHint().height();
-    resize(contentSize.width(), contentSize.height() + titleHeight + 21);
+    // Wide enough for the title with its margins, whatever the content's own width.
+    const QSize titleSize = m_title->sizeHint();
+    resize(std::max(contentSize.width(), titleSize.width() + 2 * titleMargin),
+           contentSize.height() + titleSize.height() + 21);
 
     if (Internal::isGlobalContextSet()) {
         if (const auto configuration = config())

@@ -120,5 +120,34 @@ TEST_F(ActionBarViewTest, AReleaseOnThePressedButtonRunsItsAction) {
     EXPECT_EQ(c->record->contexts.front().activePane, window.left);
 }
 
+// Widths of the buttons for what their titles need, in a bar 400 wide (386 to share among three).
+TEST(ActionBarButtonsTest, ATitleThatWouldBeCutTakesRoomFromTheOthers) {
+    struct Case {
+        const char* what;
+        std::vector<double> needed, widths;
+    };
+    const double equal = 386.0 / 3;
+    const Case cases[] = {
+        {"all fit alike", {60, 128, 90}, {equal, equal, equal}},
+        {"one needs more", {60, 186, 80}, {80, 206, 100}},
+        {"together too wide", {60, 250, 90}, {equal, equal, equal}},
+    };
+    for (const auto& c : cases) {
+        const auto rects = ActionBarView::buttonRects(c.needed, QSizeF(400, 28));
+        ASSERT_EQ(rects.size(), c.widths.size()) << c.what;
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            EXPECT_NEAR(rects[i].width(), c.widths[i], 1e-9) << c.what << " " << i;
+            EXPECT_EQ(rects[i].y(), 3.0);
+            EXPECT_EQ(rects[i].height(), 21.0);
+            if (i > 0) {
+                EXPECT_NEAR(rects[i].left() - rects[i - 1].right(), 3.0, 1e-9) << c.what << " " << i;
+            }
+        }
+        EXPECT_NEAR(rects.front().left(), 4.0, 1e-9) << c.what;
+        EXPECT_NEAR(rects.back().right(), 396.0, 1e-9) << c.what;
+    }
+    EXPECT_TRUE(ActionBarView::buttonRects({}, QSizeF(400, 28)).empty());
+}
+
 } // namespace
 } // namespace tovra

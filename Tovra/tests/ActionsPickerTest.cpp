@@ -25,7 +25,9 @@ public:
     std::string name() const override { return m_name; }
     bool displayInActionsPanel() const override { return m_inPanel; }
     bool isApplicable(const ActionContext&) const override { return true; }
-    void apply(const ActionContext&) const override {}
+    void apply(const ActionContext&) const override { ++applied; }
+
+    mutable int applied = 0;
 
 private:
     std::string m_id, m_name;
@@ -168,14 +170,19 @@ TEST_F(ActionsPickerTest, ForgottenActionsAndClosedWindows) {
     EXPECT_EQ(bar->tableView()->selectedRow(), -1);
 
     bar->selectRow(1);
+    const auto* chosen = dynamic_cast<const ActionSearchBarItem*>(bar->result().items.at(1).get());
+    ASSERT_TRUE(chosen);
+    const auto action = std::dynamic_pointer_cast<NamedAction>(chosen->action());
+    ASSERT_TRUE(action);
     QTest::keyClick(bar->queryField()->lineEdit(), Qt::Key_Return);
     const std::weak_ptr<test::panes::FakeWindow> gone = window;
     window.reset();
     ASSERT_TRUE(gone.expired());
     platform::MainQueue::shared().drain();
     // Remembered, not run.
-    ASSERT_TRUE(TovraState::lastActionInfo().value());
-    EXPECT_EQ(TovraState::lastActionInfo().value()->query, "co");
+    EXPECT_EQ(TovraState::lastActionInfo().value(), (TovraState::LastActionInfo{action->id(), "co"}));
+    EXPECT_NE(action->id(), "core.gone");
+    EXPECT_EQ(action->applied, 0);
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 
 #include <QListWidget>
 #include <QTest>
+#include <cstddef>
 #include <gtest/gtest.h>
 #include <map>
+#include <new>
 #include <ostream>
 
 namespace tovra {
@@ -176,19 +178,39 @@ TEST(CompletionTextFieldTest, ALateResultOfOlderTextIsDropped) {
     EXPECT_EQ(f.field.text(), "sub1/");
 }
 
+// The second field is made where the first one was, so a result that went by address alone would reach it.
 TEST(CompletionTextFieldTest, AResultForAGoneFieldIsDropped) {
     test::WidgetApplication app;
     ScriptedCompleter scripted;
     scripted.hold = true;
-    {
-        CompletionTextField field;
-        field.setCompleter(scripted.completer());
-        field.setText("s");
-        field.requestCompletion();
-    }
+    alignas(CompletionTextField) std::byte place[sizeof(CompletionTextField)];
+    auto* gone = new (place) CompletionTextField;
+    gone->setCompleter(scripted.completer());
+    gone->setText("s");
+    gone->requestCompletion();
+    gone->~CompletionTextField();
+
+    auto* field = new (place) CompletionTextField;
+    field->setCompleter(scripted.completer());
+    field->resize(300, 30);
+    field->show();
+    field->setFocus();
+    field->setText("s");
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_EQ(scripted.held.size(), 2u);
+
     scripted.release(0);
     platform::MainQueue::shared().drain();
-    SUCCEED();
+    EXPECT_FALSE(field->completionController()) << "the gone field's result reached the new one";
+
+    scripted.release(1);
+    platform::MainQueue::shared().drain();
+    ASSERT_TRUE(field->completionController());
+    EXPECT_EQ(field->completionController()->tableView()->count(), 2);
+    field->closeCompletionList();
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    field->~CompletionTextField();
 }
 
 TEST(CompletionTextFieldTest, TheListSitsUnderTheFieldAndNeverTakesFocus) {

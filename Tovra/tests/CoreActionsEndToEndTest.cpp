@@ -17,6 +17,8 @@
 #include "Tovra/Shell/CorePlugin.h"
 #include "Tovra/Shell/GlobalContextImpl.h"
 #include "Tovra/Shell/HelpActions.h"
+#include "Tovra/Shell/MainWindow.h"
+#include "Tovra/Shell/RootViewController.h"
 #include "Tovra/Shell/ServiceManager.h"
 #include "Tovra/Shell/WindowControllerImpl.h"
 #include "Tovra/State/UserDefaults.h"
@@ -294,6 +296,10 @@ public:
         installHelpLaunchPrompts();
         delegate->initialize(true);
         delegate->globalContext()->serviceManager().registerService<Workspace>(workspace);
+        // As wide as on a desktop screen: the offscreen one is 800 pixels, and a status line fits what it
+        // shows to its pane's width.
+        if (const auto first = window())
+            first->rootViewController().window()->resize(1280, 800);
         settle();
     }
 

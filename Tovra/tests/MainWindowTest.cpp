@@ -1,17 +1,22 @@
 #include "Tovra/Panes/PaneController.h"
 #include "Tovra/Panes/TabBarView.h"
 #include "Tovra/Shell/AppShell.h"
+#include "Tovra/Shell/ApplicationActions.h"
 #include "Tovra/Shell/ExtensionList.h"
 #include "Tovra/Shell/RootViewController.h"
 #include "Tovra/Shell/SplitViewForFileListView.h"
 #include "Tovra/Shell/WindowControllerImpl.h"
 #include "Tovra/Shell/WindowOpening.h"
 #include "Tovra/State/TovraState.h"
+#include "Tovra/Tasks/AsyncTaskQueueImpl.h"
+#include "Tovra/Tasks/AsyncTaskViewController.h"
 #include "Tovra/tests/ChromeConfiguration.h"
 #include "Tovra/tests/DefaultsValuePrinting.h"
 #include "Tovra/tests/PaneFakes.h"
 #include "Tovra/tests/StandardStoreFixture.h"
+#include "Tovra/tests/TaskQueueFixture.h"
 #include "Tovra/tests/WidgetApplication.h"
+#include "TovraApi/Theme/Theme.h"
 #include "TovraApi/UI/ActionHandler.h"
 #include "TovraApi/UI/PaneManager.h"
 #include "TovraApi/UI/TabManager.h"
@@ -277,6 +282,7 @@ protected:
         environment.actions = repository;
         environment.extensions = m_extensions;
         environment.shell = &shell;
+        environment.taskPopover = taskPopover;
         environment.runAlert = [this](QMessageBox& alert) {
             QStringList buttons;
             for (auto* button : alert.buttons())
@@ -323,6 +329,8 @@ protected:
     std::vector<std::string> log;
     std::vector<Alert> alerts;
     int alertAnswer = 1;
+    // The task queue and its list for the windows made after it is set.
+    AsyncTaskViewController::Services taskPopover;
     StateContext m_previousContext;
 };
 
@@ -354,6 +362,44 @@ TEST_F(MainWindowTest, AnInapplicableActionIsReportedInTheActivePanesStatusLine)
     EXPECT_EQ(notifications[0].id, "core.run.action");
     EXPECT_EQ(notifications[0].text, "'Copy' can't be run in this context.");
     EXPECT_EQ(notifications[0].duration, NotificationMessage::Duration::short_);
+}
+
+// The task list opened by Show Queue on a window's progress bar.
+std::vector<AsyncTaskViewController*> shownTaskLists() {
+    std::vector<AsyncTaskViewController*> shown;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* list = dynamic_cast<AsyncTaskViewController*>(widget); list && list->isVisible())
+            shown.push_back(list);
+    }
+    return shown;
+}
+
+TEST_F(MainWindowTest, ShowQueueOpensTheTaskListOnlyWhenTasksAreQueued) {
+    test::StepQueue steps;
+    const auto queue = AsyncTaskQueueImpl::make(
+        1, {&steps, std::make_shared<test::RecordingSoundPlayer>(),
+            [](const std::string&) -> std::optional<platform::Sound> { return std::nullopt; },
+            [this]() -> std::shared_ptr<Configuration> { return m_configuration; },
+            std::make_shared<test::SettableActivity>()});
+    taskPopover = {queue, [this]() -> const Theme& { return m_configuration->theme(); },
+                   [this]() -> std::shared_ptr<ActionRepository> { return repository; }};
+    auto window = openWindow(twoSidedState());
+    const auto showQueue = std::make_shared<ShowOperationQueueAction>();
+
+    window->run(showQueue);
+    EXPECT_TRUE(shownTaskLists().empty()) << "an empty queue showed its list";
+
+    // A task whose step never starts stays queued.
+    queue->submit(test::ScriptTask{"t", std::make_shared<test::Journal>(),
+                                   std::make_shared<test::ScriptTask::Script>()},
+                  1, [](std::optional<std::string>) {});
+    platform::MainQueue::shared().drain();
+    ASSERT_EQ(queue->count(), 1);
+    window->run(showQueue);
+    const auto shown = shownTaskLists();
+    ASSERT_EQ(shown.size(), 1u);
+    shown.front()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(MainWindowTest, HandlersMayVetoAnApplicableAction) {

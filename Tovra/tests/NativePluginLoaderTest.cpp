@@ -2,14 +2,26 @@
 
 #include "Platform/Log/Log.h"
 #include "Tovra/Actions/CoreActionProvider.h"
+#include "Tovra/Config/CoreConfigurationSliceProvider.h"
+#include "Tovra/FileSystems/DiskUsageContextMenuItemProvider.h"
+#include "Tovra/FileSystems/DiskUsageStatusListModelHandler.h"
+#include "Tovra/Menus/CoreOpenWithHandlerContributor.h"
+#include "Tovra/Menus/GadgetActionProvider.h"
+#include "Tovra/Panes/CoreLazyDataProvider.h"
+#include "Tovra/Panes/FileInformationListModelHandler.h"
+#include "Tovra/Panes/FreeSpaceListModelHandler.h"
+#include "Tovra/Panes/SelectedCountListModelHandler.h"
 #include "Tovra/Panes/WindowTitleHandler.h"
 #include "Tovra/Plugins/PluginSource.h"
 #include "Tovra/Shell/CorePlugin.h"
 #include "Tovra/tests/TempFolder.h"
+#include "TovraApi/Core/CoreComponent.h"
+#include "TovraApi/UI/PaneTerminalProvider.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace tovra {
 namespace {
@@ -83,6 +95,29 @@ TEST(NativePluginLoader, TheFolderIsBesideTheProgramUnlessTheEnvironmentNamesOne
         unsetenv("TOVRA_PLUGINS");
 }
 
+template <class T> bool is(const std::shared_ptr<Extension>& extension) {
+    return std::dynamic_pointer_cast<T>(extension) != nullptr;
+}
+
+// The core plug-in's components as the plug-in is documented to list them, one row per position.
+struct CoreComponentRow {
+    const char* name;
+    bool (*matches)(const std::shared_ptr<Extension>&);
+};
+const CoreComponentRow coreComponentTable[] = {
+    {"CoreActionProvider", is<CoreActionProvider>},
+    {"GadgetActionProvider", is<GadgetActionProvider>},
+    {"CoreOpenWithHandlerContributor", is<CoreOpenWithHandlerContributor>},
+    {"FreeSpaceListModelHandler", is<FreeSpaceListModelHandler>},
+    {"CoreLazyDataProvider", is<CoreLazyDataProvider>},
+    {"CoreConfigurationSliceProvider", is<CoreConfigurationSliceProvider>},
+    {"FileInformationListModelHandler", is<FileInformationListModelHandler>},
+    {"SelectedCountListModelHandler", is<SelectedCountListModelHandler>},
+    {"DiskUsageContextMenuItemProvider", is<DiskUsageContextMenuItemProvider>},
+    {"DiskUsageStatusListModelHandler", is<DiskUsageStatusListModelHandler>},
+    {"WindowTitleHandler", is<WindowTitleHandler>},
+};
+
 TEST(NativePluginLoader, TheCorePluginComesAsItsRecordItselfAndItsComponentsInOrder) {
     auto core = std::make_shared<CorePlugin>(CorePlugin::Environment{});
     std::vector<std::any> entries;
@@ -94,12 +129,34 @@ TEST(NativePluginLoader, TheCorePluginComesAsItsRecordItselfAndItsComponentsInOr
     EXPECT_EQ(std::any_cast<NativePlugin>(entries[0]).modulePath,
               fs::read_symlink("/proc/self/exe").string());
     EXPECT_EQ(std::any_cast<std::shared_ptr<Plugin>>(entries[1]), core);
-    EXPECT_TRUE(std::dynamic_pointer_cast<CoreActionProvider>(extensionOf(entries[2])));
     for (std::size_t i = 0; i < components.size(); ++i)
         EXPECT_EQ(extensionOf(entries[2 + i]), extensionOf(components[i])) << i;
-    EXPECT_TRUE(std::any_of(components.begin(), components.end(), [](const std::any& component) {
-        return std::dynamic_pointer_cast<WindowTitleHandler>(extensionOf(component)) != nullptr;
-    }));
+
+    ASSERT_EQ(components.size(), std::size(coreComponentTable));
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        const auto extension = extensionOf(components[i]);
+        ASSERT_TRUE(extension) << i + 1;
+        EXPECT_TRUE(coreComponentTable[i].matches(extension))
+            << "component " << i + 1 << " should be " << coreComponentTable[i].name << ", is "
+            << extension->description();
+    }
+}
+
+// The panes' terminal provider is the one component of its own on this desktop: it comes after the table.
+class NoTerminals final : public PaneTerminalProvider, public CoreComponent {
+public:
+    std::shared_ptr<PaneTerminal> makeTerminal(const std::shared_ptr<PaneContext>&, const Path&) override {
+        return nullptr;
+    }
+};
+
+TEST(NativePluginLoader, TheTerminalProviderFollowsTheCoreComponents) {
+    const auto terminals = std::make_shared<NoTerminals>();
+    const CorePlugin core(CorePlugin::Environment{nullptr, nullptr, nullptr, terminals});
+    const auto components = core.components();
+    ASSERT_EQ(components.size(), std::size(coreComponentTable) + 1);
+    EXPECT_TRUE(is<GadgetActionProvider>(extensionOf(components[1])));
+    EXPECT_EQ(extensionOf(components.back()), terminals);
 }
 
 } // namespace

@@ -397,6 +397,12 @@ TEST(SearchBarHighlightTest, RowGeometryLeavesRoomForTheHint) {
     EXPECT_DOUBLE_EQ(hinted.titleWidth, 300 - 89);
     EXPECT_DOUBLE_EQ(hinted.hintX, 300 - 83);
     EXPECT_DOUBLE_EQ(hinted.hintWidth, 80);
+    // A shortcut wider than the column shows whole, the title giving way; never more than half the row.
+    const auto wide = simpleRowGeometry(300, 24, true, 10, 8, 101.5);
+    EXPECT_DOUBLE_EQ(wide.hintWidth, 102);
+    EXPECT_DOUBLE_EQ(wide.hintX, 300 - 105);
+    EXPECT_DOUBLE_EQ(wide.titleWidth, 300 - 111);
+    EXPECT_DOUBLE_EQ(simpleRowGeometry(300, 24, true, 10, 8, 400).hintWidth, 150);
 }
 
 // What a drawn line shows: its runs joined, the highlighted runs alone, and where it starts.

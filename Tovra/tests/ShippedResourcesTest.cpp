@@ -330,7 +330,8 @@ double contrast(const QColor& a, const QColor& b) {
 }
 
 // The focused current row stands out from both row bands (3:1, the figure for marks that are no text) and
-// its text reads on it (4.5:1), selected or not, in every shipped theme.
+// its text reads on it (4.5:1), selected or not, in every shipped theme; a quick-select match stands out
+// (3:1) on the current row as on the others.
 TEST_F(ShippedResourcesTest, EveryShippedThemeShowsTheCursorRowAtAGlance) {
     const auto themes = ThemeFile::load(resources().resolve("Themes"));
     EXPECT_EQ(themes.size(), 3u);
@@ -347,7 +348,10 @@ TEST_F(ShippedResourcesTest, EveryShippedThemeShowsTheCursorRowAtAGlance) {
             EXPECT_GE(contrast(row.background, files.backgroundNormal), 3.0) << where;
             EXPECT_GE(contrast(row.background, files.backgroundAlternate), 3.0) << where;
             EXPECT_GE(contrast(row.text, row.background), 4.5) << where;
+            EXPECT_GE(contrast(files.textMatched, row.background), 3.0) << where << ", match";
         }
+        EXPECT_GE(contrast(files.textMatched, files.backgroundNormal), 3.0) << file.name() << ", match";
+        EXPECT_GE(contrast(files.textMatched, files.backgroundAlternate), 3.0) << file.name() << ", match";
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Tovra/tests/ChromeTestSupport.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <variant>
 
@@ -172,6 +173,59 @@ TEST_F(ChromeTest, StatusBarDestroyedDuringANotificationLeavesNoTimer) {
     label.setText("kept");
     advance(std::chrono::seconds(5));
     EXPECT_EQ(label.text(), "kept");
+}
+
+// A line too long for its label loses its last parts, then words of its first, never part of a figure.
+TEST_F(ChromeTest, StatusBarLineLeavesOutWhatDoesNotFit) {
+    const QFont font;
+    const QFontMetrics metrics(font);
+    const QString files = "12 files, 3 folders (1.20 MB)";
+    const QString free = "82.97 GB of 270.55 GB free";
+    const QString both = files + StatusBar::separator + free;
+    const QString ellipsis(QChar(0x2026));
+    const auto wide = [&](const QString& text) { return metrics.horizontalAdvance(text); };
+    struct Case {
+        int width;
+        QString shown;
+    };
+    const Case cases[] = {
+        {0, both},
+        {wide(both), both},
+        {wide(both) - 1, files},
+        {wide(files), files},
+        {wide("12 files, 3 folders" + ellipsis), "12 files, 3 folders" + ellipsis},
+        {wide("12 files, 3 folders" + ellipsis) - 1, "12 files, 3" + ellipsis},
+        {wide("12" + ellipsis), "12" + ellipsis},
+        {wide(ellipsis), ellipsis},
+        {wide(ellipsis) - 1, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StatusBar::fittedLine({files, free}, metrics, c.width), c.shown) << c.width;
+}
+
+TEST_F(ChromeTest, StatusBarFitsTheLineToTheLabelAsItIsResized) {
+    QWidget window;
+    auto* label = new QLabel(&window);
+    const QString files = "12 files, 3 folders (1.20 MB)";
+    StatusBar bar(label);
+    bar.setStatusText(std::make_shared<StatusText>("a", files.toStdString(), Position::beginning));
+    bar.setStatusText(std::make_shared<StatusText>("b", "82.97 GB of 270.55 GB free", Position::middle));
+    label->resize(label->fontMetrics().horizontalAdvance(files) + 4, 20);
+    window.show();
+    EXPECT_EQ(label->text(), files);
+    const QString whole = QString::fromStdString(bar.composeStatusLine());
+    label->resize(label->fontMetrics().horizontalAdvance(whole) + 4, 20);
+    EXPECT_EQ(label->text(), whole);
+    // A larger font: what is shown is measured again.
+    QFont large = label->font();
+    large.setPointSizeF(large.pointSizeF() * 3);
+    label->setFont(large);
+    EXPECT_NE(label->text(), whole);
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+    bar.showNotification(
+        NotificationMessage("n", "a notice longer than the label is wide", Duration::short_));
+    label->resize(label->fontMetrics().horizontalAdvance(QString("a notice longer") + QChar(0x2026)), 20);
+    EXPECT_EQ(label->text(), QString("a notice longer") + QChar(0x2026));
 }
 
 } // namespace

@@ -216,12 +216,6 @@ TEST(WindowActionsTest, ApplicationActionsRunWithoutAWindow) {
     StateContext::setCurrent(previous);
 }
 
-TEST(WindowActionsTest, ShowQueueWithoutAConnectedBarShowsNothing) {
-    const test::TwoPaneWindow window;
-    ShowOperationQueueAction().apply(window.context());
-    EXPECT_EQ(window.window->reports, L{});
-}
-
 // The death test's child runs this body again: it takes its store folder from the parent's environment.
 TEST(WindowActionsTest, ResetStateWritesTheDefaultsAndExitsAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStringList>
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -77,12 +78,19 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
     EXPECT_FALSE(windowTitled("Preferences").isEmpty()) << "Cancel and Fix closed the window";
     EXPECT_EQ(test::readFile(root / conf), saved);
 
-    // Mended, the window closes and the file is written.
+    // Mended and changed once more, the window closes and the file is written with the change.
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", preferences}));
     ASSERT_TRUE(pressKey("BackSpace"));
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(typeText("// written on closing"));
     ASSERT_TRUE(pressKey("ctrl+w"));
     ASSERT_TRUE(waitFor([&] { return windowTitled("Preferences").isEmpty(); }, 10000));
-    EXPECT_EQ(test::readFile(root / conf), saved);
+    const std::string closed = test::readFile(root / conf);
+    const auto change = closed.find("// written on closing");
+    EXPECT_NE(change, std::string::npos) << closed;
+    EXPECT_LT(closed.find("relativeDate: true"), change) << closed;
+    EXPECT_EQ(std::count(closed.begin(), closed.end(), '"'), std::count(saved.begin(), saved.end(), '"'))
+        << "the stray quote was written";
 
     // The main window follows the saved theme.
     const QPoint probe(mainGeometry.x() + mainGeometry.width() / 4,

@@ -1,7 +1,8 @@
 // The selection, display, go-to, preview and disk-usage actions in the built program, by their shipped and
-// user keys: KeypadPlus prompts for a group, F3 shows and hides the preview window, Ctrl+H, Ctrl+L with a
-// typed path, an ordering and a display mode from user bindings, and Ctrl+Alt+U opens the folder's disk
-// usage in a new tab, largest first. SIGTERM then saves what the keys changed.
+// user keys: KeypadPlus prompts for a group (a copy to the other side shows what it took), F3 shows and hides
+// the preview window, Ctrl+H, Ctrl+L with a typed path, an ordering and a display mode from user bindings,
+// and Ctrl+Alt+U opens the folder's disk usage in a new tab, largest first. SIGTERM then saves what the keys
+// changed.
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
@@ -10,8 +11,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <signal.h>
+#include <string>
 
 namespace tovra::gui {
 namespace {
@@ -87,6 +91,17 @@ TEST(ViewActionsCheck, KeysSelectPreviewGoAndOrderAndOpenTheDiskUsage) {
     EXPECT_TRUE(waitFor([&] { return visibleWindows(program).size() == 1; }, 5000));
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
     saveScreenshot("select-group.png");
+    // What the group holds shows in what a copy to the other side takes: the files named with "a".
+    ASSERT_TRUE(pressKey("ctrl+alt+k"));
+    const auto copied = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dst))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    EXPECT_TRUE(waitFor([&] { return copied().size() >= 2; }, 10000));
+    awaitFileEvents();
+    EXPECT_EQ(copied(), (std::set<std::string>{"a1.txt", "a2.txt"}));
 
     // F3 shows the preview window, F3 again hides it.
     ASSERT_TRUE(pressKey("F3"));
