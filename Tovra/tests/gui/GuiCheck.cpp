@@ -378,7 +378,7 @@ void awaitFileEvents() {
     answered();
 }
 
-bool programWindowsBecome(const QProcess& program, int count) {
+bool programWindowsBecome(const QProcess& program, int count, int timeoutMs) {
     const QString pid = QString::number(program.processId());
     return waitFor(
         [&] {
@@ -386,7 +386,7 @@ bool programWindowsBecome(const QProcess& program, int count) {
                        .split('\n', Qt::SkipEmptyParts)
                        .size() == count;
         },
-        10000);
+        timeoutMs);
 }
 
 QList<qint64> childProcesses(qint64 parent) {

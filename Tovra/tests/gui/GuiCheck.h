@@ -32,8 +32,9 @@ void probeWindow(const QString& window);
 // their first event, and nothing outside the program shows a list has caught up, so this pauses for one
 // batch and then waits until the program answered().
 void awaitFileEvents();
-// Waits up to 10 s until the program shows count visible windows (a sheet or an alert counts one).
-bool programWindowsBecome(const QProcess& program, int count);
+// Waits up to timeoutMs (10 s unless given) until the program shows count visible windows (a sheet or an
+// alert counts one).
+bool programWindowsBecome(const QProcess& program, int count, int timeoutMs = 10000);
 // The ids of a process's children, from /proc.
 QList<qint64> childProcesses(qint64 parent);
 // The working folders of the program's child processes (the shells of its terminals).

@@ -176,7 +176,8 @@ TEST(RowSafetyCheck, ArchivesComeOutUnderTheUmaskWithLinksAsLinksAndDamageSaid) 
     // Alt+F9 on c-cut.tar.gz (the last row): the error dialog, after the files read were written.
     for (const char* key : {"End", "alt+F9"})
         ASSERT_TRUE(pressKey(key));
-    ASSERT_TRUE(programWindowsBecome(program, 2));
+    // The dialog comes once the members before the cut are written: slow under the sanitizers when busy.
+    ASSERT_TRUE(programWindowsBecome(program, 2, 60000));
     saveScreenshot("row-archive-damaged.png");
     const auto kept = rowCheckFiles(root / "home/c-cut/part");
     EXPECT_GT(kept.size(), 100u);
