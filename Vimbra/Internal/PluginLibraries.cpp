@@ -96,18 +96,27 @@ bool resolveStandIn(lua_State* L, int index) {
     return host;
 }
 
-// setmetatable(table, metatable) through the library's (upvalue 1).
-int limitedSetmetatable(lua_State* L) {
-    if (lua_type(L, 2) == LUA_TTABLE && !resolveStandIn(L, 2)) {
-        lua_pushliteral(L, "__gc");
-        if (lua_rawget(L, 2) != LUA_TNIL)
-            return luaL_error(L, "%s", kFinaliserRefused);
-        lua_pop(L, 1);
-    }
+// Raises the refusal when the metatable at index has a __gc field (even false).
+void refuseFinaliser(lua_State* L, int index) {
+    lua_pushliteral(L, "__gc");
+    if (lua_rawget(L, index) != LUA_TNIL)
+        luaL_error(L, "%s", kFinaliserRefused);
+    lua_pop(L, 1);
+}
+
+// Calls the library's own function (upvalue 1) with the arguments and answers its results.
+int callLibraryFunction(lua_State* L) {
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     return lua_gettop(L);
+}
+
+// setmetatable(table, metatable) through the library's (upvalue 1).
+int limitedSetmetatable(lua_State* L) {
+    if (lua_type(L, 2) == LUA_TTABLE && !resolveStandIn(L, 2))
+        refuseFinaliser(L, 2);
+    return callLibraryFunction(L);
 }
 
 // debug.setmetatable(value, metatable) through the library's (upvalue 1).
@@ -115,15 +124,9 @@ int limitedDebugSetmetatable(lua_State* L) {
     if (lua_type(L, 2) == LUA_TTABLE && !resolveStandIn(L, 2)) {
         if (lua_type(L, 1) == LUA_TUSERDATA)
             return luaL_error(L, "%s", kUserdataMetatableRefused);
-        lua_pushliteral(L, "__gc");
-        if (lua_rawget(L, 2) != LUA_TNIL)
-            return luaL_error(L, "%s", kFinaliserRefused);
-        lua_pop(L, 1);
+        refuseFinaliser(L, 2);
     }
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+    return callLibraryFunction(L);
 }
 
 // debug.getmetatable(value): the metatable, or the stand-in of a host metatable.
