@@ -292,8 +292,10 @@ FileInfo LocalFileSystemImpl::readInfo(const Path& path, const FileData& data, F
     return info;
 }
 
-std::vector<FileInfo> LocalFileSystemImpl::readChildInfos(const Path& folder) {
-    assertFileAccessAllowed();
+namespace {
+
+// The folder opened for reading its entries; throws the error of open or fdopendir.
+std::unique_ptr<DIR, int (*)(DIR*)> openFolderStream(const Path& folder) {
     const int fd = ::open(folder.fileSystemRepresentation().data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         throw TovraError::posixRaw(errno);
@@ -303,14 +305,22 @@ std::vector<FileInfo> LocalFileSystemImpl::readChildInfos(const Path& folder) {
         ::close(fd);
         throw TovraError::posixRaw(error);
     }
-    const std::unique_ptr<DIR, int (*)(DIR*)> closer(stream, ::closedir);
+    return {stream, ::closedir};
+}
+
+} // namespace
+
+std::vector<FileInfo> LocalFileSystemImpl::readChildInfos(const Path& folder) {
+    assertFileAccessAllowed();
+    const auto stream = openFolderStream(folder);
+    const int fd = ::dirfd(stream.get());
 
     // The names first, back to back, so that the records are allocated at their exact count.
     std::string names;
     std::size_t count = 0;
     for (;;) {
         errno = 0;
-        const dirent* entry = m_calls->readdir(stream);
+        const dirent* entry = m_calls->readdir(stream.get());
         if (!entry) {
             if (errno != 0)
                 throw TovraError::posixRaw(errno);
@@ -356,23 +366,15 @@ std::vector<LocalFileSystemImpl::ChildKind>
 LocalFileSystemImpl::readChildKinds(const Path& folder, std::size_t limit,
                                     const std::function<bool(std::string_view name)>& wanted) {
     assertFileAccessAllowed();
-    const int fd = ::open(folder.fileSystemRepresentation().data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        throw TovraError::posixRaw(errno);
-    DIR* stream = ::fdopendir(fd);
-    if (!stream) {
-        const int error = errno;
-        ::close(fd);
-        throw TovraError::posixRaw(error);
-    }
-    const std::unique_ptr<DIR, int (*)(DIR*)> closer(stream, ::closedir);
+    const auto stream = openFolderStream(folder);
+    const int fd = ::dirfd(stream.get());
     // Without search permission no entry's status can be read, whatever its type says.
     const bool searchable = ::faccessat(fd, ".", X_OK, AT_EACCESS) == 0;
 
     std::vector<ChildKind> result;
     for (std::size_t examined = 0; examined < limit;) {
         errno = 0;
-        const dirent* entry = m_calls->readdir(stream);
+        const dirent* entry = m_calls->readdir(stream.get());
         if (!entry)
             break;
         const std::string_view name(entry->d_name);
