@@ -2,7 +2,7 @@
 // rounds: ours is the analysis task run step by step, the tree re-rooted into the view's file system and
 // the view's first listing of the folder; the task alone is reported beside du as well. Prints the median
 // ratios of our time over du's (below 1 means faster). Works in $TMPDIR or --dir; --rounds N (5).
-#include "Tovra/Actions/TreeViewActions.h"
+#include "Tovra/Actions/View/TreeViewActions.h"
 #include "Tovra/FileSystems/DiskUsageFileSystem.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/Operations/AnalyzeDiskUsageTask.h"

@@ -3,8 +3,8 @@
 // substring "port" against -iname '*port*'. Prints the time of the first delivery against the whole walk's,
 // and the most items the query held.
 #include "Platform/Dispatch/MainQueue.h"
-#include "Tovra/Search/LookUpSearchBarItemProvider.h"
-#include "Tovra/Search/WalkerMetadataQuery.h"
+#include "Tovra/LookUp/LookUpSearchBarItemProvider.h"
+#include "Tovra/LookUp/WalkerMetadataQuery.h"
 #include "bench/PeerProgram.h"
 
 #include <chrono>

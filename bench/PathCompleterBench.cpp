@@ -2,7 +2,7 @@
 // examined, each with one status read), beside a plain readdir of the whole folder.
 #include "BenchRatio.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
-#include "Tovra/Search/FilePathCompleter.h"
+#include "Tovra/Popups/FilePathCompleter.h"
 #include "TovraApi/FileModel/FileSystem.h"
 
 #include <benchmark/benchmark.h>

@@ -4,10 +4,10 @@
 // into an area of the same size. It also prints how many row widgets the bar made: only the rows in sight
 // have one, whatever the number of rows delivered.
 #include "Platform/Dispatch/MainQueue.h"
-#include "Tovra/Search/LookUpSearchBarPathItem.h"
-#include "Tovra/Search/SearchBarItemCollectorImpl.h"
-#include "Tovra/Search/SearchBarWindowController.h"
-#include "Tovra/Search/TwoLineSearchBarPresentation.h"
+#include "Tovra/LookUp/LookUpSearchBarPathItem.h"
+#include "Tovra/Popups/SearchBarItemCollectorImpl.h"
+#include "Tovra/Popups/SearchBarWindowController.h"
+#include "Tovra/Popups/TwoLineSearchBarPresentation.h"
 #include "bench/BenchRatio.h"
 
 #include <QApplication>

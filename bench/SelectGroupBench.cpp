@@ -1,8 +1,8 @@
 // Select Group on a pane of 100,000 rows whose query matches a tenth of them, beside the same matcher
 // looped over the names into a std::unordered_set of indices.
+#include "Tovra/Actions/Selection/SelectGroupActions.h"
 #include "Tovra/FileSystems/EmptyFileSystem.h"
 #include "Tovra/Panes/QuickSelectStateImpl.h"
-#include "Tovra/Search/SelectGroupActions.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/MutableListModel.h"
 #include "TovraApi/UI/PaneContext.h"

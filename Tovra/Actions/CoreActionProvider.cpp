@@ -1,16 +1,16 @@
 #include "Tovra/Actions/CoreActionProvider.h"
 
-#include "Tovra/Actions/ClearTerminalActions.h"
-#include "Tovra/Actions/EditAction.h"
-#include "Tovra/Actions/EjectActions.h"
-#include "Tovra/Actions/NavigateToOriginalFileActions.h"
-#include "Tovra/Actions/OpenAction.h"
-#include "Tovra/Actions/OpenFolderAction.h"
-#include "Tovra/Actions/OpenFolderInNewTabAction.h"
-#include "Tovra/Actions/OpenTerminalHereAction.h"
-#include "Tovra/Actions/RevealActions.h"
+#include "Tovra/Actions/Navigation/EjectActions.h"
+#include "Tovra/Actions/Navigation/NavigateToOriginalFileActions.h"
+#include "Tovra/Actions/Open/EditAction.h"
+#include "Tovra/Actions/Open/OpenAction.h"
+#include "Tovra/Actions/Open/OpenFolderAction.h"
+#include "Tovra/Actions/Open/OpenFolderInNewTabAction.h"
+#include "Tovra/Actions/Open/RevealActions.h"
+#include "Tovra/Actions/Terminal/ClearTerminalActions.h"
+#include "Tovra/Actions/Terminal/OpenTerminalHereAction.h"
+#include "Tovra/Actions/Terminal/TerminalActions.h"
 #include "Tovra/Actions/WindowNavigationActions.h"
-#include "Tovra/Terminal/TerminalActions.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -5,9 +5,10 @@
 
 namespace tovra {
 
-// The application's own actions, first in the repository, in the order of tableOrder(). Actions of the
-// areas above this one (the menus', the search bar's, the shell's) come in as menuActions and take their
-// places in that order; any the table does not list follow, in the order given.
+// The application's own actions, first in the repository, in the order of tableOrder(). Those the core
+// plug-in makes (with what it holds: the extension service, the application's reload, the editors' and the
+// shell's actions) come in as menuActions and take their places in that order; any the table does not list
+// follow, in the order given.
 class CoreActionProvider final : public ActionProvider, public CoreComponent {
 public:
     explicit CoreActionProvider(std::vector<std::shared_ptr<Action>> menuActions = {});

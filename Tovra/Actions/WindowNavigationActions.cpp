@@ -1,10 +1,10 @@
 #include "Tovra/Actions/WindowNavigationActions.h"
 
-#include "Tovra/Actions/CloseWindowAction.h"
-#include "Tovra/Actions/NavigationActions.h"
-#include "Tovra/Actions/PaneActions.h"
-#include "Tovra/Actions/RunActionsAction.h"
-#include "Tovra/Actions/TabActions.h"
+#include "Tovra/Actions/Navigation/NavigationActions.h"
+#include "Tovra/Actions/TabsAndPanes/PaneActions.h"
+#include "Tovra/Actions/TabsAndPanes/TabActions.h"
+#include "Tovra/Actions/Window/CloseWindowAction.h"
+#include "Tovra/Actions/Window/RunActionsAction.h"
 
 namespace tovra {
 

@@ -1,6 +1,6 @@
 #include "Tovra/Editors/EditorActions.h"
 
-#include "Tovra/Actions/EditAction.h"
+#include "Tovra/Actions/Open/EditAction.h"
 #include "Tovra/Config/ActionBehaviorConfiguration.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Editors/FavoritesEditorWindowController.h"

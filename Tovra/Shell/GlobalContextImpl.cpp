@@ -2,6 +2,7 @@
 
 #include "Platform/Log/Log.h"
 #include "Tovra/Actions/ActionRepositoryImpl.h"
+#include "Tovra/Actions/Navigation/FavoritesServiceImpl.h"
 #include "Tovra/Config/ApplicationProvisionService.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Config/Workspace.h"
@@ -9,7 +10,6 @@
 #include "Tovra/ListView/AbstractMultiColumnDisplayMode.h"
 #include "Tovra/ListView/DisplayModeFactoryService.h"
 #include "Tovra/ListView/TableColumn.h"
-#include "Tovra/Menus/FavoritesServiceImpl.h"
 #include "Tovra/Panes/EjectVolume.h"
 #include "Tovra/Panes/IconCacheImpl.h"
 #include "Tovra/Panes/VolumeEjector.h"

@@ -1,5 +1,5 @@
 #include "Platform/tests/SpawnRecord.h"
-#include "Tovra/Actions/OpenTerminalHereAction.h"
+#include "Tovra/Actions/Terminal/OpenTerminalHereAction.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
 #include "Tovra/tests/TempFolder.h"
 #include "TovraApi/FileModel/FileInfoFields.h"

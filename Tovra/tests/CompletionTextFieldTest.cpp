@@ -1,4 +1,4 @@
-#include "Tovra/Search/CompletionTextField.h"
+#include "Tovra/Popups/CompletionTextField.h"
 
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/tests/WidgetApplication.h"

@@ -5,7 +5,7 @@
 // confirmations answered by script.
 
 #include "Tovra/Actions/FileActionEnvironment.h"
-#include "Tovra/Search/InputBox.h"
+#include "Tovra/Popups/InputBox.h"
 #include "Tovra/UI/SheetWindow.h"
 #include "Tovra/tests/ListViewFixtures.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"

@@ -1,4 +1,4 @@
-#include "Tovra/Search/FilePathCompleter.h"
+#include "Tovra/Popups/FilePathCompleter.h"
 
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"

@@ -1,8 +1,8 @@
 #include "Tovra/Shell/GlobalContextImpl.h"
 
+#include "Tovra/Actions/Navigation/FavoritesServiceImpl.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Config/Workspace.h"
-#include "Tovra/Menus/FavoritesServiceImpl.h"
 #include "Tovra/Plugins/PluginSource.h"
 #include "Tovra/Shell/CorePlugin.h"
 #include "Tovra/Shell/ExtensionService.h"

@@ -1,8 +1,8 @@
-#include "Tovra/Search/InputBox.h"
+#include "Tovra/Popups/InputBox.h"
 
 #include "Platform/Dispatch/MainQueue.h"
-#include "Tovra/Menus/SmartMenu.h"
-#include "Tovra/Search/PathInputBox.h"
+#include "Tovra/Popups/PathInputBox.h"
+#include "Tovra/Popups/SmartMenu.h"
 #include "Tovra/UI/SheetWindow.h"
 #include "Tovra/tests/WidgetApplication.h"
 #include "TovraApi/tests/support/TestFileSystem.h"

@@ -1,4 +1,4 @@
-#include "Tovra/Search/ItemMatcher.h"
+#include "Tovra/Popups/ItemMatcher.h"
 
 #include "Tovra/Panes/KeyboardLayout.h"
 #include "Tovra/tests/SearchBarItemTitles.h"

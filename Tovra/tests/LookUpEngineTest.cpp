@@ -1,7 +1,7 @@
 #include "Platform/Dispatch/MainQueue.h"
-#include "Tovra/Search/LookUpFilters.h"
-#include "Tovra/Search/LookUpSearchBarItemProvider.h"
-#include "Tovra/Search/WalkerMetadataQuery.h"
+#include "Tovra/LookUp/LookUpFilters.h"
+#include "Tovra/LookUp/LookUpSearchBarItemProvider.h"
+#include "Tovra/LookUp/WalkerMetadataQuery.h"
 #include "Tovra/tests/TempFolder.h"
 
 #include <algorithm>

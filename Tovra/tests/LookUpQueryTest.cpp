@@ -1,6 +1,6 @@
 #include "Platform/Text/Text.h"
-#include "Tovra/Search/LookUpFilters.h"
-#include "Tovra/Search/LookUpPreparedQuery.h"
+#include "Tovra/LookUp/LookUpFilters.h"
+#include "Tovra/LookUp/LookUpPreparedQuery.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 
 #include "Platform/Log/Log.h"
 #include "Tovra/Actions/CoreActionProvider.h"
+#include "Tovra/Actions/Gadgets/GadgetActionProvider.h"
+#include "Tovra/Actions/Open/CoreOpenWithHandlerContributor.h"
 #include "Tovra/Config/CoreConfigurationSliceProvider.h"
 #include "Tovra/FileSystems/DiskUsageContextMenuItemProvider.h"
 #include "Tovra/FileSystems/DiskUsageStatusListModelHandler.h"
-#include "Tovra/Menus/CoreOpenWithHandlerContributor.h"
-#include "Tovra/Menus/GadgetActionProvider.h"
 #include "Tovra/Panes/CoreLazyDataProvider.h"
 #include "Tovra/Panes/FileInformationListModelHandler.h"
 #include "Tovra/Panes/FreeSpaceListModelHandler.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tovra/Search/ItemMatcher.h"
+#include "Tovra/Popups/ItemMatcher.h"
 #include "TovraApi/UI/SearchBarItem.h"
 
 #include <string>

@@ -1,8 +1,8 @@
 #include "Platform/Dispatch/MainQueue.h"
-#include "Tovra/Search/SearchBarItemCollectorImpl.h"
-#include "Tovra/Search/SearchBarQueryField.h"
-#include "Tovra/Search/SearchBarWindowController.h"
-#include "Tovra/Search/SimpleSearchBarPresentation.h"
+#include "Tovra/Popups/SearchBarItemCollectorImpl.h"
+#include "Tovra/Popups/SearchBarQueryField.h"
+#include "Tovra/Popups/SearchBarWindowController.h"
+#include "Tovra/Popups/SimpleSearchBarPresentation.h"
 #include "Tovra/tests/RecordingPaintDevice.h"
 #include "Tovra/tests/WidgetApplication.h"
 

@@ -1,6 +1,6 @@
-#include "Tovra/Menus/SmartMenu.h"
+#include "Tovra/Popups/SmartMenu.h"
 
-#include "Tovra/Menus/FilterMenuItem.h"
+#include "Tovra/Popups/FilterMenuItem.h"
 #include "Tovra/tests/WidgetApplication.h"
 #include "TovraApi/UI/MenuAdditions.h"
 

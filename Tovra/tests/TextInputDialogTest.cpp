@@ -1,7 +1,7 @@
-#include "Tovra/Search/TextInputDialog.h"
+#include "Tovra/Popups/TextInputDialog.h"
 
 #include "Platform/Dispatch/MainQueue.h"
-#include "Tovra/Search/CompletionTextField.h"
+#include "Tovra/Popups/CompletionTextField.h"
 #include "Tovra/UI/RetainerService.h"
 #include "Tovra/UI/SheetWindow.h"
 #include "Tovra/tests/ChromeTestSupport.h"

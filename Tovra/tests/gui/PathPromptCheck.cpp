@@ -3,8 +3,8 @@
 // (No shipped action opens the prompt yet: copy, move and link come later.)
 #include "GuiCheck.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
-#include "Tovra/Menus/SmartMenu.h"
-#include "Tovra/Search/PathInputBox.h"
+#include "Tovra/Popups/PathInputBox.h"
+#include "Tovra/Popups/SmartMenu.h"
 #include "Tovra/UI/SheetWindow.h"
 #include "Tovra/tests/TempFolder.h"
 #include "TovraApi/FileModel/FileSystem.h"

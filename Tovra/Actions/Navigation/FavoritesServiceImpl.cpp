@@ -1,0 +1,114 @@
+#include "Tovra/Actions/Navigation/FavoritesServiceImpl.h"
+
+#include "TovraApi/Errors/TovraError.h"
+#include "TovraApi/FileModel/Path.h"
+#include "TovraApi/Util/Threads.h"
+
+namespace tovra {
+
+namespace {
+
+std::string favoritesReadProblem(const FavoritesServiceImpl::Document& document) {
+    switch (document.status) {
+    case ConfigurationFileStatus::unreadable:
+        return "favorites.nodra could not be read and was not changed.";
+    case ConfigurationFileStatus::notUtf8:
+        return "favorites.nodra is not UTF-8 text and was not changed.";
+    default:
+        return "favorites.nodra has errors and was not changed (" + document.problem +
+               "). Fix it and try again.";
+    }
+}
+
+} // namespace
+
+FavoritesServiceImpl::FavoritesServiceImpl(std::shared_ptr<const ConfigurationManager> manager,
+                                           ConfigurationManager::ErrorPresenter presenter)
+    : m_manager(std::move(manager)), m_presenter(std::move(presenter)),
+      m_document({m_configurationCounter},
+                 [this] {
+                     auto read = allowFileAccessInMainThread([&] {
+                         return ConfigurationFileReader::read(m_manager->favoritesFile().path(), true);
+                     });
+                     // A file that does not read or parse keeps the favorites of the read before.
+                     if (read.status != ConfigurationFileStatus::parsed &&
+                         read.status != ConfigurationFileStatus::missing && m_lastRoot)
+                         read.root = m_lastRoot;
+                     m_lastRoot = read.root;
+                     return Document{std::move(read.root), read.status, std::move(read.problem)};
+                 }),
+      m_items({m_configurationCounter, m_favoritesCounter},
+              [this] { return parseFavoriteItems(*m_document.value().root); }) {}
+
+const std::vector<FavoriteItem>& FavoritesServiceImpl::items() {
+    return m_items.value();
+}
+
+std::vector<FavoriteItem> FavoritesServiceImpl::parseFavoriteItems(const nodra::NodraObject& object) {
+    std::vector<FavoriteItem> result;
+    for (const auto& [key, value] : object) {
+        if (!value)
+            continue;
+        if (value->isNull()) {
+            result.push_back(FavoriteItem::separator());
+        } else if (const auto text = value->asString()) {
+            result.push_back(text->empty() ? FavoriteItem::separator()
+                                           : FavoriteItem::location({key, *text}));
+        } else if (const auto group = value->asObject(); group && group->isNotEmpty()) {
+            auto items = parseFavoriteItems(*group);
+            if (!items.empty())
+                result.push_back(FavoriteItem::group(key, std::move(items)));
+        }
+    }
+    return result;
+}
+
+std::string FavoritesServiceImpl::uniqueFavoriteName(const nodra::NodraObject& object,
+                                                     const std::string& name) {
+    if (!object.contains(name))
+        return name;
+    for (int n = 2;; ++n) {
+        auto candidate = name + " (" + std::to_string(n) + ")";
+        if (!object.contains(candidate))
+            return candidate;
+    }
+}
+
+void FavoritesServiceImpl::addFavorite(const std::optional<std::string>& name, const std::string& path) {
+    std::string key;
+    if (name) {
+        key = *name;
+    } else {
+        const auto parsed = Path::parse(path);
+        if (!parsed)
+            return;
+        key = parsed->name();
+    }
+    const auto& document = m_document.value();
+    if (document.status != ConfigurationFileStatus::parsed &&
+        document.status != ConfigurationFileStatus::missing) {
+        // Saving over a file that did not read would lose it.
+        if (m_presenter)
+            m_presenter(std::make_exception_ptr(TovraError("favorites", 1, favoritesReadProblem(document))),
+                        QStringLiteral("Can't save favorites"));
+        return;
+    }
+    auto& root = *document.root;
+    if (const auto existing = root.value(key))
+        if (existing->asString() == path)
+            return;
+    root.set(uniqueFavoriteName(root, key), nodra::toNodra(path));
+    m_favoritesCounter->inc();
+    save(root);
+}
+
+void FavoritesServiceImpl::save(const nodra::NodraObject& root) {
+    try {
+        allowFileAccessInMainThread([&] { m_manager->saveFile(m_manager->favoritesFile(), root.render()); });
+    } catch (...) {
+        if (m_presenter)
+            m_presenter(std::current_exception(), QStringLiteral("Can't save favorites"));
+    }
+}
+
+} // namespace tovra

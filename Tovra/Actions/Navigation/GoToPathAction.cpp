@@ -1,0 +1,97 @@
+#include "Tovra/Actions/Navigation/GoToPathAction.h"
+
+#include "Platform/Dispatch/GlobalQueue.h"
+#include "Platform/Dispatch/MainQueue.h"
+#include "Tovra/Panes/ActiveModel.h"
+#include "Tovra/Popups/CompletionTextField.h"
+#include "Tovra/Popups/FilePathCompleter.h"
+#include "TovraApi/Errors/TovraError.h"
+#include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/FileModel/LocalFileSystem.h"
+#include "TovraApi/UI/ActionContext.h"
+#include "TovraApi/UI/MutableListModel.h"
+#include "TovraApi/UI/PaneContext.h"
+#include "TovraApi/UI/WindowContext.h"
+
+#include <exception>
+#include <optional>
+
+namespace tovra {
+
+const std::shared_ptr<GoToPathAction>& GoToPathAction::shared() {
+    static const auto action =
+        std::make_shared<GoToPathAction>(Environment{{}, [] { return localFileSystem()->root(); }});
+    return action;
+}
+
+std::shared_ptr<TextInputDialog> GoToPathAction::prompt(const ActionContext& context) const {
+    const auto model = activeModel(context);
+    const auto info = model ? model->folderInfo() : std::nullopt;
+    const File start = info ? info->file : m_environment.localRoot();
+    // A folder of another file system (an archive on a local disk carries that disk's device) is not local.
+    const bool isLocal =
+        !info || (info->deviceInfo && info->deviceInfo->flags().contains(StorageDeviceFlags::local) &&
+                  start.fileSystem() && start.fileSystem()->isLocal());
+
+    auto dialog = TextInputDialog::make(m_environment.dialog);
+    dialog->titleText = "Go to Path";
+    dialog->labelText = "Path:";
+    dialog->proceedText = "Go";
+    dialog->inputText = QString::fromStdString(start.path().rawValue());
+    dialog->proceedAction = [start, isLocal, localRoot = m_environment.localRoot,
+                             pane = std::weak_ptr<PaneContext>(context.activePane)](TextInputDialog& dialog) {
+        const std::string text = dialog.inputText.toStdString();
+        if (text.empty())
+            return;
+        dialog.close();
+        const auto load = [pane](const File& file) {
+            const auto target = pane.lock();
+            if (const auto targetModel = target ? target->model() : nullptr)
+                targetModel->load(file);
+        };
+        // Text with a zero byte names no file.
+        std::optional<File> target, outside;
+        try {
+            target = start.resolveTypedText(text);
+            if (!isLocal && localRoot && (text.starts_with('/') || text == "~" || text.starts_with("~/")))
+                outside = localRoot().resolveTypedText(text);
+        } catch (const TovraError&) {
+        }
+        if (!target)
+            return;
+        if (!outside) {
+            load(*target);
+            return;
+        }
+        // Outside a local folder, a full path that is not there but on the local disk leads out (of an
+        // archive, say). Both are looked up off the main thread.
+        platform::ThreadPool::global().async([target = *target, outside = *outside, load] {
+            const auto exists = [](const File& file) {
+                try {
+                    return file.exists();
+                } catch (const std::exception&) {
+                    return false;
+                }
+            };
+            const File chosen = !exists(target) && exists(outside) ? outside : target;
+            platform::MainQueue::shared().async([chosen, load] { load(chosen); });
+        });
+    };
+    dialog->validator = [start, isLocal](const std::string& text, const std::atomic<bool>&) {
+        if (text.empty())
+            return false;
+        if (!isLocal)
+            return true;
+        try {
+            return start.resolveTypedText(text).exists();
+        } catch (const TovraError&) {
+            return false;
+        }
+    };
+    if (isLocal)
+        dialog->completer = FilePathCompleter{start, false}.completer();
+    dialog->beginSheet(context.window ? context.window->nativeWindow() : nullptr);
+    return dialog;
+}
+
+} // namespace tovra

@@ -1,0 +1,56 @@
+#include "Tovra/Actions/Open/OpenWithApplicationOpenWithHandler.h"
+
+#include "Platform/Log/Log.h"
+#include "Tovra/Actions/Open/FileCaching.h"
+
+#include <QCoreApplication>
+#include <exception>
+#include <stdexcept>
+
+namespace tovra {
+
+namespace {
+
+// Removes the copies when the program quits.
+void removeCopiesAtQuit(std::function<void()> remove) {
+    if (auto* application = QCoreApplication::instance())
+        QObject::connect(application, &QCoreApplication::aboutToQuit, application, std::move(remove));
+}
+
+} // namespace
+
+void OpenWithApplicationOpenWithHandler::apply(const std::vector<FileInfo>& infos, const WeakActionContext&) {
+    std::vector<File> files;
+    files.reserve(infos.size());
+    for (const auto& info : infos)
+        files.push_back(info.file);
+    if (files.empty() || !m_environment.caching)
+        return;
+    m_environment.caching->cache(
+        files, [application = m_application, environment = m_environment](FileCaching::Result result) {
+            if (result.error) {
+                if (environment.showError)
+                    environment.showError(result.error, QStringLiteral("File caching failed"));
+                return;
+            }
+            removeCopiesAtQuit(result.deleteCachedFiles);
+            const auto workspace = environment.workspace ? environment.workspace() : nullptr;
+            if (!workspace)
+                return;
+            std::vector<std::string> paths;
+            for (const auto& cached : result.files)
+                paths.push_back(cached.local.path().rawValue());
+            workspace->openWithApplication(
+                application.path, paths,
+                [title = application.title, showError = environment.showError](const std::string& error) {
+                    if (error.empty())
+                        return;
+                    platform::logError("Can't open with " + title + ": " + error);
+                    if (showError)
+                        showError(std::make_exception_ptr(std::runtime_error(error)),
+                                  QStringLiteral("Can't open with ") + QString::fromStdString(title));
+                });
+        });
+}
+
+} // namespace tovra

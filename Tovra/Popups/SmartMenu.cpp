@@ -1,0 +1,204 @@
+#include "Tovra/Popups/SmartMenu.h"
+
+#include "Platform/Text/Text.h"
+#include "Tovra/Config/BehaviorConfiguration.h"
+#include "Tovra/Popups/FilterMenuItem.h"
+#include "TovraApi/Configuration/Configuration.h"
+#include "TovraApi/Plugins/FrameworkGlobals.h"
+
+#include <QKeyEvent>
+#include <QWidgetAction>
+#include <algorithm>
+
+namespace tovra {
+
+namespace {
+
+bool configuredPreselection() {
+    if (!Internal::isGlobalContextSet())
+        return false;
+    const auto configuration = config();
+    return configuration && configuration->get(BehaviorConfiguration::preselectFirstMenuItem());
+}
+
+} // namespace
+
+SmartMenu::SmartMenu(const QString& title, int selectedIndex, QWidget* parent)
+    : QMenu(title, parent), m_selectedIndex(std::max(selectedIndex, 0)),
+      m_filterItem(new FilterMenuItem(title)), m_filterAction(new QWidgetAction(this)),
+      m_preselectionSetting(configuredPreselection) {
+    m_filterAction->setText(escapedTitle(title));
+    m_filterAction->setDefaultWidget(m_filterItem);
+    // Never highlighted by the arrow keys: they start at the first real item.
+    m_filterAction->setEnabled(false);
+    addAction(m_filterAction);
+}
+
+QList<QAction*> SmartMenu::customItems() const {
+    QList<QAction*> items = actions();
+    if (!items.isEmpty())
+        items.removeFirst();
+    return items;
+}
+
+QString SmartMenu::escapedTitle(const QString& title) {
+    QString escaped = title;
+    escaped.replace('&', QStringLiteral("&&"));
+    return escaped;
+}
+
+QString SmartMenu::plainTitle(const QAction& item) {
+    const QString text = item.text();
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
+        plain += text[i];
+    }
+    return plain;
+}
+
+void SmartMenu::applyFilter(const QString& filter) {
+    m_filter = filter;
+    for (QAction* item : customItems()) {
+        const bool visible = filter.isEmpty() || (!item->isSeparator() && item->isEnabled() &&
+                                                  plainTitle(*item).contains(filter, Qt::CaseInsensitive));
+        item->setVisible(visible);
+    }
+    updateKeyEquivalents();
+    if (QAction* active = activeAction(); active && active->isVisible())
+        return;
+    for (QAction* item : customItems()) {
+        if (item->isVisible() && item->isEnabled() && !item->isSeparator()) {
+            setActiveAction(item);
+            return;
+        }
+    }
+}
+
+void SmartMenu::updateKeyEquivalents() {
+    const QList<QAction*> items = actions();
+    if (m_keyEquivalents.isEmpty())
+        for (const QAction* item : items)
+            m_keyEquivalents.append(item->shortcut());
+    if (m_filter.isEmpty()) {
+        if (!m_areKeyEquivalentsHidden)
+            return;
+        const qsizetype count = std::min(items.size(), m_keyEquivalents.size());
+        for (qsizetype i = 0; i < count; ++i)
+            items[i]->setShortcut(m_keyEquivalents[i]);
+        m_areKeyEquivalentsHidden = false;
+    } else if (!m_areKeyEquivalentsHidden) {
+        for (QAction* item : items)
+            item->setShortcut(QKeySequence());
+        m_areKeyEquivalentsHidden = true;
+    }
+}
+
+bool SmartMenu::isPassThroughKey(int key) {
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Space:
+    case Qt::Key_Escape:
+    case Qt::Key_Clear:
+    case Qt::Key_Help:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Delete:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        return true;
+    default:
+        return key >= Qt::Key_F1 && key <= Qt::Key_F19;
+    }
+}
+
+bool SmartMenu::handleKeyEvent(const QKeyEvent& event) {
+    if (event.type() != QEvent::KeyPress && event.type() != QEvent::ShortcutOverride)
+        return false;
+    if (isPassThroughKey(event.key()))
+        return false;
+    // AltGr types characters; elsewhere Ctrl, Alt and Super belong to the menu.
+    if (!event.modifiers().testFlag(Qt::GroupSwitchModifier) &&
+        (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    const bool apply = event.type() == QEvent::KeyPress;
+    if (event.key() == Qt::Key_Backspace) {
+        if (apply && !m_filter.isEmpty()) {
+            const std::string text = m_filterItem->query().toStdString();
+            const auto characters = platform::text::characters(text);
+            const auto kept = static_cast<std::size_t>(characters.back().data() - text.data());
+            setQuery(QString::fromStdString(text.substr(0, kept)));
+        }
+        return true;
+    }
+    const QString typed = event.text();
+    const std::string bytes = typed.toStdString();
+    if (typed.isEmpty() || platform::text::characterCount(bytes) != 1 ||
+        typed[0].category() == QChar::Other_Control)
+        return false;
+    if (apply)
+        setQuery(m_filterItem->query() + typed);
+    return true;
+}
+
+void SmartMenu::setQuery(const QString& query) {
+    if (m_filterItem->query() == query)
+        return;
+    m_filterItem->setQuery(query);
+    applyFilter(query);
+}
+
+bool SmartMenu::event(QEvent* event) {
+    // A typed character is filter text even where an item has it as its shortcut.
+    if (event->type() == QEvent::ShortcutOverride && handleKeyEvent(static_cast<QKeyEvent&>(*event))) {
+        event->accept();
+        return true;
+    }
+    return QMenu::event(event);
+}
+
+void SmartMenu::keyPressEvent(QKeyEvent* event) {
+    if (handleKeyEvent(*event)) {
+        event->accept();
+        return;
+    }
+    QMenu::keyPressEvent(event);
+}
+
+void SmartMenu::choosePreselection() {
+    m_itemToPreselect = nullptr;
+    if (!m_preselectionSetting || !m_preselectionSetting())
+        return;
+    const QList<QAction*> items = actions();
+    qsizetype first = 0;
+    while (first < items.size() && (items[first]->isSeparator() || items[first] == m_filterAction))
+        ++first;
+    const qsizetype count = items.size() - first;
+    if (count <= 0)
+        return;
+    m_itemToPreselect = items[first + std::min<qsizetype>(m_selectedIndex, count - 1)];
+}
+
+void SmartMenu::preselectItem() {
+    if (QAction* item = m_itemToPreselect) {
+        m_itemToPreselect = nullptr;
+        setActiveAction(item);
+    }
+}
+
+void SmartMenu::showEvent(QShowEvent* event) {
+    QMenu::showEvent(event);
+    choosePreselection();
+    preselectItem();
+}
+
+} // namespace tovra
