@@ -82,7 +82,7 @@ public:
     std::vector<ChildKind> readChildKinds(const Path& folder, std::size_t limit,
                                           const std::function<bool(std::string_view name)>& wanted);
     std::shared_ptr<RecursiveFileIterator> walk(const Path& path, const FileData& data) override;
-    // fts without status calls for anything but folders, which it tells apart by the entries' types.
+    // A walk without status calls for anything but folders, told apart by the entries' types.
     std::shared_ptr<RecursiveFileIterator> walkKinds(const Path& path, const FileData& data) override;
     // access(F_OK): a link whose target is missing does not exist.
     bool exists(const Path& path, const FileData& data) override;

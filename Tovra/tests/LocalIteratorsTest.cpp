@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -225,6 +226,25 @@ TEST_F(LocalIteratorsTest, WalkReportsFoldersAroundTheirContentsAndLinksAsFiles)
     }
     for (const auto& entry : file("tree").walkKinds()->toArray())
         EXPECT_EQ(entry.file()->data(), nullptr) << relative(*entry.file());
+}
+
+// One folder is open at a time: a tree deeper than the descriptors a process may hold walks to its end.
+TEST_F(LocalIteratorsTest, ADeepTreeWalksWithFewDescriptors) {
+    std::string deep = "deep";
+    for (int level = 0; level < 200; ++level)
+        deep += "/d";
+    tmp.write(deep + "/leaf", "1");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const auto lines = walk("deep");
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_EQ(lines.size(), 2u * 201u + 1u);
+    EXPECT_EQ(lines[200], "folder " + deep);
+    EXPECT_EQ(lines[201], "file " + deep + "/leaf");
+    EXPECT_EQ(lines.back(), "post deep");
 }
 
 TEST_F(LocalIteratorsTest, WalkedFilesCarryTheirCompleteStatusRecord) {
