@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
                 bar->tableView()->viewport()->width(), bar->tableView()->viewport()->height(),
                 list->viewport()->width(), list->viewport()->height());
     const int result =
-        bench::runWithRatios(argc, argv, {{"BM_SearchBarDeliveries", "BM_QListViewDeliveries", 1.5}});
+        bench::runWithRatios(argc, argv, {{"BM_SearchBarDeliveries", "BM_QListViewDeliveries", 1.3}});
     std::printf("row widgets made: %d for %d deliveries of %d rows\n", bar->tableView()->rowViewsMade(),
                 kDeliveries + 1, kRows);
     bar->close();
