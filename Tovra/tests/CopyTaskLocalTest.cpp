@@ -12,8 +12,11 @@
 #include "TovraApi/Util/Threads.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -668,6 +671,15 @@ std::vector<std::string> hiddenCopies(const std::string& folder) {
 TEST_F(CopyTaskLocalTest, AnInterruptedReplacementLeavesNoHiddenFile) {
     const auto oldContent = localBytes(1 << 20, 'o');
     tmp.write("new/big", localBytes(64 << 20, 'n'));
+    // Kills land anywhere in a whole replacement's time, however fast the disk: rounds that finish say
+    // nothing of what an interruption leaves.
+    tmp.write("dst/big", oldContent);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(
+        run({{file(tmp / "new/big"), file(tmp / "dst/big")}}, CopyMode::copy, CopyTask::replaceExisting));
+    const auto wholeCopy = std::max<std::int64_t>(
+        1000, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+                  .count());
     std::mt19937 random(4321);
     int finished = 0;
     int leftBehind = 0;
@@ -680,7 +692,7 @@ TEST_F(CopyTaskLocalTest, AnInterruptedReplacementLeavesNoHiddenFile) {
                                 CopyTask::replaceExisting);
             ::_exit(ok ? 0 : 1);
         }
-        ::usleep(static_cast<useconds_t>(random() % 300000));
+        ::usleep(static_cast<useconds_t>(random() % wholeCopy));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
