@@ -94,21 +94,33 @@ struct TerminalScreen::Callbacks {
         auto& s = self(user);
         if (pos.row < 0 || pos.row >= s.m_rows || pos.col < 0 || pos.col >= s.m_columns)
             return 0;
-        Cell* cells = s.row(pos.row);
+        Buffer& b = s.buffer();
+        const auto storage = static_cast<std::size_t>(b.rows[static_cast<std::size_t>(pos.row)]);
+        Cell* cells = &b.cells[storage * static_cast<std::size_t>(s.m_columns)];
         Cell& cell = cells[pos.col];
-        int i = 0;
-        for (; i < TerminalCell::maxChars && info->chars[i] != 0; ++i)
-            cell.chars[static_cast<std::size_t>(i)] = info->chars[i];
-        if (i < TerminalCell::maxChars)
-            cell.chars[static_cast<std::size_t>(i)] = 0;
-        if (i > 0)
+        const std::uint32_t* chars = info->chars;
+        if (chars[0] != 0 && chars[1] == 0) { // one character, by far the most common
+            cell.chars[0] = chars[0];
+            cell.chars[1] = 0;
             cell.pen = s.m_pen;
+        } else {
+            int i = 0;
+            for (; i < TerminalCell::maxChars && chars[i] != 0; ++i)
+                cell.chars[static_cast<std::size_t>(i)] = chars[i];
+            if (i < TerminalCell::maxChars)
+                cell.chars[static_cast<std::size_t>(i)] = 0;
+            if (i > 0)
+                cell.pen = s.m_pen;
+        }
         cell.isProtected = info->protected_cell != 0;
-        for (int k = 1; k < info->width && pos.col + k < s.m_columns; ++k) {
+        const int width = std::max(info->width, 1);
+        for (int k = 1; k < width && pos.col + k < s.m_columns; ++k) {
             cells[pos.col + k].chars[0] = kSecondHalf;
             cells[pos.col + k].pen = cell.pen;
         }
-        s.damage({pos.row, pos.row + 1, pos.col, pos.col + std::max(info->width, 1)});
+        int& blankFrom = b.blankFrom[storage];
+        blankFrom = std::max(blankFrom, std::min(pos.col + width, s.m_columns));
+        s.damage({pos.row, pos.row + 1, pos.col, pos.col + width});
         return 1;
     }
     static int moveCursor(VTermPos pos, VTermPos old, int visible, void* user) {
@@ -130,6 +142,7 @@ struct TerminalScreen::Callbacks {
         const auto count = static_cast<std::size_t>(src.end_col - src.start_col);
         const auto copyRow = [&](int r) {
             std::memmove(s.row(r) + dest.start_col, s.row(r + down) + src.start_col, count * sizeof(Cell));
+            s.written(r, dest.end_col);
         };
         if (down < 0)
             for (int r = dest.end_row - 1; r >= dest.start_row; --r)
@@ -250,6 +263,8 @@ TerminalScreen::TerminalScreen(int rows, int columns, std::size_t scrollbackLimi
         b.cells.assign(static_cast<std::size_t>(m_rows) * static_cast<std::size_t>(m_columns), Cell{});
         b.rows.resize(static_cast<std::size_t>(m_rows));
         std::iota(b.rows.begin(), b.rows.end(), 0);
+        b.blankFrom.assign(static_cast<std::size_t>(m_rows), 0);
+        b.blankPen.assign(static_cast<std::size_t>(m_rows), TerminalPen{});
     }
     m_state = lib().obtainState(m_vterm);
     lib().stateSetCallbacks(m_state, &Callbacks::state, this);
@@ -289,15 +304,27 @@ void TerminalScreen::erase(int startRow, int endRow, int startColumn, int endCol
     endRow = std::min(endRow, m_rows);
     startColumn = std::max(startColumn, 0);
     endColumn = std::min(endColumn, m_columns);
+    Buffer& b = buffer();
     for (int r = startRow; r < endRow; ++r) {
         Cell* cells = row(r);
-        for (int c = startColumn; c < endColumn; ++c) {
+        const std::size_t storage = storageRow(r);
+        int& blankFrom = b.blankFrom[storage];
+        // Cells from blankFrom on need no change when the pen is theirs already.
+        const bool blankPen = samePen(b.blankPen[storage], m_pen);
+        const int end = blankPen ? std::min(endColumn, std::max(blankFrom, startColumn)) : endColumn;
+        for (int c = startColumn; c < end; ++c) {
             Cell& cell = cells[c];
             if (selective && cell.isProtected)
                 continue;
             cell.chars[0] = 0;
             cell.pen = m_pen;
             cell.isProtected = false;
+        }
+        if (endColumn == m_columns && !selective) {
+            blankFrom = blankPen ? std::min(blankFrom, startColumn) : startColumn;
+            b.blankPen[storage] = m_pen;
+        } else if (!blankPen) {
+            blankFrom = std::max(blankFrom, endColumn);
         }
     }
     damage({startRow, endRow, startColumn, endColumn});
@@ -322,7 +349,7 @@ void TerminalScreen::scroll(TerminalRect rect, int downward, int rightward) {
     if (downward > 0) {
         if (rect.startRow == 0 && !m_altScreen)
             for (int r = 0; r < downward; ++r)
-                pushLine(row(r));
+                pushLine(r);
         std::rotate(first, first + downward, end);
         erase(rect.endRow - downward, rect.endRow, 0, m_columns, false);
     } else if (downward < 0) {
@@ -331,13 +358,15 @@ void TerminalScreen::scroll(TerminalRect rect, int downward, int rightward) {
     }
 }
 
-void TerminalScreen::pushLine(const Cell* cells) {
+void TerminalScreen::pushLine(int r) {
+    const Cell* cells = row(r);
     // A right half without its left one (a wide character partly overwritten) is shown as nothing: it is
     // kept as an empty cell of the default pen, so that the cells after it keep their columns.
     const auto orphan = [&](int i) {
         return cells[i].chars[0] == kSecondHalf && (i == 0 || cells[i - 1].chars[0] == kSecondHalf);
     };
-    int kept = m_columns;
+    const std::size_t storage = storageRow(r);
+    int kept = samePen(buffer().blankPen[storage], TerminalPen{}) ? buffer().blankFrom[storage] : m_columns;
     while (kept > 0 && ((cells[kept - 1].chars[0] == 0 && samePen(cells[kept - 1].pen, TerminalPen{})) ||
                         orphan(kept - 1)))
         --kept;
@@ -427,6 +456,8 @@ void TerminalScreen::resizeGrid(int rows, int columns, int& cursorDelta) {
         resized.cells.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
         resized.rows.resize(static_cast<std::size_t>(rows));
         std::iota(resized.rows.begin(), resized.rows.end(), 0);
+        resized.blankFrom.assign(static_cast<std::size_t>(rows), columns);
+        resized.blankPen.assign(static_cast<std::size_t>(rows), TerminalPen{});
         for (int r = 0; r < rows; ++r) {
             Cell* to = &resized.cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns)];
             int c = 0;
@@ -448,6 +479,7 @@ void TerminalScreen::resizeGrid(int rows, int columns, int& cursorDelta) {
         for (int n = rows - oldRows; n > 0 && m_scrollback.pop(m_popped); --n) {
             scroll({0, rows, 0, columns}, -1, 0);
             restoreLine(row(0));
+            written(0, m_columns);
             ++cursorDelta;
         }
     }

@@ -107,10 +107,14 @@ private:
         bool isProtected = false;
     };
     static constexpr char32_t kSecondHalf = 0xFFFFFFFF;
-    // One screen's cells; rows[r] is the storage row shown as row r.
+    // One screen's cells; rows[r] is the storage row shown as row r. Per storage row, the cells from
+    // blankFrom on are known to be empty, unprotected and of the pen blankPen: erasing and scrolling skip
+    // them rather than look at every cell of a mostly empty row.
     struct Buffer {
         std::vector<Cell> cells;
         std::vector<int> rows;
+        std::vector<int> blankFrom;
+        std::vector<TerminalPen> blankPen;
     };
 
     void damage(const TerminalRect& rect) {
@@ -133,10 +137,20 @@ private:
         return &buffer().cells[static_cast<std::size_t>(buffer().rows[static_cast<std::size_t>(r)]) *
                                static_cast<std::size_t>(m_columns)];
     }
+    // The storage row shown as row r.
+    std::size_t storageRow(int r) const {
+        return static_cast<std::size_t>(buffer().rows[static_cast<std::size_t>(r)]);
+    }
+    // Cells of row r up to column end may no longer be blank.
+    void written(int r, int end) {
+        int& from = buffer().blankFrom[storageRow(r)];
+        if (from < end)
+            from = end;
+    }
     TerminalCell toCell(const Cell* cells, int column) const;
     void erase(int startRow, int endRow, int startColumn, int endColumn, bool selective);
     void scroll(TerminalRect rect, int downward, int rightward);
-    void pushLine(const Cell* cells);
+    void pushLine(int r);
     void restoreLine(Cell* cells);
     void resizeGrid(int rows, int columns, int& cursorDelta);
 
