@@ -61,6 +61,7 @@ PaneControllerImpl::Environment::fromGlobalContext(const GlobalContext& context,
     environment.displayModes = serviceOr<DisplayModeFactoryService>(context);
     environment.columns = serviceOr<TableColumnManager>(context);
     environment.taskQueue = context.taskQueue();
+    environment.metrics = context.metrics();
     return environment;
 }
 

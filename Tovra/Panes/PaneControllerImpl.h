@@ -24,6 +24,7 @@ class ExtensionLookup;
 class FileListOverlayService;
 class GlobalContext;
 class IconCache;
+class Metrics;
 class MutableDisposableContainer;
 class PaneViewController;
 class WindowController;
@@ -47,10 +48,13 @@ public:
         std::shared_ptr<const TableColumnManager> columns;
         // Runs the copies and moves of drops.
         std::shared_ptr<AsyncTaskQueue> taskQueue;
+        // Formats the sizes and dates of the table's cells.
+        std::shared_ptr<const Metrics> metrics;
         // Null: the shared icon cache.
-        std::shared_ptr<const IconCache> icons;
+        std::shared_ptr<IconCache> icons;
 
-        // The application's: the context's configuration, action repository, task queue and services.
+        // The application's: the context's configuration, action repository, task queue, metrics and
+        // services.
         static Environment fromGlobalContext(const GlobalContext& context,
                                              std::shared_ptr<const ExtensionLookup> extensions);
     };

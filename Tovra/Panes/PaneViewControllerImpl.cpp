@@ -3,12 +3,14 @@
 #include "Tovra/Config/FontConfiguration.h"
 #include "Tovra/Config/QuickSelectConfiguration.h"
 #include "Tovra/Config/TableConfiguration.h"
+#include "Tovra/ListView/AbstractMultiColumnDisplayMode.h"
 #include "Tovra/ListView/DisplayModeFactoryService.h"
 #include "Tovra/ListView/ListScrollView.h"
 #include "Tovra/ListView/ListViewDataSource.h"
 #include "Tovra/ListView/SeparatorView.h"
 #include "Tovra/Panes/BreadcrumbsScrollView.h"
 #include "Tovra/Panes/BreadcrumbsView.h"
+#include "Tovra/Panes/IconCacheImpl.h"
 #include "Tovra/Panes/PaneControllerImpl.h"
 #include "Tovra/Panes/PaneListViewDelegate.h"
 #include "Tovra/Panes/QuickSelectSeparatorView.h"
@@ -222,10 +224,20 @@ void PaneViewControllerImpl::setDisplayModeFactory(std::shared_ptr<DisplayModeFa
 }
 
 void PaneViewControllerImpl::rebuildDisplayMode() {
-    PaneState& state = controller().state();
+    PaneControllerImpl& pane = controller();
+    PaneState& state = pane.state();
     const auto& factory = state.displayModeFactory();
     ListView& list = *m_widgets.listView;
-    list.setDisplayMode(factory ? factory->make(state, list.dataProvider()) : nullptr);
+    std::unique_ptr<DisplayMode> mode;
+    if (factory) {
+        // The mode draws with the pane's configuration, metrics and icons.
+        const auto& environment = pane.environment();
+        auto icons = environment.icons ? environment.icons : IconCacheImpl::shared();
+        mode = factory->make(
+            state, list.dataProvider(),
+            DisplayModeEnvironment::from(m_configuration, environment.metrics, std::move(icons)));
+    }
+    list.setDisplayMode(std::move(mode));
     m_widgets.tableHeaderView->setVisible(factory &&
                                           std::dynamic_pointer_cast<TableDisplayModeFactory>(factory));
     m_widgets.tableHeaderView->updateGeometry();

@@ -6,12 +6,10 @@
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Config/Workspace.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
-#include "Tovra/ListView/AbstractMultiColumnDisplayMode.h"
 #include "Tovra/ListView/DisplayModeFactoryService.h"
 #include "Tovra/ListView/TableColumn.h"
 #include "Tovra/Menus/FavoritesServiceImpl.h"
 #include "Tovra/Panes/EjectVolume.h"
-#include "Tovra/Panes/IconCacheImpl.h"
 #include "Tovra/Panes/VolumeEjector.h"
 #include "Tovra/Plugins/LuaPluginSource.h"
 #include "Tovra/Plugins/PluginSource.h"
@@ -138,7 +136,6 @@ void GlobalContextImpl::registerServices(const std::vector<std::shared_ptr<Exten
 }
 
 void GlobalContextImpl::installApplicationParts() {
-    DisplayModeEnvironment::setIconCache(IconCacheImpl::shared());
     VolumeEjector::install(std::make_shared<EjectVolume>(EjectVolume::standardEnvironment()));
     installTaskDialogPresenters();
     StateContext::setCurrent(StateContext{configuration(), m_localFileSystem, m_extensionService});
