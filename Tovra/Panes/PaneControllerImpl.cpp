@@ -10,6 +10,7 @@
 #include "Tovra/ListView/TableColumn.h"
 #include "Tovra/ListView/TableColumnText.h"
 #include "Tovra/Operations/CopyTask.h"
+#include "Tovra/Panes/FavoritesService.h"
 #include "Tovra/Panes/GlobalFilter.h"
 #include "Tovra/Panes/IconCacheImpl.h"
 #include "Tovra/Panes/MutableListModelImpl.h"
@@ -62,6 +63,7 @@ PaneControllerImpl::Environment::fromGlobalContext(const GlobalContext& context,
     environment.columns = serviceOr<TableColumnManager>(context);
     environment.taskQueue = context.taskQueue();
     environment.metrics = context.metrics();
+    environment.favorites = context.findService<FavoritesService>();
     return environment;
 }
 

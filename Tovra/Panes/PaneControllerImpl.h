@@ -21,6 +21,7 @@ class AsyncTaskQueue;
 class Configuration;
 class DisplayModeFactoryService;
 class ExtensionLookup;
+class FavoritesService;
 class FileListOverlayService;
 class GlobalContext;
 class IconCache;
@@ -52,9 +53,11 @@ public:
         std::shared_ptr<const Metrics> metrics;
         // Null: the shared icon cache.
         std::shared_ptr<IconCache> icons;
+        // What the breadcrumbs' "Add to Favorites" adds to; null: it does nothing.
+        std::shared_ptr<FavoritesService> favorites;
 
         // The application's: the context's configuration, action repository, task queue, metrics and
-        // services.
+        // services (the favorites when registered).
         static Environment fromGlobalContext(const GlobalContext& context,
                                              std::shared_ptr<const ExtensionLookup> extensions);
     };

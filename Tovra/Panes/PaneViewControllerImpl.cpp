@@ -88,7 +88,8 @@ ListScrollView& PaneViewWidgets::listScrollView() const {
     return *scroll;
 }
 
-PaneViewWidgets buildPaneView(const std::shared_ptr<Configuration>& configuration) {
+PaneViewWidgets buildPaneView(const std::shared_ptr<Configuration>& configuration,
+                              const std::shared_ptr<FavoritesService>& favorites) {
     PaneViewWidgets widgets;
     auto* container = new QWidget;
     container->setObjectName("PaneView");
@@ -97,7 +98,7 @@ PaneViewWidgets buildPaneView(const std::shared_ptr<Configuration>& configuratio
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* breadcrumbs = new BreadcrumbsView(configuration);
+    auto* breadcrumbs = new BreadcrumbsView(configuration, favorites);
     auto* breadcrumbsScroll = new BreadcrumbsScrollView(configuration);
     breadcrumbsScroll->setWidgetResizable(false);
     breadcrumbsScroll->setWidget(breadcrumbs);
@@ -179,7 +180,7 @@ PaneControllerImpl& PaneViewControllerImpl::controller() const {
 
 void PaneViewControllerImpl::setUp(const std::shared_ptr<PaneControllerImpl>& controller) {
     m_controller = controller;
-    m_widgets = buildPaneView(m_configuration);
+    m_widgets = buildPaneView(m_configuration, controller->environment().favorites);
     m_widgets.check();
     const auto self = shared_from_this();
 
