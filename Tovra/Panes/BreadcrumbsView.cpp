@@ -254,8 +254,9 @@ void BreadcrumbsView::handleMouseEvent(const InputEvent& event) {
 void BreadcrumbsView::eject(const BreadcrumbChunk& chunk) {
     if (!m_delegate || !chunk.file.fileSystem()->isLocal())
         return;
-    if (auto pane = m_delegate->paneForEject())
-        VolumeEjector::installed()->ejectVolume(chunk.file.path(), std::move(pane), false);
+    const auto ejector = VolumeEjector::installed();
+    if (auto pane = m_delegate->paneForEject(); pane && ejector)
+        ejector->ejectVolume(chunk.file.path(), std::move(pane), false);
 }
 
 void BreadcrumbsView::openChunk(const BreadcrumbChunk& chunk, bool newTab) {

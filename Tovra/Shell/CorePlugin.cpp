@@ -1,6 +1,7 @@
 #include "Tovra/Shell/CorePlugin.h"
 
 #include "Tovra/Actions/CoreActionProvider.h"
+#include "Tovra/Actions/EjectActions.h"
 #include "Tovra/Actions/ExtractAction.h"
 #include "Tovra/Actions/OpenFileSystemTask.h"
 #include "Tovra/Actions/OpenFolderAction.h"
@@ -111,6 +112,11 @@ CorePlugin::CorePlugin(Environment environment) {
         std::make_shared<SwitchThemeAction>(SwitchThemeAction::standardEnvironment(reloadApplication)));
     actions.push_back(std::make_shared<ShareAction>(ShareAction::Environment::standard()));
     actions.push_back(std::make_shared<OpenAsAction>(OpenAsAction::Environment::standard()));
+    // A pane whose volume is gone goes to the configured default location.
+    actions.push_back(std::make_shared<UnmountAction>(
+        EjectVolume(EjectVolume::standardEnvironment(environment.configuration))));
+    actions.push_back(std::make_shared<EjectAction>(
+        EjectVolume(EjectVolume::standardEnvironment(environment.configuration))));
     m_components = {
         component(std::make_shared<CoreActionProvider>(std::move(actions))),
         component(std::make_shared<GadgetActionProvider>([configuration = environment.configuration] {

@@ -136,7 +136,7 @@ void GlobalContextImpl::registerServices(const std::vector<std::shared_ptr<Exten
 }
 
 void GlobalContextImpl::installApplicationParts() {
-    VolumeEjector::install(std::make_shared<EjectVolume>(EjectVolume::standardEnvironment()));
+    VolumeEjector::install(std::make_shared<EjectVolume>(EjectVolume::standardEnvironment(configuration())));
     installTaskDialogPresenters();
     StateContext::setCurrent(StateContext{configuration(), m_localFileSystem, m_extensionService});
 }
