@@ -22,6 +22,7 @@
 #include "Tovra/State/StateContext.h"
 #include "Tovra/Tasks/AsyncTaskQueueImpl.h"
 #include "Tovra/Tasks/ConflictDialogPresenter.h"
+#include "Tovra/UI/KeyOverlayService.h"
 #include "Tovra/UI/RetainerService.h"
 #include "TovraApi/Plugins/TovraApiManager.h"
 #include "TovraApi/UI/ActionProvider.h"
@@ -137,7 +138,14 @@ void GlobalContextImpl::registerServices(const std::vector<std::shared_ptr<Exten
 
 void GlobalContextImpl::installApplicationParts() {
     VolumeEjector::install(std::make_shared<EjectVolume>(EjectVolume::standardEnvironment(configuration())));
-    installTaskDialogPresenters();
+    const std::weak_ptr<const GlobalContextImpl> weakSelf = weak_from_this();
+    installTaskDialogPresenters(
+        ConflictDialogPresenter::Services{[metrics = metrics()] { return metrics; },
+                                          [weakSelf]() -> std::shared_ptr<KeyOverlayService> {
+                                              const auto self = weakSelf.lock();
+                                              return self ? self->findService<KeyOverlayService>() : nullptr;
+                                          },
+                                          {}});
     StateContext::setCurrent(StateContext{configuration(), m_localFileSystem, m_extensionService});
 }
 
