@@ -138,8 +138,6 @@ CoreActionProvider::makeCoreActions(std::vector<std::shared_ptr<Action>> menuAct
                                                  std::make_shared<ClearTerminalScrollBufferAction>(),
                                                  std::make_shared<ToggleTerminalAction>(),
                                                  std::make_shared<ActivateTerminalAction>(),
-                                                 UnmountAction::shared(),
-                                                 EjectAction::shared(),
                                                  OpenFolderAction::shared(),
                                                  EditAction::shared(),
                                                  OpenFolderInNewTabAction::shared(),

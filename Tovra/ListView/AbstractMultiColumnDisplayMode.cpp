@@ -8,8 +8,6 @@
 #include "Tovra/ListView/PaneState.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/FileSystem.h"
-#include "TovraApi/Plugins/FrameworkGlobals.h"
-#include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/Plugins/Metrics.h"
 #include "TovraApi/Theme/Theme.h"
 #include "TovraApi/UI/MutableListModel.h"
@@ -37,11 +35,6 @@ QString shownText(const std::string& bytes) {
     return QString::fromStdU16String(platform::text::toUtf16(bytes));
 }
 
-std::shared_ptr<IconCache>& sharedIconCache() {
-    static std::shared_ptr<IconCache> icons;
-    return icons;
-}
-
 const Icon& linkBadgeIcon() {
     static const Icon badge = Icon::themeName("emblem-symbolic-link");
     return badge;
@@ -63,18 +56,18 @@ DisplayModeSettings DisplayModeSettings::fromConfiguration(const Configuration& 
     return settings;
 }
 
-DisplayModeEnvironment DisplayModeEnvironment::standard() {
+DisplayModeEnvironment DisplayModeEnvironment::from(std::shared_ptr<const Configuration> configuration,
+                                                    std::shared_ptr<const Metrics> metrics,
+                                                    std::shared_ptr<IconCache> icons) {
     DisplayModeEnvironment environment;
-    environment.settings = DisplayModeSettings::fromConfiguration(*config());
-    environment.theme = []() -> const Theme& { return config()->theme(); };
-    environment.icons = sharedIconCache();
+    environment.settings = DisplayModeSettings::fromConfiguration(*configuration);
+    environment.theme = [configuration = std::move(configuration)]() -> const Theme& {
+        return configuration->theme();
+    };
+    environment.icons = std::move(icons);
     environment.pixmaps = &IconPixmapCache::shared();
-    environment.metrics = globalContext()->metrics();
+    environment.metrics = std::move(metrics);
     return environment;
-}
-
-void DisplayModeEnvironment::setIconCache(std::shared_ptr<IconCache> icons) {
-    sharedIconCache() = std::move(icons);
 }
 
 AbstractMultiColumnDisplayMode::AbstractMultiColumnDisplayMode(

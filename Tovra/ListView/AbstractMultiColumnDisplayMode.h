@@ -53,10 +53,11 @@ struct DisplayModeEnvironment {
     // Formats the sizes and dates of table cells.
     std::shared_ptr<const Metrics> metrics;
 
-    // From the global context's configuration and theme, with the icon cache given to setIconCache().
-    static DisplayModeEnvironment standard();
-    // The application's shared icon cache, for the display modes made from now on.
-    static void setIconCache(std::shared_ptr<IconCache> icons);
+    // The configuration's settings and its theme at each pass, the given metrics and icons, and the shared
+    // pixmap cache.
+    static DisplayModeEnvironment from(std::shared_ptr<const Configuration> configuration,
+                                       std::shared_ptr<const Metrics> metrics,
+                                       std::shared_ptr<IconCache> icons);
 };
 
 // The base of both display modes: the list as columnCount equal columns of rows, filled top to bottom, then

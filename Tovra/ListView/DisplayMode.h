@@ -15,6 +15,7 @@ class QPainter;
 namespace tovra {
 
 class PaneState;
+struct DisplayModeEnvironment;
 
 // How a pane's file list lays out, draws and hit-tests its rows: a table, or names in one to five columns.
 // Coordinates are the list view's, y growing downwards. Indexes are display positions; -1 is "no row".
@@ -58,9 +59,10 @@ public:
     virtual ~DisplayModeFactory() = default;
 
     virtual std::string id() const = 0;
-    // A new display mode for the pane, holding provider.
+    // A new display mode for the pane, holding provider, drawn with what the pane's environment gives.
     virtual std::unique_ptr<DisplayMode> make(PaneState& pane,
-                                              std::shared_ptr<DisplayModeListViewDataProvider> provider) = 0;
+                                              std::shared_ptr<DisplayModeListViewDataProvider> provider,
+                                              DisplayModeEnvironment environment) = 0;
 };
 
 } // namespace tovra

@@ -6,15 +6,17 @@
 namespace tovra {
 
 std::unique_ptr<DisplayMode>
-TableDisplayModeFactory::make(PaneState& pane, std::shared_ptr<DisplayModeListViewDataProvider> provider) {
-    return std::make_unique<TableDisplayMode>(pane, std::move(provider), DisplayModeEnvironment::standard());
+TableDisplayModeFactory::make(PaneState& pane, std::shared_ptr<DisplayModeListViewDataProvider> provider,
+                              DisplayModeEnvironment environment) {
+    return std::make_unique<TableDisplayMode>(pane, std::move(provider), std::move(environment));
 }
 
 std::unique_ptr<DisplayMode>
 MultiColumnDisplayModeFactory::make(PaneState& pane,
-                                    std::shared_ptr<DisplayModeListViewDataProvider> provider) {
+                                    std::shared_ptr<DisplayModeListViewDataProvider> provider,
+                                    DisplayModeEnvironment environment) {
     return std::make_unique<MultiColumnDisplayMode>(pane, std::move(provider), m_columnCount,
-                                                    DisplayModeEnvironment::standard());
+                                                    std::move(environment));
 }
 
 const std::shared_ptr<TableDisplayModeFactory>& DisplayModeFactoryService::tableFactory() {

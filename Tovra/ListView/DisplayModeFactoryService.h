@@ -13,7 +13,8 @@ class TableDisplayModeFactory final : public DisplayModeFactory {
 public:
     std::string id() const override { return "table"; }
     std::unique_ptr<DisplayMode> make(PaneState& pane,
-                                      std::shared_ptr<DisplayModeListViewDataProvider> provider) override;
+                                      std::shared_ptr<DisplayModeListViewDataProvider> provider,
+                                      DisplayModeEnvironment environment) override;
 };
 
 // Bare names flowing down columnCount columns.
@@ -24,7 +25,8 @@ public:
     int columnCount() const { return m_columnCount; }
     std::string id() const override { return std::to_string(m_columnCount) + "column"; }
     std::unique_ptr<DisplayMode> make(PaneState& pane,
-                                      std::shared_ptr<DisplayModeListViewDataProvider> provider) override;
+                                      std::shared_ptr<DisplayModeListViewDataProvider> provider,
+                                      DisplayModeEnvironment environment) override;
 
 private:
     int m_columnCount;

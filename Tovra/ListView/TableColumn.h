@@ -29,7 +29,6 @@ public:
     virtual int defaultWidth() const = 0;
     // The row's cell; empty leaves the cell blank. Sizes and dates through metrics.
     virtual std::string cellText(const ListModelItem& item, const Metrics& metrics) const = 0;
-    // As above, through the global context's metrics.
 };
 
 // Every table column, found by id. Registered once with the global context and found by its type.

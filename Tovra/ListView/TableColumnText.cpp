@@ -1,8 +1,6 @@
 #include "Tovra/ListView/TableColumnText.h"
 
 #include "Tovra/ListView/TableColumn.h"
-#include "TovraApi/Plugins/FrameworkGlobals.h"
-#include "TovraApi/Plugins/GlobalContext.h"
 
 #include <algorithm>
 #include <charconv>
@@ -84,10 +82,6 @@ std::vector<std::shared_ptr<TableColumnState>> parseTableColumns(std::string_vie
         if (auto state = parseTableColumnEntry(entry, columns))
             states.push_back(std::move(state));
     return states;
-}
-
-std::vector<std::shared_ptr<TableColumnState>> parseTableColumns(std::string_view text) {
-    return parseTableColumns(text, *globalContext()->getService<TableColumnManager>());
 }
 
 std::string formatTableColumnEntry(const TableColumnState& state) {

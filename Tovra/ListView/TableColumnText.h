@@ -17,8 +17,7 @@ class TableColumnManager;
 // sign, the column's default width when missing or not an integer. Nothing is trimmed.
 
 // The valid entries in order, each its own state; invalid entries are dropped silently. Widths are kept
-// within ±1,000,000. The columns come from the manager registered with the global context.
-std::vector<std::shared_ptr<TableColumnState>> parseTableColumns(std::string_view text);
+// within ±1,000,000. The columns come from the given manager.
 std::vector<std::shared_ptr<TableColumnState>> parseTableColumns(std::string_view text,
                                                                  const TableColumnManager& columns);
 // One entry; null when it is invalid.

@@ -7,8 +7,6 @@
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
-#include "TovraApi/Plugins/FrameworkGlobals.h"
-#include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/Theme/ColorLevels.h"
 #include "TovraApi/Theme/Theme.h"
 #include "TovraApi/Theme/ThemeAppearance.h"
@@ -24,7 +22,6 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
-#include <typeindex>
 
 namespace tovra {
 
@@ -51,8 +48,10 @@ QIcon BreadcrumbsView::ejectIcon() {
     return icon;
 }
 
-BreadcrumbsView::BreadcrumbsView(std::shared_ptr<Configuration> configuration, QWidget* parent)
-    : QWidget(parent), m_configuration(configuration), m_style(configuration, [configuration] {
+BreadcrumbsView::BreadcrumbsView(std::shared_ptr<Configuration> configuration,
+                                 std::shared_ptr<FavoritesService> favorites, QWidget* parent)
+    : QWidget(parent), m_configuration(configuration), m_favorites(std::move(favorites)),
+      m_style(configuration, [configuration] {
           Style style;
           style.font = displayFont(configuration->get(FontConfiguration::breadcrumbs()));
           style.metrics = FontMetricsValue::of(style.font);
@@ -255,8 +254,9 @@ void BreadcrumbsView::handleMouseEvent(const InputEvent& event) {
 void BreadcrumbsView::eject(const BreadcrumbChunk& chunk) {
     if (!m_delegate || !chunk.file.fileSystem()->isLocal())
         return;
-    if (auto pane = m_delegate->paneForEject())
-        VolumeEjector::installed()->ejectVolume(chunk.file.path(), std::move(pane), false);
+    const auto ejector = VolumeEjector::installed();
+    if (auto pane = m_delegate->paneForEject(); pane && ejector)
+        ejector->ejectVolume(chunk.file.path(), std::move(pane), false);
 }
 
 void BreadcrumbsView::openChunk(const BreadcrumbChunk& chunk, bool newTab) {
@@ -284,12 +284,9 @@ std::unique_ptr<QMenu> BreadcrumbsView::makeContextMenu(const Chunk& chunk) {
     });
     if (chunk->file.fileSystem()->isLocal()) {
         menu->addAction("Add to Favorites", [view, chunk] {
-            if (!view || !view->m_delegate || !Internal::isGlobalContextSet())
-                return;
             // Without a favorites service there is nothing to add to.
-            const auto service = globalContext()->findService<FavoritesService>();
-            if (service)
-                service->addFavorite(chunk->name, chunk->file.path().rawValue());
+            if (view && view->m_delegate && view->m_favorites)
+                view->m_favorites->addFavorite(chunk->name, chunk->file.path().rawValue());
         });
     }
     return menu;

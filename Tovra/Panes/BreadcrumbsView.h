@@ -22,6 +22,7 @@ namespace tovra {
 
 class Configuration;
 class EjectableMounts;
+class FavoritesService;
 class PaneContext;
 
 // Where the breadcrumbs send what a click asks for.
@@ -75,8 +76,10 @@ public:
         bool onIcon = false;
     };
 
-    // Reads the "fonts.breadcrumbs" font and the theme from the configuration.
-    explicit BreadcrumbsView(std::shared_ptr<Configuration> configuration, QWidget* parent = nullptr);
+    // Reads the "fonts.breadcrumbs" font and the theme from the configuration. "Add to Favorites" adds to
+    // favorites; without them it does nothing.
+    BreadcrumbsView(std::shared_ptr<Configuration> configuration, std::shared_ptr<FavoritesService> favorites,
+                    QWidget* parent = nullptr);
     ~BreadcrumbsView() override;
 
     const std::optional<File>& file() const { return m_file; }
@@ -143,6 +146,7 @@ private:
     void mouseEvent(QMouseEvent* event);
 
     std::shared_ptr<Configuration> m_configuration;
+    std::shared_ptr<FavoritesService> m_favorites;
     std::optional<File> m_file;
     std::vector<Chunk> m_chunks;
     std::shared_ptr<BreadcrumbsViewDelegate> m_delegate;

@@ -5,8 +5,6 @@
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/Panes/GioVolumeService.h"
 #include "TovraApi/Configuration/Configuration.h"
-#include "TovraApi/Plugins/FrameworkGlobals.h"
-#include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/UI/MutableListModel.h"
 #include "TovraApi/UI/NotificationMessage.h"
 #include "TovraApi/UI/PaneContext.h"
@@ -30,11 +28,13 @@ std::string quoted(const std::optional<std::string>& name) {
 
 } // namespace
 
-EjectVolume::Environment EjectVolume::standardEnvironment() {
+EjectVolume::Environment
+EjectVolume::standardEnvironment(std::shared_ptr<const Configuration> configuration) {
     Environment environment;
     environment.volumes = std::make_shared<GioVolumeService>();
-    environment.defaultLocation = []() -> std::optional<File> {
-        const auto configuration = globalContext()->configuration();
+    environment.defaultLocation = [configuration = std::move(configuration)]() -> std::optional<File> {
+        if (!configuration)
+            return std::nullopt;
         return LocalFileSystemImpl::shared()->get((*configuration)[FilesConfiguration::defaultLocation()]);
     };
     return environment;

@@ -10,6 +10,7 @@
 
 namespace tovra {
 
+class Configuration;
 class PaneContext;
 class VolumeService;
 
@@ -31,8 +32,9 @@ public:
         platform::DispatchQueue* main = &platform::mainQueue();
     };
 
-    // GIO's volumes and "behavior.files.defaultLocation" on the local file system.
-    static Environment standardEnvironment();
+    // GIO's volumes and the configuration's "behavior.files.defaultLocation" on the local file system (no
+    // folder without a configuration).
+    static Environment standardEnvironment(std::shared_ptr<const Configuration> configuration);
 
     explicit EjectVolume(Environment environment) : m_environment(std::move(environment)) {}
 

@@ -10,6 +10,7 @@
 #include "Tovra/ListView/TableColumn.h"
 #include "Tovra/ListView/TableColumnText.h"
 #include "Tovra/Operations/CopyTask.h"
+#include "Tovra/Panes/FavoritesService.h"
 #include "Tovra/Panes/GlobalFilter.h"
 #include "Tovra/Panes/IconCacheImpl.h"
 #include "Tovra/Panes/MutableListModelImpl.h"
@@ -61,6 +62,8 @@ PaneControllerImpl::Environment::fromGlobalContext(const GlobalContext& context,
     environment.displayModes = serviceOr<DisplayModeFactoryService>(context);
     environment.columns = serviceOr<TableColumnManager>(context);
     environment.taskQueue = context.taskQueue();
+    environment.metrics = context.metrics();
+    environment.favorites = context.findService<FavoritesService>();
     return environment;
 }
 

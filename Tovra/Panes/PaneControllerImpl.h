@@ -21,9 +21,11 @@ class AsyncTaskQueue;
 class Configuration;
 class DisplayModeFactoryService;
 class ExtensionLookup;
+class FavoritesService;
 class FileListOverlayService;
 class GlobalContext;
 class IconCache;
+class Metrics;
 class MutableDisposableContainer;
 class PaneViewController;
 class WindowController;
@@ -47,10 +49,15 @@ public:
         std::shared_ptr<const TableColumnManager> columns;
         // Runs the copies and moves of drops.
         std::shared_ptr<AsyncTaskQueue> taskQueue;
+        // Formats the sizes and dates of the table's cells.
+        std::shared_ptr<const Metrics> metrics;
         // Null: the shared icon cache.
-        std::shared_ptr<const IconCache> icons;
+        std::shared_ptr<IconCache> icons;
+        // What the breadcrumbs' "Add to Favorites" adds to; null: it does nothing.
+        std::shared_ptr<FavoritesService> favorites;
 
-        // The application's: the context's configuration, action repository, task queue and services.
+        // The application's: the context's configuration, action repository, task queue, metrics and
+        // services (the favorites when registered).
         static Environment fromGlobalContext(const GlobalContext& context,
                                              std::shared_ptr<const ExtensionLookup> extensions);
     };

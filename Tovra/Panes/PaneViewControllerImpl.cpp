@@ -3,12 +3,14 @@
 #include "Tovra/Config/FontConfiguration.h"
 #include "Tovra/Config/QuickSelectConfiguration.h"
 #include "Tovra/Config/TableConfiguration.h"
+#include "Tovra/ListView/AbstractMultiColumnDisplayMode.h"
 #include "Tovra/ListView/DisplayModeFactoryService.h"
 #include "Tovra/ListView/ListScrollView.h"
 #include "Tovra/ListView/ListViewDataSource.h"
 #include "Tovra/ListView/SeparatorView.h"
 #include "Tovra/Panes/BreadcrumbsScrollView.h"
 #include "Tovra/Panes/BreadcrumbsView.h"
+#include "Tovra/Panes/IconCacheImpl.h"
 #include "Tovra/Panes/PaneControllerImpl.h"
 #include "Tovra/Panes/PaneListViewDelegate.h"
 #include "Tovra/Panes/QuickSelectSeparatorView.h"
@@ -86,7 +88,8 @@ ListScrollView& PaneViewWidgets::listScrollView() const {
     return *scroll;
 }
 
-PaneViewWidgets buildPaneView(const std::shared_ptr<Configuration>& configuration) {
+PaneViewWidgets buildPaneView(const std::shared_ptr<Configuration>& configuration,
+                              const std::shared_ptr<FavoritesService>& favorites) {
     PaneViewWidgets widgets;
     auto* container = new QWidget;
     container->setObjectName("PaneView");
@@ -95,7 +98,7 @@ PaneViewWidgets buildPaneView(const std::shared_ptr<Configuration>& configuratio
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* breadcrumbs = new BreadcrumbsView(configuration);
+    auto* breadcrumbs = new BreadcrumbsView(configuration, favorites);
     auto* breadcrumbsScroll = new BreadcrumbsScrollView(configuration);
     breadcrumbsScroll->setWidgetResizable(false);
     breadcrumbsScroll->setWidget(breadcrumbs);
@@ -177,7 +180,7 @@ PaneControllerImpl& PaneViewControllerImpl::controller() const {
 
 void PaneViewControllerImpl::setUp(const std::shared_ptr<PaneControllerImpl>& controller) {
     m_controller = controller;
-    m_widgets = buildPaneView(m_configuration);
+    m_widgets = buildPaneView(m_configuration, controller->environment().favorites);
     m_widgets.check();
     const auto self = shared_from_this();
 
@@ -222,10 +225,20 @@ void PaneViewControllerImpl::setDisplayModeFactory(std::shared_ptr<DisplayModeFa
 }
 
 void PaneViewControllerImpl::rebuildDisplayMode() {
-    PaneState& state = controller().state();
+    PaneControllerImpl& pane = controller();
+    PaneState& state = pane.state();
     const auto& factory = state.displayModeFactory();
     ListView& list = *m_widgets.listView;
-    list.setDisplayMode(factory ? factory->make(state, list.dataProvider()) : nullptr);
+    std::unique_ptr<DisplayMode> mode;
+    if (factory) {
+        // The mode draws with the pane's configuration, metrics and icons.
+        const auto& environment = pane.environment();
+        auto icons = environment.icons ? environment.icons : IconCacheImpl::shared();
+        mode = factory->make(
+            state, list.dataProvider(),
+            DisplayModeEnvironment::from(m_configuration, environment.metrics, std::move(icons)));
+    }
+    list.setDisplayMode(std::move(mode));
     m_widgets.tableHeaderView->setVisible(factory &&
                                           std::dynamic_pointer_cast<TableDisplayModeFactory>(factory));
     m_widgets.tableHeaderView->updateGeometry();

@@ -22,6 +22,7 @@ class QMenu;
 namespace tovra {
 
 class Configuration;
+class FavoritesService;
 class ListScrollView;
 class PaneControllerImpl;
 class PaneListViewDataSource;
@@ -52,7 +53,9 @@ struct PaneViewWidgets {
 // The "PaneView" widget tree, top to bottom: the breadcrumbs in a scroll area without scroll bars, a
 // separator, the table header, the list in its scroll view, a separator, and one status row holding the
 // status text, the quick-select separator and field, and the progress bar (the last three start hidden).
-PaneViewWidgets buildPaneView(const std::shared_ptr<Configuration>& configuration);
+// The breadcrumbs add to favorites.
+PaneViewWidgets buildPaneView(const std::shared_ptr<Configuration>& configuration,
+                              const std::shared_ptr<FavoritesService>& favorites);
 
 // The view controller of one pane: builds the pane's widgets and wires them to the pane, its list model
 // and the objects that serve the list, then keeps them in step with the pane: the display mode, redraws,

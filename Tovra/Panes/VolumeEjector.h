@@ -18,9 +18,9 @@ public:
     // chooses the wording of the report (eject or unmount).
     virtual void ejectVolume(const Path& mountPoint, std::shared_ptr<PaneContext> pane, bool eject) = 0;
 
-    // The one installed, or the standard routine over GIO's volumes when none was. Main thread.
+    // The one installed (the application installs its routine at start); null when none is. Main thread.
     static std::shared_ptr<VolumeEjector> installed();
-    // Null goes back to the standard routine.
+    // Null removes it.
     static void install(std::shared_ptr<VolumeEjector> ejector);
 };
 

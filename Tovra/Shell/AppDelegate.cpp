@@ -322,6 +322,11 @@ void AppDelegate::openNewWindow(const TovraState::WindowState& state) {
     environment.actions = m_context->actionRepository();
     environment.extensions = m_context->extensionService();
     environment.shell = this;
+    environment.taskPopover.queue = m_context->taskQueue();
+    environment.taskPopover.theme = [configuration = environment.configuration]() -> const Theme& {
+        return configuration->theme();
+    };
+    environment.taskPopover.actions = [actions = environment.actions] { return actions; };
     QPointer<AppDelegate> self(this);
     environment.windowBecameKey = [self](WindowControllerImpl& controller) {
         if (!self)

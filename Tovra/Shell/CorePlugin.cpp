@@ -7,6 +7,7 @@
 #include "Tovra/Actions/Gadgets/GadgetActionProvider.h"
 #include "Tovra/Actions/Menus/ContextMenuActions.h"
 #include "Tovra/Actions/Menus/ShareAction.h"
+#include "Tovra/Actions/Navigation/EjectActions.h"
 #include "Tovra/Actions/Navigation/FavoritesAction.h"
 #include "Tovra/Actions/Navigation/HierarchyAction.h"
 #include "Tovra/Actions/Navigation/RecentLocationsAction.h"
@@ -111,6 +112,11 @@ CorePlugin::CorePlugin(Environment environment) {
         std::make_shared<SwitchThemeAction>(SwitchThemeAction::standardEnvironment(reloadApplication)));
     actions.push_back(std::make_shared<ShareAction>(ShareAction::Environment::standard()));
     actions.push_back(std::make_shared<OpenAsAction>(OpenAsAction::Environment::standard()));
+    // A pane whose volume is gone goes to the configured default location.
+    actions.push_back(std::make_shared<UnmountAction>(
+        EjectVolume(EjectVolume::standardEnvironment(environment.configuration))));
+    actions.push_back(std::make_shared<EjectAction>(
+        EjectVolume(EjectVolume::standardEnvironment(environment.configuration))));
     m_components = {
         component(std::make_shared<CoreActionProvider>(std::move(actions))),
         component(std::make_shared<GadgetActionProvider>([configuration = environment.configuration] {

@@ -7,11 +7,9 @@
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Config/Workspace.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
-#include "Tovra/ListView/AbstractMultiColumnDisplayMode.h"
 #include "Tovra/ListView/DisplayModeFactoryService.h"
 #include "Tovra/ListView/TableColumn.h"
 #include "Tovra/Panes/EjectVolume.h"
-#include "Tovra/Panes/IconCacheImpl.h"
 #include "Tovra/Panes/VolumeEjector.h"
 #include "Tovra/Plugins/LuaPluginSource.h"
 #include "Tovra/Plugins/PluginSource.h"
@@ -24,6 +22,7 @@
 #include "Tovra/State/StateContext.h"
 #include "Tovra/Tasks/AsyncTaskQueueImpl.h"
 #include "Tovra/Tasks/ConflictDialogPresenter.h"
+#include "Tovra/UI/KeyOverlayService.h"
 #include "Tovra/UI/RetainerService.h"
 #include "TovraApi/Plugins/TovraApiManager.h"
 #include "TovraApi/UI/ActionProvider.h"
@@ -138,9 +137,15 @@ void GlobalContextImpl::registerServices(const std::vector<std::shared_ptr<Exten
 }
 
 void GlobalContextImpl::installApplicationParts() {
-    DisplayModeEnvironment::setIconCache(IconCacheImpl::shared());
-    VolumeEjector::install(std::make_shared<EjectVolume>(EjectVolume::standardEnvironment()));
-    installTaskDialogPresenters();
+    VolumeEjector::install(std::make_shared<EjectVolume>(EjectVolume::standardEnvironment(configuration())));
+    const std::weak_ptr<const GlobalContextImpl> weakSelf = weak_from_this();
+    installTaskDialogPresenters(
+        ConflictDialogPresenter::Services{[metrics = metrics()] { return metrics; },
+                                          [weakSelf]() -> std::shared_ptr<KeyOverlayService> {
+                                              const auto self = weakSelf.lock();
+                                              return self ? self->findService<KeyOverlayService>() : nullptr;
+                                          },
+                                          {}});
     StateContext::setCurrent(StateContext{configuration(), m_localFileSystem, m_extensionService});
 }
 

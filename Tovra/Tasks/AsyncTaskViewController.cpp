@@ -2,9 +2,6 @@
 
 #include "Tovra/Tasks/AsyncOperationCellView.h"
 #include "Tovra/UI/GoodProgressBar.h"
-#include "TovraApi/Configuration/Configuration.h"
-#include "TovraApi/Plugins/FrameworkGlobals.h"
-#include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/Tasks/AsyncTaskQueue.h"
 #include "TovraApi/Theme/ColorLevels.h"
 #include "TovraApi/Theme/Theme.h"
@@ -84,12 +81,6 @@ private:
 
 AsyncTaskViewController::AsyncTaskViewController(Services services)
     : QWidget(nullptr, Qt::Popup), m_services(std::move(services)) {
-    if (!m_services.queue)
-        m_services.queue = globalContext()->taskQueue();
-    if (!m_services.theme)
-        m_services.theme = []() -> const Theme& { return config()->theme(); };
-    if (!m_services.actions)
-        m_services.actions = [] { return globalContext()->actionRepository(); };
     m_listener = std::make_shared<Listener>(this);
 
     auto* layout = new QVBoxLayout(this);
@@ -317,7 +308,7 @@ bool AsyncTaskViewController::handleKey(const QKeyEvent& event) {
         return true;
     }
     const auto hotkey = Hotkey::fromKeyPress(press);
-    const auto actions = m_services.actions();
+    const auto actions = m_services.actions ? m_services.actions() : nullptr;
     if (!hotkey || !actions)
         return false;
     const auto showQueue = actions->action("core.queue");

@@ -27,21 +27,23 @@ class AsyncTaskViewController final : public QWidget {
 public:
     static constexpr int maximumTableHeight = 400;
 
+    // What the popover shows and reads, given by the window that opens it; the queue and the theme are
+    // required.
     struct Services {
-        // The global context's task queue.
+        // The application's task queue.
         std::shared_ptr<AsyncTaskQueue> queue;
         // The configuration's theme.
         std::function<const Theme&()> theme;
-        // The global context's action repository.
+        // The application's action repository (the keys of "core.queue"); may be empty.
         std::function<std::shared_ptr<ActionRepository>()> actions;
     };
 
-    explicit AsyncTaskViewController(Services services = {});
+    explicit AsyncTaskViewController(Services services);
     ~AsyncTaskViewController() override;
 
     // Creates a popover and shows it next to the view, preferring its upper edge; nothing (and null) when
     // the queue is empty. The popover deletes itself once closed.
-    static AsyncTaskViewController* showPopover(QWidget* view, Services services = {});
+    static AsyncTaskViewController* showPopover(QWidget* view, Services services);
 
     // Shows this popover next to the view; false when the queue is empty.
     bool show(QWidget* view);

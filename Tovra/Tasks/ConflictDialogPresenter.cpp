@@ -3,13 +3,9 @@
 #include "Tovra/Tasks/OnFileExistsDialog.h"
 #include "Tovra/Tasks/OnFolderExistsDialog.h"
 #include "Tovra/Tasks/TaskErrorAlerts.h"
-#include "Tovra/UI/KeyOverlayService.h"
-#include "TovraApi/Plugins/FrameworkGlobals.h"
-#include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/Plugins/Metrics.h"
 
 #include <QPointer>
-#include <typeindex>
 
 namespace tovra {
 
@@ -27,13 +23,7 @@ template <class Dialog, class... Args> auto runDialog(const TaskDialogHost::Runn
 
 } // namespace
 
-ConflictDialogPresenter::ConflictDialogPresenter(Services services) : m_services(std::move(services)) {
-    if (!m_services.metrics)
-        m_services.metrics = [] { return globalContext()->metrics(); };
-    if (!m_services.overlay) {
-        m_services.overlay = [] { return globalContext()->findService<KeyOverlayService>(); };
-    }
-}
+ConflictDialogPresenter::ConflictDialogPresenter(Services services) : m_services(std::move(services)) {}
 
 ConflictAnswer<FolderExistsResolution> ConflictDialogPresenter::folderExists(const FileInfo& source,
                                                                              const FileInfo& target) {
@@ -47,9 +37,9 @@ ConflictAnswer<FileExistsResolution> ConflictDialogPresenter::fileExists(const F
     return runDialog<OnFileExistsDialog>(m_services.runner, source, target, *metrics, m_services.overlay);
 }
 
-void installTaskDialogPresenters() {
+void installTaskDialogPresenters(ConflictDialogPresenter::Services services) {
     setTaskErrorAlertPresenter(std::make_shared<AlertTaskErrorPresenter>());
-    setConflictPresenter(std::make_shared<ConflictDialogPresenter>());
+    setConflictPresenter(std::make_shared<ConflictDialogPresenter>(std::move(services)));
 }
 
 } // namespace tovra

@@ -16,15 +16,15 @@ class Metrics;
 class ConflictDialogPresenter final : public ConflictPresenter {
 public:
     struct Services {
-        // The global context's metrics.
+        // The application's metrics, for the sizes and dates of the files; required.
         std::function<std::shared_ptr<Metrics>()> metrics;
-        // The global context's KeyOverlayService, when one is registered.
+        // The key overlay, when there is one; may be empty.
         DialogKeys::OverlayLookup overlay;
         // exec().
         TaskDialogHost::Runner runner;
     };
 
-    explicit ConflictDialogPresenter(Services services = {});
+    explicit ConflictDialogPresenter(Services services);
 
     ConflictAnswer<FolderExistsResolution> folderExists(const FileInfo& source,
                                                         const FileInfo& target) override;
@@ -35,7 +35,7 @@ private:
 };
 
 // Makes the task errors ask through the real dialogs: the alerts and the conflict dialogs, with the
-// global context's services. Called once at start-up, on the main thread.
-void installTaskDialogPresenters();
+// application's services. Called once at start-up, on the main thread.
+void installTaskDialogPresenters(ConflictDialogPresenter::Services services);
 
 } // namespace tovra

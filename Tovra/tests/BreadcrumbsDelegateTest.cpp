@@ -63,7 +63,7 @@ protected:
 
         window_ = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window_.get());
-        breadcrumbs = new BreadcrumbsView(configuration);
+        breadcrumbs = new BreadcrumbsView(configuration, nullptr);
         field = new QLineEdit;
         list = new QLineEdit;
         layout->addWidget(breadcrumbs);

@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/Panes/EjectableMounts.h"
+#include "Tovra/Panes/FavoritesService.h"
 #include "Tovra/Panes/VolumeEjector.h"
 #include "Tovra/tests/ChromeConfiguration.h"
 #include "Tovra/tests/ChromeTestSupport.h"
@@ -53,6 +54,21 @@ public:
     std::vector<std::string> requests;
 };
 
+class RecordingFavorites final : public FavoritesService {
+public:
+    const std::vector<FavoriteItem>& items() override { return m_items; }
+    void addFavorite(const std::optional<std::string>& name, const std::string& path) override {
+        added.push_back(name.value_or("-") + " " + path);
+    }
+    SimpleCounter& configurationCounter() override { return m_counter; }
+    void reloadConfiguration() override {}
+    std::vector<std::string> added;
+
+private:
+    std::vector<FavoriteItem> m_items;
+    SimpleCounter m_counter;
+};
+
 // Titles 7 px a character, eject icons 12 px, line 13.2 px high.
 BreadcrumbsView::Style fixedStyle() {
     BreadcrumbsView::Style style;
@@ -78,7 +94,10 @@ protected:
         tarball = TestFileSystem::make(TestFileSystem::Options{.name = "Tar"});
         tarball->setParent(archive->file("/x/c.tar"));
         tarball->addFolder("/y");
-        view = std::make_unique<BreadcrumbsView>(configuration);
+        makeView(nullptr);
+    }
+    void makeView(std::shared_ptr<FavoritesService> favorites) {
+        view = std::make_unique<BreadcrumbsView>(configuration, std::move(favorites));
         view->setEjectableMounts(mounts);
         view->setStyleOverride(fixedStyle());
         view->setDelegate(delegate);
@@ -219,6 +238,14 @@ TEST_F(BreadcrumbsTest, PiecesAboveAnInnerRootAreDimmedDeafAndCopyOnly) {
     menuAction(*full, "Open in New Tab")->trigger();
     menuAction(*full, "Add to Favorites")->trigger(); // no favorites service: nothing happens
     EXPECT_EQ(delegate->opened, (std::vector<Opened>{{"/home", std::nullopt, true}}));
+}
+
+TEST_F(BreadcrumbsTest, AddToFavoritesAddsThePieceToTheFavoritesTheViewWasGiven) {
+    const auto favorites = std::make_shared<RecordingFavorites>();
+    makeView(favorites);
+    view->setFile(disk->file("/home/a"));
+    menuAction(*view->makeContextMenu(view->chunks()[1]), "Add to Favorites")->trigger();
+    EXPECT_EQ(favorites->added, (std::vector<std::string>{"home /home"}));
 }
 
 TEST_F(BreadcrumbsTest, CopyPathCopiesThePathInsideItsFileSystem) {

@@ -394,7 +394,7 @@ TEST(PaneViewControllerTest, MenusOpenTenPixelsIntoTheListsScrollView) {
 
 TEST(PaneViewControllerDeathTest, AMissingWidgetStopsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    PaneViewWidgets widgets = buildPaneView(std::make_shared<test::TextConfiguration>());
+    PaneViewWidgets widgets = buildPaneView(std::make_shared<test::TextConfiguration>(), nullptr);
     widgets.check();
     delete widgets.progressBar.data();
     EXPECT_DEATH(widgets.check(), "missing");

@@ -1,6 +1,7 @@
 #include "ListModelTestSupport.h"
 #include "PaneFakes.h"
 #include "Platform/Dispatch/GlobalQueue.h"
+#include "Tovra/ListView/AbstractMultiColumnDisplayMode.h"
 #include "Tovra/ListView/TableColumn.h"
 #include "Tovra/ListView/TableColumnText.h"
 #include "Tovra/Panes/GlobalFilter.h"
@@ -51,7 +52,8 @@ private:
 class NamedDisplayMode final : public DisplayModeFactory {
 public:
     std::string id() const override { return "3column"; }
-    std::unique_ptr<DisplayMode> make(PaneState&, std::shared_ptr<DisplayModeListViewDataProvider>) override {
+    std::unique_ptr<DisplayMode> make(PaneState&, std::shared_ptr<DisplayModeListViewDataProvider>,
+                                      DisplayModeEnvironment) override {
         return nullptr;
     }
 };

@@ -29,16 +29,4 @@ void Internal::VolumeAction::apply(const ActionContext& context) const {
     m_eject(source->path(), context.activePane, m_ejecting);
 }
 
-const std::shared_ptr<UnmountAction>& UnmountAction::shared() {
-    static const auto instance =
-        std::make_shared<UnmountAction>(EjectVolume(EjectVolume::standardEnvironment()));
-    return instance;
-}
-
-const std::shared_ptr<EjectAction>& EjectAction::shared() {
-    static const auto instance =
-        std::make_shared<EjectAction>(EjectVolume(EjectVolume::standardEnvironment()));
-    return instance;
-}
-
 } // namespace tovra

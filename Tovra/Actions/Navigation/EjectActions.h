@@ -31,8 +31,6 @@ private:
 class UnmountAction final : public Internal::VolumeAction {
 public:
     explicit UnmountAction(EjectVolume eject) : VolumeAction(false, std::move(eject)) {}
-    // The one instance over GIO.
-    static const std::shared_ptr<UnmountAction>& shared();
 
     std::string id() const override { return "core.unmount"; }
     std::string name() const override { return "Unmount Volume"; }
@@ -43,8 +41,6 @@ public:
 class EjectAction final : public Internal::VolumeAction {
 public:
     explicit EjectAction(EjectVolume eject) : VolumeAction(true, std::move(eject)) {}
-    // The one instance over GIO.
-    static const std::shared_ptr<EjectAction>& shared();
 
     std::string id() const override { return "core.eject"; }
     std::string name() const override { return "Eject Disk"; }

@@ -23,6 +23,7 @@
 #include "Tovra/Shell/WindowControllerImpl.h"
 #include "Tovra/State/UserDefaults.h"
 #include "Tovra/tests/TempFolder.h"
+#include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/FileModel/ResolvedFilePointer.h"
 #include "TovraApi/Tasks/AsyncTaskQueue.h"
@@ -707,6 +708,20 @@ TEST(CoreActionsEndToEndTest, AnInapplicableActionIsReportedInTheStatusLine) {
         EXPECT_EQ(program.handler->inapplicable.back(), row.id);
         program.settle();
     }
+}
+
+// The window follows the application's task queue: its progress bar and the task list opened from it.
+TEST(CoreActionsEndToEndTest, TheWindowShowsTheApplicationsTaskQueue) {
+    auto& program = Program::shared();
+    const auto window = program.window();
+    ASSERT_TRUE(window);
+    const auto& context = *program.delegate->globalContext();
+    const auto& taskList = window->environment().taskPopover;
+    EXPECT_EQ(taskList.queue, context.taskQueue());
+    ASSERT_TRUE(taskList.theme);
+    EXPECT_EQ(&taskList.theme(), &context.configuration()->theme());
+    ASSERT_TRUE(taskList.actions);
+    EXPECT_EQ(taskList.actions(), context.actionRepository());
 }
 
 TEST(CoreActionsEndToEndTest, EveryBuiltInActionRunsInTheRealWindow) {

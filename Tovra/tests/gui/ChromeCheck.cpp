@@ -117,7 +117,7 @@ TEST(ChromeCheck, TabsHeaderBreadcrumbsStatusAndProgress) {
     tabBar->setDelegate(tabs);
     layout->addWidget(tabBar);
 
-    auto* breadcrumbs = new BreadcrumbsView(configuration);
+    auto* breadcrumbs = new BreadcrumbsView(configuration, nullptr);
     const auto opens = std::make_shared<Opens>();
     breadcrumbs->setDelegate(opens);
     breadcrumbs->setFile(disk->get(Path::get(deep)));

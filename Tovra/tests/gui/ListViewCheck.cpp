@@ -65,8 +65,10 @@ struct Pane {
         list->setDataSource(source);
         list->setDelegate(delegate);
         list->setTaskQueue(globalContext()->taskQueue());
-        list->setDisplayMode(std::make_unique<TableDisplayMode>(state, list->dataProvider(),
-                                                                DisplayModeEnvironment::standard()));
+        list->setDisplayMode(std::make_unique<TableDisplayMode>(
+            state, list->dataProvider(),
+            DisplayModeEnvironment::from(globalContext()->configuration(), globalContext()->metrics(),
+                                         nullptr)));
         scroll->setPaneContext(pane);
         list->reloadConfiguration();
         state.lazyState().setResultApplied([this] { list->update(); });

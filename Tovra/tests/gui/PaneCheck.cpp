@@ -103,6 +103,7 @@ TEST(PaneCheck, TypePageSelectThenClimbThroughTheBreadcrumbs) {
     auto window = std::make_shared<test::panes::FakeWindow>();
     PaneControllerImpl::Environment environment;
     environment.configuration = globalContext()->configuration();
+    environment.metrics = globalContext()->metrics();
     environment.actions = std::make_shared<BaseKeyBindings>();
     TovraState::PaneState record;
     record.id = "pane-check";

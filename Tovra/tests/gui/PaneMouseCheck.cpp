@@ -81,6 +81,7 @@ TEST(PaneMouseCheck, ClicksSelectOpenAndAskForMenus) {
     auto window = std::make_shared<test::panes::FakeWindow>();
     PaneControllerImpl::Environment environment;
     environment.configuration = globalContext()->configuration();
+    environment.metrics = globalContext()->metrics();
     environment.actions = actions;
     TovraState::PaneState record;
     record.id = "pane-mouse";
