@@ -1,6 +1,5 @@
 #include "Tovra/Actions/CoreActionProvider.h"
 
-#include "Tovra/Actions/Navigation/EjectActions.h"
 #include "Tovra/Actions/Navigation/NavigateToOriginalFileActions.h"
 #include "Tovra/Actions/Open/EditAction.h"
 #include "Tovra/Actions/Open/OpenAction.h"
@@ -8,7 +7,6 @@
 #include "Tovra/Actions/Open/OpenFolderInNewTabAction.h"
 #include "Tovra/Actions/Open/RevealActions.h"
 #include "Tovra/Actions/Terminal/ClearTerminalActions.h"
-#include "Tovra/Actions/Terminal/OpenTerminalHereAction.h"
 #include "Tovra/Actions/Terminal/TerminalActions.h"
 #include "Tovra/Actions/WindowNavigationActions.h"
 
@@ -133,7 +131,6 @@ const std::vector<std::string>& CoreActionProvider::tableOrder() {
 std::vector<std::shared_ptr<Action>>
 CoreActionProvider::makeCoreActions(std::vector<std::shared_ptr<Action>> menuActions) {
     std::vector<std::shared_ptr<Action>> actions{OpenAction::shared(),
-                                                 std::make_shared<OpenTerminalHereAction>(),
                                                  std::make_shared<ClearTerminalBufferAction>(),
                                                  std::make_shared<ClearTerminalScrollBufferAction>(),
                                                  std::make_shared<ToggleTerminalAction>(),

@@ -18,8 +18,10 @@
 #include "Tovra/Actions/Open/OpenFolderAction.h"
 #include "Tovra/Actions/Search/ActionsAction.h"
 #include "Tovra/Actions/Search/LookupAction.h"
+#include "Tovra/Actions/Terminal/OpenTerminalHereAction.h"
 #include "Tovra/Actions/View/SwitchThemeAction.h"
 #include "Tovra/Actions/View/ViewActions.h"
+#include "Tovra/Config/ApplicationProvisionService.h"
 #include "Tovra/Config/CoreConfigurationSliceProvider.h"
 #include "Tovra/Config/GadgetConfiguration.h"
 #include "Tovra/Editors/EditorActions.h"
@@ -113,6 +115,8 @@ CorePlugin::CorePlugin(Environment environment) {
     actions.push_back(std::make_shared<ShareAction>(ShareAction::Environment::standard()));
     actions.push_back(std::make_shared<OpenAsAction>(OpenAsAction::Environment::standard()));
     // A pane whose volume is gone goes to the configured default location.
+    actions.push_back(std::make_shared<OpenTerminalHereAction>(
+        OpenTerminalHereAction::standardLauncher(environment.provision)));
     actions.push_back(std::make_shared<UnmountAction>(
         EjectVolume(EjectVolume::standardEnvironment(environment.configuration))));
     actions.push_back(std::make_shared<EjectAction>(
@@ -138,9 +142,9 @@ CorePlugin::CorePlugin(Environment environment) {
 }
 
 std::vector<std::any> NativePluginSource::loadPlugins(GlobalContext& context) {
-    auto plugin = std::make_shared<CorePlugin>(
-        CorePlugin::Environment{context.configuration(), context.metrics(), context.actionRepository(),
-                                VtermTerminalProvider::makeDefault()});
+    auto plugin = std::make_shared<CorePlugin>(CorePlugin::Environment{
+        context.configuration(), context.metrics(), context.actionRepository(),
+        VtermTerminalProvider::makeDefault(), context.findService<ApplicationProvisionService>()});
     std::vector<std::any> entries;
     NativePluginLoader::appendEntries(NativePlugin{plugin, NativePluginLoader::programPath()}, entries);
     auto modules =

@@ -12,6 +12,7 @@
 namespace tovra {
 
 class ActionRepository;
+class ApplicationProvisionService;
 class Configuration;
 class Metrics;
 class PaneTerminalProvider;
@@ -26,6 +27,8 @@ public:
         std::shared_ptr<ActionRepository> actions;
         // The panes' terminals.
         std::shared_ptr<PaneTerminalProvider> terminalProvider;
+        // The terminal application that "Open External Terminal Here" starts.
+        std::shared_ptr<const ApplicationProvisionService> provision;
     };
 
     explicit CorePlugin(Environment environment);

@@ -94,6 +94,13 @@ void GlobalContextImpl::construct() {
     if (m_options.initializeFramework)
         m_options.initializeFramework(m_localFileSystem, shared_from_this());
 
+    // Before the plug-ins: the core plug-in hands it to "Open External Terminal Here".
+    serviceManager().registerService(
+        std::make_shared<ApplicationProvisionService>([weakSelf]() -> std::shared_ptr<const Configuration> {
+            const auto self = weakSelf.lock();
+            return self ? self->configuration() : nullptr;
+        }));
+
     const auto load = [this](const std::shared_ptr<PluginSource>& source) {
         return source ? source->loadPlugins(*this) : std::vector<std::any>();
     };
@@ -114,12 +121,6 @@ void GlobalContextImpl::construct() {
 }
 
 void GlobalContextImpl::registerServices(const std::vector<std::shared_ptr<Extension>>& extensions) {
-    const std::weak_ptr<const GlobalContextImpl> weakSelf = weak_from_this();
-    const auto configurationSource = [weakSelf]() -> std::shared_ptr<const Configuration> {
-        const auto self = weakSelf.lock();
-        return self ? self->configuration() : nullptr;
-    };
-
     auto& services = serviceManager();
     services.registerService(std::make_shared<DisplayModeFactoryService>());
     services.registerService(metricsService());
@@ -129,7 +130,6 @@ void GlobalContextImpl::registerServices(const std::vector<std::shared_ptr<Exten
     m_extensionService = std::make_shared<ExtensionService>(extensions);
     services.registerService(m_extensionService);
     services.registerService(std::make_shared<FileListOverlayService>(configuration()));
-    services.registerService(std::make_shared<ApplicationProvisionService>(configurationSource));
     configuration();
     services.registerService<FavoritesService>(
         std::make_shared<FavoritesServiceImpl>(m_configurationManager));

@@ -125,8 +125,8 @@ TEST_F(ApplicationActionsTest, TerminalStartsInTheFolderWithoutItOnTheCommandLin
                                       ".tmp\"\nmv \"" + record + ".tmp\" \"" + record + "\"\n");
     ::chmod(script.c_str(), 0700);
     OpenTerminalHereAction real(OpenTerminalHereAction::Launcher{
-        [&] { return std::optional<std::string>(script); }, OpenTerminalHereAction::standardLauncher().start,
-        [](std::function<void()> work) { work(); }});
+        [&] { return std::optional<std::string>(script); },
+        OpenTerminalHereAction::standardLauncher(nullptr).start, [](std::function<void()> work) { work(); }});
     real.apply(context());
     {
         test::HangGuard guard("waiting for the terminal script");
@@ -162,9 +162,10 @@ TEST_F(ApplicationActionsTest, TerminalStartsInTheRealFolderOfANameThatIsNotUtf8
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        OpenTerminalHereAction action(OpenTerminalHereAction::Launcher{
-            [&] { return std::optional<std::string>(c.application); },
-            OpenTerminalHereAction::standardLauncher().start, [](std::function<void()> work) { work(); }});
+        OpenTerminalHereAction action(
+            OpenTerminalHereAction::Launcher{[&] { return std::optional<std::string>(c.application); },
+                                             OpenTerminalHereAction::standardLauncher(nullptr).start,
+                                             [](std::function<void()> work) { work(); }});
         action.apply(context());
         const auto record = platform::test::awaitSpawnRecord(terminal);
         ASSERT_TRUE(record);

@@ -152,7 +152,7 @@ public:
 
 TEST(NativePluginLoader, TheTerminalProviderFollowsTheCoreComponents) {
     const auto terminals = std::make_shared<NoTerminals>();
-    const CorePlugin core(CorePlugin::Environment{nullptr, nullptr, nullptr, terminals});
+    const CorePlugin core(CorePlugin::Environment{nullptr, nullptr, nullptr, terminals, nullptr});
     const auto components = core.components();
     ASSERT_EQ(components.size(), std::size(coreComponentTable) + 1);
     EXPECT_TRUE(is<GadgetActionProvider>(extensionOf(components[1])));

@@ -7,8 +7,6 @@
 #include "Tovra/Config/ApplicationProvisionService.h"
 #include "Tovra/Panes/ActiveModel.h"
 #include "TovraApi/FileModel/FileSystem.h"
-#include "TovraApi/Plugins/FrameworkGlobals.h"
-#include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/Images.h"
 #include "TovraApi/UI/MutableListModel.h"
@@ -20,13 +18,6 @@
 namespace tovra {
 
 namespace {
-
-std::optional<std::string> provisionedTerminal() {
-    if (!Internal::isGlobalContextSet())
-        return std::nullopt;
-    const auto service = globalContext()->findService<ApplicationProvisionService>();
-    return service ? service->cachedTerminal() : std::nullopt;
-}
 
 bool startDetached(const std::vector<std::string>& argv, const std::string& workingDirectory) {
     return platform::spawnDetached({argv, workingDirectory, std::nullopt}) == 0;
@@ -47,8 +38,12 @@ bool isFieldCode(char c) {
 
 } // namespace
 
-OpenTerminalHereAction::Launcher OpenTerminalHereAction::standardLauncher() {
-    return Launcher{provisionedTerminal, startDetached, [](std::function<void()> work) {
+OpenTerminalHereAction::Launcher
+OpenTerminalHereAction::standardLauncher(std::shared_ptr<const ApplicationProvisionService> provision) {
+    auto terminal = [provision = std::move(provision)]() -> std::optional<std::string> {
+        return provision ? provision->cachedTerminal() : std::nullopt;
+    };
+    return Launcher{std::move(terminal), startDetached, [](std::function<void()> work) {
                         platform::ThreadPool::global().async(std::move(work));
                     }};
 }

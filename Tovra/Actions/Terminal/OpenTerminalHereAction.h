@@ -3,12 +3,15 @@
 #include "TovraApi/UI/Action.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tovra {
+
+class ApplicationProvisionService;
 
 // "core.ext.terminal.open": starts the configured terminal application ("environment.terminal") in the
 // active pane's folder, which must be on the local file system.
@@ -28,10 +31,10 @@ public:
         std::function<void(std::function<void()>)> dispatch;
     };
 
-    // The provision service's terminal, platform::spawnDetached and the global queue.
-    static Launcher standardLauncher();
+    // The given provision service's terminal (none without one), platform::spawnDetached and the global
+    // queue.
+    static Launcher standardLauncher(std::shared_ptr<const ApplicationProvisionService> provision);
 
-    OpenTerminalHereAction() : OpenTerminalHereAction(standardLauncher()) {}
     explicit OpenTerminalHereAction(Launcher launcher);
 
     std::string id() const override { return "core.ext.terminal.open"; }

@@ -2,6 +2,7 @@
 #include "Tovra/Actions/ActionRepositoryImpl.h"
 #include "Tovra/Actions/BaseActionWrapper.h"
 #include "Tovra/Actions/CoreActionProvider.h"
+#include "Tovra/Actions/Terminal/OpenTerminalHereAction.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Shell/ExtensionList.h"
 #include "Tovra/tests/TempFolder.h"
@@ -401,7 +402,8 @@ TEST_F(ActionRepositoryTest, ShippedBindingsNameKnownActionsOrAreSkippedQuietly)
     const auto configuration = std::make_shared<ConfigurationManager>(locations, [](auto&&...) {});
     configuration->reload();
     auto extensions = std::make_shared<ExtensionList>();
-    extensions->add(std::make_shared<CoreActionProvider>());
+    extensions->add(std::make_shared<CoreActionProvider>(std::vector<std::shared_ptr<Action>>{
+        std::make_shared<OpenTerminalHereAction>(OpenTerminalHereAction::standardLauncher(nullptr))}));
     ActionRepositoryImpl repository(ActionRepositoryImpl::standardSources(extensions, configuration));
 
     const auto bindings = configuration->bundledConf()->value("keyBindings")->asObject();
