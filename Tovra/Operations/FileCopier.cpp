@@ -863,7 +863,8 @@ FileCopierResult FileCopier::start() const {
             openFolder.reset();
         }
     }
-    if (!output && !replacing)
+    // A folder this task made holds nothing an earlier copy left.
+    if (!output && !replacing && !targetIsNew)
         removeStaleCopies(target);
     for (int attempt = 0; !output; ++attempt) {
         temporary = temporaryFile();

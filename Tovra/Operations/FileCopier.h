@@ -154,7 +154,8 @@ struct FileCopier {
     // already keeps partial content from ever sitting under it.
     bool durable = false;
     // The target's folder was made by this same task, so nothing should hold the target's name: the
-    // existence check is left out, as the final link or rename refuses a name taken meanwhile anyway.
+    // existence check and the clean-up of hidden siblings an interrupted copy left are left out, as the
+    // final link or rename refuses a name taken meanwhile anyway.
     // Such a refusal (as one after the check) starts the copy over as one to an existing target.
     bool targetIsNew = false;
     std::shared_ptr<FileCopierMemo> memo = nullptr;
