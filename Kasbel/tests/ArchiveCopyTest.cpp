@@ -2,6 +2,7 @@
 #include "Kasbel/tests/ArchiveFixture.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/Operations/CopyTask.h"
+#include "Tovra/TaskErrors/ConflictResolutions.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
 #include "Tovra/tests/ScriptedAnswers.h"
 #include "Tovra/tests/TaskRunner.h"
@@ -15,7 +16,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace kasbel {
 namespace {
@@ -242,6 +245,27 @@ TEST_F(ArchiveCopyTest, EveryMemberArrivesWhateverItsPlaceInTheArchive) {
     }
     EXPECT_EQ(permissionsOf(tmp / "out-folder-last.tar.gz/p"), 0750u);
     EXPECT_EQ(permissionsOf(tmp / "out-folder-last.tar.gz/p/r"), 0700u);
+}
+
+// A member over an existing file is asked about: replaced whole with the member's bits, or left as it
+// was, with nothing left beside either.
+TEST_F(ArchiveCopyTest, MembersOverExistingFilesAreAskedAbout) {
+    const Umask mask(022);
+    const auto archive =
+        make("over.tar.gz", {FixtureEntry::file("x", "new x"), FixtureEntry::file("y", "new y")},
+             FixtureFormat::tarGz);
+    const fs::path target = tmp / "over";
+    fs::create_directories(target);
+    for (const auto* name : {"x", "y"}) {
+        std::ofstream(target / name) << "old " << name;
+        fs::permissions(target / name, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    answers->files = {{tovra::FileExistsResolution::replace}, {tovra::FileExistsResolution::skip}};
+    copy(archive, {"/x", "/y"}, target);
+    EXPECT_EQ(answers->asked, (std::vector<std::string>{"file exists: x", "file exists: y"}));
+    EXPECT_EQ(filesBelow(target), (std::map<std::string, std::string>{{"x", "new x"}, {"y", "old y"}}));
+    EXPECT_EQ(permissionsOf(target / "x"), 0644u);
+    EXPECT_EQ(permissionsOf(target / "y"), 0600u);
 }
 
 // A damaged archive keeps what was read and says so: the listing and every copy end with an error that
