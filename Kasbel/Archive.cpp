@@ -84,6 +84,22 @@ void resolveHardLinks(ArchiveNode& tree) {
     }
 }
 
+// Gives node and everything below it their archive order; returns node's.
+std::uint64_t assignOrder(ArchiveNode& node) {
+    std::uint64_t order = node.entryIndex;
+    std::vector<std::string> names;
+    names.reserve(node.children().size());
+    for (const auto& [name, child] : node.children())
+        names.push_back(name);
+    for (const auto& name : names) {
+        const auto childOrder = assignOrder(*node.children().findMutable(name));
+        if (childOrder != 0 && (order == 0 || childOrder < order))
+            order = childOrder;
+    }
+    node.orderIndex = order;
+    return order;
+}
+
 } // namespace
 
 Archive::Archive(const std::string& path, ArchiveLimits limits) : m_maxEntries(limits.maxEntries) {
@@ -208,6 +224,7 @@ void Archive::readHeaders(bool withInfo, ArchiveNode& tree) {
     }
     if (hasHardLinks)
         resolveHardLinks(tree);
+    assignOrder(tree);
     m_currentPath.reset();
     m_currentIndex = number;
 }

@@ -14,6 +14,9 @@ class ArchiveNode final : public tovra::MutableFileNode<ArchiveNode>, public tov
 public:
     // The entry's number in header order, from 1; 0 for the root and for folders only implied by paths.
     std::uint64_t entryIndex = 0;
+    // Where the node comes in the archive: the smallest entry number of it and everything below it (0 for
+    // none), so that a walk in this order reads the archive front to back where its folders are grouped.
+    std::uint64_t orderIndex = 0;
     std::int64_t entrySize = 0;
     std::uint16_t entryMode = 0;
     std::int64_t dateCreated = 0;
@@ -25,7 +28,7 @@ public:
 
     bool isFolder() const;
     bool isSymbolicLink() const;
-    std::uint64_t index() const { return entryIndex; }
+    std::uint64_t index() const { return orderIndex; }
     // A folder that only the paths below it imply.
     ArchiveNode makeFolder() const;
 

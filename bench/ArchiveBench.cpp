@@ -1,7 +1,9 @@
 // The archive file system beside bsdtar on one generated tar.gz of 10,000 files of 1-16 KiB in 100
 // folders: opening it and listing every folder against `bsdtar -tf`, and extracting it with the copy
 // engine against `bsdtar -xf`. Interleaved rounds (--rounds N, 5); prints, per workload, the median and
-// the best of the rounds' ratios, ours over bsdtar's time (below 1 means faster). Works in $TMPDIR or --dir.
+// the best of the rounds' ratios, ours over bsdtar's time (below 1 means faster), and the extraction's
+// goal. Then checks that both extractions give the same tree (names, types, contents, link texts, bits)
+// and fails otherwise. Works in $TMPDIR or --dir.
 #include "Kasbel/ArchiveFileSystem.h"
 #include "Kasbel/tests/ArchiveFixture.h"
 #include "Platform/Dispatch/MainQueue.h"
@@ -16,9 +18,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -58,9 +64,70 @@ double extractArchive(const std::shared_ptr<LocalFileSystemImpl>& local, const s
     return bench::secondsSince(start);
 }
 
-// Interleaved rounds of ours and bsdtar's; each round's cleanup runs after both.
+// One item of an extracted tree: its type and permission bits, a file's bytes or a link's text.
+struct TreeItem {
+    mode_t mode = 0;
+    std::string content;
+    bool operator==(const TreeItem&) const = default;
+};
+
+// Every item below root by its path relative to root; links are not followed.
+std::map<std::string, TreeItem> treeOf(const std::string& root) {
+    std::map<std::string, TreeItem> items;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        struct stat status {};
+        if (::lstat(entry.path().c_str(), &status) != 0) {
+            std::perror(entry.path().c_str());
+            std::exit(1);
+        }
+        TreeItem item{status.st_mode, {}};
+        if (S_ISLNK(status.st_mode)) {
+            item.content = std::filesystem::read_symlink(entry.path()).string();
+        } else if (S_ISREG(status.st_mode)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            item.content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        items.emplace(std::filesystem::relative(entry.path(), root).string(), std::move(item));
+    }
+    return items;
+}
+
+// Ends the benchmark unless both trees hold the same names with the same types, bits and contents.
+void expectSameTrees(const std::string& ours, const std::string& theirs) {
+    const auto a = treeOf(ours);
+    const auto b = treeOf(theirs);
+    for (const auto& [name, item] : b) {
+        const auto found = a.find(name);
+        if (found == a.end()) {
+            std::fprintf(stderr, "extraction differs from bsdtar -x: \"%s\" is missing\n", name.c_str());
+            std::exit(1);
+        }
+        if (found->second.mode != item.mode) {
+            std::fprintf(stderr, "extraction differs from bsdtar -x: \"%s\" has mode %o, not %o\n",
+                         name.c_str(), found->second.mode, item.mode);
+            std::exit(1);
+        }
+        if (found->second.content != item.content) {
+            std::fprintf(stderr, "extraction differs from bsdtar -x: \"%s\" has other %s\n", name.c_str(),
+                         S_ISLNK(item.mode) ? "link text" : "contents");
+            std::exit(1);
+        }
+    }
+    for (const auto& [name, item] : a)
+        if (!b.contains(name)) {
+            std::fprintf(stderr, "extraction differs from bsdtar -x: \"%s\" is extra\n", name.c_str());
+            std::exit(1);
+        }
+    std::printf("extract gives the same tree as bsdtar -x: %zu items (names, types, contents, link texts, "
+                "modes)\n",
+                a.size());
+}
+
+// Interleaved rounds of ours and bsdtar's; each round's cleanup runs after both. goal: the median ratio
+// aimed for (0: none).
 void compareWithBsdtar(const char* what, int rounds, const std::function<double()>& ours,
-                       const std::function<double()>& theirs, const std::function<void()>& cleanup) {
+                       const std::function<double()>& theirs, const std::function<void()>& cleanup,
+                       double goal = 0) {
     std::vector<double> ratios, oursTimes, theirTimes;
     for (int round = 0; round < rounds; ++round) {
         double a = 0, b = 0;
@@ -78,9 +145,12 @@ void compareWithBsdtar(const char* what, int rounds, const std::function<double(
         theirTimes.push_back(b);
         ratios.push_back(a / b);
     }
-    std::printf("%-28s ours %8.1f ms  bsdtar %8.1f ms  ratio median %.2f  best %.2f (lower is better)\n",
-                what, bench::median(oursTimes) * 1000, bench::median(theirTimes) * 1000,
-                bench::median(ratios), *std::min_element(ratios.begin(), ratios.end()));
+    std::printf("%-28s ours %8.1f ms  bsdtar %8.1f ms  ratio median %.2f  best %.2f (lower is better)", what,
+                bench::median(oursTimes) * 1000, bench::median(theirTimes) * 1000, bench::median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()));
+    if (goal > 0)
+        std::printf("  goal <= %.2f", goal);
+    std::printf("\n");
     std::fflush(stdout);
 }
 
@@ -140,8 +210,15 @@ int main(int argc, char** argv) {
         [&] {
             std::filesystem::remove_all(target);
             ::sync();
-        });
+        },
+        1.20);
     std::printf("extract opened the archive %d times for 10,000 entries\n", readers);
+
+    const auto theirs = folder + "/bsdtar";
+    std::filesystem::create_directory(theirs);
+    bench::runProgram({"bsdtar", "-xf", archivePath, "-C", theirs});
+    extractArchive(local, archivePath, target, &readers);
+    expectSameTrees(target, theirs);
     std::filesystem::remove_all(folder);
     return 0;
 }

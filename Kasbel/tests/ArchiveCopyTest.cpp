@@ -2,6 +2,7 @@
 #include "Kasbel/tests/ArchiveFixture.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/Operations/CopyTask.h"
+#include "Tovra/TaskErrors/ConflictResolutions.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
 #include "Tovra/tests/ScriptedAnswers.h"
 #include "Tovra/tests/TaskRunner.h"
@@ -15,7 +16,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace kasbel {
 namespace {
@@ -190,6 +193,79 @@ TEST_F(ArchiveCopyTest, LinkMembersAreCopiedAsLinksNeverFollowed) {
         EXPECT_EQ(std::distance(fs::directory_iterator(rows), fs::directory_iterator()), 4);
         EXPECT_EQ(tovra::test::readFile((whole / "sub/b").string()), "b");
     }
+}
+
+// The files below target with their contents, by path relative to it.
+std::map<std::string, std::string> filesBelow(const fs::path& target) {
+    std::map<std::string, std::string> files;
+    for (const auto& item : fs::recursive_directory_iterator(target))
+        if (item.is_regular_file())
+            files[fs::relative(item.path(), target).string()] = tovra::test::readFile(item.path().string());
+    return files;
+}
+
+// Extraction follows the archive's order, not the names': every member arrives whole wherever it stands,
+// a name stored twice ends with its last entry, and a folder whose entry follows its members keeps them
+// and gets its own bits.
+TEST_F(ArchiveCopyTest, EveryMemberArrivesWhateverItsPlaceInTheArchive) {
+    const Umask mask(022);
+    struct Case {
+        const char* name;
+        std::vector<FixtureEntry> entries;
+        std::map<std::string, std::string> expected;
+    };
+    const Case cases[] = {
+        {"interleaved",
+         {FixtureEntry::file("a/1", "a1"), FixtureEntry::file("b/1", "b1"), FixtureEntry::file("a/2", "a2"),
+          FixtureEntry::file("b/2", "b2")},
+         {{"a/1", "a1"}, {"a/2", "a2"}, {"b/1", "b1"}, {"b/2", "b2"}}},
+        {"twice",
+         {FixtureEntry::file("d/x", "old"), FixtureEntry::file("e/y", "y"), FixtureEntry::file("d/x", "new"),
+          FixtureEntry::file("top", "first"), FixtureEntry::file("top", "last")},
+         {{"d/x", "new"}, {"e/y", "y"}, {"top", "last"}}},
+        {"folder-last",
+         {FixtureEntry::file("p/q", "q"), FixtureEntry::file("p/r/s", "s"), folder("p/r", 0700),
+          folder("p", 0750)},
+         {{"p/q", "q"}, {"p/r/s", "s"}}},
+        {"names-reversed",
+         {FixtureEntry::file("z/1", "z"), FixtureEntry::file("d10/f", "10"), FixtureEntry::file("d2/f", "2"),
+          FixtureEntry::file("a", "a")},
+         {{"z/1", "z"}, {"d10/f", "10"}, {"d2/f", "2"}, {"a", "a"}}},
+    };
+    for (const auto& c : cases) {
+        for (const auto format : {FixtureFormat::tarGz, FixtureFormat::zip}) {
+            const std::string name = std::string(c.name) + "." + test::extensionOf(format);
+            SCOPED_TRACE(name);
+            const auto archive = make(name, c.entries, format);
+            const fs::path target = tmp / ("out-" + name);
+            ASSERT_TRUE(copy(archive, {"/"}, target));
+            // Nothing else either: no half-written file left beside them.
+            EXPECT_EQ(filesBelow(target), c.expected);
+        }
+    }
+    EXPECT_EQ(permissionsOf(tmp / "out-folder-last.tar.gz/p"), 0750u);
+    EXPECT_EQ(permissionsOf(tmp / "out-folder-last.tar.gz/p/r"), 0700u);
+}
+
+// A member over an existing file is asked about: replaced whole with the member's bits, or left as it
+// was, with nothing left beside either.
+TEST_F(ArchiveCopyTest, MembersOverExistingFilesAreAskedAbout) {
+    const Umask mask(022);
+    const auto archive =
+        make("over.tar.gz", {FixtureEntry::file("x", "new x"), FixtureEntry::file("y", "new y")},
+             FixtureFormat::tarGz);
+    const fs::path target = tmp / "over";
+    fs::create_directories(target);
+    for (const auto* name : {"x", "y"}) {
+        std::ofstream(target / name) << "old " << name;
+        fs::permissions(target / name, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    answers->files = {{tovra::FileExistsResolution::replace}, {tovra::FileExistsResolution::skip}};
+    copy(archive, {"/x", "/y"}, target);
+    EXPECT_EQ(answers->asked, (std::vector<std::string>{"file exists: x", "file exists: y"}));
+    EXPECT_EQ(filesBelow(target), (std::map<std::string, std::string>{{"x", "new x"}, {"y", "old y"}}));
+    EXPECT_EQ(permissionsOf(target / "x"), 0644u);
+    EXPECT_EQ(permissionsOf(target / "y"), 0600u);
 }
 
 // A damaged archive keeps what was read and says so: the listing and every copy end with an error that

@@ -95,6 +95,26 @@ TEST_F(ArchiveFileSystemTest, WalkGivesEntriesInArchiveOrder) {
     EXPECT_EQ(order, (std::vector<std::string>{"/b", "/a", "/c/z", "/c/y"}));
 }
 
+// Folders only implied by their members, and one whose own entry follows its members, come where their
+// first member is, not in name order: reading every file of the walk takes one pass through the archive.
+TEST_F(ArchiveFileSystemTest, AWalkFollowsTheArchiveAcrossFoldersAndReadsItInOnePass) {
+    auto fs =
+        make({FixtureEntry::file("z/1", "z1"), FixtureEntry::file("a/1", "a1"),
+              FixtureEntry::file("m/x", "mx"), FixtureEntry::folder("m"), FixtureEntry::file("d10/f", "10"),
+              FixtureEntry::file("d2/f", "2"), FixtureEntry::file("top", "top")});
+    std::vector<std::string> order;
+    std::vector<std::string> contents;
+    auto walk = fs->walk(Path::root(), nullptr);
+    while (const auto entry = walk->next())
+        if (entry->file() && entry->kind() == tovra::RecursiveFileIteratorEntry::Kind::file) {
+            order.push_back(entry->file()->path().rawValue());
+            contents.push_back(readFile(*fs, order.back()));
+        }
+    EXPECT_EQ(order, (std::vector<std::string>{"/z/1", "/a/1", "/m/x", "/d10/f", "/d2/f", "/top"}));
+    EXPECT_EQ(contents, (std::vector<std::string>{"z1", "a1", "mx", "10", "2", "top"}));
+    EXPECT_EQ(fs->readerOpenCount(), 1);
+}
+
 TEST_F(ArchiveFileSystemTest, ReadsInOrderThroughOneReaderAndReopensForEarlierOrRepeatedEntries) {
     auto fs = make({FixtureEntry::file("one", "first"), FixtureEntry::file("two", "second"),
                     FixtureEntry::file("three", "third")});

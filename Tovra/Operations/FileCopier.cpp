@@ -837,13 +837,14 @@ FileCopierResult FileCopier::start() const {
     // Owner-only while it is written; the exact bits come with the other attributes.
     std::unique_ptr<FileOutputStream> output;
     std::optional<File> temporary;
-    // A new local file from a local one is written unnamed and linked into place; otherwise (and where
-    // the file system cannot make unnamed files) through a hidden sibling.
+    // A new local file from a local one, or from a file system without extended attributes (an archive),
+    // is written unnamed and linked into place; otherwise (and where the file system cannot make unnamed
+    // files) through a hidden sibling.
     std::shared_ptr<OpenFolder> openFolder;
     // What an interrupted replacement may have left.
     if (replacing)
         removeStaleCopies(target);
-    if (target.fileSystem()->isLocal() && input->nativeHandle() >= 0) {
+    if (target.fileSystem()->isLocal() && (input->nativeHandle() >= 0 || !source.fileSystem()->xattrs())) {
         const auto representation = folder->path().fileSystemRepresentation();
         const std::string_view folderPath(representation.data(), representation.size() - 1);
         const bool held = memo && memo->targetFolder && memo->targetFolder->path == folderPath;
@@ -863,7 +864,8 @@ FileCopierResult FileCopier::start() const {
             openFolder.reset();
         }
     }
-    if (!output && !replacing)
+    // A folder this task made holds nothing an earlier copy left.
+    if (!output && !replacing && !targetIsNew)
         removeStaleCopies(target);
     for (int attempt = 0; !output; ++attempt) {
         temporary = temporaryFile();

@@ -129,7 +129,8 @@ struct FileCopierMemo {
 // extended attributes, and is then renamed into place: over an existing target only after its content is
 // synced (so the old file stays whole until the new one is), and otherwise without replacing anything that
 // appeared meanwhile. Any failure, a cancel and dispose() remove the hidden file. A local file copied
-// from a local one is written as an unnamed file (O_TMPFILE) instead and linked under its name when whole
+// from a local one, or from a file system without extended attributes (an archive), is written as an
+// unnamed file (O_TMPFILE) instead and linked under its name when whole
 // (a replacement under a hidden name for the instant before it is renamed over the old file): nothing
 // left by a crash. Where a hidden sibling is used, and before any replacement, the hidden siblings an
 // interrupted copy to the same target left are removed first.
@@ -154,7 +155,8 @@ struct FileCopier {
     // already keeps partial content from ever sitting under it.
     bool durable = false;
     // The target's folder was made by this same task, so nothing should hold the target's name: the
-    // existence check is left out, as the final link or rename refuses a name taken meanwhile anyway.
+    // existence check and the clean-up of hidden siblings an interrupted copy left are left out, as the
+    // final link or rename refuses a name taken meanwhile anyway.
     // Such a refusal (as one after the check) starts the copy over as one to an existing target.
     bool targetIsNew = false;
     std::shared_ptr<FileCopierMemo> memo = nullptr;
