@@ -24,6 +24,8 @@ struct TextInputDialog::Validation {
     std::atomic<bool> validatorCancelled = false;
     // Set by a newer validation: the answer is stale.
     bool cancelled = false;
+    // Return came while the button waited for this answer: an accepted text proceeds when it comes.
+    bool proceedWhenAccepted = false;
 };
 
 // The dialog's window: a click anywhere closes the completion list, Escape and the close button cancel, and
@@ -115,6 +117,13 @@ void TextInputDialog::loadWindow() {
         if (const auto dialog = weak.lock())
             dialog->validate(text);
     });
+    // Return typed before the check of the text answered is not lost: the text proceeds once accepted.
+    QObject::connect(m_inputField, &QLineEdit::returnPressed, m_inputField, [weak] {
+        const auto dialog = weak.lock();
+        if (dialog && dialog->m_validation && dialog->m_proceedButton &&
+            !dialog->m_proceedButton->isEnabled())
+            dialog->m_validation->proceedWhenAccepted = true;
+    });
     validate(inputText);
 }
 
@@ -159,6 +168,8 @@ void TextInputDialog::validate(const QString& text) {
                     dialog->m_proceedButton->setEnabled(accepted);
                 if (dialog->m_validation == validation)
                     dialog->m_validation = nullptr;
+                if (accepted && validation->proceedWhenAccepted)
+                    dialog->onProceedPressed();
             });
         });
 }

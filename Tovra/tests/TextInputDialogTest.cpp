@@ -78,6 +78,35 @@ TEST_F(TextInputDialogTest, AStaleResultIsDropped) {
     EXPECT_TRUE(dialog->proceedButton()->isEnabled());
 }
 
+// Return typed before the check of the text answered proceeds once the text is accepted, once; a text the
+// check refuses does not proceed.
+TEST_F(TextInputDialogTest, ReturnBeforeTheCheckAnsweredProceedsWhenTheTextIsAccepted) {
+    for (const std::string typed : {"e.txt", "bad"}) {
+        SCOPED_TRACE(typed);
+        std::latch mayAnswer(1);
+        dialog->validator = [&](const std::string& text, const std::atomic<bool>&) {
+            if (text == typed)
+                mayAnswer.wait();
+            return text != "bad" && !text.empty();
+        };
+        int proceeded = 0;
+        dialog->proceedAction = [&](TextInputDialog& self) {
+            ++proceeded;
+            EXPECT_EQ(self.inputText.toStdString(), typed);
+        };
+        dialog->beginSheet(parent.get());
+        settle();
+        QTest::keyClicks(dialog->inputField(), QString::fromStdString(typed));
+        QTest::keyClick(dialog->inputField(), Qt::Key_Return);
+        EXPECT_EQ(proceeded, 0);
+        mayAnswer.count_down();
+        settle();
+        EXPECT_EQ(proceeded, typed == "bad" ? 0 : 1);
+        dialog->close();
+        dialog = TextInputDialog::make({retainer, {}});
+    }
+}
+
 TEST_F(TextInputDialogTest, ASlowValidatorIsCancelledAndItsAnswerStillCounts) {
     std::atomic<bool> sawCancel = false;
     dialog->validator = [&](const std::string&, const std::atomic<bool>& cancelled) {
