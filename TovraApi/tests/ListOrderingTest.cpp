@@ -4,6 +4,7 @@
 #include "TovraApi/FileModel/DateCreatedFileComparator.h"
 #include "TovraApi/FileModel/DateModifiedFileComparator.h"
 #include "TovraApi/FileModel/FileInfo.h"
+#include "TovraApi/FileModel/FileNameKeyWriter.h"
 #include "TovraApi/FileModel/NameFileComparator.h"
 #include "TovraApi/FileModel/PathExtensionFileComparator.h"
 #include "TovraApi/FileModel/SizeFileComparator.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace tovra {
@@ -254,6 +256,38 @@ TEST_F(ListOrderingTest, EveryOrderingIsAStrictWeakOrder) {
                         << comparator->id() << " at " << i;
             }
         }
+    }
+}
+
+TEST(FileNameKeyWriterTest, KeysAndWhetherTheySpellTheirNames) {
+    using namespace std::string_view_literals;
+    // A lone digit takes four key bytes, more than three per byte of the name: the buffer must grow.
+    Internal::FileNameKeyWriter writer(3);
+    const auto [offset, size] = writer.append("7");
+    EXPECT_EQ(writer.keys().substr(offset, size), "0\0\x01"
+                                                  "7"sv);
+    struct Case {
+        const char* name;
+        std::string_view key;
+        bool spellsName;
+    };
+    const Case cases[] = {
+        {"a7",
+         "a0\0\x01"
+         "7"sv,
+         true},
+        {"0", "0\0\0"sv, true},
+        {"A", "a", false},
+        {"a007",
+         "a0\0\x01"
+         "7"sv,
+         false},
+        {"\xc3\xa9", "e\xcc\x81", false},
+    };
+    for (const auto& c : cases) {
+        bool spellsName = !c.spellsName;
+        EXPECT_EQ(writer.key(c.name, &spellsName), c.key) << c.name;
+        EXPECT_EQ(spellsName, c.spellsName) << c.name;
     }
 }
 
