@@ -144,9 +144,9 @@ ListCalculation::ListCalculation(ListCalculationRequest request) : m_request(std
             continue;
         if (matcher && !matcher(info.path().name()))
             continue;
-        m_kept.push_back(static_cast<std::int64_t>(raw));
+        ++m_keptCount;
         keys.keys.push_back(sortKeyOf(info, static_cast<std::int64_t>(raw), keys.primary, keys.names));
-        if (config.maxItemCount >= 1 && static_cast<std::int64_t>(m_kept.size()) >= config.maxItemCount)
+        if (config.maxItemCount >= 1 && static_cast<std::int64_t>(m_keptCount) >= config.maxItemCount)
             break;
     }
 }
@@ -154,7 +154,7 @@ ListCalculation::ListCalculation(ListCalculationRequest request) : m_request(std
 ListCalculation::~ListCalculation() = default;
 
 std::size_t ListCalculation::keptCount() const {
-    return m_kept.size();
+    return m_keptCount;
 }
 
 namespace {
