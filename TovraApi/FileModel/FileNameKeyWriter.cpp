@@ -1,5 +1,6 @@
 #include "TovraApi/FileModel/FileNameKeyWriter.h"
 
+#include "Platform/Memory/HugePages.h"
 #include "Platform/Text/Text.h"
 #include "Platform/Text/Utf8.h"
 
@@ -75,7 +76,9 @@ private:
 
 FileNameKeyWriter::FileNameKeyWriter(std::size_t expectedBytes)
     : m_keys(std::make_unique_for_overwrite<char[]>(expectedBytes)), m_capacity(expectedBytes),
-      m_folder(std::make_unique<Folder>()) {}
+      m_folder(std::make_unique<Folder>()) {
+    platform::adviseHugePages(m_keys.get(), m_capacity);
+}
 
 FileNameKeyWriter::~FileNameKeyWriter() = default;
 
@@ -153,6 +156,7 @@ char* FileNameKeyWriter::write(std::string_view name, char* out, bool& changed) 
 void FileNameKeyWriter::grow(std::size_t needed) {
     const auto capacity = std::max(2 * m_capacity, needed);
     auto keys = std::make_unique_for_overwrite<char[]>(capacity);
+    platform::adviseHugePages(keys.get(), capacity);
     std::memcpy(keys.get(), m_keys.get(), m_used);
     m_keys = std::move(keys);
     m_capacity = capacity;

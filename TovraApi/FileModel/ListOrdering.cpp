@@ -1,5 +1,6 @@
 #include "TovraApi/FileModel/ListOrdering.h"
 
+#include "Platform/Memory/HugePages.h"
 #include "TovraApi/FileModel/DateAddedFileComparator.h"
 #include "TovraApi/FileModel/DateCreatedFileComparator.h"
 #include "TovraApi/FileModel/DateModifiedFileComparator.h"
@@ -278,6 +279,7 @@ void sortByName(std::vector<FileInfo>& infos, bool isAscending, bool showFolders
     NameStore store;
     // Every entry is written below: plain folders from the front, the rest from the back.
     const auto entryStore = std::make_unique_for_overwrite<NameEntry[]>(count);
+    platform::adviseHugePages(entryStore.get(), count * sizeof(NameEntry));
     const std::span<NameEntry> entries(entryStore.get(), count);
     std::size_t folders = 0;
     std::size_t others = 0;
