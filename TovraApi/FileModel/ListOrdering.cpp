@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -221,46 +222,63 @@ private:
         return static_cast<unsigned>(chunk >> (56 - 8 * (depth % 8))) & 0xff;
     }
 
+    // Sorts entries whose keys share their first depth bytes.
     void distribute(NameEntry* first, NameEntry* last, unsigned depth) const {
-        while (last - first > kDistributed && depth < kKeyBytes) {
-            // Buckets in the order of the list: byte values upwards, or downwards in a descending one.
-            const auto bucketOf = [&](const NameEntry& entry) {
-                const auto byte = byteAt(entry, depth);
-                return m_isAscending ? byte : 255 - byte;
+        if (last - first > kDistributed && depth < kKeyBytes) {
+            // Bytes every entry has alike are skipped at once.
+            std::uint64_t prefixDifferences = 0;
+            std::uint64_t nextDifferences = 0;
+            for (auto* at = first + 1; at < last; ++at) {
+                prefixDifferences |= at->keyPrefix ^ first->keyPrefix;
+                nextDifferences |= at->keyNext ^ first->keyNext;
+            }
+            const auto alikeIn = [](std::uint64_t differences) {
+                return static_cast<unsigned>(std::countl_zero(differences)) / 8;
             };
-            std::array<std::uint32_t, 256> counts{};
-            for (auto* at = first; at < last; ++at)
-                ++counts[bucketOf(*at)];
-            if (counts[bucketOf(*first)] == static_cast<std::uint32_t>(last - first)) {
-                ++depth; // a byte every entry has alike
-                continue;
+            const unsigned alike = prefixDifferences != 0 ? alikeIn(prefixDifferences)
+                                   : nextDifferences != 0 ? 8 + alikeIn(nextDifferences)
+                                                          : kKeyBytes;
+            if (alike < kKeyBytes) {
+                distributeBy(first, last, std::max(depth, alike));
+                return;
             }
-            // Each entry is swapped into its bucket's next free place.
-            std::array<NameEntry*, 256> next;
-            std::array<NameEntry*, 256> ends;
-            auto* at = first;
-            for (std::size_t bucket = 0; bucket < 256; ++bucket) {
-                next[bucket] = at;
-                at += counts[bucket];
-                ends[bucket] = at;
-            }
-            for (std::size_t bucket = 0; bucket < 256; ++bucket) {
-                while (next[bucket] < ends[bucket]) {
-                    auto entry = *next[bucket];
-                    for (auto target = bucketOf(entry); target != bucket; target = bucketOf(entry))
-                        std::swap(entry, *next[target]++);
-                    *next[bucket]++ = entry;
-                }
-            }
-            at = first;
-            for (std::size_t bucket = 0; bucket < 256; ++bucket) {
-                if (counts[bucket] > 1)
-                    distribute(at, at + counts[bucket], depth + 1);
-                at += counts[bucket];
-            }
-            return;
         }
         std::sort(first, last, [&](const NameEntry& a, const NameEntry& b) { return before(a, b); });
+    }
+
+    // Distributes the entries by their byte at depth, where they differ, then sorts each bucket.
+    void distributeBy(NameEntry* first, NameEntry* last, unsigned depth) const {
+        // Buckets in the order of the list: byte values upwards, or downwards in a descending one.
+        const auto bucketOf = [&](const NameEntry& entry) {
+            const auto byte = byteAt(entry, depth);
+            return m_isAscending ? byte : 255 - byte;
+        };
+        std::array<std::uint32_t, 256> counts{};
+        for (auto* at = first; at < last; ++at)
+            ++counts[bucketOf(*at)];
+        // Each entry is swapped into its bucket's next free place.
+        std::array<NameEntry*, 256> next;
+        std::array<NameEntry*, 256> ends;
+        auto* at = first;
+        for (std::size_t bucket = 0; bucket < 256; ++bucket) {
+            next[bucket] = at;
+            at += counts[bucket];
+            ends[bucket] = at;
+        }
+        for (std::size_t bucket = 0; bucket < 256; ++bucket) {
+            while (next[bucket] < ends[bucket]) {
+                auto entry = *next[bucket];
+                for (auto target = bucketOf(entry); target != bucket; target = bucketOf(entry))
+                    std::swap(entry, *next[target]++);
+                *next[bucket]++ = entry;
+            }
+        }
+        at = first;
+        for (std::size_t bucket = 0; bucket < 256; ++bucket) {
+            if (counts[bucket] > 1)
+                distribute(at, at + counts[bucket], depth + 1);
+            at += counts[bucket];
+        }
     }
 
     const NameStore& m_store;
