@@ -1,5 +1,6 @@
-// A pane's list model on a local folder of 100,000 files (warm cache), beside baselines measured in the
-// same run: listing the folder with find(1), and sorting precomputed ICU collation keys of the names.
+// A pane's list model on a local folder of 100,000 files (warm cache; another count as the argument, e.g.
+// 1000000), beside baselines measured in the same run: listing the folder with find(1), and sorting
+// precomputed ICU collation keys of the names.
 // Prints the time to the first rows and to the full list, the sort times, and the heap bytes each entry
 // costs beyond its name once the list is shown.
 #include "Platform/Dispatch/MainQueue.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <malloc.h>
@@ -28,7 +30,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kFiles = 100'000;
+constexpr int kDefaultFiles = 100'000;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -56,12 +58,12 @@ std::string realisticName(std::mt19937& random, int i) {
 }
 
 // The folder, made once per run: sparse files of realistic sizes.
-std::string makeFolder() {
+std::string makeFolder(int files) {
     const auto folder =
         std::filesystem::temp_directory_path() / ("tovra-list-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     std::mt19937 random(20241214);
-    for (int i = 0; i < kFiles; ++i) {
+    for (int i = 0; i < files; ++i) {
         const auto path = folder / realisticName(random, i);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0) {
@@ -186,10 +188,14 @@ template <class Run> double best(int times, Run run) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     platform::MainQueue::recordMainThread();
-    std::printf("making %d files…\n", kFiles);
-    const auto folder = makeFolder();
+    const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultFiles;
+    // A listing's cost per entry grows a little with the folder (the file system's lookups): more room
+    // for a folder of a million.
+    const double loadGoal = files > kDefaultFiles ? 0.7 : 0.6;
+    std::printf("making %d files…\n", files);
+    const auto folder = makeFolder(files);
     const auto fs = std::make_shared<tovra::LocalFileSystemImpl>(
         tovra::Path::get(std::filesystem::temp_directory_path().string()),
         tovra::LocalFileSystemImpl::Options{});
@@ -211,7 +217,7 @@ int main() {
     std::printf("find: %.3f s\n", find);
     std::printf("listing alone (no calculation): %.3f s\n", listing);
     std::printf("model: first rows after %.3f s, full list after %.3f s\n", load.firstRows, load.full);
-    std::printf("ratio load-to-full-state / find = %.2f (goal <= 0.6)\n", load.full / find);
+    std::printf("ratio load-to-full-state / find = %.2f (goal <= %.1f)\n", load.full / find, loadGoal);
     std::printf("first rows before the full list: %s\n", load.firstRows < load.full ? "yes" : "no");
     std::printf("bytes per entry beyond the name: %.0f (goal <= 250)\n", load.bytesPerEntryBeyondName);
 

@@ -3,6 +3,7 @@
 #include "Platform/Gio/GCharPtr.h"
 #include "Platform/Gio/GErrorPtr.h"
 #include "Platform/Gio/GObjectPtr.h"
+#include "Platform/Memory/HugePages.h"
 #include "Tovra/FileSystems/GioErrors.h"
 #include "Tovra/FileSystems/LocalFileInputStream.h"
 #include "Tovra/FileSystems/LocalFileIterator.h"
@@ -336,6 +337,8 @@ std::vector<FileInfo> LocalFileSystemImpl::readChildInfos(const Path& folder) {
     // One record per entry, its path the one allocation; the status fields are filled in place.
     std::vector<FileInfo> infos;
     infos.reserve(count);
+    // A large folder's records take hundreds of megabytes, written once here.
+    platform::adviseHugePages(infos.data(), count * sizeof(FileInfo));
     const auto self = shared_from_this();
     for (std::size_t at = 0; at < names.size();) {
         const std::string_view name(names.c_str() + at);

@@ -1,5 +1,6 @@
 #include "Tovra/Panes/ListCalculation.h"
 
+#include "Platform/Memory/HugePages.h"
 #include "Platform/Text/Text.h"
 #include "Platform/Text/Utf8.h"
 #include "TovraApi/FileModel/DateAddedFileComparator.h"
@@ -116,7 +117,10 @@ SortKey sortKeyOf(const FileInfo& info, std::int64_t raw, Primary primary,
 
 struct ListCalculation::Keys {
     // About the names' size: most keys are as long as their names.
-    explicit Keys(std::size_t count) : names(count * 24) { keys.reserve(count); }
+    explicit Keys(std::size_t count) : names(count * 24) {
+        keys.reserve(count);
+        platform::adviseHugePages(keys.data(), count * sizeof(SortKey));
+    }
 
     std::vector<SortKey> keys;
     Internal::FileNameKeyWriter names;
@@ -144,9 +148,9 @@ ListCalculation::ListCalculation(ListCalculationRequest request) : m_request(std
             continue;
         if (matcher && !matcher(info.path().name()))
             continue;
-        m_kept.push_back(static_cast<std::int64_t>(raw));
+        ++m_keptCount;
         keys.keys.push_back(sortKeyOf(info, static_cast<std::int64_t>(raw), keys.primary, keys.names));
-        if (config.maxItemCount >= 1 && static_cast<std::int64_t>(m_kept.size()) >= config.maxItemCount)
+        if (config.maxItemCount >= 1 && static_cast<std::int64_t>(m_keptCount) >= config.maxItemCount)
             break;
     }
 }
@@ -154,7 +158,7 @@ ListCalculation::ListCalculation(ListCalculationRequest request) : m_request(std
 ListCalculation::~ListCalculation() = default;
 
 std::size_t ListCalculation::keptCount() const {
-    return m_kept.size();
+    return m_keptCount;
 }
 
 namespace {
@@ -357,6 +361,7 @@ ListModelState ListCalculation::finish() {
     m_keys->sorted = true;
     std::vector<std::int64_t> rows;
     rows.reserve(keys.size() + 1);
+    platform::adviseHugePages(rows.data(), rows.capacity() * sizeof(std::int64_t));
     for (const auto& key : keys)
         rows.push_back(static_cast<std::int64_t>(key.raw));
     m_keys.reset();

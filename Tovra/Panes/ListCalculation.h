@@ -60,7 +60,7 @@ private:
     ListModelState makeState(std::vector<std::int64_t> entryRows, bool restore) const;
 
     ListCalculationRequest m_request;
-    std::vector<std::int64_t> m_kept;
+    std::size_t m_keptCount = 0;
     std::unique_ptr<Keys> m_keys;
 };
 

@@ -1,5 +1,6 @@
 #include "TovraApi/FileModel/FileNameKeyWriter.h"
 
+#include "Platform/Memory/HugePages.h"
 #include "Platform/Text/Text.h"
 #include "Platform/Text/Utf8.h"
 
@@ -75,7 +76,9 @@ private:
 
 FileNameKeyWriter::FileNameKeyWriter(std::size_t expectedBytes)
     : m_keys(std::make_unique_for_overwrite<char[]>(expectedBytes)), m_capacity(expectedBytes),
-      m_folder(std::make_unique<Folder>()) {}
+      m_folder(std::make_unique<Folder>()) {
+    platform::adviseHugePages(m_keys.get(), m_capacity);
+}
 
 FileNameKeyWriter::~FileNameKeyWriter() = default;
 
@@ -84,11 +87,29 @@ std::pair<std::uint32_t, std::uint32_t> FileNameKeyWriter::append(std::string_vi
         std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (!ascii)
         name = m_folder->fold(name);
-    // At most three bytes per byte of the name: a lone "0" becomes "0", 0, 0.
-    if (m_capacity - m_used < 3 * name.size())
-        grow(m_used + 3 * name.size());
+    if (m_capacity - m_used < keyCapacity(name))
+        grow(m_used + keyCapacity(name));
     const auto offset = m_used;
-    char* out = m_keys.get() + m_used;
+    bool changed = false;
+    m_used = static_cast<std::size_t>(write(name, m_keys.get() + m_used, changed) - m_keys.get());
+    return {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(m_used - offset)};
+}
+
+std::string_view FileNameKeyWriter::key(std::string_view name, bool* spellsName) {
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii)
+        name = m_folder->fold(name);
+    if (m_key.size() < keyCapacity(name))
+        m_key.resize(std::max(keyCapacity(name), 2 * m_key.size()));
+    bool changed = false;
+    const char* end = write(name, m_key.data(), changed);
+    if (spellsName)
+        *spellsName = ascii && !changed;
+    return std::string_view(m_key.data(), static_cast<std::size_t>(end - m_key.data()));
+}
+
+char* FileNameKeyWriter::write(std::string_view name, char* out, bool& changed) {
     const auto isDigit = [&](std::size_t at) {
         return at < name.size() && name[at] >= '0' && name[at] <= '9';
     };
@@ -96,8 +117,10 @@ std::pair<std::uint32_t, std::uint32_t> FileNameKeyWriter::append(std::string_vi
     while (i < name.size()) {
         const auto c = static_cast<unsigned char>(name[i]);
         if (c >= '0' && c <= '9') {
-            while (name[i] == '0' && isDigit(i + 1))
+            while (name[i] == '0' && isDigit(i + 1)) {
                 ++i;
+                changed = true;
+            }
             auto end = i;
             while (isDigit(end))
                 ++end;
@@ -110,8 +133,12 @@ std::pair<std::uint32_t, std::uint32_t> FileNameKeyWriter::append(std::string_vi
             std::memcpy(out, name.data() + end - length, length);
             out += length;
             i = end;
+        } else if (c >= 'A' && c <= 'Z') {
+            *out++ = static_cast<char>(c + ('a' - 'A'));
+            changed = true;
+            ++i;
         } else if (c < 0x80) {
-            *out++ = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+            *out++ = static_cast<char>(c);
             ++i;
         } else if (const auto length = platform::text::utf8SequenceLength(name, i)) {
             std::memcpy(out, name.data() + i, length);
@@ -123,13 +150,13 @@ std::pair<std::uint32_t, std::uint32_t> FileNameKeyWriter::append(std::string_vi
             ++i;
         }
     }
-    m_used = static_cast<std::size_t>(out - m_keys.get());
-    return {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(m_used - offset)};
+    return out;
 }
 
 void FileNameKeyWriter::grow(std::size_t needed) {
     const auto capacity = std::max(2 * m_capacity, needed);
     auto keys = std::make_unique_for_overwrite<char[]>(capacity);
+    platform::adviseHugePages(keys.get(), capacity);
     std::memcpy(keys.get(), m_keys.get(), m_used);
     m_keys = std::move(keys);
     m_capacity = capacity;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -27,6 +28,10 @@ public:
     // byte "0" (between "/" and ":", where such runs sort) followed by the run's length and digits without
     // leading zeros, an invalid byte as 0xF8 (above every UTF-8 lead byte) and itself.
     std::pair<std::uint32_t, std::uint32_t> append(std::string_view name);
+    // The name's key alone, kept apart from keys(): valid until the next call. spellsName (if given) tells
+    // whether the name can be read back from the key (ASCII without capitals or leading zeros): names
+    // whose keys are equal and both spell them are equal.
+    std::string_view key(std::string_view name, bool* spellsName = nullptr);
 
     std::string_view keys() const { return std::string_view(m_keys.get(), m_used); }
 
@@ -51,12 +56,18 @@ public:
 private:
     class Folder;
 
+    // Writes the key of a folded name from `out`, which has room for keyCapacity(name) bytes; gives its
+    // end. Sets changed if a capital was lowered or a leading zero left out.
+    static char* write(std::string_view folded, char* out, bool& changed);
+    // The most bytes a folded name's key takes: three per byte, and four for a lone digit.
+    static std::size_t keyCapacity(std::string_view folded) { return 3 * folded.size() + 1; }
     void grow(std::size_t needed);
 
     std::unique_ptr<char[]> m_keys;
     std::size_t m_capacity;
     std::size_t m_used = 0;
     std::unique_ptr<Folder> m_folder;
+    std::string m_key;
 };
 
 } // namespace tovra::Internal

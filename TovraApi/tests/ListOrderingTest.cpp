@@ -4,6 +4,7 @@
 #include "TovraApi/FileModel/DateCreatedFileComparator.h"
 #include "TovraApi/FileModel/DateModifiedFileComparator.h"
 #include "TovraApi/FileModel/FileInfo.h"
+#include "TovraApi/FileModel/FileNameKeyWriter.h"
 #include "TovraApi/FileModel/NameFileComparator.h"
 #include "TovraApi/FileModel/PathExtensionFileComparator.h"
 #include "TovraApi/FileModel/SizeFileComparator.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace tovra {
@@ -254,6 +256,102 @@ TEST_F(ListOrderingTest, EveryOrderingIsAStrictWeakOrder) {
                         << comparator->id() << " at " << i;
             }
         }
+    }
+}
+
+// Lists large enough for the name sort's byte distribution, whose names share long beginnings, differ
+// only in case, leading zeros or normalisation, repeat, and run past the keys' first sixteen bytes.
+TEST_F(ListOrderingTest, LargeListsSortAsAStableSortByTheRule) {
+    const char* stems[] = {"Screenshot 2024-05-01 at ",
+                           "screenshot 2024-05-01 at ",
+                           "IMG_",
+                           "img_00",
+                           "report",
+                           "Report",
+                           "\xc3\xa9t\xc3\xa9",
+                           "e\xcc\x81t\xc3\xa9",
+                           "\xc3\x89T\xc3\x89",
+                           "file",
+                           "a",
+                           "",
+                           "~",
+                           "\xff",
+                           "0"};
+    const char* tails[] = {"", "1", "01", "9.png", "10.png", "09.PNG", ".txt", " (2).txt", "x", "X"};
+    std::mt19937 random(2024);
+    std::vector<FileInfo> infos;
+    for (int i = 0; i < 3000; ++i) {
+        std::string name =
+            std::string(stems[random() % std::size(stems)]) + tails[random() % std::size(tails)];
+        if (random() % 4 == 0)
+            name += std::to_string(random() % 40);
+        if (name.empty())
+            name = "e";
+        FileInfo info = random() % 5 == 0 ? folder(name, random() % 4 == 0) : file(name);
+        info.file = File(fileSystem, info.path(), std::make_shared<const FileMetadata>());
+        infos.push_back(std::move(info));
+    }
+    // A name whose key does not fit one block of the sort's key store.
+    std::string longName;
+    for (int i = 0; i < 30000; ++i)
+        longName += "a1";
+    for (int i = 0; i < 2; ++i) {
+        infos.push_back(file(longName));
+        infos.back().file = File(fileSystem, infos.back().path(), std::make_shared<const FileMetadata>());
+    }
+    std::shuffle(infos.begin(), infos.end(), random);
+    for (const auto& comparator :
+         {std::shared_ptr<const FileComparator>(NameFileComparator::instance()),
+          std::shared_ptr<const FileComparator>(PathExtensionFileComparator::instance())}) {
+        for (bool isAscending : {true, false}) {
+            for (bool foldersOnTop : {true, false}) {
+                const ListOrdering ordering(comparator, isAscending, foldersOnTop);
+                auto sorted = infos;
+                ordering.sort(sorted);
+                auto expected = infos;
+                std::stable_sort(expected.begin(), expected.end(), [&](const FileInfo& a, const FileInfo& b) {
+                    return ordering.isBefore(a, b);
+                });
+                ASSERT_EQ(sorted.size(), expected.size());
+                std::size_t mismatches = 0;
+                for (std::size_t i = 0; i < sorted.size(); ++i)
+                    mismatches += sorted[i].file.data() != expected[i].file.data();
+                EXPECT_EQ(mismatches, 0u) << comparator->id() << (isAscending ? " ascending" : " descending")
+                                          << (foldersOnTop ? " folders on top" : "");
+            }
+        }
+    }
+}
+
+TEST(FileNameKeyWriterTest, KeysAndWhetherTheySpellTheirNames) {
+    using namespace std::string_view_literals;
+    // A lone digit takes four key bytes, more than three per byte of the name: the buffer must grow.
+    Internal::FileNameKeyWriter writer(3);
+    const auto [offset, size] = writer.append("7");
+    EXPECT_EQ(writer.keys().substr(offset, size), "0\0\x01"
+                                                  "7"sv);
+    struct Case {
+        const char* name;
+        std::string_view key;
+        bool spellsName;
+    };
+    const Case cases[] = {
+        {"a7",
+         "a0\0\x01"
+         "7"sv,
+         true},
+        {"0", "0\0\0"sv, true},
+        {"A", "a", false},
+        {"a007",
+         "a0\0\x01"
+         "7"sv,
+         false},
+        {"\xc3\xa9", "e\xcc\x81", false},
+    };
+    for (const auto& c : cases) {
+        bool spellsName = !c.spellsName;
+        EXPECT_EQ(writer.key(c.name, &spellsName), c.key) << c.name;
+        EXPECT_EQ(spellsName, c.spellsName) << c.name;
     }
 }
 
