@@ -1,5 +1,6 @@
 #include "Tovra/Search/CompressAction.h"
 
+#include "Ostrel/values/LuaValues.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/Search/InputBox.h"
 #include "Tovra/UI/SheetWindow.h"

@@ -1,5 +1,6 @@
 #include "Tovra/Actions/OpenAction.h"
 
+#include "Ostrel/values/LuaValues.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/Actions/EditAction.h"
 #include "Tovra/Actions/NavigateToOriginalFileActions.h"

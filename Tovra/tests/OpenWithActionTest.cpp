@@ -1,5 +1,6 @@
 #include "Tovra/Menus/OpenWithAction.h"
 
+#include "Ostrel/values/LuaValues.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/Actions/FileCaching.h"
 #include "Tovra/Menus/ShowAllApplicationsOpenWithHandler.h"

@@ -1,3 +1,4 @@
+#include "Ostrel/values/LuaValues.h"
 #include "Tovra/Menus/CoreOpenWithHandlerContributor.h"
 #include "Tovra/Menus/LaunchOpenWithHandler.h"
 #include "Tovra/Menus/NavigateToOriginalFile.h"

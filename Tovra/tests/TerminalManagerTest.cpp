@@ -1,3 +1,4 @@
+#include "Ostrel/values/LuaValues.h"
 #include "Platform/Pty/Pty.h"
 #include "Tovra/FileSystems/EmptyFileSystem.h"
 #include "Tovra/Panes/PaneController.h"

@@ -1,5 +1,6 @@
 #include "Tovra/Search/ViewActions.h"
 
+#include "Ostrel/values/LuaValues.h"
 #include "Tovra/Actions/FolderShortcutActions.h"
 #include "Tovra/Actions/ListDisplayActions.h"
 #include "Tovra/Actions/PreviewAction.h"

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Ostrel/values/LuaValues.h"
+#include "Ostrel/values/AnyLuaValue.h"
+#include "Ostrel/values/Geometry.h"
 #include "TovraApi/UI/Action.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/MutableListModel.h"
