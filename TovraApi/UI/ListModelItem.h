@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Ostrel/values/LuaOptionSet.h"
 #include "Ostrel/values/LuaType.h"
 #include "Ostrel/values/LuaValue.h"
 #include "TovraApi/FileModel/FileInfo.h"

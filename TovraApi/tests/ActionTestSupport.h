@@ -2,6 +2,7 @@
 
 #include "Ostrel/values/AnyLuaValue.h"
 #include "Ostrel/values/Geometry.h"
+#include "Ostrel/values/LuaOptionSet.h"
 #include "TovraApi/UI/Action.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/MutableListModel.h"
