@@ -7,6 +7,7 @@
 #include "TovraApi/UI/Hotkey.h"
 
 #include <QColor>
+#include <QIcon>
 #include <memory>
 #include <optional>
 #include <string>

@@ -1,3 +1,4 @@
+#include "Ostrel/values/LuaValues.h"
 #include "Platform/Pty/Pty.h"
 #include "Tovra/Actions/Terminal/TerminalActions.h"
 #include "Tovra/FileSystems/EmptyFileSystem.h"

@@ -2,6 +2,8 @@
 
 #include "TovraApi/Configuration/HexColor.h"
 
+#include <QColor>
+#include <QFont>
 #include <QFontDatabase>
 #include <QStringList>
 #include <array>

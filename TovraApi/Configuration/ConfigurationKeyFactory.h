@@ -4,13 +4,14 @@
 #include "TovraApi/Configuration/NamedPath.h"
 #include "TovraApi/FileModel/Path.h"
 
-#include <QColor>
-#include <QFont>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+class QColor;
+class QFont;
 
 namespace tovra {
 

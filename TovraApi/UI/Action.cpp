@@ -7,6 +7,8 @@
 #include "TovraApi/UI/Images.h"
 #include "TovraApi/UI/LuaContextFields.h"
 
+#include <QIcon>
+
 namespace tovra {
 
 using ostrel::AnyLuaValue;

@@ -4,13 +4,13 @@
 #include "Ostrel/values/LuaUserValue.h"
 #include "TovraApi/Configuration/KeyDoc.h"
 
-#include <QIcon>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 class QAction;
+class QIcon;
 
 namespace tovra {
 

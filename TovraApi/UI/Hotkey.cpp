@@ -5,6 +5,7 @@
 #include "Ostrel/values/LuaValues.h"
 #include "Platform/Log/Log.h"
 
+#include <QKeySequence>
 #include <QList>
 #include <QString>
 #include <algorithm>

@@ -6,7 +6,6 @@
 #include "TovraApi/UI/ModifierFlags.h"
 #include "TovraApi/Util/OptionSet.h"
 
-#include <QKeySequence>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <variant>
+
+class QKeySequence;
 
 namespace tovra {
 

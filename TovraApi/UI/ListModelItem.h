@@ -1,9 +1,13 @@
 #pragma once
 
-#include "Ostrel/values/LuaValues.h"
+#include "Ostrel/values/LuaOptionSet.h"
+#include "Ostrel/values/LuaType.h"
+#include "Ostrel/values/LuaValue.h"
 #include "TovraApi/FileModel/FileInfo.h"
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace tovra {

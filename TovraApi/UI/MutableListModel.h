@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Ostrel/values/Geometry.h"
 #include "TovraApi/FileModel/FilePointer.h"
 #include "TovraApi/UI/ListModel.h"
 

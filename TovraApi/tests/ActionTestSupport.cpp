@@ -1,5 +1,6 @@
 #include "TovraApi/tests/ActionTestSupport.h"
 
+#include "Ostrel/values/LuaValues.h"
 #include "TovraApi/FileModel/FilePointer.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "Ostrel/values/LuaValues.h"
+#include "Ostrel/values/AnyLuaValue.h"
+#include "Ostrel/values/Geometry.h"
+#include "Ostrel/values/LuaOptionSet.h"
 #include "TovraApi/UI/Action.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/MutableListModel.h"

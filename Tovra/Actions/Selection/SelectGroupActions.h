@@ -4,6 +4,7 @@
 #include "TovraApi/UI/Action.h"
 #include "TovraApi/UI/QuickSelectState.h"
 
+#include <QString>
 #include <functional>
 #include <memory>
 

@@ -1,3 +1,4 @@
+#include "Ostrel/values/LuaValues.h"
 #include "Platform/Log/Log.h"
 #include "Tovra/Actions/ActionRepositoryImpl.h"
 #include "Tovra/Actions/BaseActionWrapper.h"

@@ -1,5 +1,6 @@
 #include "Tovra/Actions/Files/CompressAction.h"
 
+#include "Ostrel/values/LuaValues.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/Popups/InputBox.h"
 #include "Tovra/UI/SheetWindow.h"

@@ -1,5 +1,6 @@
 #include "Tovra/Actions/Open/OpenAction.h"
 
+#include "Ostrel/values/LuaValues.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/Actions/Navigation/NavigateToOriginalFileActions.h"
 #include "Tovra/Actions/Navigation/NavigationActions.h"

@@ -1,5 +1,6 @@
 #include "Tovra/Actions/Open/OpenWithAction.h"
 
+#include "Ostrel/values/LuaValues.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/Actions/Open/FileCaching.h"
 #include "Tovra/Actions/Open/ShowAllApplicationsOpenWithHandler.h"

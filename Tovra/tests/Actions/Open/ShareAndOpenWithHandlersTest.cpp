@@ -1,3 +1,4 @@
+#include "Ostrel/values/LuaValues.h"
 #include "Tovra/Actions/Menus/ShareAction.h"
 #include "Tovra/Actions/Open/CoreOpenWithHandlerContributor.h"
 #include "Tovra/Actions/Open/LaunchOpenWithHandler.h"

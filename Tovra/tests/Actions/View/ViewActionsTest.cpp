@@ -1,5 +1,6 @@
 #include "Tovra/Actions/View/ViewActions.h"
 
+#include "Ostrel/values/LuaValues.h"
 #include "Tovra/Actions/Navigation/FolderShortcutActions.h"
 #include "Tovra/Actions/Navigation/GoToPathAction.h"
 #include "Tovra/Actions/Selection/SelectGroupActions.h"
