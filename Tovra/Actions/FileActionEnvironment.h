@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QMessageBox>
 #include <functional>
 #include <memory>
+
+class QMessageBox;
 
 namespace tovra {
 
