@@ -1,5 +1,7 @@
 #include "Vimbra/Internal/PluginLibraries.h"
 
+#include "Vimbra/Internal/Proxies.h"
+
 #include <cstring>
 #include <lua.hpp>
 
@@ -13,24 +15,10 @@ const char kStandInOfKey = 0;
 const char kHostMetatableOfKey = 0;
 const char kStandInMetatableKey = 0;
 
-void pushWeakKeyed(lua_State* L, const void* key) {
-    luaL_checkstack(L, 3, nullptr);
-    if (lua_rawgetp(L, LUA_REGISTRYINDEX, key) == LUA_TTABLE)
-        return;
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_createtable(L, 0, 1);
-    lua_pushliteral(L, "k");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    lua_pushvalue(L, -1);
-    lua_rawsetp(L, LUA_REGISTRYINDEX, key);
-}
-
 // Looks the value at the index up in the registry table under key; pushes what it finds (nil for nothing).
 int pushLookUp(lua_State* L, const void* key, int index) {
     index = lua_absindex(L, index);
-    pushWeakKeyed(L, key);
+    pushWeakRegistryTable(L, key);
     lua_pushvalue(L, index);
     const int type = lua_rawget(L, -2);
     lua_remove(L, -2);
@@ -173,8 +161,8 @@ void wrapField(lua_State* L, const char* name, lua_CFunction fn) {
 void addHostMetatable(lua_State* L, int index) {
     index = lua_absindex(L, index);
     luaL_checkstack(L, 4, nullptr);
-    pushWeakKeyed(L, &kStandInOfKey);
-    pushWeakKeyed(L, &kHostMetatableOfKey);
+    pushWeakRegistryTable(L, &kStandInOfKey);
+    pushWeakRegistryTable(L, &kHostMetatableOfKey);
     lua_newtable(L);
     pushStandInMetatable(L);
     lua_setmetatable(L, -2);

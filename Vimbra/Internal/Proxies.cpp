@@ -557,6 +557,20 @@ void attachStateData(lua_State* L, StateData* data) {
     }
 }
 
+void pushWeakRegistryTable(lua_State* L, const void* key) {
+    luaL_checkstack(L, 3, nullptr);
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, key) == LUA_TTABLE)
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, key);
+}
+
 void pushHostTable(lua_State* L, StateData& data) {
     luaL_checkstack(L, 2, nullptr);
     if (lua_rawgetp(L, LUA_REGISTRYINDEX, &data) == LUA_TTABLE)

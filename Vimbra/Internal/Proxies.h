@@ -89,6 +89,8 @@ inline constexpr const char* kStateClosed = "The Lua state is closed";
 // Pushes the state's host table, made anew when missing. A thread pinned by a retained view is in it under
 // a light userdata key, its own address.
 void pushHostTable(lua_State* L, StateData& data);
+// Pushes the registry's table under key, made anew (with weak keys) when missing.
+void pushWeakRegistryTable(lua_State* L, const void* key);
 // Raises kStateClosed once the state has started closing (for trampolines only).
 void requireOpen(lua_State* L);
 

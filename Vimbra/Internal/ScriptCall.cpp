@@ -64,19 +64,6 @@ void timeHook(lua_State* L, lua_Debug*);
 // that died of it are not closed, since their __close would run with hooks off.
 const char kHooksOffKey = 0;
 
-void pushWeakRegistryTable(lua_State* L, const void* key) {
-    if (lua_rawgetp(L, LUA_REGISTRYINDEX, key) == LUA_TTABLE)
-        return;
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_createtable(L, 0, 1);
-    lua_pushliteral(L, "k");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    lua_pushvalue(L, -1);
-    lua_rawsetp(L, LUA_REGISTRYINDEX, key);
-}
-
 // Whether co died of an error raised where its hooks were off.
 bool diedWithHooksOff(lua_State* L, lua_State* co) {
     const int status = lua_status(co);
