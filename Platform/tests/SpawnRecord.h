@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace platform::test {
@@ -70,6 +72,25 @@ inline std::optional<SpawnRecord> awaitSpawnRecord(const std::string& path,
     for (std::size_t i = 0; i < variables; ++i)
         record.environment.push_back(field());
     return record;
+}
+
+// Processes of ours that ended and were not collected.
+inline int zombieChildren() {
+    int found = 0;
+    DIR* proc = ::opendir("/proc");
+    while (const dirent* entry = proc ? ::readdir(proc) : nullptr) {
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+            continue;
+        char state = 0;
+        long parent = 0;
+        std::sscanf(line.c_str() + line.rfind(')') + 2, "%c %ld", &state, &parent);
+        found += state == 'Z' && parent == ::getpid();
+    }
+    if (proc)
+        ::closedir(proc);
+    return found;
 }
 
 } // namespace platform::test

@@ -35,25 +35,6 @@ protected:
     std::string root;
 };
 
-// Processes of ours that ended and were not collected.
-int zombieChildren() {
-    int found = 0;
-    DIR* proc = ::opendir("/proc");
-    while (const dirent* entry = proc ? ::readdir(proc) : nullptr) {
-        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-        std::string line;
-        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
-            continue;
-        char state = 0;
-        long parent = 0;
-        std::sscanf(line.c_str() + line.rfind(')') + 2, "%c %ld", &state, &parent);
-        found += state == 'Z' && parent == ::getpid();
-    }
-    if (proc)
-        ::closedir(proc);
-    return found;
-}
-
 TEST_F(SpawnTest, ArgumentsFolderAndEnvironmentArriveAsTheirBytes) {
     const std::string real = root + "/" + realName;
     const std::string program = real + "/bin/tool";
@@ -127,9 +108,9 @@ TEST_F(SpawnTest, EndedProgramsAreCollected) {
         ASSERT_TRUE(test::awaitSpawnRecord(program));
     }
     // The reaper collects them on a thread of its own; the guard only stops a hang.
-    for (int attempt = 0; attempt < 2000 && zombieChildren() > 0; ++attempt)
+    for (int attempt = 0; attempt < 2000 && test::zombieChildren() > 0; ++attempt)
         ::usleep(10000);
-    EXPECT_EQ(zombieChildren(), 0);
+    EXPECT_EQ(test::zombieChildren(), 0);
 }
 
 } // namespace

@@ -148,24 +148,6 @@ TEST(Tovrax, AlertAnswersWithTheButtonPressed) {
     }
 }
 
-bool hasZombieChild() {
-    DIR* proc = ::opendir("/proc");
-    bool found = false;
-    while (const dirent* entry = proc ? ::readdir(proc) : nullptr) {
-        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-        std::string line;
-        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
-            continue;
-        char state = 0;
-        long parent = 0;
-        std::sscanf(line.c_str() + line.rfind(')') + 2, "%c %ld", &state, &parent);
-        found = found || (state == 'Z' && parent == ::getpid());
-    }
-    if (proc)
-        ::closedir(proc);
-    return found;
-}
-
 TEST(Tovrax, ExecuteStartsDetachedWithArgumentsFolderAndExactlyTheGivenEnvironment) {
     TempFolder folder;
     const std::string out = folder / "out.txt";
@@ -186,9 +168,9 @@ TEST(Tovrax, ExecuteStartsDetachedWithArgumentsFolderAndExactlyTheGivenEnvironme
     EXPECT_EQ(written.find("HOME="), std::string::npos) << written;
     EXPECT_EQ(written.find("PATH="), std::string::npos) << written;
     // The ended child is collected by the spawner's own thread; the guard only stops a hang.
-    for (int attempt = 0; attempt < 2000 && hasZombieChild(); ++attempt)
+    for (int attempt = 0; attempt < 2000 && platform::test::zombieChildren() > 0; ++attempt)
         QThread::msleep(10);
-    EXPECT_FALSE(hasZombieChild());
+    EXPECT_FALSE(platform::test::zombieChildren() > 0);
 }
 
 // A folder whose name is not UTF-8 beside the decoy a conversion through UTF-16 would make of it (U+FFFD):
