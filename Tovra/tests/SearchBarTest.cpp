@@ -3,6 +3,7 @@
 #include "Tovra/Popups/SearchBarQueryField.h"
 #include "Tovra/Popups/SearchBarWindowController.h"
 #include "Tovra/Popups/SimpleSearchBarPresentation.h"
+#include "Tovra/Popups/TwoLineSearchBarPresentation.h"
 #include "Tovra/tests/RecordingPaintDevice.h"
 #include "Tovra/tests/WidgetApplication.h"
 
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <map>
 #include <thread>
 
 namespace tovra {
@@ -456,6 +458,79 @@ TEST(SearchBarHighlightTest, LinesFitOrElideKeepingTheirHighlights) {
             EXPECT_NEAR(left, 10 + c.width - metrics.horizontalAdvance(c.text), 1) << label;
         else
             EXPECT_NEAR(left, 10, 0.5) << label;
+    }
+}
+
+// The texts a row view draws in that part of it, joined by colour.
+std::map<QRgb, QString> textsDrawn(QWidget& row, const QRect& part) {
+    test::RecordingPaintDevice device(row.size());
+    row.render(&device, QPoint(), QRegion(part));
+    std::map<QRgb, QString> texts;
+    for (const auto& run : device.texts)
+        texts[run.colour.rgb()] += run.text;
+    return texts;
+}
+
+// Rows keep their laid-out lines from paint to paint: what they draw follows their content and width.
+TEST(SearchBarHighlightTest, RowsDrawTheirCurrentLines) {
+    test::WidgetApplication app;
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), green = qRgb(0, 128, 0);
+    TwoLineSearchBarTextAttributes look;
+    look.title = {QFont(), QColor(red)};
+    look.title.font.setPointSizeF(14);
+    look.highlight = {look.title.font, QColor(blue)};
+    look.highlight.font.setBold(true);
+    look.subtitle = {QFont(), QColor(green)};
+    look.subtitle.font.setPointSizeF(12);
+    const QFontMetricsF subtitleMetrics(look.subtitle.font);
+
+    TwoLineSearchBarRowView row;
+    row.resize(400, 42);
+    const QRect whole(0, 0, 400, 42);
+    using Texts = std::map<QRgb, QString>;
+    row.setContent("report.pdf", {{0, 3}}, "/home/user/report.pdf", look);
+    EXPECT_EQ(textsDrawn(row, whole),
+              (Texts{{red, "ort.pdf"}, {blue, "rep"}, {green, "/home/user/report.pdf"}}));
+    // Another query over the same row.
+    row.setContent("report.pdf", {{2, 4}}, "/home/user/report.pdf", look);
+    EXPECT_EQ(textsDrawn(row, whole),
+              (Texts{{red, "re.pdf"}, {blue, "port"}, {green, "/home/user/report.pdf"}}));
+    row.setContent("report.pdf", {{2, 4}}, "/data/report.pdf", look);
+    EXPECT_EQ(textsDrawn(row, whole)[green], "/data/report.pdf");
+
+    // Narrower than the path: it is elided in the middle.
+    const int narrow = int(subtitleMetrics.horizontalAdvance("/data/report.pdf") / 2) + 6;
+    row.resize(narrow, 42);
+    const QString elided = textsDrawn(row, QRect(0, 0, narrow, 42))[green];
+    EXPECT_EQ(elided, subtitleMetrics.elidedText("/data/report.pdf", Qt::ElideMiddle, narrow - 6));
+    EXPECT_TRUE(elided.contains(QChar(0x2026))) << elided.toStdString();
+    row.resize(400, 42);
+    EXPECT_EQ(textsDrawn(row, whole)[green], "/data/report.pdf");
+}
+
+// A one-line row's hint takes room from its title: a longer hint elides the title further.
+TEST(SearchBarHighlightTest, AWiderHintNarrowsTheTitle) {
+    test::WidgetApplication app;
+    SimpleSearchBarTextAttributes look;
+    look.title = {QFont(), QColor(Qt::red)};
+    look.title.font.setPointSizeF(14);
+    look.highlight = {look.title.font, QColor(Qt::blue)};
+    look.hint = {QFont(), QColor(Qt::green)};
+    look.hint.font.setPointSizeF(12);
+    const QFontMetricsF titleMetrics(look.title.font), hintMetrics(look.hint.font);
+    const QString title = "Open the selected files in a new window beside this one";
+
+    SimpleSearchBarRowView row;
+    row.resize(400, 24);
+    for (const QString hint : {"K", "Ctrl+Shift+Alt+Meta+K", "K"}) {
+        row.setContent(title, {}, hint, look);
+        const auto geometry = simpleRowGeometry(400, 24, true, titleMetrics.capHeight(),
+                                                hintMetrics.capHeight(), hintMetrics.horizontalAdvance(hint));
+        const auto texts = textsDrawn(row, QRect(0, 0, 400, 24));
+        EXPECT_EQ(texts.at(QColor(Qt::red).rgb()),
+                  titleMetrics.elidedText(title, Qt::ElideRight, geometry.titleWidth))
+            << hint.toStdString();
+        EXPECT_EQ(texts.at(QColor(Qt::green).rgb()), hint);
     }
 }
 
