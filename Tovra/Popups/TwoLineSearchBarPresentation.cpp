@@ -3,7 +3,10 @@
 #include "TovraApi/UI/TwoLineSearchBarItem.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
+#include <utility>
 
 namespace tovra {
 
@@ -15,6 +18,25 @@ constexpr double twoLineTopMargin = 4;
 // A highlighted first character sets the title's measure, as the row's font follows it.
 bool startsHighlighted(const std::vector<HighlightRange>& highlights) {
     return !highlights.empty() && highlights.front().start == 0;
+}
+
+// Where a line's glyphs can reach above and below its baseline in its fonts: their ascent and descent, and
+// half their height more for accents and marks stacked past them.
+std::pair<double, double> glyphBand(double baseline, const QFont& font, const QFont* other = nullptr) {
+    const QFontMetricsF metrics(font);
+    double ascent = metrics.ascent(), descent = metrics.descent();
+    if (other) {
+        const QFontMetricsF otherMetrics(*other);
+        ascent = std::max(ascent, otherMetrics.ascent());
+        descent = std::max(descent, otherMetrics.descent());
+    }
+    const double slack = (ascent + descent) / 2;
+    return {baseline - ascent - slack, baseline + descent + slack};
+}
+
+// Whether the band reaches into the rectangle to paint.
+bool bandShows(const std::pair<double, double>& band, const QRect& exposed) {
+    return band.first < exposed.bottom() + 1 && band.second > exposed.top();
 }
 
 } // namespace
@@ -85,7 +107,7 @@ void TwoLineSearchBarRowView::setContent(QString title, std::vector<HighlightRan
     update();
 }
 
-void TwoLineSearchBarRowView::paintEvent(QPaintEvent*) {
+void TwoLineSearchBarRowView::paintEvent(QPaintEvent* event) {
     if (m_title.isEmpty() || m_subtitle.isEmpty())
         return;
     if (m_laidOutSize != size()) {
@@ -97,17 +119,25 @@ void TwoLineSearchBarRowView::paintEvent(QPaintEvent*) {
             startsHighlighted(m_highlights) ? m_attributes.highlight.font : m_attributes.title.font;
         m_geometry = twoLineRowGeometry(width(), height(), QFontMetricsF(titleFont).capHeight(),
                                         QFontMetricsF(m_attributes.subtitle.font).capHeight());
+        m_titleBand =
+            glyphBand(m_geometry->titleBaseline, m_attributes.title.font, &m_attributes.highlight.font);
+        m_subtitleBand = glyphBand(m_geometry->subtitleBaseline, m_attributes.subtitle.font);
     }
     const TwoLineRowGeometry& geometry = *m_geometry;
-    if (!m_titleLine || m_titleLine->width() != geometry.width)
+    // A row half out of sight shapes only the line that shows.
+    const bool titleShows = bandShows(m_titleBand, event->rect());
+    const bool subtitleShows = bandShows(m_subtitleBand, event->rect());
+    if (titleShows && (!m_titleLine || m_titleLine->width() != geometry.width))
         m_titleLine.emplace(m_title, m_highlights, m_attributes.title, &m_highlightFormat, geometry.width,
                             false, Qt::ElideRight);
-    if (!m_subtitleLine || m_subtitleLine->width() != geometry.width)
+    if (subtitleShows && (!m_subtitleLine || m_subtitleLine->width() != geometry.width))
         m_subtitleLine.emplace(m_subtitle, std::vector<HighlightRange>{}, m_attributes.subtitle, nullptr,
                                geometry.width, false, Qt::ElideMiddle);
     QPainter painter(this);
-    m_titleLine->draw(painter, geometry.x, geometry.titleBaseline);
-    m_subtitleLine->draw(painter, geometry.x, geometry.subtitleBaseline);
+    if (titleShows)
+        m_titleLine->draw(painter, geometry.x, geometry.titleBaseline);
+    if (subtitleShows)
+        m_subtitleLine->draw(painter, geometry.x, geometry.subtitleBaseline);
 }
 
 } // namespace tovra

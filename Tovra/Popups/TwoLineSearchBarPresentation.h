@@ -8,6 +8,7 @@
 #include <QTextCharFormat>
 #include <QWidget>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tovra {
@@ -70,6 +71,8 @@ private:
     // Where the lines go for m_laidOutSize, and the lines as laid out there: kept from paint to paint.
     QSize m_laidOutSize;
     std::optional<TwoLineRowGeometry> m_geometry;
+    // From the top to the bottom of where each line's glyphs can reach.
+    std::pair<double, double> m_titleBand, m_subtitleBand;
     std::optional<SearchBarLine> m_titleLine, m_subtitleLine;
 };
 

@@ -471,8 +471,9 @@ std::map<QRgb, QString> textsDrawn(QWidget& row, const QRect& part) {
     return texts;
 }
 
-// Rows keep their laid-out lines from paint to paint: what they draw follows their content and width.
-TEST(SearchBarHighlightTest, RowsDrawTheirCurrentLines) {
+// Rows keep their laid-out lines from paint to paint: what they draw follows their content and width, and
+// a row partly out of sight draws the lines that reach into sight.
+TEST(SearchBarHighlightTest, RowsDrawTheirCurrentLinesAndThoseInSight) {
     test::WidgetApplication app;
     const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), green = qRgb(0, 128, 0);
     TwoLineSearchBarTextAttributes look;
@@ -506,6 +507,14 @@ TEST(SearchBarHighlightTest, RowsDrawTheirCurrentLines) {
     EXPECT_TRUE(elided.contains(QChar(0x2026))) << elided.toStdString();
     row.resize(400, 42);
     EXPECT_EQ(textsDrawn(row, whole)[green], "/data/report.pdf");
+
+    // The top edge of a row at the bottom of the list, and the bottom edge of one at the top.
+    const Texts top = textsDrawn(row, QRect(0, 0, 400, 2));
+    EXPECT_EQ(top.count(red) + top.count(blue), 2u);
+    EXPECT_EQ(top.count(green), 0u);
+    const Texts bottom = textsDrawn(row, QRect(0, 40, 400, 2));
+    EXPECT_EQ(bottom.count(red) + bottom.count(blue), 0u);
+    EXPECT_EQ(bottom.count(green), 1u);
 }
 
 // A one-line row's hint takes room from its title: a longer hint elides the title further.
