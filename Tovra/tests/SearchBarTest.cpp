@@ -6,12 +6,14 @@
 #include "Tovra/Popups/TwoLineSearchBarPresentation.h"
 #include "Tovra/tests/RecordingPaintDevice.h"
 #include "Tovra/tests/WidgetApplication.h"
+#include "TovraApi/UI/SimpleSearchBarItem.h"
 
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <thread>
@@ -342,6 +344,58 @@ TEST_F(SearchBarTest, RowsScrollByTheLeastAmountAndReuseWidgets) {
     for (int row = 0; row < 515; row += 7)
         table.selectRowAndScrollToVisible(row);
     EXPECT_LE(table.rowViewsMade(), 12);
+}
+
+class HintedItem final : public SimpleSearchBarItem {
+public:
+    explicit HintedItem(std::string text) : m_text(std::move(text)) {}
+    std::string itemText() const override { return m_text; }
+    std::optional<std::string> hint() const override { return "Ctrl+K"; }
+
+private:
+    std::string m_text;
+};
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter final : public QObject {
+public:
+    std::map<QObject*, int> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints[watched];
+        return false;
+    }
+};
+
+TEST_F(SearchBarTest, ARefillRepaintsTheRowsThatChangedAndNoOthers) {
+    SearchBarWindowController::Options options;
+    options.provider = provider;
+    options.presentation = std::make_shared<SimpleSearchBarPresentation>(makeSearchBarTextAttributes(true));
+    auto bar = SearchBarWindowController::open(std::move(options), nullptr);
+    const auto deliver = [&](std::vector<std::string> texts) {
+        std::vector<std::shared_ptr<SearchBarItem>> items;
+        for (auto& text : texts)
+            items.push_back(std::make_shared<HintedItem>(std::move(text)));
+        provider->collectors.back()->collect(items, true);
+        QCoreApplication::processEvents();
+    };
+    deliver({"alpha", "beta", "gamma"});
+    QWidget* viewport = bar->tableView()->viewport();
+    auto rows = viewport->findChildren<SimpleSearchBarRowView*>();
+    ASSERT_EQ(rows.size(), 3);
+    std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    PaintCounter counter;
+    for (QWidget* row : rows)
+        row->installEventFilter(&counter);
+
+    deliver({"alpha", "beta", "gamma"});
+    EXPECT_TRUE(counter.paints.empty());
+    deliver({"alpha", "delta", "gamma"});
+    EXPECT_EQ(rows[1]->title(), "delta");
+    EXPECT_EQ(counter.paints, (std::map<QObject*, int>{{rows[1], 1}}));
+    bar->close();
 }
 
 TEST_F(SearchBarTest, TheFixedLookPutsItsWhiteTextOnADarkGround) {
