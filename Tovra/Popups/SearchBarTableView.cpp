@@ -33,8 +33,8 @@ void SearchBarTableView::reloadData() {
 }
 
 void SearchBarTableView::reloadVisibleRows() {
+    // Heights, separators and the selection stay: a refilled row repaints itself when its content changed.
     layoutRows(true);
-    viewport()->update();
 }
 
 QRectF SearchBarTableView::rectOfRow(int row) const {

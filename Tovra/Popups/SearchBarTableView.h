@@ -30,7 +30,7 @@ public:
 
     // Asks the row count and heights again.
     void reloadData();
-    // Fills the widgets in sight again; heights stay.
+    // Fills the widgets in sight again; heights stay. Only rows whose widgets ask for it are repainted.
     void reloadVisibleRows();
     int numberOfRows() const { return int(m_rowTops.size()) - 1; }
     // In content coordinates (0 at the first row's top).

@@ -221,14 +221,16 @@ void SearchBarWindowController::reloadResults(bool full) {
         m_tableView->hide();
         m_queryFrame->setContentsMargins(0, 0, 0, 0);
     }
-    std::vector<std::string> kinds;
-    kinds.reserve(std::size_t(count));
-    for (int row = 0; row < count; ++row)
-        kinds.push_back(viewIdentifierOfRow(row));
-    if (!full && m_tableView->numberOfRows() == count && kinds == m_rowKinds) {
+    bool sameKinds = !full && m_tableView->numberOfRows() == count && m_rowKinds.size() == std::size_t(count);
+    for (int row = 0; sameKinds && row < count; ++row)
+        sameKinds = viewIdentifierOfRow(row) == m_rowKinds[std::size_t(row)];
+    if (sameKinds) {
         m_tableView->reloadVisibleRows();
     } else {
-        m_rowKinds = std::move(kinds);
+        m_rowKinds.clear();
+        m_rowKinds.reserve(std::size_t(count));
+        for (int row = 0; row < count; ++row)
+            m_rowKinds.push_back(viewIdentifierOfRow(row));
         m_tableView->reloadData();
         const double height =
             count == 0 ? 0 : std::min(m_tableView->rectOfRow(count - 1).bottom(), m_maxTableHeight);

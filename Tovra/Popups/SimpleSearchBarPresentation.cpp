@@ -50,12 +50,8 @@ bool searchBarLayOutLine(QTextLayout& layout) {
 
 // The highlight look over the highlighted ranges, cut at `kept` (the shown text less an ellipsis).
 QList<QTextLayout::FormatRange> searchBarHighlightFormats(const std::vector<HighlightRange>& highlights,
-                                                          int kept,
-                                                          const SearchBarTextAttributes& highlight) {
+                                                          int kept, const QTextCharFormat& look) {
     QList<QTextLayout::FormatRange> formats;
-    QTextCharFormat look;
-    look.setFont(highlight.font);
-    look.setForeground(highlight.color);
     for (const HighlightRange& range : highlights) {
         const int end = std::min(range.start + range.length, kept);
         if (range.start >= end)
@@ -67,31 +63,54 @@ QList<QTextLayout::FormatRange> searchBarHighlightFormats(const std::vector<High
 
 } // namespace
 
+QTextCharFormat searchBarHighlightFormat(const SearchBarTextAttributes& highlight) {
+    QTextCharFormat look;
+    look.setFont(highlight.font);
+    look.setForeground(highlight.color);
+    return look;
+}
+
+SearchBarLine::SearchBarLine(const QString& text, const std::vector<HighlightRange>& highlights,
+                             const SearchBarTextAttributes& plain, const QTextCharFormat* highlightFormat,
+                             double width, bool alignRight, Qt::TextElideMode elide)
+    : m_layout(text, plain.font), m_color(plain.color), m_width(width) {
+    if (width <= 0)
+        return;
+    // Most lines fit: the layout that measures them draws them, shaped once.
+    const bool highlighted = highlightFormat && !highlights.empty();
+    if (highlighted)
+        m_layout.setFormats(searchBarHighlightFormats(highlights, int(text.size()), *highlightFormat));
+    if (!searchBarLayOutLine(m_layout) || m_layout.lineAt(0).horizontalAdvance() > width) {
+        const QString shown = QFontMetricsF(plain.font).elidedText(text, elide, width);
+        m_layout.setText(shown);
+        if (highlighted) {
+            const int kept = shown == text ? int(text.size()) : std::max(0, int(shown.size()) - 1);
+            m_layout.setFormats(searchBarHighlightFormats(highlights, kept, *highlightFormat));
+        }
+        if (!searchBarLayOutLine(m_layout))
+            return;
+    }
+    m_shown = true;
+    if (alignRight)
+        m_offset = width - m_layout.lineAt(0).naturalTextWidth();
+}
+
+void SearchBarLine::draw(QPainter& painter, double x, double baseline) const {
+    if (!m_shown)
+        return;
+    painter.setPen(m_color);
+    m_layout.draw(&painter, QPointF(x + m_offset, baseline - m_layout.lineAt(0).ascent()));
+}
+
 void drawSearchBarLine(QPainter& painter, const QString& text, const std::vector<HighlightRange>& highlights,
                        const SearchBarTextAttributes& plain, const SearchBarTextAttributes* highlight,
                        double x, double baseline, double width, bool alignRight, Qt::TextElideMode elide) {
     if (width <= 0)
         return;
-    // Most lines fit: the layout that measures them draws them, shaped once.
     const bool highlighted = highlight && !highlights.empty();
-    QTextLayout layout(text, plain.font);
-    if (highlighted)
-        layout.setFormats(searchBarHighlightFormats(highlights, int(text.size()), *highlight));
-    if (!searchBarLayOutLine(layout) || layout.lineAt(0).horizontalAdvance() > width) {
-        const QString shown = QFontMetricsF(plain.font).elidedText(text, elide, width);
-        layout.setText(shown);
-        if (highlighted) {
-            const int kept = shown == text ? int(text.size()) : std::max(0, int(shown.size()) - 1);
-            layout.setFormats(searchBarHighlightFormats(highlights, kept, *highlight));
-        }
-        if (!searchBarLayOutLine(layout))
-            return;
-    }
-    const QTextLine line = layout.lineAt(0);
-    const double lineWidth = line.naturalTextWidth();
-    const double left = alignRight ? x + width - lineWidth : x;
-    painter.setPen(plain.color);
-    layout.draw(&painter, QPointF(left, baseline - line.ascent()));
+    const QTextCharFormat look = highlighted ? searchBarHighlightFormat(*highlight) : QTextCharFormat();
+    SearchBarLine(text, highlights, plain, highlighted ? &look : nullptr, width, alignRight, elide)
+        .draw(painter, x, baseline);
 }
 
 std::shared_ptr<Configuration> searchBarConfiguration() {
@@ -178,36 +197,64 @@ void SimpleSearchBarPresentation::configure(QWidget& view, const SearchBarItem& 
                     m_attributes);
 }
 
-SimpleSearchBarRowView::SimpleSearchBarRowView(QWidget* parent) : QWidget(parent) {
+SimpleSearchBarRowView::SimpleSearchBarRowView(QWidget* parent)
+    : QWidget(parent), m_highlightFormat(searchBarHighlightFormat(m_attributes.highlight)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void SimpleSearchBarRowView::setContent(QString title, std::vector<HighlightRange> highlights,
                                         std::optional<QString> hint,
                                         const SimpleSearchBarTextAttributes& attributes) {
-    m_title = std::move(title);
-    m_highlights = std::move(highlights);
-    m_hint = std::move(hint);
-    m_attributes = attributes;
+    const bool sameLook = attributes == m_attributes;
+    const bool sameTitle = sameLook && title == m_title && highlights == m_highlights;
+    const bool sameHint = sameLook && hint == m_hint;
+    if (sameTitle && sameHint)
+        return;
+    if (!sameLook) {
+        m_attributes = attributes;
+        m_highlightFormat = searchBarHighlightFormat(m_attributes.highlight);
+    }
+    if (!sameTitle) {
+        m_title = std::move(title);
+        m_highlights = std::move(highlights);
+        m_titleLine.reset();
+    }
+    if (!sameHint) {
+        m_hint = std::move(hint);
+        m_hintLine.reset();
+    }
+    // The title's font and the hint's width place the lines.
+    m_geometry.reset();
     update();
 }
 
 void SimpleSearchBarRowView::paintEvent(QPaintEvent*) {
     if (m_title.isEmpty())
         return;
+    if (m_laidOutSize != size()) {
+        m_laidOutSize = size();
+        m_geometry.reset();
+    }
+    if (!m_geometry) {
+        // A highlighted first character sets the title's measure, as the row's font follows it.
+        const bool firstHighlighted = !m_highlights.empty() && m_highlights.front().start == 0;
+        const QFont& titleFont = firstHighlighted ? m_attributes.highlight.font : m_attributes.title.font;
+        m_geometry =
+            simpleRowGeometry(width(), height(), m_hint.has_value(), QFontMetricsF(titleFont).capHeight(),
+                              QFontMetricsF(m_attributes.hint.font).capHeight(),
+                              m_hint ? QFontMetricsF(m_attributes.hint.font).horizontalAdvance(*m_hint) : 0);
+    }
+    const SimpleRowGeometry& geometry = *m_geometry;
+    if (!m_titleLine || m_titleLine->width() != geometry.titleWidth)
+        m_titleLine.emplace(m_title, m_highlights, m_attributes.title, &m_highlightFormat,
+                            geometry.titleWidth, false, Qt::ElideRight);
+    if (m_hint && (!m_hintLine || m_hintLine->width() != geometry.hintWidth))
+        m_hintLine.emplace(*m_hint, std::vector<HighlightRange>{}, m_attributes.hint, nullptr,
+                           geometry.hintWidth, true, Qt::ElideRight);
     QPainter painter(this);
-    // A highlighted first character sets the title's measure, as the row's font follows it.
-    const bool firstHighlighted = !m_highlights.empty() && m_highlights.front().start == 0;
-    const QFont& titleFont = firstHighlighted ? m_attributes.highlight.font : m_attributes.title.font;
-    const auto geometry =
-        simpleRowGeometry(width(), height(), m_hint.has_value(), QFontMetricsF(titleFont).capHeight(),
-                          QFontMetricsF(m_attributes.hint.font).capHeight(),
-                          m_hint ? QFontMetricsF(m_attributes.hint.font).horizontalAdvance(*m_hint) : 0);
-    drawSearchBarLine(painter, m_title, m_highlights, m_attributes.title, &m_attributes.highlight,
-                      geometry.titleX, geometry.titleBaseline, geometry.titleWidth, false);
+    m_titleLine->draw(painter, geometry.titleX, geometry.titleBaseline);
     if (m_hint)
-        drawSearchBarLine(painter, *m_hint, {}, m_attributes.hint, nullptr, geometry.hintX,
-                          geometry.hintBaseline, geometry.hintWidth, true);
+        m_hintLine->draw(painter, geometry.hintX, geometry.hintBaseline);
 }
 
 } // namespace tovra

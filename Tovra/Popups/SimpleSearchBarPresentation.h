@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QTextCharFormat>
+#include <QTextLayout>
 #include <QWidget>
 #include <optional>
 #include <vector>
@@ -22,11 +24,13 @@ std::shared_ptr<Configuration> searchBarConfiguration();
 struct SearchBarTextAttributes {
     QFont font;
     QColor color;
+    bool operator==(const SearchBarTextAttributes&) const = default;
 };
 
 // The title, highlight and hint looks of a one-line row.
 struct SimpleSearchBarTextAttributes {
     SearchBarTextAttributes title, highlight, hint;
+    bool operator==(const SimpleSearchBarTextAttributes&) const = default;
 };
 
 // From the current theme's search-bar colours; with the fixed theme white titles and a grey hint.
@@ -49,6 +53,34 @@ void drawSearchBarLine(QPainter& painter, const QString& text, const std::vector
                        const SearchBarTextAttributes& plain, const SearchBarTextAttributes* highlight,
                        double x, double baseline, double width, bool alignRight,
                        Qt::TextElideMode elide = Qt::ElideRight);
+
+// The character format of highlighted runs in that look.
+QTextCharFormat searchBarHighlightFormat(const SearchBarTextAttributes& highlight);
+
+// A line as drawSearchBarLine draws it, shaped once: row views keep theirs from paint to paint until their
+// content, look or size changes.
+class SearchBarLine {
+public:
+    // highlightFormat: from searchBarHighlightFormat, or null to highlight nothing.
+    SearchBarLine(const QString& text, const std::vector<HighlightRange>& highlights,
+                  const SearchBarTextAttributes& plain, const QTextCharFormat* highlightFormat, double width,
+                  bool alignRight, Qt::TextElideMode elide);
+    SearchBarLine(const SearchBarLine&) = delete;
+    SearchBarLine& operator=(const SearchBarLine&) = delete;
+
+    // The width it was laid out in.
+    double width() const { return m_width; }
+    // With the line's box starting at x (its right edge at x + width when right-aligned).
+    void draw(QPainter& painter, double x, double baseline) const;
+
+private:
+    QTextLayout m_layout;
+    QColor m_color;
+    double m_width;
+    // From x to the text's left edge.
+    double m_offset = 0;
+    bool m_shown = false;
+};
 
 // Where a one-line row draws: the title from x = 3 across width − 6, less the hint's room and 3 more; the
 // hint takes the 80 pixels before the right margin, or as much as its text needs (up to half the row) so
@@ -81,6 +113,7 @@ class SimpleSearchBarRowView final : public QWidget {
 public:
     explicit SimpleSearchBarRowView(QWidget* parent = nullptr);
 
+    // Repaints only when something changed.
     void setContent(QString title, std::vector<HighlightRange> highlights, std::optional<QString> hint,
                     const SimpleSearchBarTextAttributes& attributes);
     const QString& title() const { return m_title; }
@@ -95,6 +128,11 @@ private:
     std::vector<HighlightRange> m_highlights;
     std::optional<QString> m_hint;
     SimpleSearchBarTextAttributes m_attributes;
+    QTextCharFormat m_highlightFormat;
+    // Where the lines go for m_laidOutSize, and the lines as laid out there: kept from paint to paint.
+    QSize m_laidOutSize;
+    std::optional<SimpleRowGeometry> m_geometry;
+    std::optional<SearchBarLine> m_titleLine, m_hintLine;
 };
 
 } // namespace tovra

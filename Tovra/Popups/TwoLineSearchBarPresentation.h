@@ -3,8 +3,12 @@
 #include "Tovra/Popups/SimpleSearchBarPresentation.h"
 #include "TovraApi/UI/SearchBarPresentation.h"
 
+#include <QSize>
 #include <QString>
+#include <QTextCharFormat>
 #include <QWidget>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace tovra {
@@ -12,6 +16,7 @@ namespace tovra {
 // The title, highlight and subtitle looks of a two-line row.
 struct TwoLineSearchBarTextAttributes {
     SearchBarTextAttributes title, highlight, subtitle;
+    bool operator==(const TwoLineSearchBarTextAttributes&) const = default;
 };
 
 // From the current theme's search-bar colours: 14-point titles over a 12-point subtitle.
@@ -47,6 +52,7 @@ class TwoLineSearchBarRowView final : public QWidget {
 public:
     explicit TwoLineSearchBarRowView(QWidget* parent = nullptr);
 
+    // Repaints only when something changed.
     void setContent(QString title, std::vector<HighlightRange> highlights, QString subtitle,
                     const TwoLineSearchBarTextAttributes& attributes);
     const QString& title() const { return m_title; }
@@ -61,6 +67,13 @@ private:
     std::vector<HighlightRange> m_highlights;
     QString m_subtitle;
     TwoLineSearchBarTextAttributes m_attributes;
+    QTextCharFormat m_highlightFormat;
+    // Where the lines go for m_laidOutSize, and the lines as laid out there: kept from paint to paint.
+    QSize m_laidOutSize;
+    std::optional<TwoLineRowGeometry> m_geometry;
+    // From the top to the bottom of where each line's glyphs can reach.
+    std::pair<double, double> m_titleBand, m_subtitleBand;
+    std::optional<SearchBarLine> m_titleLine, m_subtitleLine;
 };
 
 } // namespace tovra

@@ -3,15 +3,19 @@
 #include "Tovra/Popups/SearchBarQueryField.h"
 #include "Tovra/Popups/SearchBarWindowController.h"
 #include "Tovra/Popups/SimpleSearchBarPresentation.h"
+#include "Tovra/Popups/TwoLineSearchBarPresentation.h"
 #include "Tovra/tests/RecordingPaintDevice.h"
 #include "Tovra/tests/WidgetApplication.h"
+#include "TovraApi/UI/SimpleSearchBarItem.h"
 
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <thread>
 
 namespace tovra {
@@ -342,6 +346,58 @@ TEST_F(SearchBarTest, RowsScrollByTheLeastAmountAndReuseWidgets) {
     EXPECT_LE(table.rowViewsMade(), 12);
 }
 
+class HintedItem final : public SimpleSearchBarItem {
+public:
+    explicit HintedItem(std::string text) : m_text(std::move(text)) {}
+    std::string itemText() const override { return m_text; }
+    std::optional<std::string> hint() const override { return "Ctrl+K"; }
+
+private:
+    std::string m_text;
+};
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter final : public QObject {
+public:
+    std::map<QObject*, int> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints[watched];
+        return false;
+    }
+};
+
+TEST_F(SearchBarTest, ARefillRepaintsTheRowsThatChangedAndNoOthers) {
+    SearchBarWindowController::Options options;
+    options.provider = provider;
+    options.presentation = std::make_shared<SimpleSearchBarPresentation>(makeSearchBarTextAttributes(true));
+    auto bar = SearchBarWindowController::open(std::move(options), nullptr);
+    const auto deliver = [&](std::vector<std::string> texts) {
+        std::vector<std::shared_ptr<SearchBarItem>> items;
+        for (auto& text : texts)
+            items.push_back(std::make_shared<HintedItem>(std::move(text)));
+        provider->collectors.back()->collect(items, true);
+        QCoreApplication::processEvents();
+    };
+    deliver({"alpha", "beta", "gamma"});
+    QWidget* viewport = bar->tableView()->viewport();
+    auto rows = viewport->findChildren<SimpleSearchBarRowView*>();
+    ASSERT_EQ(rows.size(), 3);
+    std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    PaintCounter counter;
+    for (QWidget* row : rows)
+        row->installEventFilter(&counter);
+
+    deliver({"alpha", "beta", "gamma"});
+    EXPECT_TRUE(counter.paints.empty());
+    deliver({"alpha", "delta", "gamma"});
+    EXPECT_EQ(rows[1]->title(), "delta");
+    EXPECT_EQ(counter.paints, (std::map<QObject*, int>{{rows[1], 1}}));
+    bar->close();
+}
+
 TEST_F(SearchBarTest, TheFixedLookPutsItsWhiteTextOnADarkGround) {
     // Without a configuration the bar takes the fixed look, as the themes picker asks for.
     auto bar = open();
@@ -456,6 +512,88 @@ TEST(SearchBarHighlightTest, LinesFitOrElideKeepingTheirHighlights) {
             EXPECT_NEAR(left, 10 + c.width - metrics.horizontalAdvance(c.text), 1) << label;
         else
             EXPECT_NEAR(left, 10, 0.5) << label;
+    }
+}
+
+// The texts a row view draws in that part of it, joined by colour.
+std::map<QRgb, QString> textsDrawn(QWidget& row, const QRect& part) {
+    test::RecordingPaintDevice device(row.size());
+    row.render(&device, QPoint(), QRegion(part));
+    std::map<QRgb, QString> texts;
+    for (const auto& run : device.texts)
+        texts[run.colour.rgb()] += run.text;
+    return texts;
+}
+
+// Rows keep their laid-out lines from paint to paint: what they draw follows their content and width, and
+// a row partly out of sight draws the lines that reach into sight.
+TEST(SearchBarHighlightTest, RowsDrawTheirCurrentLinesAndThoseInSight) {
+    test::WidgetApplication app;
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), green = qRgb(0, 128, 0);
+    TwoLineSearchBarTextAttributes look;
+    look.title = {QFont(), QColor(red)};
+    look.title.font.setPointSizeF(14);
+    look.highlight = {look.title.font, QColor(blue)};
+    look.highlight.font.setBold(true);
+    look.subtitle = {QFont(), QColor(green)};
+    look.subtitle.font.setPointSizeF(12);
+    const QFontMetricsF subtitleMetrics(look.subtitle.font);
+
+    TwoLineSearchBarRowView row;
+    row.resize(400, 42);
+    const QRect whole(0, 0, 400, 42);
+    using Texts = std::map<QRgb, QString>;
+    row.setContent("report.pdf", {{0, 3}}, "/home/user/report.pdf", look);
+    EXPECT_EQ(textsDrawn(row, whole),
+              (Texts{{red, "ort.pdf"}, {blue, "rep"}, {green, "/home/user/report.pdf"}}));
+    // Another query over the same row.
+    row.setContent("report.pdf", {{2, 4}}, "/home/user/report.pdf", look);
+    EXPECT_EQ(textsDrawn(row, whole),
+              (Texts{{red, "re.pdf"}, {blue, "port"}, {green, "/home/user/report.pdf"}}));
+    row.setContent("report.pdf", {{2, 4}}, "/data/report.pdf", look);
+    EXPECT_EQ(textsDrawn(row, whole)[green], "/data/report.pdf");
+
+    // Narrower than the path: it is elided in the middle.
+    const int narrow = int(subtitleMetrics.horizontalAdvance("/data/report.pdf") / 2) + 6;
+    row.resize(narrow, 42);
+    const QString elided = textsDrawn(row, QRect(0, 0, narrow, 42))[green];
+    EXPECT_EQ(elided, subtitleMetrics.elidedText("/data/report.pdf", Qt::ElideMiddle, narrow - 6));
+    EXPECT_TRUE(elided.contains(QChar(0x2026))) << elided.toStdString();
+    row.resize(400, 42);
+    EXPECT_EQ(textsDrawn(row, whole)[green], "/data/report.pdf");
+
+    // The top edge of a row at the bottom of the list, and the bottom edge of one at the top.
+    const Texts top = textsDrawn(row, QRect(0, 0, 400, 2));
+    EXPECT_EQ(top.count(red) + top.count(blue), 2u);
+    EXPECT_EQ(top.count(green), 0u);
+    const Texts bottom = textsDrawn(row, QRect(0, 40, 400, 2));
+    EXPECT_EQ(bottom.count(red) + bottom.count(blue), 0u);
+    EXPECT_EQ(bottom.count(green), 1u);
+}
+
+// A one-line row's hint takes room from its title: a longer hint elides the title further.
+TEST(SearchBarHighlightTest, AWiderHintNarrowsTheTitle) {
+    test::WidgetApplication app;
+    SimpleSearchBarTextAttributes look;
+    look.title = {QFont(), QColor(Qt::red)};
+    look.title.font.setPointSizeF(14);
+    look.highlight = {look.title.font, QColor(Qt::blue)};
+    look.hint = {QFont(), QColor(Qt::green)};
+    look.hint.font.setPointSizeF(12);
+    const QFontMetricsF titleMetrics(look.title.font), hintMetrics(look.hint.font);
+    const QString title = "Open the selected files in a new window beside this one";
+
+    SimpleSearchBarRowView row;
+    row.resize(400, 24);
+    for (const QString hint : {"K", "Ctrl+Shift+Alt+Meta+K", "K"}) {
+        row.setContent(title, {}, hint, look);
+        const auto geometry = simpleRowGeometry(400, 24, true, titleMetrics.capHeight(),
+                                                hintMetrics.capHeight(), hintMetrics.horizontalAdvance(hint));
+        const auto texts = textsDrawn(row, QRect(0, 0, 400, 24));
+        EXPECT_EQ(texts.at(QColor(Qt::red).rgb()),
+                  titleMetrics.elidedText(title, Qt::ElideRight, geometry.titleWidth))
+            << hint.toStdString();
+        EXPECT_EQ(texts.at(QColor(Qt::green).rgb()), hint);
     }
 }
 

@@ -20,7 +20,8 @@ public:
     virtual std::string viewIdentifier(const SearchBarItem& item) = 0;
     // In pixels: one-line rows are 24, two-line rows 42.
     virtual double rowHeight(const SearchBarItem& item) = 0;
-    // Fills a cell for the item; the query is there for highlighting.
+    // Fills a cell for the item; the query is there for highlighting. A cell whose look changes asks for its
+    // own repaint (QWidget::update): a refill of the rows in sight repaints nothing else.
     virtual void configure(QWidget& view, const SearchBarItem& item, const SearchBarQuery& query) = 0;
 };
 
