@@ -89,6 +89,8 @@ void BM_QListViewDeliveries(benchmark::State& state) {
             }
             model->clear();
             model->appendColumn(rows);
+            // A list view lays its items out late, on a timer; a grab before that paints no rows at all.
+            list->doItemsLayout();
             benchmark::DoNotOptimize(list->viewport()->grab().cacheKey());
         }
     }
