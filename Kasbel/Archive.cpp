@@ -128,14 +128,25 @@ struct Archive::ReadAhead {
         const std::lock_guard lock(mutex);
         queuedBytes += item.bytes.size();
         items.push_back(std::move(item));
-        added.notify_one();
+        if (streamWaiting)
+            added.notify_one();
     }
-    // With mutex held.
+    // With mutex held. A full queue wakes the thread once it is half empty, so that the two sides do not
+    // take turns item by item.
     void popFront() {
         queuedBytes -= items.front().bytes.size();
         frontOffset = 0;
         items.pop_front();
-        taken.notify_one();
+        if (aheadWaiting && queuedBytes <= kReadAheadBytes / 2)
+            taken.notify_one();
+    }
+    // With lock held: until an item or the stop.
+    void waitForItem(std::unique_lock<std::mutex>& lock) {
+        if (!items.empty() || stop)
+            return;
+        streamWaiting = true;
+        added.wait(lock, [&] { return stop || !items.empty(); });
+        streamWaiting = false;
     }
 
     std::mutex mutex;
@@ -149,6 +160,8 @@ struct Archive::ReadAhead {
     // data of one the stream passed.
     std::uint64_t wanted = 0;
     bool stop = false;
+    bool streamWaiting = false;
+    bool aheadWaiting = false;
     std::thread thread;
 };
 
@@ -316,10 +329,14 @@ void Archive::readAhead(std::uint64_t after) {
             while (true) {
                 {
                     std::unique_lock lock(state.mutex);
-                    if (keep)
+                    if (keep && state.queuedBytes >= kReadAheadBytes) {
+                        state.aheadWaiting = true;
                         state.taken.wait(lock, [&] {
-                            return state.stop || state.wanted > number || state.queuedBytes < kReadAheadBytes;
+                            return state.stop || state.wanted > number ||
+                                   state.queuedBytes <= kReadAheadBytes / 2;
                         });
+                        state.aheadWaiting = false;
+                    }
                     if (state.stop)
                         return;
                     // The stream went past this entry: the rest of its data is not kept.
@@ -365,7 +382,7 @@ SeekResult Archive::seek(std::uint64_t index, const tovra::Path& path) {
     state.wanted = index;
     state.taken.notify_one();
     while (true) {
-        state.added.wait(lock, [&] { return state.stop || !state.items.empty(); });
+        state.waitForItem(lock);
         if (state.stop)
             return SeekResult::notFound;
         auto& item = state.items.front();
@@ -415,7 +432,7 @@ std::int64_t Archive::read(std::span<std::uint8_t> buffer) {
     auto& state = *m_readAhead;
     std::unique_lock lock(state.mutex);
     while (true) {
-        state.added.wait(lock, [&] { return state.stop || !state.items.empty(); });
+        state.waitForItem(lock);
         if (state.stop)
             throw tovra::POSIXErrors::of<EBADF>();
         auto& item = state.items.front();
