@@ -431,26 +431,21 @@ std::int64_t Archive::read(std::span<std::uint8_t> buffer) {
     }
     auto& state = *m_readAhead;
     std::unique_lock lock(state.mutex);
-    while (true) {
-        state.waitForItem(lock);
-        if (state.stop)
-            throw tovra::POSIXErrors::of<EBADF>();
-        auto& item = state.items.front();
-        if (item.kind == Kind::error)
-            throw *item.error;
-        if (item.kind != Kind::data)
-            return 0;
-        if (item.index != m_currentIndex) {
-            state.popFront();
-            continue;
-        }
-        const auto count = std::min(buffer.size(), item.bytes.size() - state.frontOffset);
-        std::memcpy(buffer.data(), item.bytes.data() + state.frontOffset, count);
-        state.frontOffset += count;
-        if (state.frontOffset == item.bytes.size())
-            state.popFront();
-        return static_cast<std::int64_t>(count);
-    }
+    state.waitForItem(lock);
+    if (state.stop)
+        throw tovra::POSIXErrors::of<EBADF>();
+    auto& item = state.items.front();
+    // An error on the way to a later entry (past a limit) ends this one's data as the next header would.
+    if (item.kind == Kind::error && item.index == m_currentIndex)
+        throw *item.error;
+    if (item.kind != Kind::data)
+        return 0;
+    const auto count = std::min(buffer.size(), item.bytes.size() - state.frontOffset);
+    std::memcpy(buffer.data(), item.bytes.data() + state.frontOffset, count);
+    state.frontOffset += count;
+    if (state.frontOffset == item.bytes.size())
+        state.popFront();
+    return static_cast<std::int64_t>(count);
 }
 
 void Archive::close() {

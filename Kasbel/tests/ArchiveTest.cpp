@@ -173,6 +173,19 @@ TEST_F(ArchiveTest, StreamsGetTheirEntrysOwnBytesWhateverWasReadAhead) {
     }
 }
 
+TEST_F(ArchiveTest, ALimitPastAnEntryFailsTheSeekOnNotTheEntryBefore) {
+    test::writeArchive(path, {FixtureEntry::file("one", "first"), FixtureEntry::file("two", "second")});
+    Archive archive(path, {1, 1 << 20, 1});
+    ASSERT_EQ(archive.seek(1, Path::get("/one")), SeekResult::found);
+    EXPECT_EQ(readEntry(archive), "first");
+    try {
+        archive.seek(2, Path::get("/two"));
+        FAIL() << "seek past the entry limit";
+    } catch (const tovra::TovraError& error) {
+        EXPECT_EQ(error.code(), E2BIG);
+    }
+}
+
 // Closing stops the reader wherever it is ahead (here likely waiting on a full queue), and reading then
 // fails; a reader dropped without closing stops as well.
 TEST_F(ArchiveTest, ClosingAReaderThatIsAheadEndsItsReads) {
