@@ -379,7 +379,7 @@ SeekResult Archive::seek(std::uint64_t index, const tovra::Path& path) {
     }
     auto& state = *m_readAhead;
     std::unique_lock lock(state.mutex);
-    state.wanted = index;
+    state.wanted = std::max(state.wanted, index);
     state.taken.notify_one();
     while (true) {
         state.waitForItem(lock);
