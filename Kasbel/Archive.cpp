@@ -8,9 +8,14 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
+#include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +24,11 @@ namespace kasbel {
 namespace {
 
 constexpr int kMaxRetries = 16;
+// The read-ahead queue's bound, and the most data one piece carries.
+constexpr std::size_t kReadAheadBytes = std::size_t{4} << 20;
+constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
+// Reads of the archive file.
+constexpr std::size_t kFileBlockBytes = std::size_t{64} << 10;
 
 // The reader's errno with libarchive's own message ("Unrecognized archive format", "truncated gzip input"),
 // which says more than the errno's.
@@ -102,6 +112,59 @@ std::uint64_t assignOrder(ArchiveNode& node) {
 
 } // namespace
 
+// What the read-ahead thread found, in archive order, for the stream to take from the front.
+struct Archive::ReadAhead {
+    struct Item {
+        enum class Kind { header, data, end, error };
+        Kind kind = Kind::header;
+        // The entry's number; at the end, the number of entries.
+        std::uint64_t index = 0;
+        std::optional<tovra::Path> path;
+        std::vector<std::uint8_t> bytes;
+        std::optional<tovra::TovraError> error;
+    };
+
+    void push(Item item) {
+        const std::lock_guard lock(mutex);
+        queuedBytes += item.bytes.size();
+        items.push_back(std::move(item));
+        if (streamWaiting)
+            added.notify_one();
+    }
+    // With mutex held. A full queue wakes the thread once it is half empty, so that the two sides do not
+    // take turns item by item.
+    void popFront() {
+        queuedBytes -= items.front().bytes.size();
+        frontOffset = 0;
+        items.pop_front();
+        if (aheadWaiting && queuedBytes <= kReadAheadBytes / 2)
+            taken.notify_one();
+    }
+    // With lock held: until an item or the stop.
+    void waitForItem(std::unique_lock<std::mutex>& lock) {
+        if (!items.empty() || stop)
+            return;
+        streamWaiting = true;
+        added.wait(lock, [&] { return stop || !items.empty(); });
+        streamWaiting = false;
+    }
+
+    std::mutex mutex;
+    std::condition_variable added;
+    std::condition_variable taken;
+    std::deque<Item> items;
+    std::size_t queuedBytes = 0;
+    // The bytes of the front data item already read.
+    std::size_t frontOffset = 0;
+    // The entry the stream seeks: the thread skips earlier ones without their data and stops reading the
+    // data of one the stream passed.
+    std::uint64_t wanted = 0;
+    bool stop = false;
+    bool streamWaiting = false;
+    bool aheadWaiting = false;
+    std::thread thread;
+};
+
 Archive::Archive(const std::string& path, ArchiveLimits limits) : m_maxEntries(limits.maxEntries) {
     struct stat status {};
     const std::uint64_t fileSize =
@@ -116,7 +179,7 @@ Archive::Archive(const std::string& path, ArchiveLimits limits) : m_maxEntries(l
         throw tovra::POSIXErrors::of<EIO>();
     archive_read_support_filter_all(m_archive);
     archive_read_support_format_all(m_archive);
-    if (archive_read_open_filename(m_archive, path.c_str(), 8192) != ARCHIVE_OK) {
+    if (archive_read_open_filename(m_archive, path.c_str(), kFileBlockBytes) != ARCHIVE_OK) {
         const auto error = archiveError(m_archive);
         archive_read_free(m_archive);
         m_archive = nullptr;
@@ -173,10 +236,8 @@ void Archive::checkLimits(std::uint64_t number, std::int64_t size) {
 bool Archive::nextHeader(struct archive_entry** entry) {
     for (int attempt = 0; attempt <= kMaxRetries; ++attempt) {
         const int result = archive_read_next_header(m_archive, entry);
-        if (result == ARCHIVE_OK || result == ARCHIVE_WARN) {
-            m_dataRead = false;
+        if (result == ARCHIVE_OK || result == ARCHIVE_WARN)
             return true;
-        }
         if (result == ARCHIVE_EOF)
             return false;
         if (result != ARCHIVE_RETRY) {
@@ -191,7 +252,7 @@ bool Archive::nextHeader(struct archive_entry** entry) {
 }
 
 void Archive::readHeaders(bool withInfo, ArchiveNode& tree) {
-    if (m_closed)
+    if (m_closed || m_readAhead)
         return;
     std::uint64_t number = m_currentIndex;
     struct archive_entry* entry = nullptr;
@@ -229,45 +290,177 @@ void Archive::readHeaders(bool withInfo, ArchiveNode& tree) {
     m_currentIndex = number;
 }
 
+void Archive::readAhead(std::uint64_t after) {
+    using Kind = ReadAhead::Item::Kind;
+    auto& state = *m_readAhead;
+    std::vector<std::uint8_t> piece(kPieceBytes);
+    std::uint64_t number = after;
+    // Skipping an entry of a compressed stream decompresses its data all the same: that is done here piece
+    // by piece, so that close never waits for more than one piece. Otherwise libarchive skips, seeking past
+    // the data where it can.
+    const bool compressed = archive_filter_count(m_archive) > 1;
+    try {
+        struct archive_entry* entry = nullptr;
+        while (true) {
+            {
+                const std::lock_guard lock(state.mutex);
+                if (state.stop)
+                    return;
+            }
+            if (!nextHeader(&entry)) {
+                state.push({Kind::end, number, std::nullopt, {}, m_damage});
+                return;
+            }
+            ++number;
+            checkLimits(number, archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0);
+            bool keep = false;
+            {
+                const std::lock_guard lock(state.mutex);
+                keep = number >= state.wanted;
+            }
+            if (!keep && !compressed)
+                continue;
+            if (keep)
+                state.push({Kind::header,
+                            number,
+                            entryPath(archive_entry_pathname_utf8(entry), archive_entry_pathname(entry)),
+                            {},
+                            std::nullopt});
+            while (true) {
+                {
+                    std::unique_lock lock(state.mutex);
+                    if (keep && state.queuedBytes >= kReadAheadBytes) {
+                        state.aheadWaiting = true;
+                        state.taken.wait(lock, [&] {
+                            return state.stop || state.wanted > number ||
+                                   state.queuedBytes <= kReadAheadBytes / 2;
+                        });
+                        state.aheadWaiting = false;
+                    }
+                    if (state.stop)
+                        return;
+                    // The stream went past this entry: the rest of its data is not kept.
+                    keep = keep && state.wanted <= number;
+                }
+                if (!keep && !compressed)
+                    break;
+                const auto count = archive_read_data(m_archive, piece.data(), piece.size());
+                if (count < 0) {
+                    state.push({Kind::error, number, std::nullopt, {}, archiveError(m_archive)});
+                    return;
+                }
+                if (count == 0)
+                    break;
+                if (keep)
+                    state.push({Kind::data, number, std::nullopt,
+                                std::vector<std::uint8_t>(piece.begin(), piece.begin() + count),
+                                std::nullopt});
+            }
+        }
+    } catch (const tovra::TovraError& error) {
+        state.push({Kind::error, number, std::nullopt, {}, error});
+    } catch (...) {
+        state.push({Kind::error, number, std::nullopt, {}, tovra::TovraError::posixRaw(EIO)});
+    }
+}
+
 SeekResult Archive::seek(std::uint64_t index, const tovra::Path& path) {
+    using Kind = ReadAhead::Item::Kind;
     if (index == 0)
         return SeekResult::notFound;
     if (index == m_currentIndex)
         return m_dataRead ? SeekResult::behind : SeekResult::found;
     if (index < m_currentIndex || m_closed)
         return index < m_currentIndex ? SeekResult::behind : SeekResult::notFound;
-    struct archive_entry* entry = nullptr;
-    while (nextHeader(&entry)) {
-        ++m_currentIndex;
-        checkLimits(m_currentIndex, archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0);
-        if (m_currentIndex == index) {
-            m_currentPath = entryPath(archive_entry_pathname_utf8(entry), archive_entry_pathname(entry));
-            return m_currentPath == path ? SeekResult::found : SeekResult::notFound;
+    if (!m_readAhead) {
+        m_readAhead = std::make_unique<ReadAhead>();
+        m_readAhead->wanted = index;
+        m_readAhead->thread = std::thread([this, after = m_currentIndex] { readAhead(after); });
+    }
+    auto& state = *m_readAhead;
+    std::unique_lock lock(state.mutex);
+    state.wanted = std::max(state.wanted, index);
+    state.taken.notify_one();
+    while (true) {
+        state.waitForItem(lock);
+        if (state.stop)
+            return SeekResult::notFound;
+        auto& item = state.items.front();
+        switch (item.kind) {
+        case Kind::data:
+            state.popFront();
+            break;
+        case Kind::header:
+            if (item.index < index) {
+                state.popFront();
+                break;
+            } else {
+                m_currentIndex = item.index;
+                m_currentPath = std::move(item.path);
+                m_dataRead = false;
+                state.popFront();
+                return m_currentIndex == index && m_currentPath == path ? SeekResult::found
+                                                                        : SeekResult::notFound;
+            }
+        case Kind::end:
+            // The end stays at the front for later seeks; entries up to it are behind from now on.
+            m_currentIndex = item.index;
+            m_currentPath.reset();
+            m_dataRead = true;
+            // The entry lies past the point where the archive broke off.
+            if (item.error)
+                throw *item.error;
+            return SeekResult::notFound;
+        case Kind::error:
+            throw *item.error;
         }
     }
-    m_currentPath.reset();
-    // The entry lies past the point where the archive broke off.
-    if (m_damage)
-        throw *m_damage;
-    return SeekResult::notFound;
 }
 
 std::int64_t Archive::read(std::span<std::uint8_t> buffer) {
+    using Kind = ReadAhead::Item::Kind;
     if (m_closed)
         throw tovra::POSIXErrors::of<EBADF>();
     m_dataRead = true;
-    const auto result = archive_read_data(m_archive, buffer.data(), buffer.size());
-    if (result >= 0)
-        return result;
-    if (m_closed)
+    if (!m_readAhead) {
+        // Not placed on an entry: libarchive tells.
+        const auto result = archive_read_data(m_archive, buffer.data(), buffer.size());
+        if (result >= 0)
+            return result;
+        throw archiveError(m_archive);
+    }
+    auto& state = *m_readAhead;
+    std::unique_lock lock(state.mutex);
+    state.waitForItem(lock);
+    if (state.stop)
         throw tovra::POSIXErrors::of<EBADF>();
-    throw archiveError(m_archive);
+    auto& item = state.items.front();
+    // An error on the way to a later entry (past a limit) ends this one's data as the next header would.
+    if (item.kind == Kind::error && item.index == m_currentIndex)
+        throw *item.error;
+    if (item.kind != Kind::data)
+        return 0;
+    const auto count = std::min(buffer.size(), item.bytes.size() - state.frontOffset);
+    std::memcpy(buffer.data(), item.bytes.data() + state.frontOffset, count);
+    state.frontOffset += count;
+    if (state.frontOffset == item.bytes.size())
+        state.popFront();
+    return static_cast<std::int64_t>(count);
 }
 
 void Archive::close() {
-    if (m_closed)
+    if (m_closed.exchange(true))
         return;
-    m_closed = true;
+    if (m_readAhead) {
+        {
+            const std::lock_guard lock(m_readAhead->mutex);
+            m_readAhead->stop = true;
+        }
+        m_readAhead->added.notify_all();
+        m_readAhead->taken.notify_all();
+        if (m_readAhead->thread.joinable())
+            m_readAhead->thread.join();
+    }
     archive_read_close(m_archive);
     archive_read_free(m_archive);
     m_archive = nullptr;

@@ -4,8 +4,10 @@
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/Path.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +30,9 @@ struct ArchiveLimits {
 
 // One sequential reader over an archive file: lists entry headers into a tree, or positions itself on an
 // entry by number and streams its data. Not thread-safe; the file system hands it to one stream at a time.
+// Once a seek starts streaming, a thread of the reader's own walks on and decompresses the data of the
+// entries from the one sought onwards into a bounded queue, so that decompression runs beside whatever the
+// stream's reader does with the bytes; entries a seek passes over are skipped without their data.
 class Archive {
 public:
     // Entries whose name is longer than this, or has more components, are skipped.
@@ -44,10 +49,12 @@ public:
     // TovraError E2BIG past the entry limit and EFBIG past the byte limit, saying which was reached.
     void readHeaders(bool withInfo, ArchiveNode& tree);
     // Places the reader on entry index, whose path must be path. An entry whose data was read already
-    // is behind: a sequential reader cannot give it again.
+    // is behind: a sequential reader cannot give it again. Not after readHeaders.
     SeekResult seek(std::uint64_t index, const tovra::Path& path);
     // The positioned entry's next bytes; 0 at its end. Throws TovraError.
     std::int64_t read(std::span<std::uint8_t> buffer);
+    // Stops the read-ahead thread (waiting for the piece it is reading) and frees the reader; a read
+    // waiting on another thread then fails with EBADF. Idempotent.
     void close();
 
     bool isClosed() const { return m_closed; }
@@ -68,15 +75,21 @@ private:
     // Throws when the walk, about to pass entry number with size bytes of data, would cross a limit.
     void checkLimits(std::uint64_t number, std::int64_t size);
 
+    struct ReadAhead;
+    // The read-ahead thread's walk from entry number after onwards.
+    void readAhead(std::uint64_t after);
+
     struct archive* m_archive = nullptr;
     std::uint64_t m_maxEntries = 0;
     std::uint64_t m_maxBytes = 0;
     std::uint64_t m_walkedBytes = 0;
-    bool m_closed = false;
+    std::atomic<bool> m_closed = false;
     std::uint64_t m_currentIndex = 0;
     std::optional<tovra::Path> m_currentPath;
     bool m_dataRead = false;
     std::optional<tovra::TovraError> m_damage;
+    // Set by the first seek; from then on only its thread touches m_archive.
+    std::unique_ptr<ReadAhead> m_readAhead;
 };
 
 } // namespace kasbel

@@ -7,6 +7,10 @@ namespace kasbel {
 ArchiveNode ArchiveNode::makeFolder() const {
     ArchiveNode folder;
     folder.entryMode = S_IFDIR | 0755;
+    // Dated as the folder it is made in, down from the root's archive date, so that its copy is not dated
+    // 1970.
+    folder.dateCreated = dateCreated;
+    folder.dateModified = dateModified;
     return folder;
 }
 

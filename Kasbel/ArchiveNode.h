@@ -29,7 +29,7 @@ public:
     bool isFolder() const;
     bool isSymbolicLink() const;
     std::uint64_t index() const { return orderIndex; }
-    // A folder that only the paths below it imply.
+    // A folder that only the paths below it imply, with this node's dates.
     ArchiveNode makeFolder() const;
 
     std::uint16_t mode() const override { return entryMode; }

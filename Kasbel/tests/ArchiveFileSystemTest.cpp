@@ -172,7 +172,8 @@ TEST_F(ArchiveFileSystemTest, EightThreadsStreamDifferentEntriesAtOnce) {
 }
 
 TEST_F(ArchiveFileSystemTest, InformationOfFoldersFilesAndTheArchive) {
-    auto fs = make({FixtureEntry::folder("dir"), FixtureEntry::file(".hidden", "12345")});
+    auto fs = make({FixtureEntry::folder("dir"), FixtureEntry::file(".hidden", "12345"),
+                    FixtureEntry::file("implied/deeper/f", "x")});
     const auto all = FileInfoFields::stat | FileInfoFields::hiddenAttribute | FileInfoFields::deviceInfo;
     const auto folder = fs->readInfo(Path::get("/dir"), nullptr, all);
     EXPECT_FALSE(folder.fields.contains(FileInfoFields::size));
@@ -190,11 +191,13 @@ TEST_F(ArchiveFileSystemTest, InformationOfFoldersFilesAndTheArchive) {
     EXPECT_EQ(fs->name(), "Archive");
     EXPECT_FALSE(fs->isLocal());
     EXPECT_EQ(fs->root().path(), Path::root());
-    // The root is dated as the archive file.
+    // The root and the folders only implied by paths are dated as the archive file.
     struct stat status {};
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
-    EXPECT_EQ(fs->readInfo(Path::root(), nullptr, FileInfoFields::dateModified).dateModified,
-              status.st_mtime);
+    for (const auto* folderPath : {"/", "/implied", "/implied/deeper"})
+        EXPECT_EQ(fs->readInfo(Path::get(folderPath), nullptr, FileInfoFields::dateModified).dateModified,
+                  status.st_mtime)
+            << folderPath;
 }
 
 TEST_F(ArchiveFileSystemTest, EveryChangeIsUnsupported) {

@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <random>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace kasbel {
 namespace {
@@ -111,6 +114,102 @@ TEST_F(ArchiveTest, ReadAfterCloseFailsWithEbadf) {
     } catch (const tovra::TovraError& error) {
         EXPECT_EQ(error.code(), EBADF);
     }
+}
+
+// Bytes that differ from entry to entry and along each one, so that a piece of another entry shows.
+std::string entryBytes(int entry, std::size_t size) {
+    std::mt19937 random(static_cast<std::uint32_t>(entry));
+    std::string bytes(size, '\0');
+    for (auto& byte : bytes)
+        byte = static_cast<char>(random() % 26 + 'a');
+    return bytes;
+}
+
+std::string readEntryWith(Archive& archive, std::size_t bufferSize) {
+    std::string bytes;
+    std::vector<std::uint8_t> buffer(bufferSize);
+    while (const auto count = archive.read(buffer))
+        bytes.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(count));
+    return bytes;
+}
+
+// Entries of one or many read-ahead pieces and one larger than its queue, read partly, wholly or not at
+// all, in plain and compressed streams (where skipped data is decompressed piece by piece).
+TEST_F(ArchiveTest, StreamsGetTheirEntrysOwnBytesWhateverWasReadAhead) {
+    const std::size_t sizes[] = {100, 200 << 10, 5 << 20, 10, 70 << 10, 3000};
+    std::vector<FixtureEntry> entries;
+    for (int i = 0; i < 6; ++i)
+        entries.push_back(FixtureEntry::file("e" + std::to_string(i + 1), entryBytes(i + 1, sizes[i])));
+    const auto expected = [&](int index) { return entryBytes(index, sizes[index - 1]); };
+    const auto at = [](int index) { return Path::get("/e" + std::to_string(index)); };
+    for (const auto format : {test::FixtureFormat::tar, test::FixtureFormat::tarGz}) {
+        SCOPED_TRACE(test::extensionOf(format));
+        test::writeArchive(path, entries, format);
+        {
+            Archive archive(path);
+            ASSERT_EQ(archive.seek(1, at(1)), SeekResult::found);
+            std::uint8_t some[10];
+            ASSERT_EQ(archive.read(some), 10);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(some), 10), expected(1).substr(0, 10));
+            ASSERT_EQ(archive.seek(2, at(2)), SeekResult::found);
+            EXPECT_EQ(readEntryWith(archive, 7), expected(2));
+            ASSERT_EQ(archive.seek(3, at(3)), SeekResult::found);
+            EXPECT_EQ(readEntryWith(archive, 100 << 10), expected(3));
+            ASSERT_EQ(archive.seek(5, at(5)), SeekResult::found);
+            EXPECT_EQ(readEntryWith(archive, 4096), expected(5));
+            ASSERT_EQ(archive.seek(6, at(6)), SeekResult::found);
+            EXPECT_EQ(readEntryWith(archive, 4096), expected(6));
+            EXPECT_EQ(archive.seek(7, Path::get("/e7")), SeekResult::notFound);
+        }
+        {
+            // Past the entry larger than the queue while the reader is ahead in it.
+            Archive archive(path);
+            ASSERT_EQ(archive.seek(2, at(2)), SeekResult::found);
+            std::uint8_t some[10];
+            ASSERT_EQ(archive.read(some), 10);
+            ASSERT_EQ(archive.seek(6, at(6)), SeekResult::found);
+            EXPECT_EQ(readEntryWith(archive, 4096), expected(6));
+        }
+    }
+}
+
+TEST_F(ArchiveTest, ALimitPastAnEntryFailsTheSeekOnNotTheEntryBefore) {
+    test::writeArchive(path, {FixtureEntry::file("one", "first"), FixtureEntry::file("two", "second")});
+    Archive archive(path, {1, 1 << 20, 1});
+    ASSERT_EQ(archive.seek(1, Path::get("/one")), SeekResult::found);
+    EXPECT_EQ(readEntry(archive), "first");
+    try {
+        archive.seek(2, Path::get("/two"));
+        FAIL() << "seek past the entry limit";
+    } catch (const tovra::TovraError& error) {
+        EXPECT_EQ(error.code(), E2BIG);
+    }
+}
+
+// Closing stops the reader wherever it is ahead (here likely waiting on a full queue), and reading then
+// fails; a reader dropped without closing stops as well.
+TEST_F(ArchiveTest, ClosingAReaderThatIsAheadEndsItsReads) {
+    test::writeArchive(path,
+                       {FixtureEntry::file("big", entryBytes(1, 12 << 20)), FixtureEntry::file("b", "x")},
+                       test::FixtureFormat::tarGz);
+    {
+        Archive archive(path);
+        ASSERT_EQ(archive.seek(1, Path::get("/big")), SeekResult::found);
+        std::uint8_t some[10];
+        ASSERT_EQ(archive.read(some), 10);
+    }
+    Archive archive(path);
+    ASSERT_EQ(archive.seek(1, Path::get("/big")), SeekResult::found);
+    std::uint8_t some[10];
+    ASSERT_EQ(archive.read(some), 10);
+    archive.close();
+    try {
+        archive.read(some);
+        FAIL() << "read after close";
+    } catch (const tovra::TovraError& error) {
+        EXPECT_EQ(error.code(), EBADF);
+    }
+    EXPECT_EQ(archive.seek(2, Path::get("/b")), SeekResult::notFound);
 }
 
 TEST(ArchiveEntryPath, NamesAreNormalisedInsideTheRootAndBoundedOrSkipped) {
