@@ -145,8 +145,9 @@ TEST_F(ArchiveCopyTest, ModesComeOutLessTheUmaskWithTheStickyBitAndWithoutSetId)
         ASSERT_TRUE(copy(archive, {"/open", "/setgid", "/sticky", "/private", "/tool", "/script"}, rows));
         for (const auto& [path, mode] : c.expected) {
             EXPECT_EQ(permissionsOf(extracted / path), mode) << std::oct << "extracted " << path;
-            if (!path.empty())
+            if (!path.empty()) {
                 EXPECT_EQ(permissionsOf(rows / path), mode) << std::oct << "row " << path;
+            }
         }
     }
 }

@@ -216,8 +216,9 @@ TEST(FavoritesServiceTest, AFileThatDoesNotReadKeepsTheFavoritesBeforeAndIsNever
         for (const bool live : {false, true}) {
             SCOPED_TRACE(live ? "on a reload" : "at start-up");
             FavoritesFixture f(live ? std::optional<std::string>("keep: \"/keep\"\n") : std::nullopt);
-            if (live)
+            if (live) {
                 EXPECT_EQ(describe(f.service->items()), "keep=/keep");
+            }
             std::filesystem::remove(f.path());
             c.make(f.path());
             f.service->configurationCounter().inc();
