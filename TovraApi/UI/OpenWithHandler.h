@@ -3,10 +3,11 @@
 #include "TovraApi/FileModel/FileInfo.h"
 #include "TovraApi/UI/OpenWithHandlerPriority.h"
 
-#include <QIcon>
 #include <optional>
 #include <string>
 #include <vector>
+
+class QIcon;
 
 namespace tovra {
 
@@ -19,7 +20,8 @@ public:
 
     // The entry's menu title.
     virtual std::string name() const = 0;
-    virtual std::optional<QIcon> icon() const { return std::nullopt; }
+    // None unless the handler has one.
+    virtual std::optional<QIcon> icon() const;
     virtual OpenWithHandlerPriority priority() const { return OpenWithHandlerPriority::high; }
     // Opens the files.
     virtual void apply(const std::vector<FileInfo>& infos, const WeakActionContext& context) = 0;

@@ -3,6 +3,7 @@
 #include "TovraApi/UI/OpenWithHandler.h"
 #include "TovraApi/tests/ActionTestSupport.h"
 
+#include <QIcon>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>

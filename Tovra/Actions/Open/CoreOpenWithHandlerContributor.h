@@ -5,6 +5,7 @@
 #include "TovraApi/Core/CoreComponent.h"
 #include "TovraApi/UI/OpenWithHandlerContributor.h"
 
+#include <QIcon>
 #include <functional>
 #include <optional>
 

@@ -3,6 +3,7 @@
 #include "Tovra/Config/Workspace.h"
 #include "TovraApi/UI/OpenWithHandler.h"
 
+#include <QIcon>
 #include <functional>
 #include <memory>
 

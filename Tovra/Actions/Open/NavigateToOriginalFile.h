@@ -2,6 +2,7 @@
 
 #include "TovraApi/UI/OpenWithHandler.h"
 
+#include <QIcon>
 #include <functional>
 #include <memory>
 

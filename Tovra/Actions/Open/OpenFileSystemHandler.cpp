@@ -4,6 +4,8 @@
 #include "TovraApi/FileModel/FileSystemContributor.h"
 #include "TovraApi/UI/WeakActionContext.h"
 
+#include <QIcon>
+
 namespace tovra {
 
 OpenFileSystemHandler::Environment OpenFileSystemHandler::Environment::standard() {

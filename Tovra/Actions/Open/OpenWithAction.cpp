@@ -20,6 +20,7 @@
 #include "TovraApi/UI/WeakActionContext.h"
 #include "TovraApi/Util/Threads.h"
 
+#include <QIcon>
 #include <QMenu>
 #include <QWidget>
 #include <map>

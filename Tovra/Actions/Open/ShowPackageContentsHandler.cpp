@@ -4,6 +4,8 @@
 #include "TovraApi/UI/PaneContext.h"
 #include "TovraApi/UI/WeakActionContext.h"
 
+#include <QIcon>
+
 namespace tovra {
 
 std::optional<QIcon> ShowPackageContentsHandler::icon() const {

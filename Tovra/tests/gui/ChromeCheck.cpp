@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPoint>
 #include <QStyleHints>
 #include <QTimer>
 #include <QVBoxLayout>

@@ -6,6 +6,7 @@
 #include "Tovra/tests/TempFolder.h"
 
 #include <QProcess>
+#include <QRect>
 #include <QStringList>
 #include <filesystem>
 #include <fstream>

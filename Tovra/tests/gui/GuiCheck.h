@@ -4,14 +4,15 @@
 // the X server is Xvfb (cmake/run-under-xvfb starts one per run), and screenshots of the whole screen go to
 // <build>/screenshots/.
 
-#include <QPoint>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QRect>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
+class QPoint;
+class QProcess;
+class QProcessEnvironment;
+class QRect;
 class QWidget;
 
 namespace tovra::gui {

@@ -8,6 +8,8 @@
 #include <QIcon>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
 #include <QScreen>
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -18,6 +18,7 @@
 #include "TovraApi/UI/PaneContext.h"
 
 #include <QHBoxLayout>
+#include <QPoint>
 #include <QScrollBar>
 #include <QTimer>
 #include <filesystem>

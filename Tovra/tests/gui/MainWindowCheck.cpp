@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPoint>
 #include <filesystem>
 #include <gtest/gtest.h>
 

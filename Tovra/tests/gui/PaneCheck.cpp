@@ -23,6 +23,7 @@
 #include "TovraApi/UI/Hotkey.h"
 
 #include <QFile>
+#include <QPoint>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <filesystem>

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QPoint>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>

@@ -20,6 +20,7 @@
 #include "TovraApi/UI/PaneContext.h"
 
 #include <QFile>
+#include <QPoint>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <gtest/gtest.h>

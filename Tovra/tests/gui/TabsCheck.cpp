@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QPoint>
 
 namespace tovra::gui {
 namespace {

@@ -12,7 +12,10 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QListWidget>
+#include <QPoint>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <filesystem>

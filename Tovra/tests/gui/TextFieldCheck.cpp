@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPoint>
 #include <gtest/gtest.h>
 
 namespace tovra::gui {

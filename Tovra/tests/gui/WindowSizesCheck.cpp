@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QProcess>
+#include <QRect>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <iostream>

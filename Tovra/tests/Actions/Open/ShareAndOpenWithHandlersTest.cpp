@@ -12,6 +12,7 @@
 #include "TovraApi/tests/ActionTestSupport.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
 
+#include <QIcon>
 #include <QMenu>
 #include <QPixmap>
 #include <QWidget>
