@@ -2,7 +2,6 @@
 // termination on SIGTERM, SIGINT and SIGHUP.
 #include "Platform/Qt/QtMainQueuePoster.h"
 #include "Tovra/Config/ResourceFolder.h"
-#include "Tovra/Plugins/NativePluginLoader.h"
 #include "Tovra/Shell/AppDelegate.h"
 #include "Tovra/Shell/FontConfigWarmUp.h"
 #include "Tovra/Shell/GlobalContextImpl.h"
@@ -62,9 +61,6 @@ int main(int argc, char** argv) {
 
     // First: plug-in alerts may show while the context loads.
     QApplication app(argc, argv);
-    // The plug-in modules' libraries load while the context is made; not before the application, whose
-    // platform plug-in would wait for the loader meanwhile.
-    tovra::NativePluginLoader::openModulesInBackground(tovra::NativePluginLoader::pluginFolder());
     QApplication::setStyle(new tovra::DeferredIconStyle(QApplication::style()->name()));
     QApplication::setApplicationName(QStringLiteral("Tovra"));
     QApplication::setDesktopFileName(QStringLiteral("org.dovel.tovra"));

@@ -7,10 +7,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <exception>
-#include <future>
-#include <mutex>
 #include <sstream>
-#include <system_error>
 #include <typeinfo>
 #include <unistd.h>
 
@@ -31,59 +28,48 @@ void ignoreModule(const std::string& path, const std::string& reason) {
     platform::logError("Ignoring plugin " + path + ": " + reason);
 }
 
-// A module file of a folder and its handle; null where it is no loadable module.
-struct OpenedModule {
-    std::string path;
-    void* module = nullptr;
-};
+} // namespace
 
-void* openModule(const std::string& path) {
-    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+std::string NativePluginLoader::programPath() {
+    char buffer[4096];
+    const auto length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
 }
 
-std::vector<OpenedModule> openModules(const std::string& folder) {
-    std::vector<OpenedModule> modules;
+std::string NativePluginLoader::pluginFolder() {
+    if (const char* folder = std::getenv("TOVRA_PLUGINS"); folder && *folder)
+        return folder;
+    const auto program = programPath();
+    return program.empty() ? std::string() : program.substr(0, program.rfind('/') + 1) + "PlugIns";
+}
+
+void NativePluginLoader::appendEntries(const NativePlugin& plugin, std::vector<std::any>& entries) {
+    entries.emplace_back(plugin);
+    entries.emplace_back(plugin.plugin);
+    for (auto& component : plugin.plugin->components())
+        entries.push_back(std::move(component));
+}
+
+std::vector<std::any> NativePluginLoader::loadPluginModules(const std::string& folder) {
+    std::vector<std::any> entries;
     DIR* listing = folder.empty() ? nullptr : opendir(folder.c_str());
     if (!listing)
-        return modules;
+        return entries;
+    std::vector<std::string> names;
     while (const dirent* entry = readdir(listing)) {
         const std::string_view name(entry->d_name);
         if (name.size() > kModuleSuffix.size() && name.ends_with(kModuleSuffix))
-            modules.push_back({folder + "/" + std::string(name), nullptr});
+            names.emplace_back(name);
     }
     closedir(listing);
-    for (auto& opened : modules)
-        opened.module = openModule(opened.path);
-    return modules;
+    for (const auto& name : names)
+        if (const auto plugin = loadPluginModule(folder + "/" + name))
+            appendEntries(*plugin, entries);
+    return entries;
 }
 
-// The modules opened in the background, until loadPluginModules of their folder takes them.
-struct BackgroundOpening {
-    std::mutex mutex;
-    bool started = false;
-    std::string folder;
-    std::future<std::vector<OpenedModule>> modules;
-};
-
-BackgroundOpening& backgroundOpening() {
-    // Never destroyed: a start that ends before the plug-ins load leaves the thread alone at exit.
-    static auto* opening = new BackgroundOpening;
-    return *opening;
-}
-
-std::optional<std::vector<OpenedModule>> takeBackgroundModules(const std::string& folder) {
-    auto& opening = backgroundOpening();
-    std::future<std::vector<OpenedModule>> modules;
-    {
-        std::lock_guard lock(opening.mutex);
-        if (!opening.modules.valid() || opening.folder != folder)
-            return std::nullopt;
-        modules = std::move(opening.modules);
-    }
-    return modules.get();
-}
-
-std::optional<NativePlugin> instantiateModule(void* module, const std::string& path) {
+std::optional<NativePlugin> NativePluginLoader::loadPluginModule(const std::string& path) {
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module)
         return std::nullopt;
     // The module is never unloaded: objects it made may outlive any point at which closing were safe.
@@ -120,58 +106,6 @@ std::optional<NativePlugin> instantiateModule(void* module, const std::string& p
     }
     platform::logInfo("Loaded plugin " + plugin->name() + " (" + describeObject(*plugin) + ")");
     return NativePlugin{std::move(plugin), path};
-}
-
-} // namespace
-
-std::string NativePluginLoader::programPath() {
-    char buffer[4096];
-    const auto length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
-}
-
-std::string NativePluginLoader::pluginFolder() {
-    if (const char* folder = std::getenv("TOVRA_PLUGINS"); folder && *folder)
-        return folder;
-    const auto program = programPath();
-    return program.empty() ? std::string() : program.substr(0, program.rfind('/') + 1) + "PlugIns";
-}
-
-void NativePluginLoader::appendEntries(const NativePlugin& plugin, std::vector<std::any>& entries) {
-    entries.emplace_back(plugin);
-    entries.emplace_back(plugin.plugin);
-    for (auto& component : plugin.plugin->components())
-        entries.push_back(std::move(component));
-}
-
-void NativePluginLoader::openModulesInBackground(const std::string& folder) {
-    auto& opening = backgroundOpening();
-    std::lock_guard lock(opening.mutex);
-    if (opening.started)
-        return;
-    opening.started = true;
-    opening.folder = folder;
-    try {
-        opening.modules = std::async(std::launch::async, [folder] { return openModules(folder); });
-    } catch (const std::system_error& error) {
-        // No thread to spare: loadPluginModules opens them itself.
-        platform::logWarning(std::string("cannot open the plug-ins in the background: ") + error.what());
-    }
-}
-
-std::vector<std::any> NativePluginLoader::loadPluginModules(const std::string& folder) {
-    auto modules = takeBackgroundModules(folder);
-    if (!modules)
-        modules = openModules(folder);
-    std::vector<std::any> entries;
-    for (const auto& opened : *modules)
-        if (const auto plugin = instantiateModule(opened.module, opened.path))
-            appendEntries(*plugin, entries);
-    return entries;
-}
-
-std::optional<NativePlugin> NativePluginLoader::loadPluginModule(const std::string& path) {
-    return instantiateModule(openModule(path), path);
 }
 
 } // namespace tovra

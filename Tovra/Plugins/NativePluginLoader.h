@@ -10,19 +10,13 @@
 namespace tovra {
 
 // Loads the shared-object plug-ins (<Name>.plugin) of a folder. Modules stay loaded for the life of the
-// process. Main thread, at start-up; only the opening of the modules may run beforehand on a thread of its
-// own (openModulesInBackground).
+// process. Main thread, at start-up.
 class NativePluginLoader {
 public:
     // The running program's file.
     static std::string programPath();
     // The program's PlugIns folder, or the folder TOVRA_PLUGINS names.
     static std::string pluginFolder();
-
-    // Lists the folder and opens its modules (their libraries loaded and relocated, nothing of them called
-    // but their initialisers) on a thread of its own, while start-up goes on; the next loadPluginModules
-    // of the same folder waits for it and takes the opened modules over. Once per process, from main().
-    static void openModulesInBackground(const std::string& folder);
 
     // For each module of the folder whose name ends exactly in ".plugin", in listing order: its
     // NativePlugin record, the plug-in (std::shared_ptr<Plugin>) and its components. A folder that

@@ -81,40 +81,6 @@ TEST(NativePluginLoader, AFolderThatCannotBeListedGivesNothingAndSaysNothing) {
     EXPECT_TRUE(log.sink().texts().empty());
 }
 
-// Opened on the thread at start-up, the folder's modules load as they would have loaded directly: the same
-// entries and the same lines, given only to a load of that folder and only once.
-TEST(NativePluginLoader, ModulesOpenedInTheBackgroundGoToTheFirstLoadOfTheirFolder) {
-    test::TempFolder folder;
-    test::TempFolder other;
-    fs::copy_file(builtModule("Good"), folder / "Good.plugin");
-    fs::copy_file(builtModule("OtherTag"), folder / "OtherTag.plugin");
-    folder.write("junk.plugin", "not a shared object\n");
-    fs::copy_file(builtModule("Good"), other / "Good.plugin");
-
-    NativePluginLoader::openModulesInBackground(folder.path());
-    // Once per process: a second folder is not opened in the background.
-    NativePluginLoader::openModulesInBackground(other.path());
-
-    platform::ScopedLogCapture log;
-    const auto fromOther = NativePluginLoader::loadPluginModules(other.path());
-    ASSERT_EQ(fromOther.size(), 4u);
-    EXPECT_EQ(std::any_cast<NativePlugin>(fromOther[0]).modulePath, other / "Good.plugin");
-
-    for (int load = 0; load < 2; ++load) {
-        const auto entries = NativePluginLoader::loadPluginModules(folder.path());
-        ASSERT_EQ(entries.size(), 4u) << load;
-        EXPECT_EQ(std::any_cast<NativePlugin>(entries[0]).modulePath, folder / "Good.plugin") << load;
-        EXPECT_EQ(std::any_cast<std::shared_ptr<Plugin>>(entries[1])->name(), "Good") << load;
-    }
-    auto lines = log.sink().texts();
-    std::sort(lines.begin(), lines.end());
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[0], "Ignoring plugin " + folder.path() + "/OtherTag.plugin: built for another Tovra");
-    EXPECT_EQ(lines[1], lines[0]);
-    for (std::size_t line = 2; line < lines.size(); ++line)
-        EXPECT_TRUE(lines[line].starts_with("Loaded plugin Good (")) << lines[line];
-}
-
 TEST(NativePluginLoader, TheFolderIsBesideTheProgramUnlessTheEnvironmentNamesOne) {
     const char* saved = std::getenv("TOVRA_PLUGINS");
     const std::string savedValue = saved ? saved : "";
