@@ -5,7 +5,7 @@ TOVRA_PACKAGES=(build-essential cmake ninja-build pkg-config ccache clang clang-
     qt6-base-dev qt6-base-dev-tools
     libglib2.0-dev shared-mime-info liblua5.4-dev libarchive-dev libarchive-tools libvterm-dev libicu-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl-dev python3 libcanberra-dev
-    libxkbcommon-dev libxkbcommon-x11-dev x11-xkb-utils xdotool libqt6svg6 desktop-file-utils adwaita-icon-theme)
+    libfontconfig-dev libxkbcommon-dev libxkbcommon-x11-dev x11-xkb-utils xdotool libqt6svg6 desktop-file-utils adwaita-icon-theme)
 
 tovra_ensure_packages() {
     local missing=()

@@ -3,6 +3,7 @@
 #include "Platform/Qt/QtMainQueuePoster.h"
 #include "Tovra/Config/ResourceFolder.h"
 #include "Tovra/Shell/AppDelegate.h"
+#include "Tovra/Shell/FontConfigWarmUp.h"
 #include "Tovra/Shell/GlobalContextImpl.h"
 #include "Tovra/Shell/HelpActions.h"
 #include "Tovra/Shell/IconThemeChoice.h"
@@ -52,6 +53,8 @@ bool takeFlag(std::vector<std::string>& arguments, const std::string& flag) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The first font the window asks for finds fontconfig loaded.
+    const tovra::FontConfigWarmUp fonts;
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const bool printStartupTime = takeFlag(arguments, "--print-startup-time");
     const bool quitAfterStartup = takeFlag(arguments, "--quit-after-startup");

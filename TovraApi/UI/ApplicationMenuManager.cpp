@@ -14,6 +14,8 @@ struct MenuState {
     std::map<std::string, ApplicationMenuManager::MenuFactory> factories;
     std::optional<ApplicationMenuManager::MenuKind> lastKind;
     std::unique_ptr<QMenuBar> menu;
+    // The factory of the current kind, when its menu is made on first use.
+    ApplicationMenuManager::MenuFactory pending;
 };
 
 MenuState& state() {
@@ -46,25 +48,39 @@ void ApplicationMenuManager::showMenu(const MenuKind& kind, const MenuStep& setu
     if (!QApplication::instance())
         fatalError("The application menu was asked for before the application exists");
     MenuState& menus = state();
-    if (menus.lastKind && menus.lastKind->name() == kind.name() && menus.menu) {
-        if (update)
-            update(*menus.menu);
+    if (menus.lastKind && menus.lastKind->name() == kind.name() && (menus.menu || menus.pending)) {
+        if (update) {
+            if (QMenuBar* menu = applicationMenu())
+                update(*menu);
+        }
         return;
     }
     menus.lastKind = kind;
     menus.menu.reset();
+    menus.pending = nullptr;
     const auto factory = menus.factories.find(kind.name());
     if (factory == menus.factories.end() || !factory->second) {
         platform::logWarning("No menu registered for " + kind.name());
         return;
     }
+    // Without a step to run, nothing needs the menu yet: a window switch does not build one nobody asks for.
+    if (!setup) {
+        menus.pending = factory->second;
+        return;
+    }
     menus.menu = factory->second();
-    if (menus.menu && setup)
+    if (menus.menu)
         setup(*menus.menu);
 }
 
 QMenuBar* ApplicationMenuManager::applicationMenu() {
-    return state().menu.get();
+    MenuState& menus = state();
+    if (menus.pending) {
+        const auto factory = std::move(menus.pending);
+        menus.pending = nullptr;
+        menus.menu = factory();
+    }
+    return menus.menu.get();
 }
 
 std::optional<ApplicationMenuManager::MenuKind> ApplicationMenuManager::currentKind() {

@@ -36,11 +36,11 @@ public:
 
     // Makes the application's menu that of the kind. When that kind's menu is already the current one, only
     // `update` runs with it; otherwise the kind's menu is made anew and `setup` runs with it. Both run
-    // before the call returns; either may be empty. Calling it before the QApplication exists stops the
-    // process.
+    // before the call returns; either may be empty. Without `setup` the new menu is made when
+    // applicationMenu() is first asked for it. Calling it before the QApplication exists stops the process.
     static void showMenu(const MenuKind& kind, const MenuStep& setup, const MenuStep& update);
 
-    // The current menu, or null.
+    // The current menu (made now if it is still to be made), or null.
     static QMenuBar* applicationMenu();
     // The kind whose menu was made last.
     static std::optional<MenuKind> currentKind();

@@ -107,6 +107,19 @@ TEST(MenuTest, ApplicationMenuSwitchesOnlyBetweenKinds) {
     Manager::showMenu(Kind::preferences(), step("setup"), step("update"));
     EXPECT_FALSE(Manager::applicationMenu());
     EXPECT_EQ(steps.size(), 3u);
+
+    // Without a setup step the menu is made when first asked for, once; an update step asks for it.
+    Manager::showMenu(Kind::main(), {}, {});
+    Manager::showMenu(Kind::main(), {}, {});
+    EXPECT_EQ((*made)["MainMenu"], 1);
+    EXPECT_EQ(Manager::currentKind(), Kind::main());
+    ASSERT_TRUE(Manager::applicationMenu());
+    EXPECT_EQ(Manager::applicationMenu()->objectName(), "MainMenu");
+    EXPECT_EQ((*made)["MainMenu"], 2);
+    Manager::showMenu(Kind::generic(), {}, {});
+    Manager::showMenu(Kind::generic(), {}, step("update"));
+    EXPECT_EQ((*made)["GenericMenu"], 2);
+    EXPECT_EQ(steps.back(), "update:GenericMenu");
 }
 
 } // namespace

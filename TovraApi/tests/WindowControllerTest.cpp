@@ -183,6 +183,7 @@ TEST_F(WindowControllerTest, ActivationShowsTheGenericMenuOnce) {
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(controller->window(), &activate);
     QCoreApplication::sendEvent(controller->window(), &activate);
+    EXPECT_TRUE(ApplicationMenuManager::applicationMenu());
     EXPECT_EQ(made, 1);
     EXPECT_EQ(ApplicationMenuManager::currentKind(), ApplicationMenuManager::MenuKind::generic());
     ApplicationMenuManager::registerMenu("GenericMenu", {});

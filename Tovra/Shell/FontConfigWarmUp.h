@@ -1,0 +1,22 @@
+#pragma once
+
+#include <thread>
+
+namespace tovra {
+
+// Loads fontconfig's configuration and font caches on a thread of its own while the application and its
+// first window are made, so that the window's first font finds them ready instead of loading them on the
+// main thread. A font asked for earlier loads them itself, as without it; the two do not conflict. Made
+// first thing in main(); the destructor waits for the thread.
+class FontConfigWarmUp {
+public:
+    FontConfigWarmUp();
+    ~FontConfigWarmUp();
+    FontConfigWarmUp(const FontConfigWarmUp&) = delete;
+    FontConfigWarmUp& operator=(const FontConfigWarmUp&) = delete;
+
+private:
+    std::thread m_thread;
+};
+
+} // namespace tovra
