@@ -327,6 +327,18 @@ QRect windowGeometry(const QString& window) {
     return {x, y, width, height};
 }
 
+bool windowGrowsTaller(const QString& window, int height, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    // Each look starts an xdotool: a pause between looks leaves the cores to the program under test.
+    while (windowGeometry(window).height() <= height) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        settle(100);
+    }
+    return true;
+}
+
 bool waitForTitleEnding(const QString& window, const QString& end, QString& title, int timeoutMs) {
     return waitFor(
         [&] {

@@ -72,6 +72,10 @@ bool startProgram(QProcess& program, const QProcessEnvironment& environment, con
 // The window's place and size on the screen (xdotool's geometry); empty when it is unknown.
 QRect windowGeometry(const QString& window);
 
+// Waits up to timeoutMs for the window to grow taller than height, as a pop-up does when its list of
+// results comes from work in the background; false when it never did.
+bool windowGrowsTaller(const QString& window, int height, int timeoutMs = 20000);
+
 // Waits up to timeoutMs for the window's title to end in end; the last title read goes to title.
 bool waitForTitleEnding(const QString& window, const QString& end, QString& title, int timeoutMs = 10000);
 
