@@ -330,6 +330,24 @@ QRect windowGeometry(const QString& window) {
     return {x, y, width, height};
 }
 
+bool windowGrowsTaller(const QString& window, int height, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    int last = 0;
+    int sameLooks = 0;
+    // Each look starts an xdotool: a pause between looks leaves the cores to the program under test.
+    while (true) {
+        const int now = windowGeometry(window).height();
+        sameLooks = now > height && now == last ? sameLooks + 1 : 0;
+        last = now;
+        if (sameLooks == 5)
+            return true;
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        settle(100);
+    }
+}
+
 bool waitForTitleEnding(const QString& window, const QString& end, QString& title, int timeoutMs) {
     return waitFor(
         [&] {

@@ -73,6 +73,12 @@ bool startProgram(QProcess& program, const QProcessEnvironment& environment, con
 // The window's place and size on the screen (xdotool's geometry); empty when it is unknown.
 QRect windowGeometry(const QString& window);
 
+// Waits up to timeoutMs for the window to grow taller than height, as a pop-up does when its list of
+// results comes from work in the background, and to keep its new height for half a second: rows may come
+// in more than one batch, and a list shown for earlier typing stays until the newer one comes. False when
+// it never did.
+bool windowGrowsTaller(const QString& window, int height, int timeoutMs = 20000);
+
 // Waits up to timeoutMs for the window's title to end in end; the last title read goes to title.
 bool waitForTitleEnding(const QString& window, const QString& end, QString& title, int timeoutMs = 10000);
 

@@ -63,9 +63,12 @@ TEST(LookUpCheck, FiltersPathsAndFoundFilesInTheRealProgram) {
     // A name found on the computer opens its folder with the file selected.
     ASSERT_TRUE(pressKey("ctrl+f"));
     ASSERT_TRUE(focusWindowNamed("Look Up"));
+    const QString lookUp = visibleWindowNamed("Look Up");
+    const int emptyHeight = windowGeometry(lookUp).height();
+    ASSERT_GT(emptyHeight, 0);
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "report-q"}));
-    // The search runs over the files in the background; nothing outside the program shows its results came.
-    settle(1500);
+    // The search runs over the files in the background; the bar grows to show the rows it found.
+    ASSERT_TRUE(windowGrowsTaller(lookUp, emptyHeight)) << "no result showed within 20 s";
     saveScreenshot("lookup.png");
     ASSERT_TRUE(pressKey("Down"));
     ASSERT_TRUE(pressKey("Return"));
