@@ -40,13 +40,27 @@ private:
     std::string m_path;
 };
 
-// Reads a whole file; empty when it cannot be read.
+// Reads a whole file; empty when it cannot be read. Sized from the file first, so that large files are read
+// in one piece instead of through a doubling buffer; whatever follows that size (a file that grew, or one
+// such as those of /proc that tells no size) is read on.
 inline std::string readFile(const std::string& path) {
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream bytes;
-    if (stream)
-        bytes << stream.rdbuf();
-    return std::move(bytes).str();
+    std::ifstream stream(path, std::ios::binary | std::ios::ate);
+    if (!stream)
+        return {};
+    std::string bytes;
+    const auto size = stream.tellg();
+    stream.seekg(0);
+    if (size > 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        stream.read(bytes.data(), size);
+        bytes.resize(static_cast<std::size_t>(stream.gcount()));
+    }
+    if (stream) {
+        std::ostringstream rest;
+        rest << stream.rdbuf();
+        bytes += std::move(rest).str();
+    }
+    return bytes;
 }
 
 } // namespace tovra::test
