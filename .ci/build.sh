@@ -52,6 +52,10 @@ tovra_build() {
         targets+=(--target "$target")
     done
     cmake -S . -B "$build" -G Ninja "${options[@]}" >/dev/null
-    cmake --build "$build" -j "$jobs" "${targets[@]}"
+    # glibc's malloc asks the kernel for transparent huge pages for the compilers' memory: where the kernel
+    # gives them on request (madvise), a cold clang build takes a sixth less time, most of it page faults (the
+    # sanitizer build on two cores 450 s instead of 537); GCC, which takes most of its memory with mmap, gains
+    # little. Elsewhere, and with an older glibc, it does nothing.
+    GLIBC_TUNABLES=${GLIBC_TUNABLES:-glibc.malloc.hugetlb=1} cmake --build "$build" -j "$jobs" "${targets[@]}"
     tovra_build_dir=$build
 }
