@@ -396,6 +396,13 @@ void MutableListModelImpl::loadCompleted(const std::shared_ptr<const FilePointer
     }
     m_handler->folderLoading(name, true);
     const auto& error = std::get<TovraError>(outcome);
+    if (m_state.data) {
+        // A folder that cannot be listed (one the user may not read) is not shown as an empty one: the pane
+        // stays on the folder it shows and says why it did not move.
+        m_handler->showFolderLoadingError(error.description());
+        runDeferredRefresh();
+        return;
+    }
     const auto* resolved = dynamic_cast<const ResolvedFilePointer*>(ptr.get());
     File file = resolved ? resolved->file : EmptyFileSystem::shared()->get(ptr->path());
     applyLoadedFolder(

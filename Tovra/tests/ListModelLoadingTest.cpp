@@ -205,6 +205,31 @@ TEST(FolderLoading, AnErrorWhileListingShowsNothingPartial) {
     }
 }
 
+TEST(FolderLoading, AFolderThatCannotBeReadIsNotShownAsAnEmptyOne) {
+    // A folder of mode 0000 as an ordinary user: listing it fails with EACCES (also where tests run as root).
+    ModelFixture f;
+    f.fs->addFile("/home/notes.txt");
+    f.fs->addFile("/home/locked/secret.txt");
+    f.fs->failOn(TestOperation::getChildren, "/home/locked", TovraError::posix(EACCES));
+    f.loadAndSettle("/home");
+    ASSERT_EQ(f.rows(), (Calls{"..", "locked", "notes.txt"}));
+    f.model->setCurrentIndex(2);
+    f.takeCalls();
+
+    f.loadAndSettle("/home/locked");
+    // The pane stays on the folder it showed, rows and cursor as they were, and says why.
+    EXPECT_EQ(f.model->folder()->path(), Path::get("/home"));
+    EXPECT_EQ(f.rows(), (Calls{"..", "locked", "notes.txt"}));
+    EXPECT_EQ(f.model->currentIndex(), 2);
+    EXPECT_EQ(f.takeCalls(), (Calls{"loading locked", "loading locked done", "error Permission denied"}));
+
+    // Readable again, the same load goes in.
+    f.fs->clearFailures();
+    f.loadAndSettle("/home/locked");
+    EXPECT_EQ(f.model->folder()->path(), Path::get("/home/locked"));
+    EXPECT_EQ(f.rows(), (Calls{"..", "secret.txt"}));
+}
+
 // A folder /d listing a, b and c whose listing ended before the folder's end, as a damaged archive's does.
 class IncompleteListingFileSystem final : public ReadOnlyFileSystem {
 public:
