@@ -536,11 +536,16 @@ void MutableListModelImpl::applyCalculatedState(const ApplicationTask& task, boo
     m_showsProvisional = false;
     m_provisionalTouched = false;
     endDeferredLoading();
+    // A refresh of a folder deleted meanwhile lists its nearest existing ancestor, applied as a refresh; for
+    // the handlers (window title, tab, terminal, history) the pane has moved all the same.
+    const bool moved =
+        isSameLocation && m_state.data && state.data && m_state.data->folder.file != state.data->folder.file;
     m_state = std::move(state);
     const auto folder = m_state.data;
     m_handler->modelChanged(true, true, !isSameLocation);
     m_watcher.watch(*folder, m_configuration.useFileWatcher);
-    m_handler->folderApplied(*folder, isSameLocation, static_cast<std::int64_t>(folder->children.size()));
+    m_handler->folderApplied(*folder, isSameLocation && !moved,
+                             static_cast<std::int64_t>(folder->children.size()));
     // The block waits for a refresh deferred until now.
     if (runDeferredRefresh())
         return;

@@ -394,6 +394,11 @@ TEST_F(WatchedFolder, DeletingTheFolderListsItsParent) {
     ASSERT_TRUE(platform::MainQueue::shared().runUntil(
         [&] { return !m.model->isBusy() && m.model->folder()->path() == Path::get(m.tmp.path()); }, 20s));
     EXPECT_TRUE(m.errors().empty());
+    // The handlers hear of a new location: the window title and the tab follow the pane to the parent.
+    const auto applied = std::find_if(m.handler->calls.begin(), m.handler->calls.end(),
+                                      [](const std::string& call) { return call.starts_with("applied "); });
+    ASSERT_NE(applied, m.handler->calls.end());
+    EXPECT_TRUE(applied->starts_with("applied " + m.tmp.path() + " new ")) << *applied;
     // The parent's watcher starts on the global queue with this test's file events: let it finish.
     EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return m.model->isWatching(); }, 20s));
 }
