@@ -4,9 +4,12 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/UI/LocalFileDevice.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QSet>
 #include <cmath>
+#include <memory>
+#include <string>
 
 namespace tovra {
 
@@ -16,6 +19,17 @@ namespace {
 constexpr std::size_t maxPixmaps = 4096;
 constexpr double themeIconSide = 16;
 
+// Pictures the program ships (the colour-tag dots) are Qt resources, which only Qt's own file engine opens;
+// every other path is a file on disk, opened by its bytes.
+std::unique_ptr<QIODevice> openImage(const std::string& path) {
+    if (!path.starts_with(":/"))
+        return openLocalFileDevice(path);
+    auto resource = std::make_unique<QFile>(QString::fromStdString(path));
+    if (!resource->open(QIODevice::ReadOnly))
+        return nullptr;
+    return resource;
+}
+
 } // namespace
 
 IconPixmapCache::IconPixmapCache(Environment environment) : m_environment(std::move(environment)) {}
@@ -23,7 +37,7 @@ IconPixmapCache::IconPixmapCache(Environment environment) : m_environment(std::m
 IconPixmapCache::Environment IconPixmapCache::standardEnvironment() {
     return {
         [](const std::string& path) {
-            const auto file = openLocalFileDevice(path);
+            const auto file = openImage(path);
             if (!file)
                 return QImage();
             QImageReader reader(file.get());

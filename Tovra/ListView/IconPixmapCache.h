@@ -29,7 +29,7 @@ namespace tovra {
 class IconPixmapCache final {
 public:
     struct Environment {
-        // Reads an image file; called on the background queue.
+        // Reads an image file (a path on disk, or a Qt resource ":/…"); called on the background queue.
         std::function<QImage(const std::string& path)> readImage;
         // The icon theme's icon of a name; a null icon when the theme has none.
         std::function<QIcon(const QString& name)> themeIcon;

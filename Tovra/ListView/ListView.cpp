@@ -2,6 +2,7 @@
 
 #include "Tovra/Config/FilesConfiguration.h"
 #include "Tovra/Config/TableConfiguration.h"
+#include "Tovra/ListView/IconPixmapCache.h"
 #include "Tovra/ListView/ListViewDataSource.h"
 #include "Tovra/ListView/ListViewDelegate.h"
 #include "Tovra/ListView/PrepareDragDropTask.h"
@@ -98,6 +99,8 @@ ListView::ListView(QWidget* parent)
     // A resize repaints only what it uncovers; layouts that reflow ask for more themselves.
     setAttribute(Qt::WA_StaticContents);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Image icons are read in the background and draw nothing until then.
+    m_imageListener = IconPixmapCache::shared().addImageListener([this] { update(); });
 }
 
 ListView::~ListView() = default;

@@ -4,6 +4,7 @@
 #include "Tovra/ListView/ListDragDrop.h"
 #include "Tovra/UI/InputEvent.h"
 #include "TovraApi/Configuration/ConfigurationListener.h"
+#include "TovraApi/Util/Disposable.h"
 
 #include <QWidget>
 #include <functional>
@@ -132,6 +133,8 @@ private:
     std::shared_ptr<AsyncTaskQueue> m_taskQueue;
     std::unique_ptr<DisplayMode> m_displayMode;
     std::shared_ptr<DisplayModeListViewDataProvider> m_dataProvider;
+    // Redraws once an image icon (a colour-tag dot, a plug-in's picture) has been read.
+    std::unique_ptr<Disposable> m_imageListener;
     InputEventAdapter m_inputEvents;
     bool m_isFocused = false;
     std::optional<QPointF> m_mouseDownLocation;

@@ -56,14 +56,18 @@ PreviewPanel::PreviewPanel() : QWidget(nullptr, Qt::Tool) {
 }
 
 void PreviewPanel::setController(ListView* list) {
-    if (m_controller == list)
+    // A shown panel follows its list's cursor. A hidden one follows nothing: a list taking it again (F3
+    // after the cursor moved or the folder changed) starts from its current row, never the one shown before.
+    if (m_controller == list && isVisible())
         return;
-    if (m_controller)
+    if (m_controller && m_controller != list)
         m_controller->endPreviewPanelControl(*this);
     m_controller = list;
+    m_currentIndex = -1;
     if (list)
         list->beginPreviewPanelControl(*this);
-    reload();
+    if (m_currentIndex < 0)
+        load();
 }
 
 void PreviewPanel::setCurrentIndex(std::int64_t index) {

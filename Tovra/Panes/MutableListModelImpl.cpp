@@ -396,6 +396,13 @@ void MutableListModelImpl::loadCompleted(const std::shared_ptr<const FilePointer
     }
     m_handler->folderLoading(name, true);
     const auto& error = std::get<TovraError>(outcome);
+    if (m_state.data) {
+        // A folder that cannot be listed (one the user may not read) is not shown as an empty one: the pane
+        // stays on the folder it shows and says why it did not move.
+        m_handler->showFolderLoadingError(error.description());
+        runDeferredRefresh();
+        return;
+    }
     const auto* resolved = dynamic_cast<const ResolvedFilePointer*>(ptr.get());
     File file = resolved ? resolved->file : EmptyFileSystem::shared()->get(ptr->path());
     applyLoadedFolder(
@@ -529,11 +536,16 @@ void MutableListModelImpl::applyCalculatedState(const ApplicationTask& task, boo
     m_showsProvisional = false;
     m_provisionalTouched = false;
     endDeferredLoading();
+    // A refresh of a folder deleted meanwhile lists its nearest existing ancestor, applied as a refresh; for
+    // the handlers (window title, tab, terminal, history) the pane has moved all the same.
+    const bool moved =
+        isSameLocation && m_state.data && state.data && m_state.data->folder.file != state.data->folder.file;
     m_state = std::move(state);
     const auto folder = m_state.data;
     m_handler->modelChanged(true, true, !isSameLocation);
     m_watcher.watch(*folder, m_configuration.useFileWatcher);
-    m_handler->folderApplied(*folder, isSameLocation, static_cast<std::int64_t>(folder->children.size()));
+    m_handler->folderApplied(*folder, isSameLocation && !moved,
+                             static_cast<std::int64_t>(folder->children.size()));
     // The block waits for a refresh deferred until now.
     if (runDeferredRefresh())
         return;

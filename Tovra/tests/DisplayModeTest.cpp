@@ -3,10 +3,13 @@
 #include "Tovra/ListView/TableColumn.h"
 #include "Tovra/ListView/TableColumnText.h"
 #include "Tovra/ListView/TableDisplayMode.h"
+#include "Tovra/Panes/ColorTag.h"
+#include "Tovra/Panes/CoreLazyDataProvider.h"
 #include "Tovra/tests/DisplayModeFixtures.h"
 #include "Tovra/tests/RecordingPaintDevice.h"
 #include "Tovra/tests/WidgetApplication.h"
 #include "TovraApi/Plugins/Metrics.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
 
 #include <QImage>
 #include <QPainter>
@@ -562,6 +565,34 @@ TEST(TableDisplayModeTest, StatusIconsAtTheEndOfTheName) {
     f.setStatusIcons({Icon::imagePath("/32x32.png"), Icon::themeName("no-such-colour"),
                       Icon::imagePath("/300x10.png"), Icon::themeName("red")});
     EXPECT_EQ(f.record(*f.table()).pixmaps, (std::vector<QRectF>{{259, 0, 22, 22}}));
+}
+
+TEST(TableDisplayModeTest, ColourTagDotsOfATaggedFileDrawnThroughTheStandardReader) {
+    TableCellsFixture f;
+    // The program's own reader (the dots are Qt resources), run at once.
+    test::ImmediateQueue queue;
+    auto reader = IconPixmapCache::standardEnvironment();
+    reader.background = &queue;
+    reader.main = &queue;
+    IconPixmapCache pixmaps(std::move(reader));
+    auto environment = f.environment();
+    environment.pixmaps = &pixmaps;
+
+    auto local = test::TestFileSystem::make({.isLocal = true});
+    auto node = test::TestFileNode::file("x");
+    const std::string tags = "Red,Work,Blue,Green"; // the last three count; Work is no colour
+    node.attributes["user.xdg.tags"] = std::vector<std::uint8_t>(tags.begin(), tags.end());
+    local->add("/tagged", node);
+    CoreLazyDataProvider provider;
+    f.setStatusIcons(provider.statusIcons(
+        local->file("/tagged").readInfo(FileInfoFields::stat | FileInfoFields::darwinAttributes)));
+
+    TableDisplayMode mode(f.pane, f.view, environment);
+    const QImage image = f.paint(mode);
+    // Blue at the end of the name (265-281), Green before it (248-264), nothing before those.
+    EXPECT_EQ(pixel(image, 273, 9).rgb(), color(ColorTag::blue).rgb());
+    EXPECT_EQ(pixel(image, 256, 9).rgb(), color(ColorTag::green).rgb());
+    EXPECT_NE(pixel(image, 239, 9).rgb(), color(ColorTag::red).rgb());
 }
 
 TEST(TableDisplayModeTest, ColumnsWiderThanTheListLeaveNoRoomForTheName) {

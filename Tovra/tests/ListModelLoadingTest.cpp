@@ -205,6 +205,31 @@ TEST(FolderLoading, AnErrorWhileListingShowsNothingPartial) {
     }
 }
 
+TEST(FolderLoading, AFolderThatCannotBeReadIsNotShownAsAnEmptyOne) {
+    // A folder of mode 0000 as an ordinary user: listing it fails with EACCES (also where tests run as root).
+    ModelFixture f;
+    f.fs->addFile("/home/notes.txt");
+    f.fs->addFile("/home/locked/secret.txt");
+    f.fs->failOn(TestOperation::getChildren, "/home/locked", TovraError::posix(EACCES));
+    f.loadAndSettle("/home");
+    ASSERT_EQ(f.rows(), (Calls{"..", "locked", "notes.txt"}));
+    f.model->setCurrentIndex(2);
+    f.takeCalls();
+
+    f.loadAndSettle("/home/locked");
+    // The pane stays on the folder it showed, rows and cursor as they were, and says why.
+    EXPECT_EQ(f.model->folder()->path(), Path::get("/home"));
+    EXPECT_EQ(f.rows(), (Calls{"..", "locked", "notes.txt"}));
+    EXPECT_EQ(f.model->currentIndex(), 2);
+    EXPECT_EQ(f.takeCalls(), (Calls{"loading locked", "loading locked done", "error Permission denied"}));
+
+    // Readable again, the same load goes in.
+    f.fs->clearFailures();
+    f.loadAndSettle("/home/locked");
+    EXPECT_EQ(f.model->folder()->path(), Path::get("/home/locked"));
+    EXPECT_EQ(f.rows(), (Calls{"..", "secret.txt"}));
+}
+
 // A folder /d listing a, b and c whose listing ended before the folder's end, as a damaged archive's does.
 class IncompleteListingFileSystem final : public ReadOnlyFileSystem {
 public:
@@ -369,6 +394,11 @@ TEST_F(WatchedFolder, DeletingTheFolderListsItsParent) {
     ASSERT_TRUE(platform::MainQueue::shared().runUntil(
         [&] { return !m.model->isBusy() && m.model->folder()->path() == Path::get(m.tmp.path()); }, 20s));
     EXPECT_TRUE(m.errors().empty());
+    // The handlers hear of a new location: the window title and the tab follow the pane to the parent.
+    const auto applied = std::find_if(m.handler->calls.begin(), m.handler->calls.end(),
+                                      [](const std::string& call) { return call.starts_with("applied "); });
+    ASSERT_NE(applied, m.handler->calls.end());
+    EXPECT_TRUE(applied->starts_with("applied " + m.tmp.path() + " new ")) << *applied;
     // The parent's watcher starts on the global queue with this test's file events: let it finish.
     EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return m.model->isWatching(); }, 20s));
 }

@@ -622,6 +622,39 @@ TEST(PreviewPanelTest, ShowsTheControllingListsRowsAndSendsItsKeysThere) {
     EXPECT_EQ(panel.controller(), nullptr);
 }
 
+TEST(PreviewPanelTest, TakenAgainAfterHidingShowsTheListsCurrentRowNotAnEarlierFile) {
+    ListFixture fixture(0);
+    fixture.source->items.push_back(localItem(fixture.temp.write("notes.txt", "earlier text")));
+    fixture.source->current = 0;
+    PreviewPanel& panel = PreviewPanel::shared();
+    ASSERT_FALSE(panel.isVisible());
+    panel.setController(fixture.list);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.shownText() == "earlier text"; }, 10000));
+
+    // While the panel is hidden the list goes to another folder whose row at the same index is a dangling
+    // link, then the same list takes the panel again (F3).
+    const std::string link = fixture.temp / "dangling";
+    std::filesystem::create_symlink(fixture.temp / "missing", link);
+    fixture.source->items = {localItem(link)};
+    const std::uint64_t loaded = panel.loadedGeneration();
+    panel.setController(fixture.list);
+    EXPECT_EQ(panel.currentIndex(), 0);
+    EXPECT_EQ(panel.shownName(), "dangling");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.loadedGeneration() > loaded; }, 10000));
+    EXPECT_EQ(panel.shownName(), "dangling");
+    EXPECT_TRUE(panel.shownText().isEmpty());
+    EXPECT_TRUE(panel.shownImage().isNull());
+
+    // The cursor moved while hidden: the panel takes the list's row, not the index it showed.
+    fixture.source->items.push_back(localItem(fixture.temp.write("later.txt", "later text")));
+    fixture.source->current = 1;
+    panel.setController(fixture.list);
+    EXPECT_EQ(panel.currentIndex(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.shownText() == "later text"; }, 10000));
+    EXPECT_EQ(panel.shownName(), "later.txt");
+    panel.setController(nullptr);
+}
+
 TEST(PreviewPanelTest, ShowsFilesWhoseNamesAreNotUtf8) {
     ListFixture fixture(0);
     QImage picture(6, 4, QImage::Format_RGB32);

@@ -28,6 +28,34 @@ QString windowTitled(const QString& title) {
         .trimmed();
 }
 
+// Whether a window of the program other than the known ones (its alert) has been painted.
+bool alertPainted(const QProcess& program, const QStringList& known) {
+    const QStringList windows =
+        xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
+            .split('\n', Qt::SkipEmptyParts);
+    for (const QString& window : windows) {
+        if (known.contains(window.trimmed()))
+            continue;
+        const QRect frame = windowGeometry(window.trimmed());
+        if (frame.width() < 20 || frame.height() < 20)
+            continue;
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        // Unpainted, it is all black; painted, its ground is not, and its text stands out from it.
+        int samples = 0, black = 0, lightest = 0, darkest = 255;
+        for (int y = frame.top(); y <= frame.bottom(); y += 2)
+            for (int x = frame.left(); x <= frame.right(); x += 2) {
+                const QColor colour = screen.pixelColor(x, y);
+                ++samples;
+                black += colour.rgb() == QColor(Qt::black).rgb();
+                lightest = std::max(lightest, colour.lightness());
+                darkest = std::min(darkest, colour.lightness());
+            }
+        if (black < samples / 10 && lightest - darkest > 100)
+            return true;
+    }
+    return false;
+}
+
 bool typeText(const QString& text) {
     return xdotool({"type", "--delay", "40", text});
 }
@@ -69,11 +97,24 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
     EXPECT_EQ(test::readFile(root / conf).find("keyBindings"), 0u) << "the user's text comes first";
     saveScreenshot("preferences.png");
 
-    // A stray quote: closing asks, Return ("Cancel and Fix") keeps the window and writes nothing.
+    // An alert is mapped before its first paint (an X window shows black until then): each screenshot
+    // waits for it to be painted.
+    const auto alertShown = [&] { return alertPainted(program, {mainWindow, preferences}); };
+    // A stray quote: Ctrl+S says so in an alert with one button, Close, and writes nothing.
     const std::string saved = test::readFile(root / conf);
     ASSERT_TRUE(typeText("\""));
+    ASSERT_TRUE(pressKey("ctrl+s"));
+    ASSERT_TRUE(programWindowsBecome(program, 3)) << "no alert on saving";
+    EXPECT_TRUE(waitFor(alertShown, 10000)) << "the alert was never painted";
+    saveScreenshot("preferences-save-alert.png");
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(programWindowsBecome(program, 2));
+    EXPECT_EQ(test::readFile(root / conf), saved);
+    // Closing asks, Return ("Cancel and Fix") keeps the window and writes nothing.
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", preferences}));
     ASSERT_TRUE(pressKey("ctrl+w"));
     ASSERT_TRUE(programWindowsBecome(program, 3)) << "no alert";
+    EXPECT_TRUE(waitFor(alertShown, 10000)) << "the alert was never painted";
     saveScreenshot("preferences-alert.png");
     ASSERT_TRUE(pressKey("Return"));
     ASSERT_TRUE(programWindowsBecome(program, 2));
