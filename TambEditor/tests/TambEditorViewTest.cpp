@@ -1,5 +1,6 @@
 #include "TambEditor/Views/TambEditorView.h"
 
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -11,7 +12,10 @@ TEST(TambEditorView, SetUp) {
     const QFont font = editor.font();
     EXPECT_EQ(font.pixelSize(), 12);
     EXPECT_EQ(font.weight(), QFont::Medium);
-    EXPECT_TRUE(font.fixedPitch() || QFontInfo(font).fixedPitch());
+    // Every character takes one width (fontconfig does not mark every mono-spaced font so).
+    const QFontMetricsF metrics(font);
+    for (const QChar c : QStringLiteral("Wm."))
+        EXPECT_EQ(metrics.horizontalAdvance(c), metrics.horizontalAdvance(u'i')) << QString(c).toStdString();
     EXPECT_EQ(editor.textView()->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_EQ(editor.textView()->document()->documentMargin(), 2);
 }

@@ -4,6 +4,7 @@
 #include "Tovra/ListView/IconCache.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/File.h"
+#include "TovraApi/FileModel/LazyData.h"
 
 #include <unordered_set>
 
@@ -72,13 +73,9 @@ LazyPaneStateImpl LazyPaneStateManagerImpl::load(const Environment& environment,
         if (!haveIcon && environment.icons)
             item.icon = environment.icons->genericIcon(info);
 
-        for (const auto& provider : environment.providers) {
-            auto icons = provider->statusIcons(info);
-            item.icons.insert(item.icons.end(), std::make_move_iterator(icons.begin()),
-                              std::make_move_iterator(icons.end()));
-            if (const auto index = provider->highlightingIndex(info))
-                item.highlighting = *index;
-        }
+        const auto extras = LazyData::collect(environment.providers, info);
+        item.icons = extras->images();
+        item.highlighting = extras->highlightingColorIndex().value_or(item.highlighting);
 
         if (info.isSymbolicLink()) {
             try {

@@ -3,7 +3,7 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Tovra/ListView/AccountNames.h"
 #include "Tovra/ListView/LazyPaneStateImpl.h"
-#include "TovraApi/UI/LazyDataProvider.h"
+#include "TovraApi/FileModel/LazyDataProvider.h"
 #include "TovraApi/UI/ListModelItem.h"
 
 #include <functional>
@@ -34,7 +34,7 @@ public:
 //  1. main thread: requestItemState packs rows, snapshot and the store into one job on the background queue.
 //  2. background: the job copies the snapshot and fills the rows in it: owner and group names (each id
 //     looked up once per snapshot), the file's icon (or the icon cache's generic one), the providers'
-//     status icons and highlighting (the last provider that answers wins) and a link's target.
+//     images and highlighting (the last provider that answers wins) and a link's target.
 //  3. main thread: the filled copy replaces the whole state when its stamp is still the current one, and
 //     resultApplied runs; a result of an older generation is dropped without any other effect.
 // Several jobs may run at once; a result built from an older snapshot of the same generation removes rows

@@ -1,6 +1,5 @@
 #include "Tovra/ListView/TableColumn.h"
 
-#include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/DateAddedFileComparator.h"
 #include "TovraApi/FileModel/DateCreatedFileComparator.h"
 #include "TovraApi/FileModel/DateModifiedFileComparator.h"
@@ -186,13 +185,6 @@ std::shared_ptr<const FileComparator> TableColumnManager::ordering(std::string_v
         if (auto comparator = found->comparator())
             return comparator;
     return NameFileComparator::instance();
-}
-
-std::string errorText(const std::exception_ptr& error, const std::optional<std::string>& message) {
-    if (!error)
-        return message.value_or(std::string());
-    const std::string description = TovraError::from(error).description() + ".";
-    return message ? *message + "\n" + description : description;
 }
 
 } // namespace tovra

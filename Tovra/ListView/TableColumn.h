@@ -2,9 +2,7 @@
 
 #include "TovraApi/Plugins/Service.h"
 
-#include <exception>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,9 +42,5 @@ public:
     // for an id that names no column (the default "fileName") or a column that cannot order.
     std::shared_ptr<const FileComparator> ordering(std::string_view id) const;
 };
-
-// The text of an alert about error (null for none) and message: the message, a line break and the
-// error's description with a full stop; either part alone; empty for neither.
-std::string errorText(const std::exception_ptr& error, const std::optional<std::string>& message);
 
 } // namespace tovra

@@ -45,7 +45,7 @@ bool isExecutableFile(const FileInfo& info) {
 
 } // namespace
 
-std::vector<Icon> CoreLazyDataProvider::statusIcons(const FileInfo& info) {
+std::vector<Icon> CoreLazyDataProvider::images(const FileInfo& info) {
     if (!info.fileSystem()->isLocal())
         return {};
     const auto names = tagNames(info);
@@ -59,7 +59,7 @@ std::vector<Icon> CoreLazyDataProvider::statusIcons(const FileInfo& info) {
     return dots;
 }
 
-std::optional<std::int64_t> CoreLazyDataProvider::highlightingIndex(const FileInfo& info) {
+std::optional<std::int64_t> CoreLazyDataProvider::highlightingColorIndex(const FileInfo& info) {
     using Index = ThemeHighlighting::Index;
     if (info.fileSystem()->isLocal() && isExecutableFile(info))
         return Index::executable.rawIndex;

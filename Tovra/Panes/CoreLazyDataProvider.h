@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TovraApi/Core/CoreComponent.h"
-#include "TovraApi/UI/LazyDataProvider.h"
+#include "TovraApi/FileModel/LazyDataProvider.h"
 
 namespace tovra {
 
@@ -11,8 +11,8 @@ namespace tovra {
 // Called on the lazy loader's background queue.
 class CoreLazyDataProvider final : public LazyDataProvider, public CoreComponent {
 public:
-    std::vector<Icon> statusIcons(const FileInfo& info) override;
-    std::optional<std::int64_t> highlightingIndex(const FileInfo& info) override;
+    std::vector<Icon> images(const FileInfo& info) override;
+    std::optional<std::int64_t> highlightingColorIndex(const FileInfo& info) override;
 };
 
 } // namespace tovra

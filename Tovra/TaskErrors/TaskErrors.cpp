@@ -4,18 +4,19 @@
 
 namespace tovra {
 
+std::string errorText(const std::exception_ptr& error, const std::optional<std::string>& message) {
+    if (!error)
+        return message.value_or(std::string());
+    std::string description = TovraError::from(error).description();
+    if (description.empty() || description.back() != '.')
+        description += '.';
+    return message ? *message + "\n" + description : description;
+}
+
 std::string informativeTextWithFullPath(const std::exception_ptr& error,
                                         const std::optional<std::string>& description,
                                         const std::optional<Path>& path) {
-    std::string text;
-    if (description)
-        text = *description;
-    if (error) {
-        auto errorText = TovraError::from(error).description();
-        if (errorText.empty() || errorText.back() != '.')
-            errorText += '.';
-        text = description ? text + "\n" + errorText : errorText;
-    }
+    std::string text = errorText(error, description);
     if (path)
         text = text.empty() ? "Full path: " + path->rawValue() : text + "\n\nFull path: " + path->rawValue();
     return text;

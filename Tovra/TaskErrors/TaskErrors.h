@@ -25,6 +25,9 @@
 
 namespace tovra {
 
+// The text of an alert about error (null for none) and message: the message, a line break and the error's
+// description with a final "." (added unless it ends with one); either part alone; empty for neither.
+std::string errorText(const std::exception_ptr& error, const std::optional<std::string>& message);
 // The informative text of a task-error alert: the description, the error's description with a final
 // "." (on a line of its own after a description), then a blank line and "Full path: " with the path;
 // each part only when given.

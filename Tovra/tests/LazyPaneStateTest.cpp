@@ -46,8 +46,8 @@ public:
 class Provider final : public LazyDataProvider {
 public:
     Provider(std::string icon, std::optional<std::int64_t> index) : m_icon(std::move(icon)), m_index(index) {}
-    std::vector<Icon> statusIcons(const FileInfo&) override { return {Icon::themeName(m_icon)}; }
-    std::optional<std::int64_t> highlightingIndex(const FileInfo&) override { return m_index; }
+    std::vector<Icon> images(const FileInfo&) override { return {Icon::themeName(m_icon)}; }
+    std::optional<std::int64_t> highlightingColorIndex(const FileInfo&) override { return m_index; }
 
 private:
     std::string m_icon;

@@ -47,8 +47,8 @@ TEST(ColorTagTest, TheLastThreeTagsOfALocalFileShowTheirColours) {
         std::vector<Icon> expected;
         for (const ColorTag tag : c.dots)
             expected.push_back(dotIcon(tag));
-        EXPECT_EQ(provider.statusIcons(infoOf(*local, "/file")), expected) << c.what;
-        EXPECT_TRUE(provider.statusIcons(infoOf(*archive, "/file")).empty()) << "not local: " << c.what;
+        EXPECT_EQ(provider.images(infoOf(*local, "/file")), expected) << c.what;
+        EXPECT_TRUE(provider.images(infoOf(*archive, "/file")).empty()) << "not local: " << c.what;
     }
 }
 
@@ -97,8 +97,9 @@ TEST(HighlightingTest, ExecutablesOnTheLocalDiskThenLinksThenFolders) {
     };
     CoreLazyDataProvider provider;
     for (const auto& c : cases) {
-        EXPECT_EQ(provider.highlightingIndex(infoOf(*local, c.path)), c.local) << c.path;
-        EXPECT_EQ(provider.highlightingIndex(infoOf(*other, c.path)), c.other) << "not local: " << c.path;
+        EXPECT_EQ(provider.highlightingColorIndex(infoOf(*local, c.path)), c.local) << c.path;
+        EXPECT_EQ(provider.highlightingColorIndex(infoOf(*other, c.path)), c.other)
+            << "not local: " << c.path;
     }
 }
 

@@ -1,7 +1,6 @@
 #include "Tovra/ListView/TableColumn.h"
 
 #include "Tovra/tests/ListModelFixtures.h"
-#include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/FileComparator.h"
 #include "TovraApi/Plugins/Metrics.h"
 #include "TovraApi/UI/ListModelItem.h"
@@ -110,14 +109,6 @@ TEST(TableColumnTest, CellTexts) {
             cells.push_back(column->cellText(c.item, metrics));
         EXPECT_EQ(cells, c.cells) << c.what;
     }
-}
-
-TEST(TableColumnTest, ErrorText) {
-    const auto error = std::make_exception_ptr(TovraError("test", 2, "No such file"));
-    EXPECT_EQ(errorText(error, "Could not open x"), "Could not open x\nNo such file.");
-    EXPECT_EQ(errorText(error, std::nullopt), "No such file.");
-    EXPECT_EQ(errorText(nullptr, "Only a message"), "Only a message");
-    EXPECT_EQ(errorText(nullptr, std::nullopt), "");
 }
 
 } // namespace

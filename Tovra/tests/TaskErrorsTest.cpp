@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace tovra {
@@ -101,6 +102,17 @@ protected:
     std::shared_ptr<ScriptedAlertPresenter> alerts = std::make_shared<ScriptedAlertPresenter>();
     std::shared_ptr<ScriptedConflictPresenter> conflicts = std::make_shared<ScriptedConflictPresenter>();
 };
+
+TEST(TaskErrorTextTest, ErrorText) {
+    const auto error = std::make_exception_ptr(TovraError("test", 2, "No such file"));
+    EXPECT_EQ(errorText(error, "Could not open x"), "Could not open x\nNo such file.");
+    EXPECT_EQ(errorText(error, std::nullopt), "No such file.");
+    EXPECT_EQ(errorText(nullptr, "Only a message"), "Only a message");
+    EXPECT_EQ(errorText(nullptr, std::nullopt), "");
+    // Other errors are taken as a TovraError.
+    EXPECT_EQ(errorText(std::make_exception_ptr(std::system_error(ENOENT, std::generic_category())), "Open"),
+              "Open\nNo such file or directory.");
+}
 
 TEST(TaskErrorTextTest, InformativeTextWithFullPath) {
     const auto error = std::make_exception_ptr(TovraError::posix(ENOENT));

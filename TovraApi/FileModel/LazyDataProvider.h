@@ -10,7 +10,8 @@
 
 namespace tovra {
 
-// Supplies the decorations of a list row, computed lazily for each visible item.
+// Supplies the decorations of a list row, computed lazily for each visible item. Both operations are
+// called on a background thread, possibly for several rows at once.
 class LazyDataProvider : public Extension {
 public:
     ExtensionType extensionType() const override { return extensionTypeOf<LazyDataProvider>(); }

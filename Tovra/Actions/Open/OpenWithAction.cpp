@@ -6,11 +6,13 @@
 #include "Tovra/Actions/Open/ShowAllApplicationsOpenWithHandler.h"
 #include "Tovra/Popups/ApplicationIcon.h"
 #include "Tovra/Popups/SmartMenu.h"
+#include "Tovra/TaskErrors/TaskErrors.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/FileSystemContributor.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/UI/ActionContext.h"
+#include "TovraApi/UI/AlertButtonSet.h"
 #include "TovraApi/UI/Alerts.h"
 #include "TovraApi/UI/MenuAdditions.h"
 #include "TovraApi/UI/MutableListModel.h"
@@ -22,6 +24,7 @@
 
 #include <QIcon>
 #include <QMenu>
+#include <QMessageBox>
 #include <QWidget>
 #include <map>
 #include <set>
@@ -64,7 +67,9 @@ OpenWithAction::Environment OpenWithAction::Environment::standard(
         },
         FileCaching::copying(FileActionEnvironment::standard()),
         [](const std::exception_ptr& error, const QString& message) {
-            const auto alert = Alerts::makeError(error, message);
+            const auto alert =
+                Alerts::make(QMessageBox::Critical, message,
+                             QString::fromStdString(errorText(error, std::nullopt)), AlertButtonSet::close());
             Alerts::run(*alert);
         }};
     return {std::move(applications), std::move(contributors), OpenFileSystemHandler::Environment::standard()};

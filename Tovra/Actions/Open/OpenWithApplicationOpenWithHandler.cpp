@@ -2,10 +2,10 @@
 
 #include "Platform/Log/Log.h"
 #include "Tovra/Actions/Open/FileCaching.h"
+#include "TovraApi/Errors/TovraError.h"
 
 #include <QCoreApplication>
 #include <exception>
-#include <stdexcept>
 
 namespace tovra {
 
@@ -47,7 +47,7 @@ void OpenWithApplicationOpenWithHandler::apply(const std::vector<FileInfo>& info
                         return;
                     platform::logError("Can't open with " + title + ": " + error);
                     if (showError)
-                        showError(std::make_exception_ptr(std::runtime_error(error)),
+                        showError(std::make_exception_ptr(TovraError("workspace", 1, error)),
                                   QStringLiteral("Can't open with ") + QString::fromStdString(title));
                 });
         });

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPixmap>
@@ -21,6 +23,7 @@
 #include <QWindow>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <set>
 #include <xcb/xcb.h>
 
 namespace tovra::gui {
@@ -346,6 +349,48 @@ bool windowGrowsTaller(const QString& window, int height, int timeoutMs) {
             return false;
         settle(100);
     }
+}
+
+QImage windowImage(const QString& window, const QRect& area) {
+    const QRect place = windowGeometry(window);
+    if (place.isEmpty())
+        return {};
+    const QRect part = area.isEmpty() ? QRect(QPoint(0, 0), place.size()) : area;
+    // Painting follows the handled events through a short timer of Qt's, as for saveScreenshot().
+    answered(window);
+    settle(50);
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, place.x() + part.x(), place.y() + part.y(), part.width(), part.height())
+        .toImage();
+}
+
+bool windowAreaSettles(const QString& window, const QRect& area, const QImage& before,
+                       const std::function<bool(const QImage&)>& shows, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    QImage last;
+    int sameLooks = 0;
+    // Each look starts an xdotool: a pause between looks leaves the cores to the program under test.
+    while (true) {
+        const QImage now = windowImage(window, area);
+        const bool wanted = !now.isNull() && now != before && (!shows || shows(now));
+        sameLooks = wanted && now == last ? sameLooks + 1 : 0;
+        last = now;
+        if (sameLooks == 5)
+            return true;
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        settle(100);
+    }
+}
+
+bool showsDrawing(const QImage& image) {
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (colours.insert(image.pixel(x, y)).second && colours.size() > 2)
+                return true;
+    return false;
 }
 
 bool waitForTitleEnding(const QString& window, const QString& end, QString& title, int timeoutMs) {

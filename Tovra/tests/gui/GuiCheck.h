@@ -5,14 +5,15 @@
 // <build>/screenshots/.
 
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
+class QImage;
 class QPoint;
 class QProcess;
 class QProcessEnvironment;
-class QRect;
 class QWidget;
 
 namespace tovra::gui {
@@ -78,6 +79,20 @@ QRect windowGeometry(const QString& window);
 // in more than one batch, and a list shown for earlier typing stays until the newer one comes. False when
 // it never did.
 bool windowGrowsTaller(const QString& window, int height, int timeoutMs = 20000);
+
+// The area of the window (its own coordinates; all of it when area is empty) as the screen shows it now; a
+// null image when the window's place is unknown.
+QImage windowImage(const QString& window, const QRect& area = {});
+
+// Waits up to timeoutMs until that area of the window shows something other than before, passes shows (when
+// given) and then looks the same for half a second, as a pane does once the rows of a listing that ran in
+// the background are drawn: they may come in more than one batch. False when it never did.
+bool windowAreaSettles(const QString& window, const QRect& area, const QImage& before,
+                       const std::function<bool(const QImage&)>& shows = {}, int timeoutMs = 20000);
+
+// Whether image holds pixels of more than two colours, as a row with a name and an icon does: an empty
+// row shows its background, a cursor bar or a divider in at most two.
+bool showsDrawing(const QImage& image);
 
 // Waits up to timeoutMs for the window's title to end in end; the last title read goes to title.
 bool waitForTitleEnding(const QString& window, const QString& end, QString& title, int timeoutMs = 10000);

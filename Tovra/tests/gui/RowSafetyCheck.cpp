@@ -8,6 +8,7 @@
 #include "Kasbel/tests/ArchiveFixture.h"
 #include "Tovra/tests/TempFolder.h"
 
+#include <QImage>
 #include <QProcess>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -72,9 +73,9 @@ TEST(RowSafetyCheck, OneRowOfAFlattenedViewIsOneFile) {
     for (const char* key : {"Tab", "End", "Return"})
         ASSERT_TRUE(pressKey(key));
     ASSERT_TRUE(titleEndsWith("many)")) << title.toStdString();
+    const QImage before = windowImage(window);
     ASSERT_TRUE(pressKey("ctrl+alt+f"));
-    settle(1500);
-    ASSERT_TRUE(answered(window));
+    ASSERT_TRUE(windowAreaSettles(window, {}, before)) << "no flattened rows";
     saveScreenshot("row-flattened.png");
 
     // Shift+Delete on the last row, f25.txt: that file goes, and only that one.
@@ -85,20 +86,24 @@ TEST(RowSafetyCheck, OneRowOfAFlattenedViewIsOneFile) {
     ASSERT_TRUE(pressKey("Return"));
     ASSERT_TRUE(waitFor([&] { return !fs::exists(root / "home/many/b/f25.txt"); }, 10000));
     ASSERT_TRUE(programWindowsBecome(program, 1));
-    settle(1000);
+    // The window drawn again without the sheet: it keeps one look.
+    ASSERT_TRUE(windowAreaSettles(window, {}, {}));
+    saveScreenshot("row-flattened-deleted.png");
     all.erase("b/f25.txt");
     EXPECT_EQ(rowCheckFiles(root / "home/many"), all);
     EXPECT_TRUE(fs::is_directory(root / "home/many/b"));
 
     // F5 on the row above, f24.txt, into dst beside keep.txt: that file arrives, keep.txt stays.
-    for (const char* key : {"End", "Up", "F5"})
+    for (const char* key : {"End", "Up"})
         ASSERT_TRUE(pressKey(key));
+    const QImage beforeCopy = windowImage(window);
+    ASSERT_TRUE(pressKey("F5"));
     ASSERT_TRUE(sheetShown());
     saveScreenshot("row-flattened-copy.png");
     ASSERT_TRUE(pressKey("Return"));
     ASSERT_TRUE(waitFor([&] { return fs::exists(root / "home/dst/f24.txt"); }, 10000));
     ASSERT_TRUE(programWindowsBecome(program, 1));
-    settle(1000);
+    ASSERT_TRUE(windowAreaSettles(window, {}, beforeCopy)) << "f24.txt not listed in dst";
     EXPECT_EQ(rowCheckFiles(root / "home/dst"), (std::set<std::string>{"f24.txt", "keep.txt"}));
     EXPECT_EQ(test::readFile(root / "home/dst/f24.txt"), "f24.txt");
     EXPECT_EQ(rowCheckFiles(root / "home/many"), all);
@@ -111,7 +116,7 @@ TEST(RowSafetyCheck, OneRowOfAFlattenedViewIsOneFile) {
     ASSERT_TRUE(pressKey("Return"));
     ASSERT_TRUE(waitFor([&] { return fs::exists(root / "data/Trash/files/f23.txt"); }, 10000));
     ASSERT_TRUE(programWindowsBecome(program, 1));
-    settle(1000);
+    ASSERT_TRUE(windowAreaSettles(window, {}, {}));
     all.erase("b/f23.txt");
     EXPECT_EQ(rowCheckFiles(root / "home/many"), all);
     EXPECT_EQ(rowCheckFiles(root / "data/Trash/files"), std::set<std::string>{"f23.txt"});
@@ -197,9 +202,15 @@ TEST(RowSafetyCheck, ArchivesComeOutUnderTheUmaskWithLinksAsLinksAndDamageSaid) 
     saveScreenshot("row-archive-copy.png");
     ASSERT_TRUE(pressKey("Return"));
     const auto out = root / "home/out";
-    ASSERT_TRUE(waitFor([&] { return fs::exists(fs::symlink_status(out + "/dangling")); }, 15000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const char* name : {"rel", "dirlink", "dangling", "sub/b"})
+                if (!fs::exists(fs::symlink_status(out + "/" + name)))
+                    return false;
+            return test::readFile(out + "/sub/b") == "b";
+        },
+        15000));
     ASSERT_TRUE(programWindowsBecome(program, 1));
-    settle(500);
     for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
              {"rel", "a.txt"}, {"dirlink", "sub"}, {"dangling", "nothere"}}) {
         ASSERT_TRUE(fs::is_symlink(out + "/" + name)) << name;
@@ -211,10 +222,11 @@ TEST(RowSafetyCheck, ArchivesComeOutUnderTheUmaskWithLinksAsLinksAndDamageSaid) 
     // and the status line says the listing is incomplete.
     ASSERT_TRUE(pressKey("BackSpace"));
     ASSERT_TRUE(titleEndsWith("/home)")) << title.toStdString();
-    for (const char* key : {"End", "Return"})
-        ASSERT_TRUE(pressKey(key));
+    ASSERT_TRUE(pressKey("End"));
+    const QImage home = windowImage(window);
+    ASSERT_TRUE(pressKey("Return"));
     ASSERT_TRUE(titleEndsWith("c-cut.tar.gz!//)")) << title.toStdString();
-    settle(500);
+    EXPECT_TRUE(windowAreaSettles(window, {}, home)) << "no rows of c-cut.tar.gz";
     saveScreenshot("row-archive-incomplete.png");
 
     ASSERT_TRUE(rowCheckStop(program));

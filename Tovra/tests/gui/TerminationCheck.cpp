@@ -5,11 +5,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -121,10 +123,26 @@ TEST(TerminationCheck, ASignalEndsTheProgramWhileATaskWaitsOnItsQuestion) {
     RunningProgram running;
     ASSERT_TRUE(running.start());
     // Right: beta. Left: alpha. one.txt dragged from the left onto the right, where one.txt exists.
+    // Both panes show home at first; their second rows, at the height of the drag below, show alpha. The
+    // drag needs the listings of alpha and beta drawn: each pane's second row shows a name other than that.
+    const int width = windowGeometry(running.window).width();
+    const QRect secondRows(0, 86, width, 7);
+    const auto bothShowOtherThan = [&](const QImage& before) {
+        return [&, before](const QImage& rows) {
+            for (const QRect half :
+                 {QRect(0, 0, width / 2 - 10, 7), QRect(width / 2 + 10, 0, width / 2 - 10, 7)})
+                if (!showsDrawing(rows.copy(half)) ||
+                    (!before.isNull() && rows.copy(half) == before.copy(half)))
+                    return false;
+            return true;
+        };
+    };
+    ASSERT_TRUE(windowAreaSettles(running.window, secondRows, {}, bothShowOtherThan({}))) << "home unlisted";
+    const QImage inHome = windowImage(running.window, secondRows);
     for (const char* key : {"Tab", "Home", "Down", "Down", "Return", "Tab", "Home", "Down", "Return"})
         ASSERT_TRUE(pressKey(key));
-    // The rows must be listed for the drag below; nothing outside the program shows they are.
-    settle(1000);
+    ASSERT_TRUE(windowAreaSettles(running.window, secondRows, inHome, bothShowOtherThan(inHome)))
+        << "alpha and beta unlisted";
     // The window's own coordinates: alpha's second row, then the empty part of the right list.
     const auto moveTo = [&](int x, int y) {
         return xdotool({"mousemove", "--window", running.window, QString::number(x), QString::number(y)});

@@ -7,6 +7,7 @@
 #include "Tovra/tests/TempFolder.h"
 
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -130,10 +131,10 @@ TEST(ViewActionsCheck, KeysSelectPreviewGoAndOrderAndOpenTheDiskUsage) {
     ASSERT_TRUE(pressKey("ctrl+alt+m"));
 
     // The disk usage of sub in a new tab, largest first: the cursor starts on large.bin.
+    const QImage sub = windowImage(window);
     ASSERT_TRUE(pressKey("ctrl+alt+u"));
-    // The sizes are summed in the background and the cursor placed when they come; nothing outside the
-    // program shows that.
-    settle(2000);
+    // The sizes are summed in the background and the cursor placed when they come.
+    EXPECT_TRUE(windowAreaSettles(window, {}, sub)) << "no disk usage shown";
     saveScreenshot("disk-usage.png");
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);

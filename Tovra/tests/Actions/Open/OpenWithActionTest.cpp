@@ -5,6 +5,7 @@
 #include "Tovra/Actions/Open/FileCaching.h"
 #include "Tovra/Actions/Open/ShowAllApplicationsOpenWithHandler.h"
 #include "Tovra/Popups/SmartMenu.h"
+#include "Tovra/TaskErrors/TaskErrors.h"
 #include "Tovra/tests/ListViewFixtures.h"
 #include "Tovra/tests/OpenWithFakeWorkspace.h"
 #include "Tovra/tests/WidgetApplication.h"
@@ -101,8 +102,9 @@ struct OpenWithFixture {
     OpenWithAction::Environment environment() {
         OpenWithApplicationOpenWithHandler::Environment applications{
             [this] { return std::shared_ptr<Workspace>(workspace); }, FileCaching::localOnly(),
-            [this](const std::exception_ptr&, const QString& message) {
+            [this](const std::exception_ptr& error, const QString& message) {
                 alerts.push_back(message.toStdString());
+                alertDetails.push_back(errorText(error, std::nullopt));
             }};
         return {applications, [this] { return contributors; }};
     }
@@ -122,6 +124,7 @@ struct OpenWithFixture {
     std::shared_ptr<test::OpenWithFakeWorkspace> workspace = std::make_shared<test::OpenWithFakeWorkspace>();
     std::vector<std::shared_ptr<OpenWithHandlerContributor>> contributors;
     std::vector<std::string> alerts;
+    std::vector<std::string> alertDetails;
     std::shared_ptr<test::TestFileSystem> local = test::TestFileSystem::make({.isLocal = true});
     std::shared_ptr<test::TestFileSystem> archive =
         test::TestFileSystem::make({.name = "a.zip", .features = {}});
@@ -241,11 +244,13 @@ TEST(OpenWithActionTest, ChoosingAnApplicationLaunchesItOnceWithTheFilesInOrder)
 
     // An application that does not start is told too.
     f.alerts.clear();
+    f.alertDetails.clear();
     f.workspace->launchFailure = "Failed to execute child process";
     openWithItem(*menu, "Viewer (default)")->trigger();
     platform::MainQueue::shared().drain();
     EXPECT_EQ(f.workspace->launches.size(), 2u);
     EXPECT_EQ(f.alerts, Titles{"Can't open with Viewer"});
+    EXPECT_EQ(f.alertDetails, Titles{"Failed to execute child process."}) << "the launcher's own words";
 }
 
 TEST(OpenWithActionTest, EachContentTypeIsAskedOncePerMenu) {
