@@ -1,23 +1,28 @@
 #include "Tovra/Actions/CoreActionProvider.h"
 
-#include "Tovra/Actions/Navigation/NavigateToOriginalFileActions.h"
-#include "Tovra/Actions/Open/EditAction.h"
-#include "Tovra/Actions/Open/OpenAction.h"
-#include "Tovra/Actions/Open/OpenFolderAction.h"
-#include "Tovra/Actions/Open/OpenFolderInNewTabAction.h"
-#include "Tovra/Actions/Open/RevealActions.h"
-#include "Tovra/Actions/Terminal/ClearTerminalActions.h"
-#include "Tovra/Actions/Terminal/TerminalActions.h"
-#include "Tovra/Actions/WindowNavigationActions.h"
+#include "Tovra/Actions/Files/BuiltInFileActions.h"
+#include "Tovra/Actions/Menus/BuiltInMenuActions.h"
+#include "Tovra/Actions/Navigation/BuiltInNavigationActions.h"
+#include "Tovra/Actions/Open/BuiltInOpenActions.h"
+#include "Tovra/Actions/Search/BuiltInSearchActions.h"
+#include "Tovra/Actions/Selection/BuiltInSelectionActions.h"
+#include "Tovra/Actions/TabsAndPanes/BuiltInTabAndPaneActions.h"
+#include "Tovra/Actions/Terminal/BuiltInTerminalActions.h"
+#include "Tovra/Actions/View/BuiltInViewActions.h"
+#include "Tovra/Actions/Window/BuiltInWindowActions.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 namespace tovra {
 
-CoreActionProvider::CoreActionProvider(std::vector<std::shared_ptr<Action>> menuActions)
-    : m_actions(makeCoreActions(std::move(menuActions))) {}
+CoreActionProvider::CoreActionProvider(const BuiltInActionEnvironment& environment,
+                                       std::vector<std::shared_ptr<Action>> aboveActions)
+    : m_actions(makeCoreActions(environment, std::move(aboveActions))) {}
 
+// Every built-in action's id once, in the order the actions panel lists them; a new action gets its line
+// here.
 const std::vector<std::string>& CoreActionProvider::tableOrder() {
     static const std::vector<std::string> order{
         "core.open",
@@ -129,24 +134,23 @@ const std::vector<std::string>& CoreActionProvider::tableOrder() {
 }
 
 std::vector<std::shared_ptr<Action>>
-CoreActionProvider::makeCoreActions(std::vector<std::shared_ptr<Action>> menuActions) {
-    std::vector<std::shared_ptr<Action>> actions{OpenAction::shared(),
-                                                 std::make_shared<ClearTerminalBufferAction>(),
-                                                 std::make_shared<ClearTerminalScrollBufferAction>(),
-                                                 std::make_shared<ToggleTerminalAction>(),
-                                                 std::make_shared<ActivateTerminalAction>(),
-                                                 OpenFolderAction::shared(),
-                                                 EditAction::shared(),
-                                                 OpenFolderInNewTabAction::shared(),
-                                                 NavigateToOriginalFileAction::shared(),
-                                                 NavigateToOriginalFileInNewTabAction::shared(),
-                                                 RevealInFinderAction::shared(),
-                                                 OpenGetInfoAction::shared(),
-                                                 EditFolderAction::shared()};
-    const auto windowNavigation = makeWindowNavigationActions();
-    actions.insert(actions.end(), windowNavigation.begin(), windowNavigation.end());
-    actions.insert(actions.end(), std::make_move_iterator(menuActions.begin()),
-                   std::make_move_iterator(menuActions.end()));
+CoreActionProvider::makeCoreActions(const BuiltInActionEnvironment& environment,
+                                    std::vector<std::shared_ptr<Action>> aboveActions) {
+    // One list per sub-folder.
+    using List = std::vector<std::shared_ptr<Action>> (*)(const BuiltInActionEnvironment&);
+    const List lists[] = {
+        builtInFileActions,   builtInMenuActions,      builtInNavigationActions, builtInOpenActions,
+        builtInSearchActions, builtInSelectionActions, builtInTabAndPaneActions, builtInTerminalActions,
+        builtInViewActions,   builtInWindowActions,
+    };
+    std::vector<std::shared_ptr<Action>> actions;
+    for (const auto list : lists) {
+        auto own = list(environment);
+        actions.insert(actions.end(), std::make_move_iterator(own.begin()),
+                       std::make_move_iterator(own.end()));
+    }
+    actions.insert(actions.end(), std::make_move_iterator(aboveActions.begin()),
+                   std::make_move_iterator(aboveActions.end()));
 
     const auto& order = tableOrder();
     std::unordered_map<std::string, std::size_t> rank;

@@ -1,26 +1,10 @@
 #include "Tovra/Shell/CorePlugin.h"
 
 #include "Tovra/Actions/CoreActionProvider.h"
-#include "Tovra/Actions/Files/CompressAction.h"
-#include "Tovra/Actions/Files/ExtractAction.h"
-#include "Tovra/Actions/Files/FileActions.h"
 #include "Tovra/Actions/Gadgets/GadgetActionProvider.h"
-#include "Tovra/Actions/Menus/ContextMenuActions.h"
-#include "Tovra/Actions/Menus/ShareAction.h"
-#include "Tovra/Actions/Navigation/EjectActions.h"
-#include "Tovra/Actions/Navigation/FavoritesAction.h"
-#include "Tovra/Actions/Navigation/HierarchyAction.h"
-#include "Tovra/Actions/Navigation/RecentLocationsAction.h"
-#include "Tovra/Actions/Navigation/VolumesAction.h"
 #include "Tovra/Actions/Open/CoreOpenWithHandlerContributor.h"
-#include "Tovra/Actions/Open/OpenAsAction.h"
 #include "Tovra/Actions/Open/OpenFileSystemTask.h"
 #include "Tovra/Actions/Open/OpenFolderAction.h"
-#include "Tovra/Actions/Search/ActionsAction.h"
-#include "Tovra/Actions/Search/LookupAction.h"
-#include "Tovra/Actions/Terminal/OpenTerminalHereAction.h"
-#include "Tovra/Actions/View/SwitchThemeAction.h"
-#include "Tovra/Actions/View/ViewActions.h"
 #include "Tovra/Config/ApplicationProvisionService.h"
 #include "Tovra/Config/CoreConfigurationSliceProvider.h"
 #include "Tovra/Config/GadgetConfiguration.h"
@@ -54,16 +38,32 @@ template <class E> std::any component(std::shared_ptr<E> extension) {
     return std::shared_ptr<Extension>(std::move(extension));
 }
 
-// The compressors are those the plug-ins registered; the application has none of its own.
-std::shared_ptr<Action> compressAction() {
-    return std::make_shared<CompressAction>(CompressAction::standardEnvironment(
-        [] { return ExtensionService::of(*globalContext())->compressors(); }));
-}
-
 // The running program's configuration reload; nothing without one (tests that build the plug-in alone).
 void reloadApplication(bool reloadTheme) {
     if (auto* delegate = AppDelegate::running())
         delegate->reloadConfiguration(reloadTheme);
+}
+
+// What the actions of Actions/ get from here; the compressors are those the plug-ins registered, the
+// application has none of its own.
+BuiltInActionEnvironment actionEnvironment(const CorePlugin::Environment& environment) {
+    return {.configuration = environment.configuration,
+            .provision = environment.provision,
+            .compressors = [] { return ExtensionService::of(*globalContext())->compressors(); },
+            .openWithContributors =
+                [] { return ExtensionService::of(*globalContext())->openWithHandlerContributors(); },
+            .contextMenuItemProviders =
+                [] { return ExtensionService::of(*globalContext())->contextMenuItemProviders(); },
+            .reloadApplication = reloadApplication};
+}
+
+// The built-in actions that need the editors' windows or the application's windows and delegate, which lie
+// above Actions/: the editors', the application's and the Help menu's.
+std::vector<std::shared_ptr<Action>> shellActions() {
+    std::vector<std::shared_ptr<Action>> actions;
+    for (const auto& list : {makeEditorActions(), makeApplicationActions(), makeHelpActions()})
+        actions.insert(actions.end(), list.begin(), list.end());
+    return actions;
 }
 
 } // namespace
@@ -84,45 +84,8 @@ CorePlugin::CorePlugin(Environment environment) {
     freeSpace.configuration = environment.configuration;
     freeSpace.metrics = environment.metrics;
 
-    auto actions = fileActions();
-    actions.push_back(std::make_shared<ExtractAction>(ExtractAction::Environment{
-        FileActionEnvironment::standard(), OpenFileSystemTask::registeredContributors,
-        FileCaching::copying(FileActionEnvironment::standard())}));
-    actions.push_back(HierarchyAction::shared());
-    actions.push_back(compressAction());
-    for (auto& action : viewActions())
-        actions.push_back(std::move(action));
-    const auto application = makeApplicationActions();
-    actions.insert(actions.end(), application.begin(), application.end());
-    actions.push_back(std::make_shared<FavoritesAction>());
-    actions.push_back(std::make_shared<AddToFavoritesAction>());
-    actions.push_back(std::make_shared<VolumesAction>());
-    const auto editors = makeEditorActions();
-    actions.insert(actions.end(), editors.begin(), editors.end());
-    actions.push_back(std::make_shared<ActionsAction>(ActionsAction::Environment::standard()));
-    for (auto& action : makeContextMenuActions(
-             [] { return ExtensionService::of(*globalContext())->openWithHandlerContributors(); },
-             [] { return ExtensionService::of(*globalContext())->contextMenuItemProviders(); }))
-        actions.push_back(std::move(action));
-    actions.push_back(std::make_shared<RecentLocationsAction>());
-    const auto help = makeHelpActions();
-    actions.insert(actions.end(), help.begin(), help.end());
-    actions.push_back(std::make_shared<LookupAction>(LookUpSearchBarItemProvider::Environment::standard()));
-    actions.push_back(
-        std::make_shared<LookupHereAction>(LookUpSearchBarItemProvider::Environment::standard()));
-    actions.push_back(
-        std::make_shared<SwitchThemeAction>(SwitchThemeAction::standardEnvironment(reloadApplication)));
-    actions.push_back(std::make_shared<ShareAction>(ShareAction::Environment::standard()));
-    actions.push_back(std::make_shared<OpenAsAction>(OpenAsAction::Environment::standard()));
-    // A pane whose volume is gone goes to the configured default location.
-    actions.push_back(std::make_shared<OpenTerminalHereAction>(
-        OpenTerminalHereAction::standardLauncher(environment.provision)));
-    actions.push_back(std::make_shared<UnmountAction>(
-        EjectVolume(EjectVolume::standardEnvironment(environment.configuration))));
-    actions.push_back(std::make_shared<EjectAction>(
-        EjectVolume(EjectVolume::standardEnvironment(environment.configuration))));
     m_components = {
-        component(std::make_shared<CoreActionProvider>(std::move(actions))),
+        component(std::make_shared<CoreActionProvider>(actionEnvironment(environment), shellActions())),
         component(std::make_shared<GadgetActionProvider>([configuration = environment.configuration] {
             return configuration ? configuration->get(GadgetConfiguration::gadgets()) : nullptr;
         })),

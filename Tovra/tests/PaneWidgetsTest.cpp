@@ -2,7 +2,6 @@
 #include "PaneFakes.h"
 #include "Tovra/Actions/ActionRepositoryImpl.h"
 #include "Tovra/Actions/CoreActionProvider.h"
-#include "Tovra/Actions/Navigation/EjectActions.h"
 #include "Tovra/Actions/Terminal/ClearTerminalActions.h"
 #include "Tovra/Panes/PaneControllerImpl.h"
 #include "Tovra/Panes/PaneViewImpl.h"
@@ -141,11 +140,7 @@ TEST(ClearTerminalActionsTest, ClearTheActivePanesTerminalOrNothing) {
 TEST(ClearTerminalActionsTest, TheApplicationRegistersThemUnderBothIdentifiers) {
     auto configuration = std::make_shared<test::TwoLayerConfiguration>("", "");
     ActionRepositoryImpl repository(ActionRepositoryImpl::Sources{
-        [] {
-            return std::vector<std::shared_ptr<ActionProvider>>{std::make_shared<CoreActionProvider>(
-                std::vector<std::shared_ptr<Action>>{std::make_shared<UnmountAction>(EjectVolume({})),
-                                                     std::make_shared<EjectAction>(EjectVolume({}))})};
-        },
+        [] { return std::vector<std::shared_ptr<ActionProvider>>{std::make_shared<CoreActionProvider>()}; },
         configuration, [] { return std::vector<nodra::ValuePtr>{}; }});
     for (const auto& [id, expected] : std::vector<std::pair<std::string, std::string>>{
              {"core.terminal.clear.buffer", "core.terminal.clear.buffer"},

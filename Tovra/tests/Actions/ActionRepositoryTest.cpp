@@ -3,7 +3,6 @@
 #include "Tovra/Actions/ActionRepositoryImpl.h"
 #include "Tovra/Actions/BaseActionWrapper.h"
 #include "Tovra/Actions/CoreActionProvider.h"
-#include "Tovra/Actions/Terminal/OpenTerminalHereAction.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Shell/ExtensionList.h"
 #include "Tovra/tests/TempFolder.h"
@@ -403,8 +402,7 @@ TEST_F(ActionRepositoryTest, ShippedBindingsNameKnownActionsOrAreSkippedQuietly)
     const auto configuration = std::make_shared<ConfigurationManager>(locations, [](auto&&...) {});
     configuration->reload();
     auto extensions = std::make_shared<ExtensionList>();
-    extensions->add(std::make_shared<CoreActionProvider>(std::vector<std::shared_ptr<Action>>{
-        std::make_shared<OpenTerminalHereAction>(OpenTerminalHereAction::standardLauncher(nullptr))}));
+    extensions->add(std::make_shared<CoreActionProvider>());
     ActionRepositoryImpl repository(ActionRepositoryImpl::standardSources(extensions, configuration));
 
     const auto bindings = configuration->bundledConf()->value("keyBindings")->asObject();

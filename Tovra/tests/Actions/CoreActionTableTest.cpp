@@ -13,8 +13,11 @@
 #include "TovraApi/tests/ActionTestSupport.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -182,6 +185,75 @@ TEST(CoreActionTableTest, EveryMenuItemOfTheApplicationMenuAndTheTabMenuNamesARe
         EXPECT_NE(repository.action(id), nullptr) << menu << ": " << id << " names no action";
     }
     EXPECT_GT(named, 50u);
+}
+
+// The table of action ids in docs/architecture.md: each id with the file the row names.
+std::map<std::string, std::string> documentedIds() {
+    std::ifstream file(TOVRA_SOURCE_ROOT "/docs/architecture.md");
+    std::map<std::string, std::string> ids;
+    std::string line;
+    bool inTable = false;
+    while (std::getline(file, line)) {
+        if (line.starts_with("| File (under `Tovra/`) | Action ids |")) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable || line.starts_with("|---"))
+            continue;
+        if (!line.starts_with("| `"))
+            break;
+        const auto fileEnd = line.find('`', 3);
+        const auto fileName = line.substr(3, fileEnd - 3);
+        for (auto quote = line.find('"', fileEnd); quote != std::string::npos;) {
+            const auto end = line.find('"', quote + 1);
+            if (end == std::string::npos)
+                break;
+            if (!ids.emplace(line.substr(quote + 1, end - quote - 1), fileName).second)
+                ADD_FAILURE() << "documented twice: " << line.substr(quote + 1, end - quote - 1);
+            quote = line.find('"', end + 1);
+        }
+    }
+    return ids;
+}
+
+// What a list has that the other lacks.
+std::vector<std::string> without(const std::vector<std::string>& list, const std::set<std::string>& other) {
+    std::vector<std::string> rest;
+    std::ranges::copy_if(list, std::back_inserter(rest), [&](const auto& id) { return !other.contains(id); });
+    return rest;
+}
+
+// Every action the core plug-in registers, from Actions/ and from above it, has its place in the order and
+// its row in the documentation's table; neither lists an action that is not registered.
+TEST(CoreActionTableTest, EveryRegisteredActionIsInTheOrderAndTheDocumentation) {
+    test::WidgetApplication app;
+    const auto provider = coreProvider();
+    ASSERT_NE(provider, nullptr);
+    std::vector<std::string> registered;
+    for (const auto& action : provider->actions())
+        registered.push_back(action->id());
+    const std::set<std::string> registeredSet(registered.begin(), registered.end());
+    EXPECT_EQ(registeredSet.size(), registered.size()) << "an id registered twice";
+
+    const auto& order = CoreActionProvider::tableOrder();
+    const std::set<std::string> orderSet(order.begin(), order.end());
+    EXPECT_EQ(without(registered, orderSet), std::vector<std::string>{}) << "missing from tableOrder()";
+    EXPECT_EQ(without(order, registeredSet), std::vector<std::string>{}) << "ordered but not registered";
+
+    const auto documented = documentedIds();
+    ASSERT_FALSE(documented.empty()) << "no table of action ids in docs/architecture.md";
+    std::set<std::string> documentedSet;
+    std::vector<std::string> documentedList;
+    for (const auto& [id, fileName] : documented) {
+        documentedSet.insert(id);
+        documentedList.push_back(id);
+        EXPECT_TRUE(std::filesystem::is_regular_file(TOVRA_SOURCE_ROOT "/Tovra/" + fileName))
+            << id << ": no file " << fileName;
+    }
+    EXPECT_EQ(without(registered, documentedSet), std::vector<std::string>{})
+        << "missing from the table of docs/architecture.md";
+    EXPECT_EQ(without(documentedList, registeredSet), std::vector<std::string>{})
+        << "documented but not registered";
 }
 
 } // namespace

@@ -1,12 +1,8 @@
-#include "Tovra/Actions/Files/FileActions.h"
-
 #include "Tovra/Actions/ActionRepositoryImpl.h"
 #include "Tovra/Actions/CoreActionProvider.h"
-#include "Tovra/Actions/Files/ExtractAction.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Shell/ExtensionList.h"
 #include "Tovra/tests/TempFolder.h"
-#include "TovraApi/FileModel/FileSystemContributor.h"
 #include "TovraApi/UI/Hotkey.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +18,7 @@ TEST(FileActionsTest, ShippedKeysAndIdsReachTheActions) {
         [](auto&&...) {});
     configuration->reload();
     auto extensions = std::make_shared<ExtensionList>();
-    auto actions = fileActions();
-    actions.push_back(std::make_shared<ExtractAction>(ExtractAction::Environment{
-        {}, [] { return std::vector<std::shared_ptr<FileSystemContributor>>{}; }, FileCaching::localOnly()}));
-    extensions->add(std::make_shared<CoreActionProvider>(std::move(actions)));
+    extensions->add(std::make_shared<CoreActionProvider>());
     ActionRepositoryImpl repository(ActionRepositoryImpl::standardSources(extensions, configuration));
 
     const std::pair<const char*, const char*> keys[] = {

@@ -1,10 +1,10 @@
-#include "Tovra/Actions/View/ViewActions.h"
-
 #include "Ostrel/values/LuaValues.h"
+#include "Tovra/Actions/BuiltInActionEnvironment.h"
 #include "Tovra/Actions/Navigation/FolderShortcutActions.h"
 #include "Tovra/Actions/Navigation/GoToPathAction.h"
 #include "Tovra/Actions/Selection/SelectGroupActions.h"
 #include "Tovra/Actions/Selection/SelectionActions.h"
+#include "Tovra/Actions/View/BuiltInViewActions.h"
 #include "Tovra/Actions/View/ChangeDisplayModeDialog.h"
 #include "Tovra/Actions/View/ChangeOrderingDialog.h"
 #include "Tovra/Actions/View/ListDisplayActions.h"
@@ -698,7 +698,7 @@ TEST(TreeViewActionsTest, NotApplicableInTheirOwnViewUnlessGivenASource) {
 
     // The old id still finds the disk-usage action.
     bool found = false;
-    for (const auto& action : viewActions())
+    for (const auto& action : builtInViewActions(BuiltInActionEnvironment{}))
         found = found || (action->deprecatedId() == "core.dirstat" && action->id() == "core.disk.usage");
     EXPECT_TRUE(found);
 }

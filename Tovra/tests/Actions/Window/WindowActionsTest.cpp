@@ -71,7 +71,8 @@ struct FakeApplication {
 struct ShippedRepository {
     explicit ShippedRepository(const ApplicationActionsEnvironment& environment) {
         configuration->reload();
-        extensions->add(std::make_shared<CoreActionProvider>(makeApplicationActions(environment)));
+        extensions->add(std::make_shared<CoreActionProvider>(BuiltInActionEnvironment{},
+                                                             makeApplicationActions(environment)));
         repository = std::make_shared<ActionRepositoryImpl>(
             ActionRepositoryImpl::standardSources(extensions, configuration));
     }
