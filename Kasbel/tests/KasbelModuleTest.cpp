@@ -33,8 +33,7 @@ TEST(KasbelModule, TheBuiltModuleLoadsThroughTheNativeLoader) {
     EXPECT_EQ(loaded->modulePath, KASBEL_MODULE);
     const auto lines = log.sink().texts();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(lines[0].starts_with("Loaded plugin Archive VFS Plugin (<kasbel::ArchivePlugin: 0x"))
-        << lines[0];
+    EXPECT_EQ(lines[0], "Loaded plugin Archive VFS Plugin (Kasbel.plugin)");
     std::vector<std::any> entries;
     tovra::NativePluginLoader::appendEntries(*loaded, entries);
     ASSERT_EQ(entries.size(), 3u);

@@ -3,6 +3,7 @@
 #include "Platform/Dispatch/GlobalQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Process/Spawn.h"
+#include "Tovra/Config/DesktopEntryCommand.h"
 
 #include <QStandardPaths>
 #include <dirent.h>
@@ -14,8 +15,99 @@ namespace tovra {
 
 namespace {
 
-// Opens one path with its type's default application; empty on success, else GIO's message.
-std::string launchDefaultApplication(const std::string& path) {
+// The paths as a failure names them: each in quotes.
+std::string quotedPaths(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const auto& path : paths)
+        text += (text.empty() ? "\"" : ", \"") + path + "\"";
+    return text;
+}
+
+// "Can't open "<paths>" with <application>: <reason>".
+std::string openFailure(const std::vector<std::string>& paths, const std::string& application,
+                        const std::string& reason) {
+    return "Can't open " + quotedPaths(paths) + " with " + application + ": " + reason;
+}
+
+// A desktop entry as failures name it: its name and its file.
+std::string entryName(GDesktopAppInfo* entry) {
+    const char* name = g_app_info_get_display_name(G_APP_INFO(entry));
+    const char* file = g_desktop_app_info_get_filename(entry);
+    if (name && file)
+        return std::string(name) + " (" + file + ")";
+    return name ? name : file ? file : "the application";
+}
+
+// The terminal setting's command line, up to the option that takes the command to run: a desktop entry's
+// Exec with its X-TerminalArgExec (else "-e", which x-terminal-emulator and most terminals take); a
+// program with "-e". Absent when the entry can't be read.
+std::optional<std::vector<std::string>> terminalCommand(const std::string& terminal) {
+    if (!terminal.ends_with(".desktop"))
+        return std::vector<std::string>{terminal, "-e"};
+    GKeyFile* keys = g_key_file_new();
+    std::optional<std::vector<std::string>> command;
+    if (g_key_file_load_from_file(keys, terminal.c_str(), G_KEY_FILE_NONE, nullptr)) {
+        if (char* exec =
+                g_key_file_get_string(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr)) {
+            command = DesktopEntryCommand::expand(exec, {});
+            g_free(exec);
+        }
+        if (command) {
+            char* option =
+                g_key_file_get_string(keys, G_KEY_FILE_DESKTOP_GROUP, "X-TerminalArgExec", nullptr);
+            command->push_back(option && *option ? option : "-e");
+            g_free(option);
+        }
+    }
+    g_key_file_free(keys);
+    return command;
+}
+
+// Starts a desktop entry that runs in a terminal through the terminal setting (GIO knows only terminals
+// of its own list): its command line after the terminal's, one run for all paths or one per path as its
+// Exec takes them. Empty on success, else a failure that names the paths and the application.
+std::string launchInTerminal(GDesktopAppInfo* entry, const std::vector<std::string>& paths,
+                             const std::optional<std::string>& terminal) {
+    const std::string application = entryName(entry);
+    if (!terminal || terminal->empty())
+        return openFailure(paths, application,
+                           "it runs in a terminal, and no terminal application is set "
+                           "(\"environment.terminal\")");
+    const auto prefix = terminalCommand(*terminal);
+    if (!prefix)
+        return openFailure(paths, application, "the terminal application " + *terminal + " can't be read");
+    char* exec = g_desktop_app_info_get_string(entry, G_KEY_FILE_DESKTOP_KEY_EXEC);
+    const std::string command = exec ? exec : "";
+    g_free(exec);
+    std::vector<std::vector<std::string>> runs;
+    if (DesktopEntryCommand::takesFileList(command) || paths.size() <= 1) {
+        runs.push_back(paths);
+    } else {
+        for (const auto& path : paths)
+            runs.push_back({path});
+    }
+    for (const auto& files : runs) {
+        const auto arguments = DesktopEntryCommand::expand(command, files);
+        if (!arguments)
+            return openFailure(paths, application, "its command line can't be read");
+        std::vector<std::string> argv = *prefix;
+        argv.insert(argv.end(), arguments->begin(), arguments->end());
+        if (const int error = platform::spawnDetached({argv, std::nullopt, std::nullopt}))
+            return openFailure(files, application,
+                               "the terminal application " + *terminal + " did not start (" +
+                                   platform::spawnErrorText(error) + ")");
+    }
+    return {};
+}
+
+bool runsInTerminal(GAppInfo* application) {
+    return G_IS_DESKTOP_APP_INFO(application) &&
+           g_desktop_app_info_get_boolean(G_DESKTOP_APP_INFO(application), "Terminal");
+}
+
+// Opens one path with its type's default application; empty on success, else a failure that names the
+// path and the application.
+std::string launchDefaultApplication(const std::string& path, const std::optional<std::string>& terminal) {
     GFile* file = g_file_new_for_path(path.c_str());
     GError* error = nullptr;
     std::string failure;
@@ -26,32 +118,48 @@ std::string launchDefaultApplication(const std::string& path) {
         const char* type = g_file_info_get_content_type(info);
         application = type ? g_app_info_get_default_for_type(type, FALSE) : nullptr;
         if (!application)
-            failure = std::string("No application is set to open \"") + (type ? type : "") + "\" files";
+            failure = "Can't open \"" + path + "\": no application is set to open \"" + (type ? type : "") +
+                      "\" files";
         g_object_unref(info);
     } else {
-        failure = error ? error->message : "Can't read the file's type";
+        failure = "Can't open \"" + path + "\": " + (error ? error->message : "its type can't be read");
         g_clear_error(&error);
     }
-    if (application) {
+    if (application && runsInTerminal(application)) {
+        failure = launchInTerminal(G_DESKTOP_APP_INFO(application), {path}, terminal);
+    } else if (application) {
         char* uri = g_file_get_uri(file);
         GList uris{uri, nullptr, nullptr};
         if (!g_app_info_launch_uris(application, &uris, nullptr, &error)) {
-            failure = error ? error->message : "The application did not start";
+            const char* name = g_app_info_get_display_name(application);
+            failure =
+                openFailure({path},
+                            G_IS_DESKTOP_APP_INFO(application) ? entryName(G_DESKTOP_APP_INFO(application))
+                                                               : std::string(name ? name : "its application"),
+                            error ? error->message : "the application did not start");
             g_clear_error(&error);
         }
         g_free(uri);
-        g_object_unref(application);
     }
+    if (application)
+        g_object_unref(application);
     g_object_unref(file);
     return failure;
 }
 
-// Starts the application with the paths; empty on success, else what went wrong.
-std::string launchApplication(const std::string& application, const std::vector<std::string>& paths) {
+// Starts the application with the paths; empty on success, else a failure that names the paths and the
+// application.
+std::string launchApplication(const std::string& application, const std::vector<std::string>& paths,
+                              const std::optional<std::string>& terminal) {
     if (application.ends_with(".desktop")) {
         GDesktopAppInfo* entry = g_desktop_app_info_new_from_filename(application.c_str());
         if (!entry)
-            return "Can't read the application " + application;
+            return openFailure(paths, application, "the desktop entry can't be read");
+        if (runsInTerminal(G_APP_INFO(entry))) {
+            auto failure = launchInTerminal(entry, paths, terminal);
+            g_object_unref(entry);
+            return failure;
+        }
         GList* uris = nullptr;
         for (const auto& path : paths) {
             GFile* file = g_file_new_for_path(path.c_str());
@@ -61,7 +169,8 @@ std::string launchApplication(const std::string& application, const std::vector<
         GError* error = nullptr;
         std::string failure;
         if (!g_app_info_launch_uris(G_APP_INFO(entry), uris, nullptr, &error)) {
-            failure = error ? error->message : "The application did not start";
+            failure = openFailure(paths, entryName(entry),
+                                  error ? error->message : "the application did not start");
             g_clear_error(&error);
         }
         g_list_free_full(uris, g_free);
@@ -70,8 +179,8 @@ std::string launchApplication(const std::string& application, const std::vector<
     }
     std::vector<std::string> argv{application};
     argv.insert(argv.end(), paths.begin(), paths.end());
-    if (platform::spawnDetached({argv, std::nullopt, std::nullopt}) != 0)
-        return "Can't start " + application;
+    if (const int error = platform::spawnDetached({argv, std::nullopt, std::nullopt}))
+        return openFailure(paths, application, "it did not start (" + platform::spawnErrorText(error) + ")");
     return {};
 }
 
@@ -180,6 +289,8 @@ bool callFileManager(const char* method, const std::vector<std::string>& paths) 
 
 class GioWorkspace final : public Workspace, public std::enable_shared_from_this<GioWorkspace> {
 public:
+    explicit GioWorkspace(TerminalSetting terminal) : m_terminal(std::move(terminal)) {}
+
     std::optional<std::string> contentTypeOfFile(const std::string& path) override {
         GFile* file = g_file_new_for_path(path.c_str());
         GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
@@ -247,10 +358,10 @@ public:
     }
 
     void openWithDefaultApplications(const std::vector<std::string>& paths, Completion done) override {
-        platform::ThreadPool::global().async([paths, done = std::move(done)] {
+        platform::ThreadPool::global().async([paths, terminal = terminal(), done = std::move(done)] {
             std::string failure;
             for (const auto& path : paths) {
-                auto error = launchDefaultApplication(path);
+                auto error = launchDefaultApplication(path, terminal);
                 if (failure.empty())
                     failure = std::move(error);
             }
@@ -263,13 +374,14 @@ public:
 
     void openWithApplication(const std::string& application, const std::vector<std::string>& paths,
                              Completion done) override {
-        platform::ThreadPool::global().async([application, paths, done = std::move(done)] {
-            auto failure = launchApplication(application, paths);
-            platform::MainQueue::shared().async([done, failure = std::move(failure)] {
-                if (done)
-                    done(failure);
+        platform::ThreadPool::global().async(
+            [application, paths, terminal = terminal(), done = std::move(done)] {
+                auto failure = launchApplication(application, paths, terminal);
+                platform::MainQueue::shared().async([done, failure = std::move(failure)] {
+                    if (done)
+                        done(failure);
+                });
             });
-        });
     }
 
     void openUri(const std::string& uri, Completion done) override {
@@ -289,6 +401,8 @@ public:
     }
 
 private:
+    std::optional<std::string> terminal() const { return m_terminal ? m_terminal() : std::nullopt; }
+
     // The file manager, else the fallback of the base class, back on the main thread.
     void askFileManager(const char* method, const std::vector<std::string>& paths, Completion done) {
         if (paths.empty())
@@ -304,6 +418,8 @@ private:
             });
         });
     }
+
+    TerminalSetting m_terminal;
 };
 
 } // namespace
@@ -319,8 +435,8 @@ void Workspace::showItemProperties(const std::vector<std::string>& paths, Comple
     Workspace::showItems(paths, std::move(done));
 }
 
-std::shared_ptr<Workspace> Workspace::make() {
-    return std::make_shared<GioWorkspace>();
+std::shared_ptr<Workspace> Workspace::make(TerminalSetting terminal) {
+    return std::make_shared<GioWorkspace>(std::move(terminal));
 }
 
 } // namespace tovra

@@ -27,7 +27,7 @@ struct ApplicationsForType {
 };
 
 // The one road to other programs: local files to their type's default application. Never runs a file
-// itself and never goes through a shell.
+// itself and never goes through a shell. A failure's text names the files and the application.
 class Workspace : public Service {
 public:
     // An empty text for success, else what went wrong; called on the main thread. May be empty.
@@ -73,8 +73,12 @@ public:
     // showItems.
     virtual void showItemProperties(const std::vector<std::string>& paths, Completion done);
 
-    // The GIO workspace.
-    static std::shared_ptr<Workspace> make();
+    // The terminal application setting ("environment.terminal" as resolved): a desktop entry's path or a
+    // program; absent or empty when there is none. Called on the main thread.
+    using TerminalSetting = std::function<std::optional<std::string>()>;
+
+    // The GIO workspace. Desktop entries that run in a terminal start through the terminal setting.
+    static std::shared_ptr<Workspace> make(TerminalSetting terminal = {});
 };
 
 } // namespace tovra

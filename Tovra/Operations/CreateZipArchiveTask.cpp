@@ -2,6 +2,7 @@
 
 #include "Tovra/TaskErrors/TaskErrors.h"
 #include "TovraApi/Errors/GenericErrors.h"
+#include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/FileSystem.h"
 
 namespace tovra {
@@ -15,8 +16,11 @@ AsyncTaskResult<CreateZipArchiveTask> CreateZipArchiveTask::run(AsyncTaskContext
     using Result = AsyncTaskResult<CreateZipArchiveTask>;
     std::exception_ptr failure;
     try {
+        // Tovra has no archive writer of its own: a native plug-in brings one.
         if (compressors.empty() || !compressors.front())
-            throw GenericErrors::unknown();
+            throw TovraError("generic", GenericErrors::unsupported().code(),
+                             "No archive writer is installed: Compress needs a native plug-in that writes "
+                             "ZIP archives");
         const auto archive = compressors.front()->open(state);
         if (!archive)
             throw GenericErrors::unknown();

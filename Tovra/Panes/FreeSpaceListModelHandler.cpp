@@ -16,8 +16,6 @@ namespace tovra {
 
 namespace {
 
-constexpr const char* statusId = "core.free.space";
-
 void replaceAll(std::string& text, const std::string& variable, const std::string& value) {
     for (std::size_t at = text.find(variable); at != std::string::npos;
          at = text.find(variable, at + value.size()))

@@ -37,6 +37,9 @@ public:
         std::function<std::optional<StorageDeviceInfo>(const File& folder)> readVolume;
     };
 
+    // The id of the status text.
+    static constexpr const char* statusId = "core.free.space";
+
     explicit FreeSpaceListModelHandler(Environment environment);
 
     void locationChanged(const ActionContext&) override {}

@@ -4,6 +4,7 @@
 #include "Tovra/Config/QuickSelectConfiguration.h"
 #include "Tovra/Config/TableConfiguration.h"
 #include "Tovra/ListView/AbstractMultiColumnDisplayMode.h"
+#include "Tovra/ListView/DisplayFont.h"
 #include "Tovra/ListView/DisplayModeFactoryService.h"
 #include "Tovra/ListView/ListScrollView.h"
 #include "Tovra/ListView/ListViewDataSource.h"
@@ -263,7 +264,8 @@ void PaneViewControllerImpl::applyConfiguration() {
     QPalette textColours = text.palette();
     textColours.setColor(QPalette::WindowText, theme.statusBar().text);
     text.setPalette(textColours);
-    text.setFont(configuration[FontConfiguration::statusBar()]);
+    // Drawn at the configured size in pixels, as the list's font is.
+    text.setFont(displayFont(configuration[FontConfiguration::statusBar()]));
     // The row grows with a larger status font.
     status.setFixedHeight(std::max(statusRowHeight, QFontMetrics(text.font()).height() + 6));
 

@@ -1,6 +1,7 @@
 #include "Tovra/Panes/QuickSelectTextField.h"
 
 #include "Tovra/Config/FontConfiguration.h"
+#include "Tovra/ListView/DisplayFont.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Theme/Theme.h"
 
@@ -31,7 +32,7 @@ void QuickSelectTextField::reloadConfiguration() {
     colours.setColor(QPalette::Base, theme.statusBar().background);
     colours.setColor(QPalette::Window, theme.statusBar().background);
     setPalette(colours);
-    setFont((*m_configuration)[FontConfiguration::statusBar()]);
+    setFont(displayFont((*m_configuration)[FontConfiguration::statusBar()]));
     update();
 }
 

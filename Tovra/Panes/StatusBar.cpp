@@ -1,5 +1,7 @@
 #include "Tovra/Panes/StatusBar.h"
 
+#include "Tovra/Panes/FreeSpaceListModelHandler.h"
+
 #include <QEvent>
 #include <algorithm>
 #include <chrono>
@@ -149,27 +151,62 @@ std::string StatusBar::composeStatusLine() const {
     return line;
 }
 
-QString StatusBar::fittedLine(const QStringList& parts, const QFontMetrics& metrics, int width) {
+QString StatusBar::fittedLine(const QStringList& parts, const QFontMetrics& metrics, int width,
+                              qsizetype kept) {
     const QString joiner = QString::fromLatin1(separator);
     if (width <= 0)
         return parts.join(joiner);
-    for (qsizetype count = parts.size(); count > 0; --count) {
-        const QString line = parts.first(count).join(joiner);
+    if (kept < 0 || kept >= parts.size()) {
+        for (qsizetype count = parts.size(); count > 0; --count) {
+            const QString line = parts.first(count).join(joiner);
+            if (metrics.horizontalAdvance(line) <= width)
+                return line;
+        }
+        return parts.isEmpty() ? QString() : wordsThatFit(parts.front(), metrics, width);
+    }
+
+    // The others from the first on, the last ones left out, with the kept part in its place.
+    QStringList others = parts;
+    const QString keptPart = others.takeAt(kept);
+    const auto withKept = [&](QStringList shown) {
+        shown.insert(std::min(kept, shown.size()), keptPart);
+        return shown.join(joiner);
+    };
+    for (qsizetype count = others.size(); count > 0; --count) {
+        const QString line = withKept(others.first(count));
         if (metrics.horizontalAdvance(line) <= width)
             return line;
     }
-    return parts.isEmpty() ? QString() : wordsThatFit(parts.front(), metrics, width);
+    // Then the first of the others cut after a whole word, when any word of it fits beside the kept part.
+    if (!others.isEmpty()) {
+        const QString& first = others.front();
+        qsizetype end = first.size();
+        while ((end = first.lastIndexOf(QLatin1Char(' '), end - 1)) > 0) {
+            const QString line = withKept({first.left(end).trimmed() + QChar(0x2026)});
+            if (metrics.horizontalAdvance(line) <= width)
+                return line;
+        }
+    }
+    if (metrics.horizontalAdvance(keptPart) <= width)
+        return keptPart;
+    return wordsThatFit(keptPart, metrics, width);
 }
 
 void StatusBar::writeStatusLine() {
     QStringList parts;
-    for (const StatusText* text : shownTexts())
+    qsizetype kept = -1;
+    for (const StatusText* text : shownTexts()) {
+        // The free space, shown only where the configuration asks for it, is the part to keep.
+        if (text->id() == FreeSpaceListModelHandler::statusId)
+            kept = parts.size();
         parts << QString::fromStdString(text->text());
-    showLine(std::move(parts));
+    }
+    showLine(std::move(parts), kept);
 }
 
-void StatusBar::showLine(QStringList parts) {
+void StatusBar::showLine(QStringList parts, qsizetype kept) {
     m_line = std::move(parts);
+    m_kept = kept;
     fitLine();
 }
 
@@ -178,7 +215,7 @@ void StatusBar::fitLine() {
         return;
     // A label that is not on screen has no width of its own yet: it keeps the whole line.
     const int width = m_view->isVisible() ? m_view->contentsRect().width() : 0;
-    const QString shown = fittedLine(m_line, m_view->fontMetrics(), width);
+    const QString shown = fittedLine(m_line, m_view->fontMetrics(), width, m_kept);
     if (m_view->text() != shown)
         m_view->setText(shown);
 }

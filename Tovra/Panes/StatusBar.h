@@ -48,8 +48,10 @@ public:
     std::string composeStatusLine() const;
     // What of a line's parts (joined with the separator) fits in width: the parts from the first on, the
     // last ones left out as needed; a first part that alone is too wide is cut after a whole word and ends
-    // in an ellipsis, so no figure is ever shown in part. Everything for a width of 0 or less.
-    static QString fittedLine(const QStringList& parts, const QFontMetrics& metrics, int width);
+    // in an ellipsis, so no figure is ever shown in part. Everything for a width of 0 or less. The part at
+    // kept (when there is one) goes last: the others are left out or cut before it is.
+    static QString fittedLine(const QStringList& parts, const QFontMetrics& metrics, int width,
+                              qsizetype kept = -1);
 
     const std::vector<NotificationMessage>& notificationQueue() const { return m_notificationQueue; }
     const std::optional<NotificationMessage>& currentNotification() const { return m_currentNotification; }
@@ -62,8 +64,9 @@ private:
     void finishNotification();
     std::vector<const StatusText*> shownTexts() const;
     void writeStatusLine();
-    // Shows the parts on the label, as many as fit its width (again whenever its size or font changes).
-    void showLine(QStringList parts);
+    // Shows the parts on the label, as many as fit its width (again whenever its size or font changes);
+    // the part at kept goes last.
+    void showLine(QStringList parts, qsizetype kept = -1);
     void fitLine();
 
     std::vector<NotificationMessage> m_notificationQueue;
@@ -72,6 +75,8 @@ private:
     std::vector<std::shared_ptr<StatusText>> m_statusMessages;
     QPointer<QLabel> m_view;
     QStringList m_line;
+    // The part of m_line that is left out last, or -1.
+    qsizetype m_kept = -1;
     std::unique_ptr<QObject> m_resizeWatch;
 };
 

@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <exception>
-#include <sstream>
 #include <typeinfo>
 #include <unistd.h>
 
@@ -16,13 +15,6 @@ namespace tovra {
 namespace {
 
 constexpr std::string_view kModuleSuffix = ".plugin";
-
-// "<kasbel::ArchivePlugin: 0x…>"
-std::string describeObject(const Extension& object) {
-    std::ostringstream text;
-    text << "<" << demangledTypeName(typeid(object)) << ": " << static_cast<const void*>(&object) << ">";
-    return text.str();
-}
 
 void ignoreModule(const std::string& path, const std::string& reason) {
     platform::logError("Ignoring plugin " + path + ": " + reason);
@@ -104,7 +96,8 @@ std::optional<NativePlugin> NativePluginLoader::loadPluginModule(const std::stri
         ignoreModule(path, "plugin must be of 'Plugin' type, got " + demangledTypeName(typeid(made)));
         return std::nullopt;
     }
-    platform::logInfo("Loaded plugin " + plugin->name() + " (" + describeObject(*plugin) + ")");
+    // Named by its module file, as a Lua plug-in is by its id.
+    platform::logInfo("Loaded plugin " + plugin->name() + " (" + path.substr(path.rfind('/') + 1) + ")");
     return NativePlugin{std::move(plugin), path};
 }
 

@@ -1,5 +1,6 @@
 #include "Tovra/Popups/FilterMenuItem.h"
 
+#include "Tovra/Popups/PopUpColors.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Theme/Theme.h"
@@ -19,14 +20,23 @@ FilterMenuItem::FilterMenuItem(const QString& title, QWidget* parent)
     m_titleView->setFont(titleFont);
     m_titleView->setAlignment(Qt::AlignCenter);
     m_titleView->setTextFormat(Qt::PlainText);
-    // The item is disabled so that the arrow keys skip it; its texts keep the normal colour.
+    // The item is disabled so that the arrow keys skip it; its texts keep the normal colour. The theme's
+    // text goes on the theme's ground: the menu itself has the desktop's colours.
     QColor text = palette().color(QPalette::Active, QPalette::WindowText);
-    if (Internal::isGlobalContextSet())
-        if (const auto configuration = config())
-            text = configuration->theme().base().text;
     QPalette textPalette = palette();
+    if (Internal::isGlobalContextSet()) {
+        if (const auto configuration = config()) {
+            const PopUpColors colors =
+                PopUpColors::of(configuration->theme(), palette().color(QPalette::Active, QPalette::Window));
+            text = colors.text;
+            for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+                textPalette.setColor(group, QPalette::Window, colors.ground);
+            setAutoFillBackground(true);
+        }
+    }
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         textPalette.setColor(group, QPalette::WindowText, text);
+    setPalette(textPalette);
     m_titleView->setPalette(textPalette);
     m_queryView->setPalette(textPalette);
 

@@ -1,6 +1,7 @@
 #include "Tovra/Popups/SearchBarWindowController.h"
 
 #include "Platform/Dispatch/MainQueue.h"
+#include "Tovra/Popups/PopUpColors.h"
 #include "Tovra/Popups/SearchBarItemCollectorImpl.h"
 #include "Tovra/Popups/SearchBarQueryField.h"
 #include "Tovra/Popups/SimpleSearchBarPresentation.h"
@@ -155,15 +156,23 @@ void SearchBarWindowController::setUp(const Options& options) {
         m_queryField->lineEdit()->setStyleSheet(
             QStringLiteral("QLineEdit { background: #1E1E1E; color: white; }"));
     } else {
+        // The theme's texts on the theme's ground: the desktop's palette may be light under a dark theme.
         const Theme::SearchBar& colors = theme->searchBar();
+        const PopUpColors ground = PopUpColors::of(*theme, bar.palette().color(QPalette::Window));
+        QPalette themed = bar.palette();
+        themed.setColor(QPalette::Window, ground.ground);
+        themed.setColor(QPalette::WindowText, ground.text);
+        themed.setColor(QPalette::Base, ground.queryGround);
+        themed.setColor(QPalette::Text, colors.queryText);
+        themed.setColor(QPalette::PlaceholderText, colors.queryPlaceholderText);
+        bar.setPalette(themed);
         m_queryFrame->setStyleSheet(
             QStringLiteral("#searchBarQueryFrame { border: 1px solid %1; background: %2; }")
-                .arg(colors.queryBorder.name(QColor::HexArgb), colors.queryBackground.name(QColor::HexArgb)));
-        QPalette palette = m_queryField->lineEdit()->palette();
-        palette.setColor(QPalette::Base, colors.queryBackground);
-        palette.setColor(QPalette::Text, colors.queryText);
-        palette.setColor(QPalette::PlaceholderText, colors.queryPlaceholderText);
-        m_queryField->lineEdit()->setPalette(palette);
+                .arg(colors.queryBorder.name(QColor::HexArgb), ground.queryGround.name(QColor::HexArgb)));
+        m_queryField->lineEdit()->setPalette(themed);
+        // The frame's style sheet makes the field draw through style sheets, which ignore its palette.
+        m_queryField->lineEdit()->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; }")
+                                                    .arg(ground.queryGround.name(), colors.queryText.name()));
         if (colors.resultsSelection.isValid())
             selection = colors.resultsSelection;
     }

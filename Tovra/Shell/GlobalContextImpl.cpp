@@ -133,7 +133,13 @@ void GlobalContextImpl::registerServices(const std::vector<std::shared_ptr<Exten
     configuration();
     services.registerService<FavoritesService>(
         std::make_shared<FavoritesServiceImpl>(m_configurationManager));
-    services.registerService(Workspace::make());
+    // Desktop entries that run in a terminal start through the terminal "Open External Terminal Here" uses.
+    services.registerService(Workspace::make(
+        [provision =
+             std::weak_ptr(findService<ApplicationProvisionService>())]() -> std::optional<std::string> {
+            const auto service = provision.lock();
+            return service ? service->cachedTerminal() : std::nullopt;
+        }));
 }
 
 void GlobalContextImpl::installApplicationParts() {

@@ -1,5 +1,6 @@
 #include "Platform/tests/SpawnRecord.h"
 #include "Tovra/Actions/Terminal/OpenTerminalHereAction.h"
+#include "Tovra/Config/DesktopEntryCommand.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
 #include "Tovra/tests/TempFolder.h"
 #include "TovraApi/FileModel/FileInfoFields.h"
@@ -89,6 +90,30 @@ TEST_F(ApplicationActionsTest, ExecValuesSplitIntoArguments) {
     };
     for (const auto& [exec, expected] : cases)
         EXPECT_EQ(OpenTerminalHereAction::splitExec(exec), expected) << exec;
+}
+
+// Files go in for the field codes: the lists as arguments of their own, one file where one is taken.
+TEST_F(ApplicationActionsTest, ExecValuesTakeTheFilesForTheirFieldCodes) {
+    using Arguments = std::optional<std::vector<std::string>>;
+    const std::vector<std::string> paths{"/a b/\xff.txt", "/c"};
+    const std::vector<std::pair<std::string, Arguments>> cases{
+        {"vim %F", Arguments({"vim", "/a b/\xff.txt", "/c"})},
+        {"vim %f", Arguments({"vim", "/a b/\xff.txt"})},
+        {"open %U", Arguments({"open", "file:///a%20b/%FF.txt", "file:///c"})},
+        {"open --uri=%u", Arguments({"open", "--uri=file:///a%20b/%FF.txt"})},
+        {"tool --files=%F", Arguments({"tool", "--files=/a b/\xff.txt"})},
+        {"tool %F%%", Arguments({"tool", "/a b/\xff.txt%"})},
+        {"tool \"%F\" 100%%", Arguments({"tool", "%F", "100%"})},
+        {"tool %i %c %k %F", Arguments({"tool", "/a b/\xff.txt", "/c"})},
+        {"%F", Arguments({"/a b/\xff.txt", "/c"})},
+        {"tool %x", std::nullopt},
+    };
+    for (const auto& [exec, expected] : cases)
+        EXPECT_EQ(DesktopEntryCommand::expand(exec, paths), expected) << exec;
+    EXPECT_TRUE(DesktopEntryCommand::takesFileList("vim -p %F"));
+    EXPECT_TRUE(DesktopEntryCommand::takesFileList("open %U"));
+    EXPECT_FALSE(DesktopEntryCommand::takesFileList("vim %f"));
+    EXPECT_FALSE(DesktopEntryCommand::takesFileList("vim 100%%F \"%F\""));
 }
 
 // The folder only ever becomes the working directory: not an argument, and no shell sees it.

@@ -86,12 +86,20 @@ TEST_F(CompressTasksTest, MissingOrFailingCompressorAsksAbortOrRetry) {
     fs->addFile("/compress1.zip");
     const File file = fs->file("/compress1.zip");
 
-    // None registered: the unknown error, and Abort ends without a root.
+    // None registered: the alert says that no archive writer is installed, and Abort ends without a root.
     EXPECT_FALSE(runner.run(CreateZipArchiveTask{}, file));
     ASSERT_EQ(answers->asked, (std::vector<std::string>{"Can't create a ZIP archive"}));
-    EXPECT_NE(answers->shown[0].informativeText.find("Unknown error occurred"), std::string::npos)
-        << answers->shown[0].informativeText;
+    EXPECT_EQ(answers->shown[0].informativeText,
+              "No archive writer is installed: Compress needs a native plug-in that writes ZIP archives.");
     EXPECT_TRUE(runner.aborted);
+
+    // A compressor that opens no archive is a failure nobody named.
+    const auto empty = std::make_shared<RecordingCompressor>();
+    empty->archive = nullptr;
+    EXPECT_FALSE(runner.run(CreateZipArchiveTask{{empty}}, file));
+    ASSERT_EQ(answers->shown.size(), 2u);
+    EXPECT_NE(answers->shown[1].informativeText.find("Unknown error occurred"), std::string::npos)
+        << answers->shown[1].informativeText;
 
     // A compressor that throws once: its error is shown, and Retry opens the same file again.
     const auto compressor = std::make_shared<RecordingCompressor>();
@@ -101,9 +109,9 @@ TEST_F(CompressTasksTest, MissingOrFailingCompressorAsksAbortOrRetry) {
     ASSERT_TRUE(root);
     EXPECT_EQ(root->fileSystem(), compressor->archive);
     EXPECT_EQ(compressor->opened, (std::vector<std::string>{"/compress1.zip", "/compress1.zip"}));
-    ASSERT_EQ(answers->shown.size(), 2u);
-    EXPECT_EQ(answers->shown[1].message, "Can't create a ZIP archive");
-    EXPECT_EQ(answers->shown[1].informativeText.find("Unknown error occurred"), std::string::npos);
+    ASSERT_EQ(answers->shown.size(), 3u);
+    EXPECT_EQ(answers->shown[2].message, "Can't create a ZIP archive");
+    EXPECT_EQ(answers->shown[2].informativeText.find("Unknown error occurred"), std::string::npos);
 }
 
 } // namespace

@@ -68,9 +68,8 @@ TEST(NativePluginLoader, LoadsGoodModulesAndNamesWhyOthersAreIgnored) {
             "NotPlugin.plugin: plugin must be of 'Plugin' type, got (anonymous namespace)::TestComponent");
     EXPECT_EQ(lines[2], ignoring + "OtherTag.plugin: built for another Tovra");
     EXPECT_EQ(lines[3], ignoring + "Throws.plugin: the factory failed");
-    EXPECT_TRUE(lines[4].starts_with("Loaded plugin Good (<(anonymous namespace)::GoodPlugin: 0x"))
-        << lines[4];
-    EXPECT_TRUE(lines[4].ends_with(">)")) << lines[4];
+    // Named by its module, never by where the object happens to lie in memory.
+    EXPECT_EQ(lines[4], "Loaded plugin Good (Good.plugin)");
 }
 
 TEST(NativePluginLoader, AFolderThatCannotBeListedGivesNothingAndSaysNothing) {

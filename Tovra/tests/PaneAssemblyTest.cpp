@@ -148,7 +148,8 @@ TEST(PaneAssemblyTest, TheStatusRowFitsTheStatusFont) {
     PaneFixture large("fonts: {statusBar: [\"Monospace\", 40]}");
     const auto pane = large.make(record("table", "name", ""), folder);
     const auto& widgets = viewOf(*pane).widgets();
-    EXPECT_EQ(widgets.statusBarStatusTextView->font().pointSizeF(), 40);
+    // Drawn 40 pixels high, as the list draws its configured size.
+    EXPECT_EQ(widgets.statusBarStatusTextView->font().pixelSize(), 40);
     EXPECT_GE(widgets.statusBarContainerView->height(),
               QFontMetrics(widgets.statusBarStatusTextView->font()).height());
     EXPECT_GT(widgets.statusBarContainerView->height(), usual);

@@ -61,7 +61,8 @@ TEST(QuickSelectTextFieldTest, TakesTheStatusBarColoursAndFont) {
     EXPECT_TRUE(field.isReadOnly());
     EXPECT_EQ(field.palette().color(QPalette::Base), QColor("#102030"));
     EXPECT_EQ(field.palette().color(QPalette::Text), QColor("#F0E0D0"));
-    EXPECT_EQ(field.font().pointSizeF(), 17);
+    // The configured size is drawn in pixels, as every view draws configured fonts.
+    EXPECT_EQ(field.font().pixelSize(), 17);
     EXPECT_EQ(pixel(field, QPoint(75, 3)), QColor("#102030"));
     EXPECT_NE(pixel(field, QPoint(0, 0)), QColor("#102030")) << "rounded corners";
 

@@ -2,6 +2,7 @@
 #include "Tovra/Config/CoreConfigurationSliceProvider.h"
 #include "Tovra/Config/ResourceFolder.h"
 #include "Tovra/Config/ThemeFile.h"
+#include "Tovra/Popups/PopUpColors.h"
 #include "Tovra/tests/TempFolder.h"
 #include "Tovra/tests/WidgetApplication.h"
 #include "TovraApi/Configuration/NodraFile.h"
@@ -352,6 +353,43 @@ TEST_F(ShippedResourcesTest, EveryShippedThemeShowsTheCursorRowAtAGlance) {
         }
         EXPECT_GE(contrast(files.textMatched, files.backgroundNormal), 3.0) << file.name() << ", match";
         EXPECT_GE(contrast(files.textMatched, files.backgroundAlternate), 3.0) << file.name() << ", match";
+    }
+}
+
+// Pop-ups draw the theme's texts on the theme's ground, whatever the desktop's palette: in every shipped
+// theme each text reads (4.5:1) on what it is drawn on. The search bars' results are drawn on the ground
+// and on the selection; the filterable menus' titles on the ground.
+TEST_F(ShippedResourcesTest, EveryShippedThemeKeepsPopUpTextsReadable) {
+    const auto themes = ThemeFile::load(resources().resolve("Themes"));
+    EXPECT_EQ(themes.size(), 3u);
+    for (const auto& file : themes) {
+        const Theme theme = Theme::fromNodra(*file.theme());
+        // A light and a dark desktop.
+        for (const QColor desktop : {QColor(0xEF, 0xEF, 0xEF), QColor(0x30, 0x30, 0x30)}) {
+            const PopUpColors popUp = PopUpColors::of(theme, desktop);
+            const auto& bar = theme.searchBar();
+            QColor selection = bar.resultsSelection;
+            selection.setAlpha(255);
+            struct Pair {
+                const char* what;
+                QColor text, ground;
+            };
+            const Pair pairs[] = {
+                {"menu title", popUp.text, popUp.ground},
+                {"query", bar.queryText, popUp.queryGround},
+                {"query placeholder", bar.queryPlaceholderText, popUp.queryGround},
+                {"result", bar.resultsText, popUp.ground},
+                {"result subtitle", bar.resultsSubtitle, popUp.ground},
+                {"result match", bar.resultsHighlighting, popUp.ground},
+                {"selected result", bar.resultsText, selection},
+                {"selected result subtitle", bar.resultsSubtitle, selection},
+                {"selected result match", bar.resultsHighlighting, selection},
+            };
+            for (const auto& pair : pairs)
+                EXPECT_GE(contrast(pair.text, pair.ground), 4.5)
+                    << file.name() << ", " << pair.what << ": " << pair.text.name().toStdString() << " on "
+                    << pair.ground.name().toStdString() << ", desktop " << desktop.name().toStdString();
+        }
     }
 }
 

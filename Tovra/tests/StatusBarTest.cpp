@@ -203,6 +203,52 @@ TEST_F(ChromeTest, StatusBarLineLeavesOutWhatDoesNotFit) {
         EXPECT_EQ(StatusBar::fittedLine({files, free}, metrics, c.width), c.shown) << c.width;
 }
 
+// The free space goes last: the parts before and after it are left out, then the first of them is cut at a
+// word, before it is; its place in the line stays.
+TEST_F(ChromeTest, StatusBarLineKeepsTheFreeSpaceLongest) {
+    const QFont font;
+    const QFontMetrics metrics(font);
+    const QString files = "150 bytes in 8 files, also 2 folders";
+    const QString free = "82.97 GB of 270.55 GB free";
+    const QString selected = "2 of 8 selected";
+    const QString sep = StatusBar::separator;
+    const QString ellipsis(QChar(0x2026));
+    const auto wide = [&](const QString& text) { return metrics.horizontalAdvance(text); };
+    const QStringList parts = {files, free, selected};
+    struct Case {
+        int width;
+        QString shown;
+    };
+    const Case cases[] = {
+        {0, files + sep + free + sep + selected},
+        {wide(files + sep + free + sep + selected), files + sep + free + sep + selected},
+        {wide(files + sep + free + sep + selected) - 1, files + sep + free},
+        {wide(files + sep + free) - 1, "150 bytes in 8 files, also 2" + ellipsis + sep + free},
+        {wide("150" + ellipsis + sep + free), "150" + ellipsis + sep + free},
+        {wide("150" + ellipsis + sep + free) - 1, free},
+        {wide(free), free},
+        {wide(free) - 1, "82.97 GB of 270.55 GB" + ellipsis},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StatusBar::fittedLine(parts, metrics, c.width, 1), c.shown) << c.width;
+    // Kept first: what follows it goes before it does.
+    EXPECT_EQ(StatusBar::fittedLine({free, files}, metrics, wide(free + sep + files) - 1, 0),
+              free + sep + "150 bytes in 8 files, also 2" + ellipsis);
+    EXPECT_EQ(StatusBar::fittedLine({free, files}, metrics, wide(free + sep + "150" + ellipsis), 0),
+              free + sep + "150" + ellipsis);
+
+    // The bar keeps the text of that id, whatever its place.
+    QWidget window;
+    auto* label = new QLabel(&window);
+    StatusBar bar(label);
+    bar.setStatusText(
+        std::make_shared<StatusText>("core.files.count", files.toStdString(), Position::beginning));
+    bar.setStatusText(std::make_shared<StatusText>("core.free.space", free.toStdString(), Position::middle));
+    label->resize(wide(free) + label->contentsMargins().left() + label->contentsMargins().right() + 2, 20);
+    window.show();
+    EXPECT_EQ(label->text(), free);
+}
+
 TEST_F(ChromeTest, StatusBarFitsTheLineToTheLabelAsItIsResized) {
     QWidget window;
     auto* label = new QLabel(&window);

@@ -60,7 +60,10 @@ void ApplicationMenuManager::showMenu(const MenuKind& kind, const MenuStep& setu
     menus.pending = nullptr;
     const auto factory = menus.factories.find(kind.name());
     if (factory == menus.factories.end() || !factory->second) {
-        platform::logWarning("No menu registered for " + kind.name());
+        // Sheets and dialogs have no menu unless the application gives them one: only a missing main or
+        // editor menu is a fault.
+        if (kind != MenuKind::generic())
+            platform::logWarning("No menu registered for " + kind.name());
         return;
     }
     // Without a step to run, nothing needs the menu yet: a window switch does not build one nobody asks for.

@@ -32,7 +32,8 @@ struct NamedKey {
 };
 
 // Qt tells neither the left from the right Shift and Ctrl nor has a Fn key: the right-hand names stand for
-// the same keys, and Fn for a key no event produces.
+// the same keys, and Fn for a key no event produces. The Help key sits where PC keyboards have Insert (the
+// same key code): "Help" and "Insert" name that one key.
 const std::vector<NamedKey>& namedKeys() {
     static const std::vector<NamedKey> keys = [] {
         std::vector<NamedKey> list = {
@@ -45,7 +46,7 @@ const std::vector<NamedKey>& namedKeys() {
             {Qt::Key_AltGr, "RightAlt", {"RightOption", "RightOpt", "RightAlt"}},
             {Qt::Key_Control, "Ctrl", {"RightControl", "RightCtrl"}},
             {Qt::Key_unknown, "Fn", {"Fn", "Function"}},
-            {Qt::Key_Help, "Help", {"Help"}},
+            {Qt::Key_Insert, "Insert", {"Help", "Insert"}},
             {Qt::Key_Backspace, "Backspace", {"⌫", "Backspace"}},
             {Qt::Key_Escape, "Esc", {"⎋", "Escape", "Esc"}},
             {Qt::Key_Delete, "Delete", {"Delete"}},
@@ -124,6 +125,11 @@ bool isLetterKey(int code) {
 
 std::string letterText(int code) {
     return std::string(1, char('a' + (code - Qt::Key_A)));
+}
+
+// The key code a Qt key stands for in the tables: a Help key event is the Insert key.
+int tableKey(int key) {
+    return key == Qt::Key_Help ? int(Qt::Key_Insert) : key;
 }
 
 const CharKey* findCharKey(const std::vector<CharKey>& keys, int code) {
@@ -357,7 +363,7 @@ std::optional<Hotkey> Hotkey::parse(std::string_view bindingText) {
 std::optional<Hotkey> Hotkey::fromKeyPress(const KeyPress& press) {
     const ModifierFlags modifiers = ModifierFlags::fromQt(press.modifiers);
     // Qt reports Shift+Tab as a key of its own.
-    const int key = press.key == Qt::Key_Backtab ? int(Qt::Key_Tab) : press.key;
+    const int key = press.key == Qt::Key_Backtab ? int(Qt::Key_Tab) : tableKey(press.key);
     const bool onKeypad = press.modifiers.testFlag(Qt::KeypadModifier);
     const QString text = press.text.toLower();
     // A key that has a Latin letter but types something else belongs to a non-Latin layout: its typed
@@ -390,7 +396,7 @@ Hotkey Hotkey::fromKeySequence(const QKeySequence& sequence) {
         return Hotkey(ModifierFlags(), Value::text({}));
     const QKeyCombination combination = sequence[0];
     const ModifierFlags modifiers = ModifierFlags::fromQt(combination.keyboardModifiers());
-    const int key = int(combination.key());
+    const int key = tableKey(int(combination.key()));
     const int code = combination.keyboardModifiers().testFlag(Qt::KeypadModifier) ? (key | keypad) : key;
     if (isTableKey(code))
         return Hotkey(modifiers, Value::special(code));

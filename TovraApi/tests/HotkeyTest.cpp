@@ -172,6 +172,27 @@ TEST(HotkeyTest, PressedKeysMatchBindingsOnUsLayout) {
     EXPECT_FALSE(Hotkey::fromKeyPress(press(0, "", Qt::ControlModifier)));
 }
 
+// PC keyboards have Insert where the Help key sits: both names, and both key events, are that one key.
+TEST(HotkeyTest, InsertAndHelpAreOneKey) {
+    for (const char* binding : {"Insert", "insert", "Help", "HELP"}) {
+        EXPECT_EQ(parsed(binding), Hotkey(none, Value::special(Qt::Key_Insert))) << binding;
+        EXPECT_EQ(parsed(std::string("shift+") + binding), Hotkey(shift, Value::special(Qt::Key_Insert)))
+            << binding;
+    }
+    for (const int key : {int(Qt::Key_Insert), int(Qt::Key_Help)}) {
+        const auto pressed = Hotkey::fromKeyPress(press(key, "", Qt::ControlModifier));
+        ASSERT_TRUE(pressed) << key;
+        EXPECT_EQ(*pressed, parsed("ctrl+help")) << key;
+        EXPECT_EQ(*pressed, parsed("ctrl+insert")) << key;
+        EXPECT_EQ(Hotkey::fromKeySequence(QKeySequence(Qt::CTRL | Qt::Key(key))), parsed("ctrl+insert"))
+            << key;
+    }
+    // Shown by the name on the key, and the shown text binds it again.
+    EXPECT_EQ(parsed("alt+help").description(), "Alt+Insert");
+    EXPECT_EQ(parsed(parsed("alt+help").description()), parsed("alt+help"));
+    EXPECT_NE(parsed("insert"), parsed("delete"));
+}
+
 TEST(HotkeyTest, LettersOnNonLatinLayoutFallBackToTheLatinLetter) {
     // Russian layout: the A key types "ф"; Qt names it by the Cyrillic letter.
     const auto ctrlA =

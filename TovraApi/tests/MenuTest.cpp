@@ -1,3 +1,4 @@
+#include "Platform/Log/Log.h"
 #include "TovraApi/UI/ApplicationMenuManager.h"
 #include "TovraApi/UI/ContextMenuItem.h"
 #include "TovraApi/UI/OpenWithHandler.h"
@@ -120,6 +121,20 @@ TEST(MenuTest, ApplicationMenuSwitchesOnlyBetweenKinds) {
     Manager::showMenu(Kind::generic(), {}, step("update"));
     EXPECT_EQ((*made)["GenericMenu"], 2);
     EXPECT_EQ(steps.back(), "update:GenericMenu");
+}
+
+TEST(MenuTest, OnlyAMissingMenuOfAWindowThatHasOneIsLogged) {
+    using Manager = ApplicationMenuManager;
+    using Kind = Manager::MenuKind;
+    Manager::registerMenu(Kind::generic().name(), {});
+    platform::ScopedLogCapture capture;
+    // Every sheet or dialog that takes focus asks for the generic menu, which the application need not have.
+    for (int focus = 0; focus < 3; ++focus)
+        Manager::showMenu(Kind::generic(), {}, {});
+    Manager::showMenu(Kind("NoSuchMenu"), {}, {});
+    Manager::showMenu(Kind::generic(), {}, {});
+    EXPECT_FALSE(Manager::applicationMenu());
+    EXPECT_EQ(capture.sink().texts(), std::vector<std::string>{"No menu registered for NoSuchMenu"});
 }
 
 } // namespace

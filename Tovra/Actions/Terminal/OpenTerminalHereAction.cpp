@@ -5,6 +5,7 @@
 #include "Platform/Log/Log.h"
 #include "Platform/Process/Spawn.h"
 #include "Tovra/Config/ApplicationProvisionService.h"
+#include "Tovra/Config/DesktopEntryCommand.h"
 #include "Tovra/Panes/ActiveModel.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/UI/ActionContext.h"
@@ -29,11 +30,6 @@ std::optional<File> localFolder(const ActionContext& context) {
     if (!folder || !folder->fileSystem()->isLocal())
         return std::nullopt;
     return folder;
-}
-
-// Field codes of the desktop entry specification, all dropped.
-bool isFieldCode(char c) {
-    return std::string_view("fFuUdDnNickvm").find(c) != std::string_view::npos;
 }
 
 } // namespace
@@ -90,60 +86,7 @@ std::optional<std::vector<std::string>> OpenTerminalHereAction::commandLine(cons
 }
 
 std::optional<std::vector<std::string>> OpenTerminalHereAction::splitExec(std::string_view exec) {
-    std::vector<std::string> arguments;
-    std::string current;
-    bool inArgument = false;
-    bool quoted = false;
-    // Only field codes so far: such an argument is dropped whole.
-    bool onlyFieldCodes = true;
-    auto finish = [&] {
-        if (inArgument && !(current.empty() && onlyFieldCodes))
-            arguments.push_back(current);
-        current.clear();
-        inArgument = false;
-        onlyFieldCodes = true;
-    };
-    for (std::size_t i = 0; i < exec.size(); ++i) {
-        const char c = exec[i];
-        if (quoted) {
-            if (c == '"') {
-                quoted = false;
-            } else if (c == '\\' && i + 1 < exec.size()) {
-                current += exec[++i];
-            } else {
-                current += c;
-            }
-            continue;
-        }
-        if (c == ' ' || c == '\t' || c == '\n') {
-            finish();
-            continue;
-        }
-        inArgument = true;
-        if (c == '"') {
-            quoted = true;
-            onlyFieldCodes = false;
-            continue;
-        }
-        if (c == '%' && i + 1 < exec.size()) {
-            const char code = exec[++i];
-            if (code == '%') {
-                current += '%';
-                onlyFieldCodes = false;
-            } else if (!isFieldCode(code)) {
-                return std::nullopt;
-            }
-            continue;
-        }
-        current += c;
-        onlyFieldCodes = false;
-    }
-    if (quoted)
-        return std::nullopt;
-    finish();
-    if (arguments.empty())
-        return std::nullopt;
-    return arguments;
+    return DesktopEntryCommand::expand(exec, {});
 }
 
 } // namespace tovra

@@ -4,11 +4,15 @@
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
+#include <QColor>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -73,6 +77,45 @@ TEST(ActionsPickerCheck, CtrlShiftPRunsAnActionAndReopensOnIt) {
     const auto left = windows.at(0).toObject().value("panes").toObject().value("left").toArray();
     ASSERT_EQ(left.size(), 1);
     EXPECT_TRUE(left.at(0).toObject().value("showHiddenFiles").toBool());
+}
+
+// Under the Commander theme (cyan text) the picker draws on the theme's deep blue, not on the desktop's
+// light grey; the favorites menu's title too.
+TEST(ActionsPickerCheck, TheCommanderThemeDrawsPopUpsOnItsOwnGround) {
+    test::TempFolder root;
+    root.write("home/a.txt", "1");
+    root.write("config/org.dovel.tovra/conf.nodra", "behavior {\n    theme: \"Commander\"\n}\n");
+    std::filesystem::create_directories(root / "run");
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+
+    QProcess program;
+    const QString window =
+        startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home"));
+    ASSERT_FALSE(window.isEmpty());
+
+    ASSERT_TRUE(pressKey("ctrl+shift+p"));
+    ASSERT_TRUE(focusWindowNamed(actionsPickerTitle));
+    const QString picker = visibleWindowNamed(actionsPickerTitle);
+    ASSERT_TRUE(xdotool({"type", "--delay", "40", "hid"}));
+    const QImage screen(saveScreenshot("actions-commander.png"));
+    ASSERT_FALSE(screen.isNull());
+    // Inside the bar's margin, beside the query field.
+    const QRect bar = windowGeometry(picker);
+    EXPECT_EQ(screen.pixelColor(bar.topLeft() + QPoint(3, 3)), QColor(0x00, 0x00, 0x80));
+    EXPECT_EQ(screen.pixelColor(bar.bottomLeft() + QPoint(3, -3)), QColor(0x00, 0x00, 0x80));
+    ASSERT_TRUE(pressKey("Escape"));
+    EXPECT_TRUE(windowNamedClosed(actionsPickerTitle));
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+
+    ASSERT_TRUE(pressKey("ctrl+d"));
+    ASSERT_TRUE(programWindowsBecome(program, 2));
+    saveScreenshot("favorites-commander.png");
+    ASSERT_TRUE(pressKey("Escape"));
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_EQ(program.exitCode(), 0);
 }
 
 } // namespace

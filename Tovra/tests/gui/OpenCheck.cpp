@@ -123,5 +123,51 @@ TEST(OpenCheck, ReturnEntersALinkedFolderAndOpensATextFile) {
     EXPECT_EQ(program.exitCode(), 0);
 }
 
+// F4 with the text editor of a stock Debian: the default of "text/plain" is an entry that runs in a
+// terminal. It starts through the terminal setting, here a script that records its arguments (NUL after
+// each), with the file's own bytes.
+TEST(OpenCheck, F4StartsATerminalEditorThroughTheTerminalSetting) {
+    test::TempFolder root;
+    const std::string name = "notes \xff.txt";
+    root.write("home/" + name, "note");
+    const std::string recorded = root / "recorded";
+    const std::string terminal = root.write(
+        "terminal.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + recorded +
+                           ".tmp'\n"
+                           "mv '" +
+                           recorded + ".tmp' '" + recorded + "'\n");
+    fs::permissions(terminal, fs::perms::owner_all);
+    // GIO takes only entries whose program is there.
+    const std::string editor = root.write("bin/console-editor", "#!/bin/sh\n");
+    fs::permissions(editor, fs::perms::owner_all);
+    root.write("data/applications/console-editor.desktop",
+               "[Desktop Entry]\nType=Application\nName=Console Editor\nTerminal=true\nExec=" + editor +
+                   " -p %F\nMimeType=text/plain;\n");
+    root.write("config/mimeapps.list", "[Default Applications]\ntext/plain=console-editor.desktop\n");
+    root.write("config/org.dovel.tovra/conf.nodra", "environment {\n    terminal: \"" + terminal + "\"\n}\n");
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+
+    QProcess program;
+    const QString window =
+        startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home"));
+    ASSERT_FALSE(window.isEmpty());
+    // Rows: the go-up row, then the file.
+    for (const char* key : {"Home", "End", "F4"})
+        ASSERT_TRUE(pressKey(key));
+    const std::string expected = "-e" + std::string(1, '\0') + editor + std::string(1, '\0') + "-p" +
+                                 std::string(1, '\0') + (root / ("home/" + name)) + std::string(1, '\0');
+    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == expected; }, 10000))
+        << test::readFile(recorded);
+    saveScreenshot("open-terminal-editor.png");
+    // Nothing went wrong: no alert beside the main window.
+    EXPECT_TRUE(programWindowsBecome(program, 1));
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
 } // namespace
 } // namespace tovra::gui

@@ -5,10 +5,13 @@
 #include "Tovra/tests/TempFolder.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -73,6 +76,63 @@ TEST(WindowSizesCheck, SheetsAndAboutAreAsLargeAsWhatTheyShow) {
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "tab"}));
     saveScreenshot("window-sizes-actions-picker.png");
     ASSERT_TRUE(pressKey("Escape"));
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+}
+
+// The longest run of nearly black pixels in a row of the area.
+int longestDarkRun(const QImage& screen, const QRect& area) {
+    int longest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int run = 0;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = screen.pixelColor(x, y);
+            run = pixel.red() < 40 && pixel.green() < 40 && pixel.blue() < 40 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+// At the width of a first start the status line of each pane shows the free space, the others' texts cut
+// to make room. The free space's format ends in full blocks, a mark no other text of the window draws.
+TEST(WindowSizesCheck, TheStatusLineShowsTheFreeSpaceAt960Pixels) {
+    test::TempFolder root;
+    for (int i = 0; i < 8; ++i)
+        root.write("home/file " + std::to_string(i) + ".txt", std::string(i + 15, 'x'));
+    for (const char* folder : {"home/alpha", "home/beta"})
+        std::filesystem::create_directories(root / folder);
+    root.write(
+        "config/org.dovel.tovra/conf.nodra",
+        "behavior {\n    theme: \"Default\"\n"
+        "    volumeSpace {\n        show: \"always\"\n"
+        "        format: \"${availableSpace} of ${totalSpace} free \u2588\u2588\u2588\u2588\u2588\u2588\"\n"
+        "    }\n}\n");
+    std::filesystem::create_directories(root / "run");
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+
+    QProcess program;
+    const QString window =
+        startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home"));
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(xdotool({"windowsize", "--sync", window, "960", "720"}));
+    ASSERT_TRUE(answered(window));
+    const QRect main = windowGeometry(window);
+    ASSERT_EQ(main.width(), 960);
+    // Each pane's lower part: its status line, above the action bar.
+    const QRect left(main.left(), main.top() + main.height() / 2, main.width() / 2, main.height() / 2);
+    const QRect right = left.translated(main.width() / 2, 0);
+    QImage screen;
+    const bool shown = waitFor(
+        [&] {
+            screen = QImage(saveScreenshot("window-sizes-status-free-space.png"));
+            return longestDarkRun(screen, left) >= 30 && longestDarkRun(screen, right) >= 30;
+        },
+        10000);
+    EXPECT_TRUE(shown) << "the free space's blocks are not drawn: runs of " << longestDarkRun(screen, left)
+                       << " and " << longestDarkRun(screen, right) << " pixels";
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));

@@ -137,7 +137,8 @@ TEST_F(CompressActionTest, WithoutACompressorTheArchiveErrorLeavesNothingBehind)
                       file("out/notes.txt.zip"));
     runQueue();
     ASSERT_EQ(answers->asked, (std::vector<std::string>{"Can't create a ZIP archive"}));
-    EXPECT_NE(answers->shown[0].informativeText.find("Unknown error occurred"), std::string::npos);
+    EXPECT_NE(answers->shown[0].informativeText.find("No archive writer is installed"), std::string::npos)
+        << answers->shown[0].informativeText;
     EXPECT_EQ(titles->titles,
               (std::vector<std::string>{"Create temporary file", "Create Zip Archive", "Delete"}));
     EXPECT_TRUE(namesIn(folder / "caches").empty());

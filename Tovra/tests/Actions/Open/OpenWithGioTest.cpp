@@ -209,6 +209,74 @@ TEST(OpenWithGioTest, ProgramsGetTheBytesOfNamesThatAreNotUtf8) {
     fs::remove(gioRoot + "/recorded", ignored);
 }
 
+// An entry that runs in a terminal (Debian's text editors are such) starts through the terminal setting,
+// as its program after the terminal's option for one; GIO's own list of terminals is not asked.
+TEST(OpenWithGioTest, TerminalEntriesStartThroughTheTerminalSetting) {
+    test::WidgetApplication app;
+    const std::string file = gioRoot + "/home/term \xff.txt";
+    writeText(file, "t\n");
+    const std::string terminal = gioRoot + "/bin/terminal";
+    fs::create_directories(gioRoot + "/bin");
+    platform::test::placeSpawnRecorder(TOVRA_SPAWN_RECORDER, terminal);
+    const std::string editor = gioRoot + "/entries/editor.desktop";
+    // GIO reads only entries whose program is there.
+    const std::string vi = gioRoot + "/bin/vi";
+    writeText(vi, "#!/bin/sh\n");
+    fs::permissions(vi, fs::perms::owner_all);
+    writeText(editor,
+              "[Desktop Entry]\nType=Application\nName=Editor\nTerminal=true\nExec=" + vi + " -p %F\n");
+    const std::string single = gioRoot + "/entries/single.desktop";
+    writeText(single, "[Desktop Entry]\nType=Application\nName=Single\nTerminal=true\nExec=" + vi +
+                          " \"--file=%f\" --at=%f\n");
+    const std::string terminalEntry = gioRoot + "/entries/terminal.desktop";
+    writeText(terminalEntry, "[Desktop Entry]\nType=Application\nName=Term\nExec=" + terminal +
+                                 " --window %U\nX-TerminalArgExec=--\n");
+
+    std::optional<std::string> setting = terminal;
+    const auto workspace = Workspace::make([&] { return setting; });
+    std::vector<std::string> errors;
+    const auto done = [&](const std::string& error) { errors.push_back(error); };
+    const auto recorded = [&] {
+        const auto record =
+            platform::test::awaitSpawnRecord(terminal, [] { platform::MainQueue::shared().drain(); });
+        return record ? record->argv : std::vector<std::string>{"nothing started"};
+    };
+
+    workspace->openWithApplication(editor, {file, gioRoot + "/home/a.txt"}, done);
+    EXPECT_EQ(recorded(),
+              (std::vector<std::string>{terminal, "-e", vi, "-p", file, gioRoot + "/home/a.txt"}));
+    // Quoted text is no field code.
+    workspace->openWithApplication(single, {file}, done);
+    EXPECT_EQ(recorded(), (std::vector<std::string>{terminal, "-e", vi, "--file=%f", "--at=" + file}));
+    // A terminal set as a desktop entry: its command line and its own option for the command.
+    setting = terminalEntry;
+    workspace->openWithApplication(editor, {file}, done);
+    EXPECT_EQ(recorded(), (std::vector<std::string>{terminal, "--window", "--", vi, "-p", file}));
+    platform::MainQueue::shared().drain();
+    for (const auto& error : errors)
+        EXPECT_EQ(error, "");
+
+    // Without a terminal, and for a program that does not start, the failure names the file and the
+    // application.
+    setting.reset();
+    const auto failureOf = [&](const std::string& application) {
+        errors.clear();
+        workspace->openWithApplication(application, {file}, done);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (errors.empty() && std::chrono::steady_clock::now() < deadline) {
+            platform::MainQueue::shared().drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return errors.empty() ? std::string("no answer") : errors.front();
+    };
+    EXPECT_EQ(failureOf(editor), "Can't open \"" + file + "\" with Editor (" + editor +
+                                     "): it runs in a terminal, and no terminal application is set "
+                                     "(\"environment.terminal\")");
+    EXPECT_EQ(failureOf(gioRoot + "/bin/missing"),
+              "Can't open \"" + file + "\" with " + gioRoot +
+                  "/bin/missing: it did not start (No such file or directory)");
+}
+
 } // namespace
 } // namespace tovra
 
