@@ -545,6 +545,53 @@ TEST(HostileStateTest, FinalisersCallingMembersWhileTheStateCloses) {
     EXPECT_EQ(LiveCount::value().load(), liveAtStart);
 }
 
+// Scripts that exhaust their state's memory end with Lua's memory error, wherever the host runs them: the
+// host's own allocations around the call (the coroutine's traceback among them) never meet the limit where
+// nothing would catch the error. A state that a script keeps full refuses calls with the same error, and
+// works again once the script lets the memory go.
+TEST(MemoryLimitTest, ExhaustedMemoryEndsInLuasMemoryError) {
+    constexpr std::size_t kLimit = std::size_t(8) * 1024 * 1024;
+    const char* scripts[] = {
+        "local t = {} for i = 1, 1e12 do t[i] = {i, tostring(i)} end",
+        ("local t = {} for i = 1, 1e6 do local below = t t = setmetatable({}, {__index = function(_, k) "
+         "return "
+         "below[k] end}) end return t.x"),
+        "kept = {} for i = 1, 1e12 do kept[i] = {i, tostring(i)} end",
+        "local s = 'x' while true do s = s .. s end",
+    };
+    for (const char* script : scripts) {
+        for (const bool coroutine : {false, true}) {
+            SCOPED_TRACE(std::string(script) + (coroutine ? " (coroutine)" : " (chunk)"));
+            const auto vm = makeLuaVirtualMachine(true, kLimit);
+            std::string error;
+            if (coroutine) {
+                auto co = vm->newThread();
+                ASSERT_TRUE(std::holds_alternative<LoadSuccess>(co->loadString(script, "=test")));
+                const CollectedResumeResult result = co->resumeCollect(vm.get(), 0);
+                ASSERT_TRUE(std::holds_alternative<CollectedError>(result));
+                EXPECT_EQ(std::get<CollectedError>(result).code, LuaErrorCode::MemoryAllocationError);
+                error = std::get<CollectedError>(result).value.description();
+                vm->pop();
+            } else {
+                const ChunkResult result = runChunk(*vm, script);
+                ASSERT_TRUE(result.error);
+                error = *result.error;
+            }
+            EXPECT_EQ(firstLine(error), "not enough memory") << error;
+            // The host's calls go on, whether the script keeps the memory or not.
+            auto again = vm->newThread();
+            ASSERT_TRUE(std::holds_alternative<LoadSuccess>(
+                again->loadString("local t = {} for i = 1, 1e12 do t[i] = {i} end", "=again")));
+            EXPECT_TRUE(std::holds_alternative<CollectedError>(again->resumeCollect(vm.get(), 0)));
+            vm->pop();
+            const ChunkResult freed =
+                runChunk(*vm, "kept = nil collectgarbage() return #string.rep('ab', 1000)");
+            ASSERT_FALSE(freed.error) << *freed.error;
+            EXPECT_EQ(freed.values.at(0).as<std::int64_t>(), 2000);
+        }
+    }
+}
+
 // A clock that moves a second on every reading: the limit is reached after a few checks.
 std::chrono::steady_clock::time_point racingClock() {
     static std::atomic<std::int64_t> seconds{0};
