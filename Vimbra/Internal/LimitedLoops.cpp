@@ -26,6 +26,9 @@ private:
     unsigned m_steps = 0;
 };
 
+// string.rep checks the clock once in this many bytes copied.
+constexpr std::size_t kBytesPerCheck = std::size_t(16) * 1024 * 1024;
+
 // The longest string the library builds.
 constexpr std::size_t kMaxSize = INT_MAX;
 
@@ -46,7 +49,8 @@ int rep(lua_State* L) {
         static_cast<std::size_t>(n) * length + static_cast<std::size_t>(n - 1) * separatorLength;
     luaL_Buffer b;
     char* p = luaL_buffinitsize(L, &b, total);
-    LoopSteps steps(L);
+    // Every copy is at least a byte: the clock is checked by the bytes copied.
+    std::size_t sinceCheck = 0;
     while (n-- > 1) {
         std::memcpy(p, s, length);
         p += length;
@@ -54,7 +58,11 @@ int rep(lua_State* L) {
             std::memcpy(p, separator, separatorLength);
             p += separatorLength;
         }
-        steps.step();
+        sinceCheck += length + separatorLength;
+        if (sinceCheck >= kBytesPerCheck) {
+            sinceCheck = 0;
+            checkTimeLimit(L);
+        }
     }
     std::memcpy(p, s, length);
     luaL_pushresultsize(&b, total);

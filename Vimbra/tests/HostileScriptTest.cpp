@@ -677,7 +677,7 @@ TEST_F(TimeLimitTest, LibraryLoopsEndWithinTheLimit) {
         {"return string.rep('x', math.maxinteger)", "resulting string too large"},
         {"return string.rep('', math.maxinteger, 'x')", "resulting string too large"},
         {"return string.rep('x', 1 << 30)", "not enough memory"},
-        {"return string.rep('x', 1 << 24)", kScriptTooLong},
+        {"return #string.rep('x', 1 << 24)", "ok"},
         {"return table.concat(setmetatable({}, {__index = table.concat}), '', 1, math.maxinteger // 2)",
          kScriptTooLong},
         {"return table.concat(setmetatable({}, {__index = table.concat, __len = function() return "
