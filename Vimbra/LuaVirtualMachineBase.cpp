@@ -2,6 +2,7 @@
 
 #include "Platform/Log/Log.h"
 #include "Vimbra/ClosureProxy.h"
+#include "Vimbra/Internal/MemoryBudget.h"
 #include "Vimbra/Internal/Proxies.h"
 #include "Vimbra/Internal/RetainedLuaVirtualMachine.h"
 #include "Vimbra/Internal/ScriptCall.h"
@@ -98,7 +99,12 @@ bool runScriptCode(lua_State* L, lua_CFunction fn, int argCount, int resultCount
         lua_call(L, argCount, resultCount);
         return true;
     }
-    lua_State* thread = lua_newthread(L);
+    lua_State* thread = nullptr;
+    {
+        // Nothing would catch a memory error here.
+        const Internal::HostMemoryReserve reserve(L);
+        thread = lua_newthread(L);
+    }
     lua_rotate(L, -(argCount + 1), 1); // thread, arguments
     lua_pushcfunction(thread, fn);
     lua_xmove(L, thread, argCount);
@@ -597,6 +603,9 @@ ResumeResult LuaVirtualMachineBase::resume(LuaVirtualMachine* from, std::int32_t
         return ResumeYield{};
     // The error value gets a traceback of the coroutine. It is built in C, on a thread of its own: the
     // coroutine is dead, and no script function (a replaced debug.traceback) runs outside a protected call.
+    // Nothing would catch a memory error here, and the state may be full (the error may be Lua's memory
+    // error): the thread and the traceback come from the host's reserve.
+    const Internal::HostMemoryReserve reserve(m_state);
     if (Internal::pushDebugTable(m_state)) { // error, debug
         checkStack(m_state, 4);
         lua_State* thread = lua_newthread(m_state);

@@ -1,6 +1,8 @@
 #include "Vimbra/LuaVirtualMachineFactory.h"
 
 #include "Platform/Log/Log.h"
+#include "Vimbra/Internal/LimitedLoops.h"
+#include "Vimbra/Internal/MemoryBudget.h"
 #include "Vimbra/Internal/PatternMatching.h"
 #include "Vimbra/Internal/PluginLibraries.h"
 #include "Vimbra/Internal/Proxies.h"
@@ -16,29 +18,6 @@ namespace vimbra {
 
 namespace {
 
-// The bytes a state holds, against its cap.
-struct MemoryBudget {
-    std::size_t used = 0;
-};
-
-// The state's allocator: refuses to grow past kStateMemoryLimit, which Lua raises as its memory error in
-// the running code (never a panic: the state itself is made well below the cap).
-void* cappedAllocate(void* userData, void* block, std::size_t oldSize, std::size_t newSize) {
-    auto& budget = *static_cast<MemoryBudget*>(userData);
-    const std::size_t old = block ? oldSize : 0;
-    if (newSize == 0) {
-        std::free(block);
-        budget.used -= old;
-        return nullptr;
-    }
-    if (newSize > old && newSize - old > kStateMemoryLimit - budget.used)
-        return nullptr;
-    void* resized = std::realloc(block, newSize);
-    if (resized)
-        budget.used = budget.used - old + newSize;
-    return resized;
-}
-
 int panic(lua_State* L) {
     const char* message =
         lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "error object is not a string";
@@ -49,10 +28,11 @@ int panic(lua_State* L) {
 // The owning machine: closes its state when the last reference goes.
 class LuaVirtualMachineImpl final : public LuaVirtualMachineBase {
 public:
-    LuaVirtualMachineImpl(lua_State* state, std::unique_ptr<MemoryBudget> budget)
+    LuaVirtualMachineImpl(lua_State* state, std::unique_ptr<Internal::MemoryBudget> budget)
         : LuaVirtualMachineBase(state), m_budget(std::move(budget)),
           m_data(std::make_unique<Internal::StateData>()) {
         m_data->life = std::make_shared<Internal::StateLife>(state, m_data.get());
+        m_budget->data = m_data.get();
         Internal::attachStateData(state, m_data.get());
     }
 
@@ -73,16 +53,19 @@ public:
     bool isOpen() const override { return !m_data->closing; }
 
 private:
-    // Outlives the state's close (members are destroyed after the destructor's body).
-    std::unique_ptr<MemoryBudget> m_budget;
+    // Both outlive the state's close (members are destroyed after the destructor's body); the data is
+    // destroyed before the budget that points to it.
+    std::unique_ptr<Internal::MemoryBudget> m_budget;
     std::unique_ptr<Internal::StateData> m_data;
 };
 
 } // namespace
 
-std::shared_ptr<ostrel::LuaVirtualMachine> makeLuaVirtualMachine(bool registerStdlib) {
-    auto budget = std::make_unique<MemoryBudget>();
-    lua_State* state = lua_newstate(cappedAllocate, budget.get());
+std::shared_ptr<ostrel::LuaVirtualMachine> makeLuaVirtualMachine(bool registerStdlib,
+                                                                 std::size_t memoryLimit) {
+    auto budget = std::make_unique<Internal::MemoryBudget>();
+    budget->limit = memoryLimit;
+    lua_State* state = lua_newstate(Internal::cappedAllocate, budget.get());
     if (!state) {
         platform::logError("Cannot create a Lua state");
         std::abort();
@@ -95,6 +78,7 @@ std::shared_ptr<ostrel::LuaVirtualMachine> makeLuaVirtualMachine(bool registerSt
         Internal::installTextOnlyLoaders(state);
         Internal::restrictPluginLibraries(state);
         Internal::installLimitedPatterns(state);
+        Internal::installLimitedLoops(state);
     }
     Internal::installTimeLimit(state);
     return machine;

@@ -7,13 +7,16 @@
 
 namespace vimbra {
 
-// The most memory one state may hold; an allocation beyond it fails with Lua's memory error.
+// The most memory one state may hold; an allocation of script code beyond it fails with Lua's memory error
+// (the host may go a little past it around a call, so that its own allocations there never fail).
 inline constexpr std::size_t kStateMemoryLimit = std::size_t(256) * 1024 * 1024;
 
 // The factory: a new Lua 5.4 state and an owning machine over it; with registerStdlib the
 // standard libraries are opened (the application always asks for them: the traceback handler uses the
 // debug library). The state is closed when the last reference to the machine goes: every proxy's host
 // object and every closure is released then, exactly once. A state that cannot be made stops the process.
-std::shared_ptr<ostrel::LuaVirtualMachine> makeLuaVirtualMachine(bool registerStdlib);
+// memoryLimit is the state's cap (tests give a small one).
+std::shared_ptr<ostrel::LuaVirtualMachine> makeLuaVirtualMachine(bool registerStdlib,
+                                                                 std::size_t memoryLimit = kStateMemoryLimit);
 
 } // namespace vimbra

@@ -511,6 +511,29 @@ TEST(LuaActionCalls, ApplySuspendedInAnAsynchronousMemberFinishesLaterSilently) 
     EXPECT_TRUE(capture.sink().texts().empty());
 }
 
+// An action that exhausts its state's memory fails with Lua's memory error, logged under its id, and the
+// plug-in's next call runs once the memory is garbage.
+TEST(LuaActionCalls, ApplyThatExhaustsTheMemoryFails) {
+    TestPlugin state;
+    ASSERT_EQ(state.run(std::string(kDemo) +
+                        "action { id = 'grow', name = 'Grow', apply = function() done = (done or 0) + 1\n"
+                        "    if done > 1 then return end\n"
+                        "    local t = {} for i = 1, 1e12 do t[i] = {i, tostring(i)} end end }"),
+              std::nullopt);
+    const auto plugin = state.build();
+    const auto action = onlyAction(*plugin);
+    test::TwoPaneWindow window;
+    platform::ScopedLogCapture capture;
+    action->apply(window.context());
+    ASSERT_EQ(capture.sink().texts().size(), 1u);
+    EXPECT_NE(capture.sink().texts().front().find("'apply()' failed: not enough memory"), std::string::npos)
+        << capture.sink().texts().front();
+    EXPECT_NE(capture.sink().texts().front().find("grow"), std::string::npos);
+    action->apply(window.context());
+    EXPECT_EQ(state.global("done").as<std::int64_t>(), 2);
+    EXPECT_EQ(capture.sink().texts().size(), 1u);
+}
+
 TEST(LuaActionCalls, ActionsOfAReleasedPluginDoNothing) {
     TestPlugin state;
     ASSERT_EQ(

@@ -92,29 +92,38 @@ void refuseFinaliser(lua_State* L, int index) {
     lua_pop(L, 1);
 }
 
-// Calls the library's own function (upvalue 1) with the arguments and answers its results.
-int callLibraryFunction(lua_State* L) {
-    lua_pushvalue(L, lua_upvalueindex(1));
+// Registry keys of the library's own setmetatable and debug.setmetatable. The wrappers keep nothing in
+// upvalues: through debug.getupvalue a script would find the originals, which take any finaliser. Neither
+// original runs script code, so a script never finds one on the stack either.
+const char kSetmetatableKey = 0;
+const char kDebugSetmetatableKey = 0;
+
+// Calls the library's own function, kept in the registry under key, with the arguments and answers its
+// results.
+int callLibraryFunction(lua_State* L, const void* key) {
+    luaL_checkstack(L, 1, nullptr);
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, key) != LUA_TFUNCTION)
+        return luaL_error(L, "library function missing");
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     return lua_gettop(L);
 }
 
-// setmetatable(table, metatable) through the library's (upvalue 1).
+// setmetatable(table, metatable) through the library's.
 int limitedSetmetatable(lua_State* L) {
     if (lua_type(L, 2) == LUA_TTABLE && !resolveStandIn(L, 2))
         refuseFinaliser(L, 2);
-    return callLibraryFunction(L);
+    return callLibraryFunction(L, &kSetmetatableKey);
 }
 
-// debug.setmetatable(value, metatable) through the library's (upvalue 1).
+// debug.setmetatable(value, metatable) through the library's.
 int limitedDebugSetmetatable(lua_State* L) {
     if (lua_type(L, 2) == LUA_TTABLE && !resolveStandIn(L, 2)) {
         if (lua_type(L, 1) == LUA_TUSERDATA)
             return luaL_error(L, "%s", kUserdataMetatableRefused);
         refuseFinaliser(L, 2);
     }
-    return callLibraryFunction(L);
+    return callLibraryFunction(L, &kDebugSetmetatableKey);
 }
 
 // debug.getmetatable(value): the metatable, or the stand-in of a host metatable.
@@ -149,10 +158,12 @@ bool pushLibrary(lua_State* L, const char* name) {
     return false;
 }
 
-// Replaces the function field of the library table on top of the stack by a closure of fn over it.
-void wrapField(lua_State* L, const char* name, lua_CFunction fn) {
+// Replaces the function field of the library table on top of the stack by fn, and keeps the library's own
+// in the registry under key.
+void wrapField(lua_State* L, const char* name, lua_CFunction fn, const void* key) {
     lua_getfield(L, -1, name);
-    lua_pushcclosure(L, fn, 1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, key);
+    lua_pushcfunction(L, fn);
     lua_setfield(L, -2, name);
 }
 
@@ -182,13 +193,13 @@ void restrictPluginLibraries(lua_State* L) {
         lua_newtable(L);
         lua_pushcclosure(L, scriptRegistry, 1);
         lua_setfield(L, -2, "getregistry");
-        wrapField(L, "setmetatable", limitedDebugSetmetatable);
+        wrapField(L, "setmetatable", limitedDebugSetmetatable, &kDebugSetmetatableKey);
         lua_pushcfunction(L, limitedDebugGetmetatable);
         lua_setfield(L, -2, "getmetatable");
     }
     lua_settop(L, top);
     lua_pushglobaltable(L);
-    wrapField(L, "setmetatable", limitedSetmetatable);
+    wrapField(L, "setmetatable", limitedSetmetatable, &kSetmetatableKey);
     lua_settop(L, top);
     // The file metatable of the io library: plain getmetatable gives its stand-in too.
     if (luaL_getmetatable(L, LUA_FILEHANDLE) == LUA_TTABLE) {

@@ -66,6 +66,8 @@ struct StateData {
     // The time limit of calls from the host (see ScriptTimeLimit.h): the calls into the state that are
     // running, and the deadline of the outermost one when it was made on the main thread.
     int scriptCalls = 0;
+    // Host code on an error or clean-up path that may use the memory reserve (HostMemoryReserve).
+    int hostReserve = 0;
     // Host functions that wait on the user (ScriptTimePause) running in the state.
     int waitingOnUser = 0;
     bool limited = false;

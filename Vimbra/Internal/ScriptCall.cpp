@@ -111,21 +111,31 @@ int limitedHandler(lua_State* L) {
     return 1;
 }
 
-int xpcallResults(lua_State* L, int, lua_KContext) {
-    return lua_gettop(L);
+// The results of xpcall once the call has ended: true and the results, or false and the error value.
+int xpcallResults(lua_State* L, int status, lua_KContext) {
+    if (status != LUA_OK && status != LUA_YIELD) {
+        lua_pushboolean(L, 0);
+        lua_pushvalue(L, -2);
+        return 2;
+    }
+    return lua_gettop(L) - 2;
 }
 
-// xpcall(f, handler, ...) through the library's own (upvalue 1), with the handler wrapped.
+// xpcall(f, handler, ...) as the library's, with the handler wrapped. Made here rather than through the
+// library's own, which would be on the stack while f runs (debug.getinfo finds it there) and would call any
+// handler.
 int limitedXpcall(lua_State* L) {
+    const int arguments = lua_gettop(L);
     luaL_checktype(L, 2, LUA_TFUNCTION);
     luaL_checkstack(L, 2, nullptr);
     lua_pushvalue(L, 2);
     lua_pushcclosure(L, limitedHandler, 1);
     lua_replace(L, 2);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_callk(L, lua_gettop(L) - 1, LUA_MULTRET, 0, xpcallResults);
-    return xpcallResults(L, 0, 0);
+    lua_pushboolean(L, 1); // the first result
+    lua_pushvalue(L, 1);   // the function
+    lua_rotate(L, 3, 2);   // both below the function's arguments
+    const int status = lua_pcallk(L, arguments - 2, LUA_MULTRET, 2, 2, xpcallResults);
+    return xpcallResults(L, status, 2);
 }
 
 // Hooks that scripts set with debug.sethook are run by timeHook, so that setting or clearing one cannot
@@ -299,18 +309,71 @@ int pluginSethook(lua_State* L) {
 }
 
 // coroutine.close(co) as the library's, except that a coroutine that died of the limit's error raised with
-// its hooks off keeps its to-be-closed variables unclosed: false and the error, as for any other error.
+// its hooks off keeps its to-be-closed variables unclosed: false and the error, as for any other error. Made
+// here rather than through the library's own, which would be on the stack while __close runs.
 int limitedClose(lua_State* L) {
     lua_State* co = lua_tothread(L, 1);
-    if (co && diedWithHooksOff(L, co)) {
+    luaL_argexpected(L, co, 1, "coroutine");
+    if (diedWithHooksOff(L, co)) {
         lua_pushboolean(L, 0);
         lua_pushstring(L, kScriptTooLong);
         return 2;
     }
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+    const char* refused = nullptr;
+    if (co == L) {
+        refused = "running";
+    } else if (lua_status(co) == LUA_OK) {
+        lua_Debug frame;
+        if (lua_getstack(co, 0, &frame))
+            refused = "normal";
+    }
+    if (refused)
+        return luaL_error(L, "cannot close a %s coroutine", refused);
+    if (lua_resetthread(co) == LUA_OK) {
+        lua_pushboolean(L, 1);
+        return 1;
+    }
+    lua_pushboolean(L, 0);
+    lua_xmove(co, L, 1);
+    return 2;
+}
+
+// Once the limit has passed, a coroutine meets its check at its first instruction rather than at its next
+// count event (which may be up to kScriptCheckInterval instructions away).
+void prepareResume(lua_State* L, lua_State* co) {
+    StateData* data = stateData(L);
+    if (data && expired(*data) && lua_gethookcount(co) != 1)
+        lua_sethook(co, timeHook, LUA_MASKCOUNT, 1);
+}
+
+// coroutine.resume(co, ...) as the library's, with prepareResume.
+int limitedResume(lua_State* L) {
+    lua_State* co = lua_tothread(L, 1);
+    luaL_argexpected(L, co, 1, "coroutine");
+    const int arguments = lua_gettop(L) - 1;
+    if (!lua_checkstack(co, arguments)) {
+        lua_pushboolean(L, 0);
+        lua_pushliteral(L, "too many arguments to resume");
+        return 2;
+    }
+    prepareResume(L, co);
+    lua_xmove(L, co, arguments);
+    int results = 0;
+    const int status = lua_resume(co, L, arguments, &results);
+    if (status == LUA_OK || status == LUA_YIELD) {
+        if (!lua_checkstack(L, results + 1)) {
+            lua_pop(co, results);
+            lua_pushboolean(L, 0);
+            lua_pushliteral(L, "too many results to resume");
+            return 2;
+        }
+        lua_pushboolean(L, 1);
+        lua_xmove(co, L, results);
+        return results + 1;
+    }
+    lua_pushboolean(L, 0);
+    lua_xmove(co, L, 1);
+    return 2;
 }
 
 // The function of coroutine.wrap: upvalue 1 is the coroutine. As the library's, but the to-be-closed
@@ -320,6 +383,7 @@ int wrappedResume(lua_State* L) {
     const int arguments = lua_gettop(L);
     if (!lua_checkstack(co, arguments))
         raiseText(L, "too many arguments to resume");
+    prepareResume(L, co);
     lua_xmove(L, co, arguments);
     int results = 0;
     const int outcome = lua_resume(co, L, arguments, &results);
@@ -402,11 +466,10 @@ void installTimeLimit(lua_State* L) {
     lua_sethook(L, timeHook, LUA_MASKCOUNT, kScriptCheckInterval);
     luaL_checkstack(L, 2, nullptr);
     if (lua_getglobal(L, "xpcall") == LUA_TFUNCTION) {
-        lua_pushcclosure(L, limitedXpcall, 1);
+        lua_pushcfunction(L, limitedXpcall);
         lua_setglobal(L, "xpcall");
-    } else {
-        lua_pop(L, 1);
     }
+    lua_pop(L, 1);
     lua_pushcfunction(L, hostSethook);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &kHostSethookKey);
     if (lua_getglobal(L, "debug") == LUA_TTABLE) {
@@ -417,14 +480,16 @@ void installTimeLimit(lua_State* L) {
     }
     lua_pop(L, 1);
     if (lua_getglobal(L, "coroutine") == LUA_TTABLE) {
-        if (lua_getfield(L, -1, "close") == LUA_TFUNCTION) {
-            lua_pushcclosure(L, limitedClose, 1);
+        const bool close = lua_getfield(L, -1, "close") == LUA_TFUNCTION;
+        lua_pop(L, 1);
+        if (close) {
+            lua_pushcfunction(L, limitedClose);
             lua_setfield(L, -2, "close");
-        } else {
-            lua_pop(L, 1);
         }
         lua_pushcfunction(L, limitedWrap);
         lua_setfield(L, -2, "wrap");
+        lua_pushcfunction(L, limitedResume);
+        lua_setfield(L, -2, "resume");
     }
     lua_pop(L, 1);
 }

@@ -29,7 +29,9 @@ private:
 //   own with hooks on, beside the limit's hook: nothing switches the limit off. A hook function gets the
 //   hooked thread as a third argument (level 0 of which is the function that met the hook);
 // - coroutine.close and coroutine.wrap leave the to-be-closed variables of a coroutine that the limit's
-//   error ended with its hooks off unclosed.
+//   error ended with its hooks off unclosed;
+// - coroutine.resume and coroutine.wrap resume a coroutine, once the limit has passed, with its check at its
+//   first instruction.
 void installTimeLimit(lua_State* L);
 
 // Pushes the host's debug.sethook of a state made with installTimeLimit, for the host's debugger module.

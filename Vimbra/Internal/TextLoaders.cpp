@@ -1,5 +1,7 @@
 #include "Vimbra/Internal/TextLoaders.h"
 
+#include "Vimbra/Internal/ScriptCall.h"
+
 #include <cstring>
 #include <lua.hpp>
 
@@ -13,7 +15,10 @@ namespace {
 constexpr const char* kTextOnly = "t";
 constexpr int kReaderSlot = 5;
 
+// A reader that is a C function (os.time: an endless numeral) runs no Lua instruction: the clock is
+// checked here.
 const char* readPiece(lua_State* L, void*, size_t* size) {
+    checkTimeLimit(L);
     luaL_checkstack(L, 2, "too many nested functions");
     lua_pushvalue(L, 1);
     lua_call(L, 0, 1);

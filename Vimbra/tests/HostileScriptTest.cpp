@@ -545,6 +545,53 @@ TEST(HostileStateTest, FinalisersCallingMembersWhileTheStateCloses) {
     EXPECT_EQ(LiveCount::value().load(), liveAtStart);
 }
 
+// Scripts that exhaust their state's memory end with Lua's memory error, wherever the host runs them: the
+// host's own allocations around the call (the coroutine's traceback among them) never meet the limit where
+// nothing would catch the error. A state that a script keeps full refuses calls with the same error, and
+// works again once the script lets the memory go.
+TEST(MemoryLimitTest, ExhaustedMemoryEndsInLuasMemoryError) {
+    constexpr std::size_t kLimit = std::size_t(8) * 1024 * 1024;
+    const char* scripts[] = {
+        "local t = {} for i = 1, 1e12 do t[i] = {i, tostring(i)} end",
+        ("local t = {} for i = 1, 1e6 do local below = t t = setmetatable({}, {__index = function(_, k) "
+         "return "
+         "below[k] end}) end return t.x"),
+        "kept = {} for i = 1, 1e12 do kept[i] = {i, tostring(i)} end",
+        "local s = 'x' while true do s = s .. s end",
+    };
+    for (const char* script : scripts) {
+        for (const bool coroutine : {false, true}) {
+            SCOPED_TRACE(std::string(script) + (coroutine ? " (coroutine)" : " (chunk)"));
+            const auto vm = makeLuaVirtualMachine(true, kLimit);
+            std::string error;
+            if (coroutine) {
+                auto co = vm->newThread();
+                ASSERT_TRUE(std::holds_alternative<LoadSuccess>(co->loadString(script, "=test")));
+                const CollectedResumeResult result = co->resumeCollect(vm.get(), 0);
+                ASSERT_TRUE(std::holds_alternative<CollectedError>(result));
+                EXPECT_EQ(std::get<CollectedError>(result).code, LuaErrorCode::MemoryAllocationError);
+                error = std::get<CollectedError>(result).value.description();
+                vm->pop();
+            } else {
+                const ChunkResult result = runChunk(*vm, script);
+                ASSERT_TRUE(result.error);
+                error = *result.error;
+            }
+            EXPECT_EQ(firstLine(error), "not enough memory") << error;
+            // The host's calls go on, whether the script keeps the memory or not.
+            auto again = vm->newThread();
+            ASSERT_TRUE(std::holds_alternative<LoadSuccess>(
+                again->loadString("local t = {} for i = 1, 1e12 do t[i] = {i} end", "=again")));
+            EXPECT_TRUE(std::holds_alternative<CollectedError>(again->resumeCollect(vm.get(), 0)));
+            vm->pop();
+            const ChunkResult freed =
+                runChunk(*vm, "kept = nil collectgarbage() return #string.rep('ab', 1000)");
+            ASSERT_FALSE(freed.error) << *freed.error;
+            EXPECT_EQ(freed.values.at(0).as<std::int64_t>(), 2000);
+        }
+    }
+}
+
 // A clock that moves a second on every reading: the limit is reached after a few checks.
 std::chrono::steady_clock::time_point racingClock() {
     static std::atomic<std::int64_t> seconds{0};
@@ -613,6 +660,230 @@ TEST_F(TimeLimitTest, EndlessScriptsEndOnTheMainThread) {
         ASSERT_FALSE(after.error) << script << ": " << *after.error;
         EXPECT_EQ(after.values.at(0).as<std::int64_t>(), 500500);
     }
+}
+
+// Library functions that loop as long as an argument or a length asks, reading through metamethods that may
+// be C functions, run no Lua instruction while they loop: each ends with the limit's error (or at once with
+// its result or Lua's error), whatever it is given.
+TEST_F(TimeLimitTest, LibraryLoopsEndWithinTheLimit) {
+    struct LoopCase {
+        const char* script;
+        const char* expected; // the first line of the error, or "ok" for a result
+    };
+    const std::string tooLong = kScriptTooLong;
+    const LoopCase cases[] = {
+        {"return string.rep('', math.maxinteger)", "ok"},
+        {"return string.rep('', math.maxinteger, '')", "ok"},
+        {"return string.rep('x', math.maxinteger)", "resulting string too large"},
+        {"return string.rep('', math.maxinteger, 'x')", "resulting string too large"},
+        {"return string.rep('x', 1 << 30)", "not enough memory"},
+        {"return #string.rep('x', 1 << 24)", "ok"},
+        {"return table.concat(setmetatable({}, {__index = table.concat}), '', 1, math.maxinteger // 2)",
+         kScriptTooLong},
+        {"return table.concat(setmetatable({}, {__index = table.concat, __len = function() return "
+         "math.maxinteger end}))",
+         "C stack overflow"},
+        {"return table.unpack(setmetatable({}, {__index = table.concat}), 1, 500000)", kScriptTooLong},
+        {"return table.unpack({}, 1, math.maxinteger)", "too many results to unpack"},
+        {"return table.move({}, 1, math.maxinteger - 1, 2)", kScriptTooLong},
+        {"return table.move({}, 1, math.maxinteger - 1, 1, {})", kScriptTooLong},
+        {"return table.move(setmetatable({}, {__index = table.concat}), 0, math.maxinteger, 1, {})",
+         "too many elements to move"},
+        {"table.insert(setmetatable({}, {__len = function() return math.maxinteger - 1 end}), 1, 'x')",
+         kScriptTooLong},
+        {"table.remove(setmetatable({}, {__len = function() return math.maxinteger - 1 end}), 1)",
+         kScriptTooLong},
+        {"table.sort(setmetatable({}, {__len = function() return (1 << 31) - 2 end}), math.type)",
+         kScriptTooLong},
+        {"table.sort(setmetatable({}, {__len = function() return 1 << 31 end}))", "array too big"},
+        {"local chunk, message = load(os.time) return message", kScriptTooLong},
+        {"return string.gsub(string.rep('a', 1 << 22), '', string.upper)", kScriptTooLong},
+    };
+    for (const LoopCase& loop : cases) {
+        const ChunkResult result = runChunk(*vm, loop.script);
+        const std::string outcome = result.error ? firstLine(*result.error) : "ok";
+        EXPECT_NE(outcome.find(loop.expected), std::string::npos) << loop.script << ": " << outcome;
+        const ChunkResult after = runChunk(*vm, "local n = 0 for i = 1, 1000 do n = n + i end return n");
+        ASSERT_FALSE(after.error) << loop.script << ": " << *after.error;
+    }
+}
+
+// What scripts ordinarily do with the library functions whose loops are limited gives Lua's results and
+// errors.
+TEST(LimitedLoopsTest, OrdinaryUsesGiveLuasResults) {
+    const auto vm = makeLuaVirtualMachine(true);
+    const ChunkResult result = runChunk(*vm, R"lua(
+        local function same(a, b) return table.concat(a, ',') == table.concat(b, ',') end
+        local function fails(expected, f, ...)
+            local ok, message = pcall(f, ...)
+            assert(not ok and message:find(expected, 1, true), tostring(message))
+        end
+        assert(string.rep('ab', 3) == 'ababab' and ('ab'):rep(3, ',') == 'ab,ab,ab')
+        assert(string.rep('ab', 0) == '' and string.rep('ab', -1) == '' and #string.rep('ab', 1000) == 2000)
+        assert(string.rep('', 5, '-') == '----' and string.rep('x', 1, '-') == 'x')
+        assert(table.concat({1, 2, 'x'}, ', ') == '1, 2, x' and table.concat({}) == '')
+        assert(table.concat({1, 2, 3}, '', 2, 3) == '23' and table.concat({1, 2, 3}, '', 3, 2) == '')
+        fails("invalid value (at index 2) in table for 'concat'", table.concat, {1, {}, 3})
+        local many = {}
+        for i = 1, 200 do many[i] = i end
+        assert(select('#', table.unpack(many)) == 200 and select(200, table.unpack(many)) == 200)
+        assert(select('#', table.unpack({1, 2, 3}, 2)) == 2 and select('#', table.unpack({}, 3, 1)) == 0)
+        local t = {1, 2, 3}
+        table.insert(t, 4) table.insert(t, 1, 0) table.insert(t, 3, 'm')
+        assert(same(t, {0, 1, 'm', 2, 3, 4}))
+        assert(table.remove(t) == 4 and table.remove(t, 1) == 0 and table.remove(t, 2) == 'm')
+        assert(same(t, {1, 2, 3}) and table.remove({}) == nil and table.remove({}, 0) == nil)
+        fails('position out of bounds', table.insert, {1}, 5, 'x')
+        fails("wrong number of arguments to 'insert'", table.insert, {1}, 1, 2, 3)
+        fails('position out of bounds', table.remove, {1}, 5)
+        assert(same(table.move({1, 2, 3}, 1, 3, 2), {1, 1, 2, 3}))
+        assert(same(table.move({1, 2, 3}, 2, 3, 1), {2, 3, 3}))
+        assert(same(table.move({1, 2, 3}, 1, 3, 1, {}), {1, 2, 3}))
+        fails("to 'table.concat' (table expected, got number)", table.concat, 1)
+        -- Sorting: numbers, texts, an order function, stability of the result's content, and a list read
+        -- and written through metamethods.
+        math.randomseed(7)
+        for _, n in ipairs({0, 1, 2, 3, 10, 101, 1000}) do
+            local list, copy = {}, {}
+            for i = 1, n do list[i] = math.random(1, 50) copy[i] = list[i] end
+            table.sort(list)
+            for i = 2, n do assert(list[i - 1] <= list[i]) end
+            table.sort(copy, function(a, b) return a > b end)
+            for i = 2, n do assert(copy[i - 1] >= copy[i]) end
+            local sum1, sum2 = 0, 0
+            for i = 1, n do sum1 = sum1 + list[i] sum2 = sum2 + copy[i] end
+            assert(sum1 == sum2)
+        end
+        local words = {'pear', 'apple', 'fig', 'banana'}
+        table.sort(words)
+        assert(table.concat(words, ' ') == 'apple banana fig pear')
+        local store = {5, 3, 9, 1}
+        local proxy = setmetatable({}, {__index = store, __newindex = store, __len = function() return #store end})
+        table.sort(proxy)
+        assert(same(store, {1, 3, 5, 9}))
+        fails('attempt to compare', table.sort, {1, 'x', 2})
+        fails("bad argument #2 to 'table.sort'", table.sort, {2, 1}, 42)
+        return true)lua");
+    ASSERT_FALSE(result.error) << *result.error;
+}
+
+// No function a plug-in can reach keeps one of the library's own functions that it replaces: neither in an
+// upvalue (debug.getupvalue) nor on the stack while script code runs (debug.getinfo(level, "f")), where a
+// script would find, say, the setmetatable that takes a looping finaliser.
+TEST_F(TimeLimitTest, WrappersExposeNoOriginal) {
+    const ChunkResult result = runChunk(*vm, R"lua(
+        local reachable, found = {}, {}
+        local function walk(value, depth)
+            if reachable[value] then return end
+            reachable[value] = true
+            if type(value) == 'table' and depth < 4 then
+                for k, v in next, value do
+                    if type(v) == 'table' or type(v) == 'function' then walk(v, depth + 1) end
+                end
+            end
+        end
+        walk(_G, 0)
+        walk(debug.getmetatable(''), 0)
+        walk(debug.getmetatable(io.stdout), 0)
+        -- Upvalues: every function there must be one that the globals give anyway.
+        local functions = {}
+        for value in next, reachable do
+            if type(value) == 'function' then functions[#functions + 1] = value end
+        end
+        for _, f in ipairs(functions) do
+            for i = 1, 255 do
+                local name, value = debug.getupvalue(f, i)
+                if name == nil then break end
+                if type(value) == 'function' and not reachable[value] then
+                    found[#found + 1] = 'upvalue ' .. i .. ' of ' .. tostring(f)
+                end
+            end
+        end
+        -- The stack, from inside every library function that calls script code: a C function there must be
+        -- one the globals give, or a closure over script functions only.
+        local function check(where)
+            for level = 2, 40 do
+                local info = debug.getinfo(level, 'fSu')
+                if not info then break end
+                if info.what == 'C' and not reachable[info.func] then
+                    local harmless = info.nups > 0
+                    for i = 1, info.nups do
+                        local _, value = debug.getupvalue(info.func, i)
+                        if type(value) == 'function' and debug.getinfo(value, 'S').what == 'C' then
+                            harmless = false
+                        end
+                    end
+                    if not harmless then found[#found + 1] = where .. ' level ' .. level end
+                end
+            end
+        end
+        local function reading(where, length)
+            return setmetatable({}, {
+                __index = function(_, i) check(where) return 'x' end,
+                __newindex = function() check(where) end,
+                __len = function() return length or 2 end,
+                __lt = function() check(where) return false end,
+            })
+        end
+        pcall(function() check('pcall') end)
+        xpcall(function() check('xpcall') end, print)
+        xpcall(function() error('x') end, function(m) check('xpcall handler') return m end)
+        table.sort({3, 1, 2}, function(a, b) check('table.sort') return a < b end)
+        table.sort({reading('table.sort <'), reading('table.sort <')})
+        table.concat(reading('table.concat'))
+        table.unpack(reading('table.unpack'))
+        table.move(reading('table.move'), 1, 2, 1, reading('table.move'))
+        table.insert(reading('table.insert'), 1, 'x')
+        table.remove(reading('table.remove'), 1)
+        local co = coroutine.create(function()
+            local x <close> = setmetatable({}, {__close = function() check('coroutine.close') end})
+            coroutine.yield()
+        end)
+        coroutine.resume(co)
+        coroutine.close(co)
+        coroutine.wrap(function() check('coroutine.wrap') end)()
+        string.gsub('ab', '.', function() check('string.gsub') end)
+        load(function() check('load') return nil end)
+        tostring(setmetatable({}, {__tostring = function() check('tostring') return '' end}))
+        string.format('%s', setmetatable({}, {__tostring = function() check('string.format') return '' end}))
+        return table.concat(found, ', '))lua");
+    ASSERT_FALSE(result.error) << *result.error;
+    ASSERT_EQ(result.values.size(), 1u);
+    EXPECT_EQ(result.values[0].as<std::string>(), "");
+
+    // The route a plug-in took with the library's setmetatable found there: a looping finaliser.
+    const ChunkResult route = runChunk(*vm, R"(
+        for _, f in ipairs({setmetatable, debug.setmetatable, xpcall, coroutine.close}) do
+            local _, original = debug.getupvalue(f, 1)
+            if original then
+                original({}, {__gc = function() while true do end end})
+                collectgarbage()
+            end
+        end
+        while true do end)");
+    ASSERT_TRUE(route.error);
+    EXPECT_EQ(firstLine(*route.error), kScriptTooLong);
+}
+
+// Once the limit has passed, a coroutine resumed by the script raises the error at its first instruction:
+// a resumer that runs on until its own check cannot hand each of many coroutines a full check interval.
+TEST_F(TimeLimitTest, CoroutinesResumedPastTheLimitRunNoInstruction) {
+    const ChunkResult result = runChunk(*vm, R"(
+        steps = 0
+        local waiting = {}
+        for i = 1, 100 do
+            waiting[i] = coroutine.create(function() while true do steps = steps + 1 end end)
+        end
+        coroutine.wrap(function()
+            coroutine.resume(coroutine.create(function() while true do end end))
+            for i = 1, #waiting do coroutine.resume(waiting[i]) end
+            for i = 1, #waiting do coroutine.wrap(function() while true do steps = steps + 1 end end)() end
+        end)())");
+    ASSERT_TRUE(result.error);
+    EXPECT_TRUE(firstLine(*result.error).ends_with(kScriptTooLong)) << *result.error;
+    const ChunkResult steps = runChunk(*vm, "return steps");
+    ASSERT_FALSE(steps.error) << *steps.error;
+    EXPECT_EQ(steps.values.at(0).as<std::int64_t>(), 0);
 }
 
 // A coroutine that the limit ended with its hooks off is not closed later either: coroutine.close answers

@@ -1,0 +1,303 @@
+#include "Vimbra/Internal/LimitedLoops.h"
+
+#include "Vimbra/Internal/ScriptCall.h"
+
+#include <climits>
+#include <cstring>
+#include <lua.hpp>
+
+namespace vimbra::Internal {
+
+namespace {
+
+// A loop checks the clock once in this many steps.
+constexpr unsigned kLoopStepsPerCheck = 1024;
+
+class LoopSteps {
+public:
+    explicit LoopSteps(lua_State* L) : m_L(L) {}
+    void step() {
+        if (++m_steps % kLoopStepsPerCheck == 0)
+            checkTimeLimit(m_L);
+    }
+
+private:
+    lua_State* m_L;
+    unsigned m_steps = 0;
+};
+
+// string.rep checks the clock once in this many bytes copied.
+constexpr std::size_t kBytesPerCheck = std::size_t(16) * 1024 * 1024;
+
+// The longest string the library builds.
+constexpr std::size_t kMaxSize = INT_MAX;
+
+// string.rep(s, n [, sep]).
+int rep(lua_State* L) {
+    std::size_t length = 0, separatorLength = 0;
+    const char* s = luaL_checklstring(L, 1, &length);
+    lua_Integer n = luaL_checkinteger(L, 2);
+    const char* separator = luaL_optlstring(L, 3, "", &separatorLength);
+    if (n <= 0 || length + separatorLength == 0) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    if (length + separatorLength < length ||
+        length + separatorLength > kMaxSize / static_cast<std::size_t>(n))
+        return luaL_error(L, "resulting string too large");
+    const std::size_t total =
+        static_cast<std::size_t>(n) * length + static_cast<std::size_t>(n - 1) * separatorLength;
+    luaL_Buffer b;
+    char* p = luaL_buffinitsize(L, &b, total);
+    // Every copy is at least a byte: the clock is checked by the bytes copied.
+    std::size_t sinceCheck = 0;
+    while (n-- > 1) {
+        std::memcpy(p, s, length);
+        p += length;
+        if (separatorLength > 0) {
+            std::memcpy(p, separator, separatorLength);
+            p += separatorLength;
+        }
+        sinceCheck += length + separatorLength;
+        if (sinceCheck >= kBytesPerCheck) {
+            sinceCheck = 0;
+            checkTimeLimit(L);
+        }
+    }
+    std::memcpy(p, s, length);
+    luaL_pushresultsize(&b, total);
+    return 1;
+}
+
+enum TableUse { kRead = 1, kWrite = 2, kLength = 4 };
+
+bool hasField(lua_State* L, const char* key, int metatable) {
+    lua_pushstring(L, key);
+    return lua_rawget(L, metatable) != LUA_TNIL;
+}
+
+// The argument must be a table, or have a metatable with the metamethods the use needs.
+void checkTable(lua_State* L, int arg, int use) {
+    if (lua_type(L, arg) == LUA_TTABLE)
+        return;
+    const int top = lua_gettop(L);
+    if (lua_getmetatable(L, arg)) {
+        const int metatable = lua_gettop(L);
+        const bool fit = (!(use & kRead) || hasField(L, "__index", metatable)) &&
+                         (!(use & kWrite) || hasField(L, "__newindex", metatable)) &&
+                         (!(use & kLength) || hasField(L, "__len", metatable));
+        lua_settop(L, top);
+        if (fit)
+            return;
+    }
+    luaL_checktype(L, arg, LUA_TTABLE);
+}
+
+lua_Integer lengthOf(lua_State* L, int arg, int use) {
+    checkTable(L, arg, use | kLength);
+    return luaL_len(L, arg);
+}
+
+// table.insert(list, [pos,] value).
+int insert(lua_State* L) {
+    const lua_Integer end = luaL_intop(+, lengthOf(L, 1, kRead | kWrite), 1); // the first empty element
+    lua_Integer pos = end;
+    switch (lua_gettop(L)) {
+    case 2:
+        break;
+    case 3: {
+        pos = luaL_checkinteger(L, 2);
+        luaL_argcheck(L, static_cast<lua_Unsigned>(pos) - 1u < static_cast<lua_Unsigned>(end), 2,
+                      "position out of bounds");
+        LoopSteps steps(L);
+        for (lua_Integer i = end; i > pos; --i) {
+            lua_geti(L, 1, i - 1);
+            lua_seti(L, 1, i);
+            steps.step();
+        }
+        break;
+    }
+    default:
+        return luaL_error(L, "wrong number of arguments to 'insert'");
+    }
+    lua_seti(L, 1, pos);
+    return 0;
+}
+
+// table.remove(list [, pos]).
+int remove(lua_State* L) {
+    const lua_Integer size = lengthOf(L, 1, kRead | kWrite);
+    lua_Integer pos = luaL_optinteger(L, 2, size);
+    if (pos != size)
+        luaL_argcheck(L, static_cast<lua_Unsigned>(pos) - 1u <= static_cast<lua_Unsigned>(size), 2,
+                      "position out of bounds");
+    lua_geti(L, 1, pos);
+    LoopSteps steps(L);
+    for (; pos < size; ++pos) {
+        lua_geti(L, 1, pos + 1);
+        lua_seti(L, 1, pos);
+        steps.step();
+    }
+    lua_pushnil(L);
+    lua_seti(L, 1, pos);
+    return 1;
+}
+
+// table.move(a1, f, e, t [, a2]).
+int move(lua_State* L) {
+    const lua_Integer f = luaL_checkinteger(L, 2);
+    const lua_Integer e = luaL_checkinteger(L, 3);
+    const lua_Integer t = luaL_checkinteger(L, 4);
+    const int target = !lua_isnoneornil(L, 5) ? 5 : 1;
+    checkTable(L, 1, kRead);
+    checkTable(L, target, kWrite);
+    if (e >= f) {
+        luaL_argcheck(L, f > 0 || e < LUA_MAXINTEGER + f, 3, "too many elements to move");
+        const lua_Integer n = e - f + 1;
+        luaL_argcheck(L, t <= LUA_MAXINTEGER - n + 1, 4, "destination wrap around");
+        LoopSteps steps(L);
+        if (t > e || t <= f || (target != 1 && !lua_compare(L, 1, target, LUA_OPEQ))) {
+            for (lua_Integer i = 0; i < n; ++i) {
+                lua_geti(L, 1, f + i);
+                lua_seti(L, target, t + i);
+                steps.step();
+            }
+        } else {
+            for (lua_Integer i = n - 1; i >= 0; --i) {
+                lua_geti(L, 1, f + i);
+                lua_seti(L, target, t + i);
+                steps.step();
+            }
+        }
+    }
+    lua_pushvalue(L, target);
+    return 1;
+}
+
+void addField(lua_State* L, luaL_Buffer& b, lua_Integer i) {
+    lua_geti(L, 1, i);
+    if (!lua_isstring(L, -1))
+        luaL_error(L, "invalid value (at index %I) in table for 'concat'", static_cast<LUAI_UACINT>(i));
+    luaL_addvalue(&b);
+}
+
+// table.concat(list [, sep [, i [, j]]]).
+int concat(lua_State* L) {
+    lua_Integer last = lengthOf(L, 1, kRead);
+    std::size_t separatorLength = 0;
+    const char* separator = luaL_optlstring(L, 2, "", &separatorLength);
+    lua_Integer i = luaL_optinteger(L, 3, 1);
+    last = luaL_optinteger(L, 4, last);
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    LoopSteps steps(L);
+    for (; i < last; ++i) {
+        addField(L, b, i);
+        luaL_addlstring(&b, separator, separatorLength);
+        steps.step();
+    }
+    if (i == last)
+        addField(L, b, i);
+    luaL_pushresult(&b);
+    return 1;
+}
+
+// table.unpack(list [, i [, j]]).
+int unpack(lua_State* L) {
+    lua_Integer i = luaL_optinteger(L, 2, 1);
+    const lua_Integer e = luaL_opt(L, luaL_checkinteger, 3, luaL_len(L, 1));
+    if (i > e)
+        return 0;
+    lua_Unsigned n = static_cast<lua_Unsigned>(e) - static_cast<lua_Unsigned>(i);
+    if (n >= static_cast<unsigned int>(INT_MAX) || !lua_checkstack(L, static_cast<int>(++n)))
+        return luaL_error(L, "too many results to unpack");
+    LoopSteps steps(L);
+    for (; i < e; ++i) {
+        lua_geti(L, 1, i);
+        steps.step();
+    }
+    lua_geti(L, 1, e);
+    return static_cast<int>(n);
+}
+
+// Whether the value at a sorts before the value at b: the order function at index 2, or "<".
+bool sortsBefore(lua_State* L, int a, int b, LoopSteps& steps) {
+    steps.step();
+    if (lua_isnil(L, 2))
+        return lua_compare(L, a, b, LUA_OPLT) != 0;
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, a - 1);
+    lua_pushvalue(L, b - 2);
+    lua_call(L, 2, 1);
+    const bool before = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    return before;
+}
+
+// Lets the element at root sink in the heap list[1 … end] (the heap's order: no parent sorts before a child).
+void siftDown(lua_State* L, lua_Integer root, lua_Integer end, LoopSteps& steps) {
+    lua_geti(L, 1, root); // the sinking value
+    while (2 * root <= end) {
+        lua_Integer child = 2 * root;
+        lua_geti(L, 1, child);
+        if (child + 1 <= end) {
+            lua_geti(L, 1, child + 1);
+            if (sortsBefore(L, -2, -1, steps)) {
+                lua_remove(L, -2);
+                ++child;
+            } else {
+                lua_pop(L, 1);
+            }
+        }
+        if (!sortsBefore(L, -2, -1, steps)) {
+            lua_pop(L, 1);
+            break;
+        }
+        lua_seti(L, 1, root);
+        root = child;
+    }
+    lua_seti(L, 1, root);
+}
+
+// table.sort(list [, comp]): a heap sort through the list's metamethods, as the library reads and writes.
+int sort(lua_State* L) {
+    const lua_Integer n = lengthOf(L, 1, kRead | kWrite);
+    if (n <= 1)
+        return 0;
+    luaL_argcheck(L, n < INT_MAX, 1, "array too big");
+    if (!lua_isnoneornil(L, 2))
+        luaL_checktype(L, 2, LUA_TFUNCTION);
+    lua_settop(L, 2);
+    luaL_checkstack(L, 6, nullptr);
+    LoopSteps steps(L);
+    for (lua_Integer start = n / 2; start >= 1; --start)
+        siftDown(L, start, n, steps);
+    for (lua_Integer end = n; end > 1; --end) {
+        lua_geti(L, 1, 1);
+        lua_geti(L, 1, end);
+        lua_seti(L, 1, 1);
+        lua_seti(L, 1, end);
+        siftDown(L, 1, end - 1, steps);
+    }
+    return 0;
+}
+
+void setFunctions(lua_State* L, const char* library, const luaL_Reg* functions) {
+    if (lua_getglobal(L, library) == LUA_TTABLE)
+        luaL_setfuncs(L, functions, 0);
+    lua_pop(L, 1);
+}
+
+} // namespace
+
+void installLimitedLoops(lua_State* L) {
+    luaL_checkstack(L, 2, nullptr);
+    const luaL_Reg stringFunctions[] = {{"rep", rep}, {nullptr, nullptr}};
+    setFunctions(L, "string", stringFunctions);
+    const luaL_Reg tableFunctions[] = {{"concat", concat}, {"unpack", unpack}, {"move", move},
+                                       {"insert", insert}, {"remove", remove}, {"sort", sort},
+                                       {nullptr, nullptr}};
+    setFunctions(L, "table", tableFunctions);
+}
+
+} // namespace vimbra::Internal
