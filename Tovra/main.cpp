@@ -1,5 +1,5 @@
 // The program: one instance per user, its windows as they were left, quitting through the normal
-// termination on SIGTERM, SIGINT and SIGHUP.
+// termination on SIGTERM, SIGINT and SIGHUP (at once when the main thread does not answer them).
 #include "Platform/Qt/QtMainQueuePoster.h"
 #include "Tovra/Config/ResourceFolder.h"
 #include "Tovra/Shell/AppDelegate.h"

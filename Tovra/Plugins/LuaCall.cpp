@@ -2,6 +2,7 @@
 
 #include "Ostrel/values/LuaValues.h"
 #include "Tovra/Plugins/FunctionStorage.h"
+#include "Tovra/Plugins/PluginCallNesting.h"
 
 #include <memory>
 #include <variant>
@@ -24,6 +25,9 @@ runCoroutineCall(ostrel::LuaVirtualMachine& main, std::int64_t id, std::int32_t 
                  const std::function<void(ostrel::LuaVirtualMachine&, std::int32_t)>* readResults) {
     if (modalDepth > 0)
         return {LuaCallOutcome::Kind::Failure, {}, kPluginBusy};
+    const PluginCallNesting nesting;
+    if (nesting.refused())
+        return {LuaCallOutcome::Kind::Failure, {}, kPluginCallsNestedTooDeeply};
     const std::shared_ptr<ostrel::LuaVirtualMachine> coroutine = [&main] {
         auto thread = main.newThread();
         auto anchored = thread->retain();

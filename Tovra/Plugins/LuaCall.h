@@ -31,7 +31,8 @@ inline constexpr const char* kPluginBusy = "Plug-in is busy";
 // arguments on the coroutine. The coroutine is anchored for the call only (an asynchronous member that
 // suspends it pins it until it resumes), so the main stack stays as it was. A script that replaced the
 // function table gets a failure, never a crash. While the state is inside a modal host function
-// (modalDepth > 0) nothing runs and the answer is the failure kPluginBusy.
+// (modalDepth > 0) nothing runs and the answer is the failure kPluginBusy; likewise while too many calls
+// into plug-ins run one inside another (PluginCallNesting), with kPluginCallsNestedTooDeeply.
 LuaCallOutcome callAsCoroutine(ostrel::LuaVirtualMachine& main, std::int64_t id, std::int32_t modalDepth,
                                std::int32_t argCount,
                                const std::function<void(ostrel::LuaVirtualMachine&)>& pushArgs);

@@ -6,6 +6,7 @@
 #include "Tovra/Plugins/LuaCall.h"
 #include "Tovra/Plugins/LuaOpenWithHandler.h"
 #include "Tovra/Plugins/LuaPlugin.h"
+#include "Tovra/Plugins/PluginCallNesting.h"
 #include "TovraApi/UI/ActionContext.h"
 
 #include <memory>
@@ -34,6 +35,11 @@ LuaOpenWithHandlerContributor::handlers(const std::vector<FileInfo>& infos, cons
     const std::string prefix = "[OpenWithHandlerContributor " + plugin->id() + "] ";
     if (plugin->modalDepth() > 0) {
         platform::logError(prefix + "Handler failed: " + kPluginBusy);
+        return {};
+    }
+    const PluginCallNesting nesting;
+    if (nesting.refused()) {
+        platform::logError(prefix + "Handler failed: " + kPluginCallsNestedTooDeeply);
         return {};
     }
     auto& vm = plugin->vm();

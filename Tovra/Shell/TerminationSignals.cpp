@@ -3,10 +3,17 @@
 #include "Platform/Log/Log.h"
 
 #include <QSocketNotifier>
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <limits>
+#include <poll.h>
+#include <pthread.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,28 +22,127 @@ namespace tovra {
 namespace {
 
 constexpr std::array<int, 3> handledSignals{SIGTERM, SIGINT, SIGHUP};
+// Written into the watchdog's pipe to stop it; no signal has the number 0.
+constexpr unsigned char kStopWatching = 0;
+
 int writeEnd = -1;
 int readEnd = -1;
+int watchdogWriteEnd = -1;
+int watchdogReadEnd = -1;
+// Set by the main thread once it has read a signal: the quit has begun.
+std::atomic<bool> quitBegun{false};
 struct sigaction previous[handledSignals.size()];
 
 extern "C" void onTerminationSignal(int signal) {
     const int saved = errno;
     const unsigned char number = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const auto written = ::write(writeEnd, &number, 1);
+    [[maybe_unused]] auto written = ::write(writeEnd, &number, 1);
+    written = ::write(watchdogWriteEnd, &number, 1);
     errno = saved;
+}
+
+std::string signalName(int signal) {
+    switch (signal) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGINT:
+        return "SIGINT";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "signal " + std::to_string(signal);
+    }
+}
+
+std::string durationText(std::chrono::milliseconds duration) {
+    if (duration.count() % 1000 == 0)
+        return std::to_string(duration.count() / 1000) + " s";
+    return std::to_string(duration.count()) + " ms";
+}
+
+// Logs why and ends the process as the signal's default action does.
+[[noreturn]] void endProcess(int signal, const std::string& why) {
+    platform::logError("Ending the program without its normal termination: " + why);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(signal, &standard, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(signal);
+    std::_Exit(128 + signal);
+}
+
+// The watchdog thread: waits for the first signal, then for the main thread to begin the quit within
+// grace; the same signal again ends the process whenever it comes.
+void watch(int readFd, std::chrono::milliseconds grace) {
+    int first = 0;
+    std::chrono::steady_clock::time_point deadline;
+    for (;;) {
+        int timeout = -1;
+        if (first != 0 && !quitBegun) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            timeout = static_cast<int>(
+                std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, std::numeric_limits<int>::max()));
+        }
+        pollfd waiting{readFd, POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, timeout);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            platform::logError("Termination signals: the watchdog stopped: poll failed");
+            return;
+        }
+        if (ready == 0) {
+            if (!quitBegun)
+                endProcess(first, "the main thread did not begin quitting within " + durationText(grace) +
+                                      " of " + signalName(first));
+            continue;
+        }
+        unsigned char numbers[16];
+        const ssize_t count = ::read(readFd, numbers, sizeof numbers);
+        for (ssize_t i = 0; i < count; ++i) {
+            const int signal = numbers[i];
+            if (signal == kStopWatching)
+                return;
+            if (signal == first)
+                endProcess(signal, signalName(signal) + " came again" +
+                                       (quitBegun ? " during the quit" : ", the main thread not answering"));
+            // Another kind counts as part of the first: a session's end sends SIGTERM and SIGHUP together.
+            if (first == 0) {
+                first = signal;
+                deadline = std::chrono::steady_clock::now() + grace;
+            }
+        }
+    }
 }
 
 } // namespace
 
-TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObject* parent)
+TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObject* parent,
+                                       std::chrono::milliseconds grace)
     : QObject(parent), m_onSignal(std::move(onSignal)) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends) != 0) {
         platform::logError("Can't watch termination signals: no socket pair");
         return;
     }
+    int watchdogEnds[2];
+    if (::pipe2(watchdogEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        platform::logError("Can't watch termination signals: no pipe");
+        return;
+    }
     readEnd = ends[0];
     writeEnd = ends[1];
+    watchdogReadEnd = watchdogEnds[0];
+    watchdogWriteEnd = watchdogEnds[1];
+    quitBegun = false;
+    m_watchdog = std::thread(watch, watchdogReadEnd, grace);
     m_notifier = new QSocketNotifier(readEnd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readSignals);
     struct sigaction action {};
@@ -53,21 +159,22 @@ TerminationSignals::~TerminationSignals() {
     for (std::size_t i = 0; i < handledSignals.size(); ++i)
         ::sigaction(handledSignals[i], &previous[i], nullptr);
     delete m_notifier;
-    ::close(readEnd);
-    ::close(writeEnd);
-    readEnd = writeEnd = -1;
+    const unsigned char stop = kStopWatching;
+    while (::write(watchdogWriteEnd, &stop, 1) < 0 && errno == EINTR) {
+    }
+    m_watchdog.join();
+    for (int* end : {&readEnd, &writeEnd, &watchdogReadEnd, &watchdogWriteEnd}) {
+        ::close(*end);
+        *end = -1;
+    }
 }
 
 void TerminationSignals::readSignals() {
     unsigned char numbers[16];
     ssize_t count;
     while ((count = ::read(readEnd, numbers, sizeof numbers)) > 0) {
-        // The quit has begun: should it hang, the next signal ends the process at once.
-        struct sigaction standard {};
-        standard.sa_handler = SIG_DFL;
-        sigemptyset(&standard.sa_mask);
-        for (const int signal : handledSignals)
-            ::sigaction(signal, &standard, nullptr);
+        // The quit begins: the watchdog lets it run, and ends the process only at a further signal.
+        quitBegun = true;
         for (ssize_t i = 0; i < count; ++i)
             m_onSignal(numbers[i]);
     }

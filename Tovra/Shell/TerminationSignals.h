@@ -1,20 +1,28 @@
 #pragma once
 
 #include <QObject>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 class QSocketNotifier;
 
 namespace tovra {
 
-// SIGTERM, SIGINT and SIGHUP end the program through its normal termination: the handler only writes the
-// signal's number into a pipe, and the main thread's event loop reads it and calls onSignal. One instance
-// at a time; the previous dispositions come back when it is destroyed. Once a signal was read, the signals
-// take their default action again: a second one during the quit ends the process. onSignal must not run a
-// modal event loop.
+// SIGTERM, SIGINT and SIGHUP end the program, through its normal termination when the main thread answers
+// and at once when it does not. The handler only writes the signal's number into two pipes: the main
+// thread's event loop reads one and calls onSignal, which begins the quit; a watchdog thread reads the
+// other. When the main thread has not read the signal within grace of it (something holds the main thread:
+// a plug-in's call, a command it waits for), or when the same signal comes again, before or during the
+// quit, the watchdog logs why and ends the process by the signal. Another kind of signal after the first
+// changes nothing: a session's end sends SIGTERM and SIGHUP at once. One instance at a time; the previous
+// dispositions come back when it is destroyed. onSignal must not run a modal event loop.
 class TerminationSignals final : public QObject {
 public:
-    explicit TerminationSignals(std::function<void(int signal)> onSignal, QObject* parent = nullptr);
+    static constexpr std::chrono::milliseconds kGrace{3000};
+
+    explicit TerminationSignals(std::function<void(int signal)> onSignal, QObject* parent = nullptr,
+                                std::chrono::milliseconds grace = kGrace);
     ~TerminationSignals() override;
 
 private:
@@ -22,6 +30,7 @@ private:
 
     std::function<void(int)> m_onSignal;
     QSocketNotifier* m_notifier = nullptr;
+    std::thread m_watchdog;
 };
 
 } // namespace tovra

@@ -8,6 +8,7 @@
 #include "Tovra/Plugins/LuaPlugin.h"
 #include "Tovra/Plugins/LuaPluginBuilder.h"
 #include "Tovra/Plugins/LuaPluginLoader.h"
+#include "Tovra/Plugins/PluginCallNesting.h"
 #include "Tovra/tests/ActionsByIdRepository.h"
 #include "Tovra/tests/DialogTestSupport.h"
 #include "Tovra/tests/TempFolder.h"
@@ -1128,6 +1129,119 @@ TEST_F(HostilePlugins, EndlessHandlersAndHugeListsAreBounded) {
     // Every element of the 2^20 is nil: a bounded number of lines tells so.
     EXPECT_LE(menuCapture.sink().texts().size(), 100u);
     EXPECT_EQ(state.run("x = 1"), std::nullopt);
+}
+
+// --- Calls back into plug-ins ---------------------------------------------------------------------------
+
+// Each route from the host into a plug-in, entered again from inside the plug-in's own function: through the
+// window's runAction, and through a host function (reenter) standing for the host code that calls the
+// component (the menu asking its providers, a pane reporting its state, the open-with list).
+TEST(LuaPluginCallNesting, EveryRouteBackIntoAPluginIsBoundedAndLogged) {
+    struct Case {
+        const char* what;
+        const char* declaration; // its function counts depth up and enters the route again
+        const char* logged;
+        std::function<void(const LuaPlugin&, const test::TwoPaneWindow&, const std::vector<FileInfo>&)> enter;
+    };
+    const Case cases[] = {
+        {"an action running itself through the window",
+         "action { id = 'again', name = 'A', apply = function(context) depth = depth + 1 "
+         "context.window:runAction(self, context) end }",
+         "[Action demo.demo.again] 'apply()' failed: ",
+         [](const LuaPlugin& plugin, const test::TwoPaneWindow& window, const std::vector<FileInfo>&) {
+             onlyAction(plugin)->apply(window.context());
+         }},
+        {"isApplicable",
+         "action { id = 'again', name = 'A', apply = function() end, "
+         "isApplicable = function() depth = depth + 1 reenter() return true end }",
+         "[Action demo.demo.again] 'isApplicable()' failed: ",
+         [](const LuaPlugin& plugin, const test::TwoPaneWindow& window, const std::vector<FileInfo>&) {
+             onlyAction(plugin)->isApplicable(window.context());
+         }},
+        {"a context-menu item provider",
+         "contextMenuItemProvider { forFiles = function() depth = depth + 1 reenter() return {} end }",
+         "[ContextMenuItemProvider demo] 'forFiles()' failed: ",
+         [](const LuaPlugin& plugin, const test::TwoPaneWindow& window, const std::vector<FileInfo>&) {
+             componentsOf<ContextMenuItemProvider>(plugin).at(0)->itemsForFiles(window.context());
+         }},
+        {"a list-model handler",
+         "listModelHandler { locationChanged = function() depth = depth + 1 reenter() end }",
+         "[ListModelHandler demo] 'locationChanged()' failed: ",
+         [](const LuaPlugin& plugin, const test::TwoPaneWindow& window, const std::vector<FileInfo>&) {
+             componentsOf<ListModelHandler>(plugin).at(0)->locationChanged(window.context());
+         }},
+        {"an open-with contributor",
+         "openWithContributor(function() depth = depth + 1 reenter() return {} end)",
+         "[OpenWithHandlerContributor demo] Handler failed: ",
+         [](const LuaPlugin& plugin, const test::TwoPaneWindow& window, const std::vector<FileInfo>& infos) {
+             componentsOf<OpenWithHandlerContributor>(plugin).at(0)->handlers(infos, window.context());
+         }},
+        // Each level asks the contributor (which returns) and then applies its handler; the deepest ask is
+        // the refused call.
+        {"an open-with handler",
+         "openWithContributor(function() return {{name = 'A', apply = function() depth = depth + 1 reenter() "
+         "end}} end)",
+         "[OpenWithHandlerContributor demo] Handler failed: ",
+         [](const LuaPlugin& plugin, const test::TwoPaneWindow& window, const std::vector<FileInfo>& infos) {
+             const auto handlers =
+                 componentsOf<OpenWithHandlerContributor>(plugin).at(0)->handlers(infos, window.context());
+             if (!handlers.empty())
+                 handlers.front()->apply(infos, window.context().toWeak());
+         }},
+    };
+    test::TwoPaneWindow window;
+    const auto fileSystem = test::TestFileSystem::make();
+    const std::vector<FileInfo> infos{FileInfo(File(fileSystem, Path::get("/a.txt"), nullptr))};
+    for (const auto& c : cases) {
+        TestPlugin state;
+        std::shared_ptr<LuaPlugin> plugin;
+        state.vm->pushFunction(false, std::nullopt, [&] { c.enter(*plugin, window, infos); });
+        state.vm->setGlobal("reenter");
+        ASSERT_EQ(state.run(std::string(kDemo) + c.declaration), std::nullopt) << c.what;
+        plugin = state.build();
+        if (const auto action = onlyAction(*plugin)) {
+            state.vm->push(action);
+            state.vm->setGlobal("self");
+        }
+        const int top = state.vm->getTop();
+        // Twice: the depth is back at zero once the calls have returned.
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(state.run("depth = 0"), std::nullopt);
+            platform::ScopedLogCapture capture;
+            c.enter(*plugin, window, infos);
+            EXPECT_EQ(state.global("depth").as<std::int64_t>(), PluginCallNesting::kMaxDepth) << c.what;
+            EXPECT_EQ(headLines(capture.sink().texts()),
+                      std::vector<std::string>{std::string(c.logged) + kPluginCallsNestedTooDeeply})
+                << c.what;
+        }
+        EXPECT_EQ(state.vm->getTop(), top) << c.what;
+    }
+}
+
+// Two plug-ins whose actions run each other share one depth.
+TEST(LuaPluginCallNesting, CallsOfAllPluginsCountTowardsOneDepth) {
+    test::TwoPaneWindow window;
+    TestPlugin ping;
+    TestPlugin pong;
+    const std::string body = "count = 0\naction { id = 'run', name = 'R', apply = function(context) "
+                             "count = count + 1 context.window:runAction(other, context) end }";
+    ASSERT_EQ(ping.run(std::string(kDemo) + body), std::nullopt);
+    ASSERT_EQ(pong.run("plugin { id = 'pong', name = 'Pong', apiVersion = '2.0' }\n" + body), std::nullopt);
+    const auto pingPlugin = ping.build();
+    const auto pongPlugin = pong.build();
+    ping.vm->push(onlyAction(*pongPlugin));
+    ping.vm->setGlobal("other");
+    pong.vm->push(onlyAction(*pingPlugin));
+    pong.vm->setGlobal("other");
+    platform::ScopedLogCapture capture;
+    onlyAction(*pingPlugin)->apply(window.context());
+    EXPECT_EQ(ping.global("count").as<std::int64_t>().value_or(0) +
+                  pong.global("count").as<std::int64_t>().value_or(0),
+              PluginCallNesting::kMaxDepth);
+    EXPECT_EQ(ping.global("count").as<std::int64_t>(), PluginCallNesting::kMaxDepth / 2);
+    EXPECT_EQ(headLines(capture.sink().texts()),
+              std::vector<std::string>{std::string("[Action demo.demo.run] 'apply()' failed: ") +
+                                       kPluginCallsNestedTooDeeply});
 }
 
 TEST_F(HostilePlugins, AContributorInsideAnAlertIsRefused) {

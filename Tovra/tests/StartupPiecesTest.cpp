@@ -9,8 +9,12 @@
 #include "TovraApi/tests/support/HangGuard.h"
 
 #include <QCoreApplication>
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
+#include <vector>
 
 namespace tovra {
 namespace {
@@ -106,33 +110,80 @@ TEST(TerminationTest, ConfigurationFolderChanges) {
             << path;
 }
 
+// The application object the signals' notifier needs.
+std::unique_ptr<QCoreApplication> coreApplication() {
+    static int argc = 1;
+    static char name[] = "TovraTests";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance())
+        return nullptr;
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 TEST(TerminationTest, SignalsArriveOnTheEventLoop) {
-    int argc = 1;
-    char name[] = "TovraTests";
-    char* argv[] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance())
-        app = std::make_unique<QCoreApplication>(argc, argv);
+    const auto app = coreApplication();
     std::vector<int> received;
+    struct sigaction before {};
+    ::sigaction(SIGTERM, nullptr, &before);
     {
-        TerminationSignals signals([&](int signal) { received.push_back(signal); });
-        ::raise(SIGHUP);
+        TerminationSignals signals([&](int signal) { received.push_back(signal); }, nullptr,
+                                   std::chrono::hours(1));
+        // Two kinds at once, as a session's end sends them: the quit they begin is not cut short.
         ::raise(SIGTERM);
+        ::raise(SIGHUP);
         EXPECT_TRUE(received.empty()); // nothing runs inside the handler
         test::HangGuard guard("waiting for the signals");
         while (received.size() < 2)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        // The quit has begun: a further signal takes its default action and ends the process.
-        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-            struct sigaction during {};
-            ::sigaction(signal, nullptr, &during);
-            EXPECT_EQ(during.sa_handler, SIG_DFL) << signal;
-        }
+        // Still handled during the quit: a repeated signal is the watchdog's.
+        struct sigaction during {};
+        ::sigaction(SIGTERM, nullptr, &during);
+        EXPECT_NE(during.sa_handler, SIG_DFL);
     }
-    EXPECT_EQ(received, (std::vector<int>{SIGHUP, SIGTERM}));
+    EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGHUP}));
     struct sigaction now {};
     ::sigaction(SIGTERM, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, SIG_DFL);
+    EXPECT_EQ(now.sa_handler, before.sa_handler);
+}
+
+// The main thread held (it never returns to its event loop): the process ends all the same, by the signal
+// it got, with the reason in the log. Each case runs in a process of its own.
+TEST(TerminationTest, AHeldMainThreadEndsAfterTheGraceOrAtTheSameSignalAgain) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto holdMainThread = [](std::chrono::milliseconds grace, const std::vector<int>& signals) {
+        const auto app = coreApplication();
+        TerminationSignals watched([](int) {}, nullptr, grace);
+        for (const int signal : signals)
+            ::raise(signal);
+        for (;;)
+            ::pause();
+    };
+    EXPECT_EXIT(holdMainThread(std::chrono::milliseconds(100), {SIGTERM}), testing::KilledBySignal(SIGTERM),
+                "the main thread did not begin quitting within 100 ms of SIGTERM");
+    EXPECT_EXIT(holdMainThread(std::chrono::milliseconds(100), {SIGHUP}), testing::KilledBySignal(SIGHUP),
+                "within 100 ms of SIGHUP");
+    // No grace would run out: only the repeated signal ends it.
+    EXPECT_EXIT(holdMainThread(std::chrono::hours(1), {SIGINT, SIGINT}), testing::KilledBySignal(SIGINT),
+                "SIGINT came again, the main thread not answering");
+    EXPECT_EXIT(holdMainThread(std::chrono::hours(1), {SIGTERM, SIGHUP, SIGTERM}),
+                testing::KilledBySignal(SIGTERM), "SIGTERM came again");
+}
+
+// The quit has begun and hangs: the same signal again ends it.
+TEST(TerminationTest, TheSameSignalAgainEndsAHangingQuit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto hangInTheQuit = [] {
+        const auto app = coreApplication();
+        bool quitting = false;
+        TerminationSignals watched([&](int) { quitting = true; }, nullptr, std::chrono::hours(1));
+        ::raise(SIGTERM);
+        while (!quitting)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        ::raise(SIGTERM);
+        for (;;)
+            ::pause();
+    };
+    EXPECT_EXIT(hangInTheQuit(), testing::KilledBySignal(SIGTERM), "SIGTERM came again during the quit");
 }
 
 TEST(IconThemeChoiceTest, TheGtkSettingsThemeWhenInstalledElseTheFirstInstalledWellKnownOne) {

@@ -13,6 +13,8 @@
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace tovra {
 
@@ -31,6 +33,23 @@ SearchBarItems makeActionSearchBarItems(std::string_view query, const ActionRepo
     // std::string compares bytes, which for UTF-8 orders as code points do.
     std::stable_sort(actions.begin(), actions.end(),
                      [](const auto& a, const auto& b) { return a->name() < b->name(); });
+    // Filtering reads every item's title, and asking for the modifiers is a round trip to the display
+    // server: the pass asks once. The rows shown afterwards ask again, so that Alt shows the ids.
+    struct PassModifiers {
+        ActionsModifierReader read;
+        bool filtering = true;
+        std::optional<Qt::KeyboardModifiers> held;
+    };
+    const auto pass = std::make_shared<PassModifiers>(PassModifiers{modifiers});
+    ActionsModifierReader itemModifiers;
+    if (modifiers)
+        itemModifiers = [pass] {
+            if (!pass->filtering)
+                return pass->read();
+            if (!pass->held)
+                pass->held = pass->read();
+            return *pass->held;
+        };
     FilterableItems items;
     items.reserve(actions.size());
     for (auto& action : actions) {
@@ -39,9 +58,11 @@ SearchBarItems makeActionSearchBarItems(std::string_view query, const ActionRepo
         if (!hotkeys.empty())
             hotkeyText = hotkeys.front().description();
         items.push_back(
-            std::make_shared<ActionSearchBarItem>(std::move(action), std::move(hotkeyText), modifiers));
+            std::make_shared<ActionSearchBarItem>(std::move(action), std::move(hotkeyText), itemModifiers));
     }
-    return filterSearchBarItemsWithLayoutFallback(query, items);
+    auto ranked = filterSearchBarItemsWithLayoutFallback(query, items);
+    pass->filtering = false;
+    return ranked;
 }
 
 void ActionsSearchBarItemProvider::provide(const SearchBarQuery& query,

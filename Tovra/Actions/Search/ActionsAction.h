@@ -44,7 +44,8 @@ private:
 };
 
 // The panel actions of the repository sorted by name (code points, stable), ranked against the query,
-// with the Russian-layout retry.
+// with the Russian-layout retry. The ranking reads the modifiers at most once; the items read them anew
+// each time afterwards.
 SearchBarItems makeActionSearchBarItems(std::string_view query, const ActionRepository& repository,
                                         const ActionsModifierReader& modifiers);
 

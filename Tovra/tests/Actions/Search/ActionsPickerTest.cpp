@@ -139,6 +139,44 @@ TEST_F(ActionsPickerTest, HintsAndIdsWhileAltIsHeld) {
     EXPECT_EQ(titles("core").size(), 7u);
 }
 
+// Asking for the modifiers is a round trip to the display server: a ranking asks at most once, however many
+// actions there are, and the rows ask anew afterwards.
+TEST_F(ActionsPickerTest, ARankingReadsTheModifiersOnce) {
+    for (int i = 0; i < 1000; ++i)
+        repository->list.push_back(
+            std::make_shared<NamedAction>("many." + std::to_string(i), "Many " + std::to_string(i)));
+    int reads = 0;
+    const ActionsModifierReader counting = [&] {
+        ++reads;
+        return held;
+    };
+    const struct {
+        const char* query;
+        std::size_t found;
+    } cases[] = {
+        {"", 1007},
+        {"copy", 4},
+        // The character pass over every title.
+        {"zzz", 0},
+        // Two passes: as typed and again on the Latin layout.
+        {"сщзн", 4},
+    };
+    for (const auto& c : cases) {
+        reads = 0;
+        const auto items = makeActionSearchBarItems(c.query, *repository, counting);
+        EXPECT_EQ(items.size(), c.found) << c.query;
+        EXPECT_LE(reads, 1) << c.query;
+    }
+
+    const auto items = makeActionSearchBarItems("Copy", *repository, counting);
+    const auto& copy = dynamic_cast<const ActionSearchBarItem&>(*items.front());
+    reads = 0;
+    EXPECT_EQ(copy.itemText(), "Copy");
+    held = Qt::AltModifier;
+    EXPECT_EQ(copy.itemText(), "Copy (core.copy)");
+    EXPECT_EQ(reads, 2);
+}
+
 TEST_F(ActionsPickerTest, ChoosingRunsOneTurnLaterAndReopensThere) {
     auto bar = openPicker();
     ASSERT_TRUE(bar);
