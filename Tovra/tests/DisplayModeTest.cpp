@@ -584,7 +584,7 @@ TEST(TableDisplayModeTest, ColourTagDotsOfATaggedFileDrawnThroughTheStandardRead
     node.attributes["user.xdg.tags"] = std::vector<std::uint8_t>(tags.begin(), tags.end());
     local->add("/tagged", node);
     CoreLazyDataProvider provider;
-    f.setStatusIcons(provider.statusIcons(
+    f.setStatusIcons(provider.images(
         local->file("/tagged").readInfo(FileInfoFields::stat | FileInfoFields::darwinAttributes)));
 
     TableDisplayMode mode(f.pane, f.view, environment);
