@@ -46,7 +46,7 @@ action { id = "grow", name = "Grow", apply = function()
 end }
 action { id = "chain", name = "Chain", apply = function()
     local t = {}
-    for i = 1, 1e6 do
+    for i = 1, 2e6 do
         local inner = t
         t = setmetatable({}, {__index = function(_, key) return inner[key] end})
     end
