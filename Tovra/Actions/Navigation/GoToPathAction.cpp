@@ -4,6 +4,7 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/Panes/ActiveModel.h"
 #include "Tovra/Popups/CompletionTextField.h"
+#include "Tovra/Popups/FieldText.h"
 #include "Tovra/Popups/FilePathCompleter.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/FileSystem.h"
@@ -52,10 +53,11 @@ std::shared_ptr<TextInputDialog> GoToPathAction::prompt(const ActionContext& con
     dialog->titleText = "Go to Path";
     dialog->labelText = "Path:";
     dialog->proceedText = "Go";
-    dialog->inputText = QString::fromStdString(start.path().rawValue());
+    // The field keeps a name's bytes as they are, valid UTF-8 or not.
+    dialog->inputText = fieldText::fromBytes(start.path().rawValue());
     dialog->proceedAction = [shown, start, isLocal, localRoot = m_environment.localRoot,
                              pane = std::weak_ptr<PaneContext>(context.activePane)](TextInputDialog& dialog) {
-        const std::string text = dialog.inputText.toStdString();
+        const std::string text = fieldText::toBytes(dialog.inputText);
         if (text.empty())
             return;
         dialog.close();

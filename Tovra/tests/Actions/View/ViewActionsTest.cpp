@@ -646,6 +646,32 @@ TEST(GoToPathActionTest, InAViewATypedPathLoadsTheRealFolder) {
     }
 }
 
+// A folder named with a 0xff byte beside its look-alike (U+FFFD): the field shows the start path so that
+// its bytes come back, and what is typed after it keeps them too.
+TEST(GoToPathActionTest, TheFieldKeepsAPathsBytes) {
+    struct Case {
+        QString typed; // appended to the start text; empty: unchanged
+        std::string loaded;
+    };
+    const Case cases[] = {
+        {"", "/home/me/name\xff"},
+        {"/inner", "/home/me/name\xff/inner"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        GoToFixture f(true, true);
+        f.fs->addFolder("/home/me/name\xff/inner");
+        f.fs->addFolder("/home/me/name\uFFFD/inner");
+        f.pane->list->folder->file = f.fs->file("/home/me/name\xff");
+        const auto dialog = f.action.prompt(f.context());
+        const QString text = dialog->inputField()->text() + c.typed;
+        EXPECT_NE(text, QString::fromStdString("/home/me/name\uFFFD" + c.typed.toStdString()));
+        EXPECT_TRUE(GoToFixture::accepts(*dialog, text));
+        dialog->onProceedPressed();
+        EXPECT_EQ(f.pane->list->loaded, std::vector<std::string>{c.loaded});
+    }
+}
+
 // Tabs of one side as a list: open() puts a counting pane on the folder after its origin, up to a limit,
 // and copies the origin's ordering as a new tab inherits its state.
 class ListTabs final : public TabManager {
