@@ -73,10 +73,10 @@ Path commonFolder(const Path& a, const Path& b) {
 } // namespace
 
 DiskUsageFileSystem::DiskUsageFileSystem(File underlyingRoot, DiskUsageNode tree)
-    : m_underlyingRoot(std::move(underlyingRoot)), m_tree(std::move(tree)) {}
+    : ForwardingFileSystem(std::move(underlyingRoot)), m_tree(std::move(tree)) {}
 
 bool DiskUsageFileSystem::isInside(const Path& path) const {
-    return m_underlyingRoot.path().isRoot() || path.hasPrefix(m_underlyingRoot.path());
+    return underlyingRoot().path().isRoot() || path.hasPrefix(underlyingRoot().path());
 }
 
 std::optional<std::int64_t> DiskUsageFileSystem::treeSize(const Path& path) const {
@@ -103,23 +103,6 @@ std::shared_ptr<RecursiveFileIterator> DiskUsageFileSystem::walk(const Path& pat
                                                             underlying().walk(path, nullptr));
 }
 
-bool DiskUsageFileSystem::exists(const Path& path, const FileData&) {
-    return underlying().exists(path, nullptr);
-}
-
-std::optional<std::string> DiskUsageFileSystem::readSymbolicLink(const Path& path, const FileData&) {
-    return underlying().readSymbolicLink(path, nullptr);
-}
-
-void DiskUsageFileSystem::makeFolder(const Path& path, const FileData&, std::uint16_t mode) {
-    underlying().makeFolder(path, nullptr, mode);
-}
-
-void DiskUsageFileSystem::makeSymbolicLink(const Path& path, const FileData&, std::string_view target,
-                                           std::uint16_t mode) {
-    underlying().makeSymbolicLink(path, nullptr, target, mode);
-}
-
 void DiskUsageFileSystem::moveToTrash(const Path& path, const FileData&) {
     const std::int64_t size = sizeOf(path);
     underlying().moveToTrash(path, nullptr);
@@ -144,16 +127,6 @@ void DiskUsageFileSystem::renameWithoutReplacing(const Path& path, const FileDat
     renamed(path, target, size);
 }
 
-std::unique_ptr<FileInputStream> DiskUsageFileSystem::openInputStream(const Path& path, const FileData&) {
-    return underlying().openInputStream(path, nullptr);
-}
-
-std::unique_ptr<FileOutputStream> DiskUsageFileSystem::openOutputStream(const Path& path, const FileData&,
-                                                                        FileOutputStreamFlags flags,
-                                                                        std::uint16_t mode) {
-    return underlying().openOutputStream(path, nullptr, flags, mode);
-}
-
 FileInfo DiskUsageFileSystem::readInfo(const Path& path, const FileData&, FileInfoFields fields) {
     FileInfo info = underlying().readInfo(path, nullptr, fields);
     info.file = get(path);
@@ -165,16 +138,6 @@ FileInfo DiskUsageFileSystem::readInfo(const Path& path, const FileData&, FileIn
         }
     }
     return info;
-}
-
-void DiskUsageFileSystem::writeAttributes(const Path& path, const FileData&,
-                                          const std::vector<FileAttribute>& attributes) {
-    underlying().writeAttributes(path, nullptr, attributes);
-}
-
-std::shared_ptr<FileWatcher> DiskUsageFileSystem::watch(const Path& path, FileWatchMode mode,
-                                                        FileWatchHandler handler) {
-    return underlying().watch(path, mode, std::move(handler));
 }
 
 std::int64_t DiskUsageFileSystem::sizeOf(const Path& path) {

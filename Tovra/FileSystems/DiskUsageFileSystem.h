@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Tovra/FileSystems/DiskUsageNode.h"
-#include "TovraApi/FileModel/FileSystem.h"
+#include "Tovra/FileSystems/ForwardingFileSystem.h"
 
 #include <mutex>
 
@@ -16,53 +16,30 @@ namespace tovra {
 // the source to those above the target, up to their common folder; a rename out of the tree removes the
 // node and lowers the folders above the source. Changes made elsewhere are not seen. Every read and change
 // of the tree holds the view's recursive lock.
-class DiskUsageFileSystem final : public FileSystem {
+class DiskUsageFileSystem final : public ForwardingFileSystem {
 public:
     DiskUsageFileSystem(File underlyingRoot, DiskUsageNode tree);
 
     // The node's size at path; none without a node or with an unknown size.
     std::optional<std::int64_t> treeSize(const Path& path) const;
-    const File& underlyingRoot() const { return m_underlyingRoot; }
     // The analysed folder or a path below it (every path when "/" was analysed).
     bool isInside(const Path& path) const;
 
-    std::shared_ptr<FileSystemProvider> provider() override { return nullptr; }
     std::string name() override { return "Disk Usage"; }
-    DisposableContainer& disposable() override { return underlying().disposable(); }
-    std::optional<File> parent() override { return std::nullopt; }
-    File root() override { return get(m_underlyingRoot.path()); }
-    bool isLocal() override { return underlying().isLocal(); }
-    std::shared_ptr<FileSystem> underlyingFileSystem() override { return m_underlyingRoot.fileSystem(); }
-    std::shared_ptr<ExtendedAttributeSupport> xattrs() override { return underlying().xattrs(); }
-    bool supports(FileSystemFeature feature) override { return underlying().supports(feature); }
+    // A file of the view that carries no data.
     File get(const Path& path) override;
     // Outside the analysed folder: a listing whose next() throws GenericErrors::unsupported().
     std::shared_ptr<FileIterator> getChildren(const Path& path, const FileData& data) override;
     std::shared_ptr<RecursiveFileIterator> walk(const Path& path, const FileData& data) override;
-    bool exists(const Path& path, const FileData& data) override;
-    std::optional<std::string> readSymbolicLink(const Path& path, const FileData& data) override;
-    void makeFolder(const Path& path, const FileData& data, std::uint16_t mode) override;
-    void makeSymbolicLink(const Path& path, const FileData& data, std::string_view target,
-                          std::uint16_t mode) override;
     void moveToTrash(const Path& path, const FileData& data) override;
     void delete_(const Path& path, const FileData& data) override;
     void rename(const Path& path, const FileData& data, const Path& target) override;
     void renameWithoutReplacing(const Path& path, const FileData& data, const Path& target) override;
-    std::unique_ptr<FileInputStream> openInputStream(const Path& path, const FileData& data) override;
-    std::unique_ptr<FileOutputStream> openOutputStream(const Path& path, const FileData& data,
-                                                       FileOutputStreamFlags flags,
-                                                       std::uint16_t mode) override;
     // The underlying information as a file of this view; a folder asked for its size gets the tree's when
     // the tree has it.
     FileInfo readInfo(const Path& path, const FileData& data, FileInfoFields fields) override;
-    void writeAttributes(const Path& path, const FileData& data,
-                         const std::vector<FileAttribute>& attributes) override;
-    std::shared_ptr<FileWatcher> watch(const Path& path, FileWatchMode mode,
-                                       FileWatchHandler handler) override;
-    void flush(bool forced) override { underlying().flush(forced); }
 
 private:
-    FileSystem& underlying() const { return *m_underlyingRoot.fileSystem(); }
     // The size to take off when the item at path goes: the tree's, else the file's own; -1 when unknown.
     std::int64_t sizeOf(const Path& path);
     // Lowers every node from path's parent up to (not including) stop, or up to the root without stop.
@@ -70,7 +47,6 @@ private:
     void add(std::int64_t size, const Path& path, const Path& stop);
     void renamed(const Path& path, const Path& target, std::int64_t size);
 
-    const File m_underlyingRoot;
     DiskUsageNode m_tree;
     mutable std::recursive_mutex m_mutex;
 };

@@ -1,18 +1,30 @@
 #include "Tovra/FileSystems/FlattenFileSystem.h"
 
+#include "TovraApi/Errors/GenericErrors.h"
 #include "TovraApi/FileModel/SimpleFileIterator.h"
+#include "TovraApi/Util/Threads.h"
 
 namespace tovra {
 
+namespace {
+
+// What the view's own files refuse: it changes nothing but the listed files.
+[[noreturn]] void refuseOwnFile() {
+    assertFileAccessAllowed();
+    throw GenericErrors::unsupported();
+}
+
+} // namespace
+
 FlattenFileSystem::FlattenFileSystem(File underlyingFile, std::vector<File> children,
                                      std::shared_ptr<ExtendedAttributeSupport> xattrs)
-    : m_underlyingFile(std::move(underlyingFile)), m_children(std::move(children)),
+    : ForwardingFileSystem(std::move(underlyingFile)), m_children(std::move(children)),
       m_xattrs(std::move(xattrs)) {
     m_listed.reserve(m_children.size());
     for (const File& child : m_children)
         m_listed.insert(child.path());
     // The view itself is never one of its rows.
-    m_listed.erase(m_underlyingFile.path());
+    m_listed.erase(underlyingRoot().path());
 }
 
 bool FlattenFileSystem::isListed(const Path& path) const {
@@ -21,16 +33,15 @@ bool FlattenFileSystem::isListed(const Path& path) const {
     for (Path candidate = path;; candidate = candidate.parent()) {
         if (m_listed.contains(candidate))
             return true;
-        if (candidate.isRoot() || candidate == m_underlyingFile.path())
+        if (candidate.isRoot() || candidate == underlyingRoot().path())
             return false;
     }
 }
 
 File FlattenFileSystem::get(const Path& path) {
-    File file = underlying().get(path);
     if (isListed(path))
-        return file;
-    return File(shared_from_this(), path, file.data());
+        return underlying().get(path);
+    return ForwardingFileSystem::get(path);
 }
 
 std::shared_ptr<FileIterator> FlattenFileSystem::getChildren(const Path& path, const FileData& data) {
@@ -45,60 +56,48 @@ std::shared_ptr<RecursiveFileIterator> FlattenFileSystem::walk(const Path& path,
     return std::make_shared<FlattenRecursiveFileIterator>(root(), m_children);
 }
 
-bool FlattenFileSystem::exists(const Path& path, const FileData& data) {
-    return underlying().exists(path, data);
-}
-
-std::optional<std::string> FlattenFileSystem::readSymbolicLink(const Path& path, const FileData& data) {
-    return underlying().readSymbolicLink(path, data);
-}
-
 void FlattenFileSystem::makeFolder(const Path& path, const FileData& data, std::uint16_t mode) {
     if (!isListed(path))
-        return ReadOnlyFileSystem::makeFolder(path, data, mode);
+        refuseOwnFile();
     underlying().makeFolder(path, data, mode);
 }
 
 void FlattenFileSystem::makeSymbolicLink(const Path& path, const FileData& data, std::string_view target,
                                          std::uint16_t mode) {
     if (!isListed(path))
-        return ReadOnlyFileSystem::makeSymbolicLink(path, data, target, mode);
+        refuseOwnFile();
     underlying().makeSymbolicLink(path, data, target, mode);
 }
 
 void FlattenFileSystem::moveToTrash(const Path& path, const FileData& data) {
     if (!isListed(path))
-        return ReadOnlyFileSystem::moveToTrash(path, data);
+        refuseOwnFile();
     underlying().moveToTrash(path, data);
 }
 
 void FlattenFileSystem::delete_(const Path& path, const FileData& data) {
     if (!isListed(path))
-        return ReadOnlyFileSystem::delete_(path, data);
+        refuseOwnFile();
     underlying().delete_(path, data);
 }
 
 void FlattenFileSystem::rename(const Path& path, const FileData& data, const Path& target) {
     if (!isListed(path))
-        return ReadOnlyFileSystem::rename(path, data, target);
+        refuseOwnFile();
     underlying().rename(path, data, target);
 }
 
 void FlattenFileSystem::renameWithoutReplacing(const Path& path, const FileData& data, const Path& target) {
     if (!isListed(path))
-        return ReadOnlyFileSystem::rename(path, data, target);
+        refuseOwnFile();
     underlying().renameWithoutReplacing(path, data, target);
-}
-
-std::unique_ptr<FileInputStream> FlattenFileSystem::openInputStream(const Path& path, const FileData& data) {
-    return underlying().openInputStream(path, data);
 }
 
 std::unique_ptr<FileOutputStream> FlattenFileSystem::openOutputStream(const Path& path, const FileData& data,
                                                                       FileOutputStreamFlags flags,
                                                                       std::uint16_t mode) {
     if (!isListed(path))
-        return ReadOnlyFileSystem::openOutputStream(path, data, flags, mode);
+        refuseOwnFile();
     return underlying().openOutputStream(path, data, flags, mode);
 }
 
@@ -109,15 +108,10 @@ FileInfo FlattenFileSystem::readInfo(const Path& path, const FileData& data, Fil
     return info;
 }
 
-void FlattenFileSystem::writeAttributes(const Path& path, const FileData& data,
-                                        const std::vector<FileAttribute>& attributes) {
-    underlying().writeAttributes(path, data, attributes);
-}
-
 std::shared_ptr<FileWatcher> FlattenFileSystem::watch(const Path& path, FileWatchMode mode,
                                                       FileWatchHandler handler) {
     if (!isListed(path))
-        return ReadOnlyFileSystem::watch(path, mode, std::move(handler));
+        refuseOwnFile();
     return underlying().watch(path, mode, std::move(handler));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tovra/FileSystems/ReadOnlyFileSystem.h"
+#include "Tovra/FileSystems/ForwardingFileSystem.h"
 #include "TovraApi/Util/MutableDisposableContainer.h"
 
 #include <unordered_set>
@@ -15,25 +15,19 @@ namespace tovra {
 // attributes goes to the underlying file system; creating, deleting, renaming, trashing, writing and
 // watching them fails with GenericErrors::unsupported(). The list never changes: the view does not
 // follow the disk.
-class FlattenFileSystem final : public ReadOnlyFileSystem {
+class FlattenFileSystem final : public ForwardingFileSystem {
 public:
     FlattenFileSystem(File underlyingFile, std::vector<File> children,
                       std::shared_ptr<ExtendedAttributeSupport> xattrs = nullptr);
 
     std::string name() override { return "Flatten"; }
     DisposableContainer& disposable() override { return m_disposable; }
-    File root() override { return get(m_underlyingFile.path()); }
-    bool isLocal() override { return underlying().isLocal(); }
-    std::shared_ptr<FileSystem> underlyingFileSystem() override { return m_underlyingFile.fileSystem(); }
     std::shared_ptr<ExtendedAttributeSupport> xattrs() override { return m_xattrs; }
-    bool supports(FileSystemFeature feature) override { return underlying().supports(feature); }
     // A listed path: the underlying file. Otherwise the underlying file's data as a file of this view.
     File get(const Path& path) override;
     std::shared_ptr<FileIterator> getChildren(const Path& path, const FileData& data) override;
     // The root as folder, each listed file as file, the root as folderPostOrder.
     std::shared_ptr<RecursiveFileIterator> walk(const Path& path, const FileData& data) override;
-    bool exists(const Path& path, const FileData& data) override;
-    std::optional<std::string> readSymbolicLink(const Path& path, const FileData& data) override;
     void makeFolder(const Path& path, const FileData& data, std::uint16_t mode) override;
     void makeSymbolicLink(const Path& path, const FileData& data, std::string_view target,
                           std::uint16_t mode) override;
@@ -41,25 +35,19 @@ public:
     void delete_(const Path& path, const FileData& data) override;
     void rename(const Path& path, const FileData& data, const Path& target) override;
     void renameWithoutReplacing(const Path& path, const FileData& data, const Path& target) override;
-    std::unique_ptr<FileInputStream> openInputStream(const Path& path, const FileData& data) override;
     std::unique_ptr<FileOutputStream> openOutputStream(const Path& path, const FileData& data,
                                                        FileOutputStreamFlags flags,
                                                        std::uint16_t mode) override;
     // The underlying information; for a path the view does not list, its file a file of this view.
     FileInfo readInfo(const Path& path, const FileData& data, FileInfoFields fields) override;
-    void writeAttributes(const Path& path, const FileData& data,
-                         const std::vector<FileAttribute>& attributes) override;
     std::shared_ptr<FileWatcher> watch(const Path& path, FileWatchMode mode,
                                        FileWatchHandler handler) override;
-    void flush(bool forced) override { underlying().flush(forced); }
 
 private:
-    FileSystem& underlying() { return *m_underlyingFile.fileSystem(); }
     // A listed file or a path below one: a file of the underlying file system, not of the view.
     bool isListed(const Path& path) const;
 
     MutableDisposableContainer m_disposable;
-    File m_underlyingFile;
     std::vector<File> m_children;
     std::unordered_set<Path> m_listed;
     std::shared_ptr<ExtendedAttributeSupport> m_xattrs;

@@ -40,7 +40,9 @@ AsyncTaskResult<DoDeleteTask> DoDeleteTask::run(AsyncTaskContext& context, DoDel
             if (kind == Entry::Kind::folder)
                 continue;
             if (kind == Entry::Kind::folderError) {
-                if ((state.ignored & access) || *entry->error() == POSIXErrors::of<ENOENT>())
+                const bool gone = *entry->error() == POSIXErrors::of<ENOENT>();
+                if ((state.ignored & access) ||
+                    (gone && !(reportGone && entry->file()->path() == top.path())))
                     continue;
                 const auto captured = state;
                 return Result::error(std::make_shared<AbortSkipTaskError<DoDeleteTask>>(
@@ -56,13 +58,14 @@ AsyncTaskResult<DoDeleteTask> DoDeleteTask::run(AsyncTaskContext& context, DoDel
             }
             if (kind == Entry::Kind::error) {
                 releaseIterator(state.iterator);
-                // A top-level file already gone counts as deleted.
-                if ((state.ignored & access) || *entry->error() == POSIXErrors::of<ENOENT>())
+                // A top-level file already gone counts as deleted, unless it is to be reported.
+                const bool gone = *entry->error() == POSIXErrors::of<ENOENT>();
+                if ((state.ignored & access) || (gone && !reportGone))
                     break;
                 const auto captured = state;
                 return Result::error(std::make_shared<AbortRetrySkipTaskError<DoDeleteTask>>(
-                    "Can't process \"" + top.path().name() + "\"", std::nullopt, top.path(),
-                    std::make_exception_ptr(*entry->error()), true,
+                    (gone ? "Can't access \"" : "Can't process \"") + top.path().name() + "\"", std::nullopt,
+                    top.path(), std::make_exception_ptr(*entry->error()), true,
                     [captured] { return std::optional<DoDeleteState>(captured); },
                     [captured] { return captured; },
                     [captured](bool applyToAll) {
@@ -140,7 +143,7 @@ AsyncTaskResult<DeleteTask> DeleteTask::startDeletion(AsyncTaskContext& context,
         context.setTitle("Delete");
         context.setProgress(AsyncTaskProgress::determinate(0));
     }
-    return deletionStep(context, Deleting{DoDeleteTask{files, scannedCount, showProgress}, {}});
+    return deletionStep(context, Deleting{DoDeleteTask{files, scannedCount, showProgress, reportGone}, {}});
 }
 
 AsyncTaskResult<DeleteTask> DeleteTask::deletionStep(AsyncTaskContext& context, Deleting deleting) const {

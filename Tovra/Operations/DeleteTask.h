@@ -17,7 +17,8 @@
 namespace tovra {
 
 // The deletion phase: each top-level file depth first, every file before its folder and every folder
-// after its contents. A file already gone counts as deleted.
+// after its contents. A file already gone counts as deleted, unless it is a top-level file and reportGone
+// is set: then it cannot be accessed, as for a copy.
 struct DoDeleteTask {
     enum IgnoredErrors : unsigned {
         access = 1,   // a folder that cannot be read, or a walk that fails
@@ -38,6 +39,8 @@ struct DoDeleteTask {
     std::uint64_t scannedCount = 0;
     // Reports title, subtitle and progress; a deletion nested in another task does not.
     bool showProgress = true;
+    // A top-level file already gone is reported: it was chosen from a list that does not follow the disk.
+    bool reportGone = false;
 
     void prepare(AsyncTaskContext& context);
     AsyncTaskResult<DoDeleteTask> run(AsyncTaskContext& context, DoDeleteState& state);
@@ -67,6 +70,8 @@ struct DeleteTask {
     std::vector<File> files;
     std::string title = "Delete";
     bool showProgress = true;
+    // As DoDeleteTask::reportGone.
+    bool reportGone = false;
 
     // The scan of the same files.
     DeleteState initialState() const;

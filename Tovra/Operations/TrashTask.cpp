@@ -8,8 +8,8 @@
 
 namespace tovra {
 
-TrashTask::PendingDeletion TrashTask::nestedDeletion(const File& file) {
-    DeleteTask task{{file}, "Delete", false};
+TrashTask::PendingDeletion TrashTask::nestedDeletion(const File& file) const {
+    DeleteTask task{{file}, "Delete", false, reportGone};
     auto state = task.initialState();
     return {std::move(task), std::move(state)};
 }
@@ -98,11 +98,11 @@ AsyncTaskResult<TrashTask> TrashTask::run(AsyncTaskContext& context, TrashState&
                 const auto captured = state;
                 return Result::error(std::make_shared<TrashUnsupportedTaskError<TrashTask>>(
                     name, true, [] { return std::optional<TrashState>(); },
-                    [captured, file](bool applyToAll) {
+                    [captured, file, self = *this](bool applyToAll) {
                         auto next = captured;
                         ++next.index;
                         next.acceptPermamentDeletion = applyToAll;
-                        next.pendingDeletion = nestedDeletion(file);
+                        next.pendingDeletion = self.nestedDeletion(file);
                         return next;
                     },
                     [captured](bool applyToAll) {
@@ -113,9 +113,23 @@ AsyncTaskResult<TrashTask> TrashTask::run(AsyncTaskContext& context, TrashState&
                         return next;
                     }));
             }
-            if (*failure == POSIXErrors::of<ENOENT>() || (state.ignored & trashFailure)) {
+            const bool gone = *failure == POSIXErrors::of<ENOENT>();
+            if ((gone && !reportGone) || (state.ignored & trashFailure)) {
                 passOver();
                 continue;
+            }
+            if (gone) {
+                const auto captured = state;
+                return Result::error(std::make_shared<AbortSkipTaskError<TrashTask>>(
+                    "Can't access \"" + name + "\"", std::nullopt, file.path(),
+                    std::make_exception_ptr(*failure), true, [] { return std::optional<TrashState>(); },
+                    [captured](bool applyToAll) {
+                        auto next = captured;
+                        ++next.index;
+                        if (applyToAll)
+                            next.ignored |= trashFailure;
+                        return next;
+                    }));
             }
             const auto captured = state;
             return Result::error(std::make_shared<AbortRetrySkipTaskError<TrashTask>>(

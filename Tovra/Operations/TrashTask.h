@@ -13,7 +13,8 @@
 namespace tovra {
 
 // Moves files and folders to the trash one by one. A file whose file system has no trash may be deleted
-// permanently instead, by a delete task run step by step inside this one.
+// permanently instead, by a delete task run step by step inside this one. A file already gone counts as
+// moved, unless reportGone is set: then it cannot be accessed, as for a copy.
 struct TrashTask {
     enum IgnoredErrors : unsigned {
         unsupportedTrash = 1, // no trash on the file's file system
@@ -36,9 +37,11 @@ struct TrashTask {
     using Result = std::monostate;
 
     std::vector<File> files;
+    // A file already gone is reported: it was chosen from a list that does not follow the disk.
+    bool reportGone = false;
 
     // The permanent deletion of one file, without progress of its own.
-    static PendingDeletion nestedDeletion(const File& file);
+    PendingDeletion nestedDeletion(const File& file) const;
 
     void prepare(AsyncTaskContext& context);
     AsyncTaskResult<TrashTask> run(AsyncTaskContext& context, TrashState& state);

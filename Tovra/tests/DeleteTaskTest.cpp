@@ -56,6 +56,36 @@ TEST_F(OperationTaskTest, DeleteRemovesFilesBeforeTheirFoldersAndFlushes) {
     EXPECT_EQ(fs->liveIteratorCount(), 0);
 }
 
+// Files chosen from a list that does not follow the disk: one already gone is asked about, as a copy does.
+TEST_F(OperationTaskTest, DeleteReportsAChosenFileAlreadyGoneWhenAsked) {
+    struct Case {
+        std::string what;
+        std::vector<TaskErrorAlertAnswer> answers;
+        bool succeeds;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {"skip goes on", {ScriptedAnswers::skip()}, true, {}},
+        {"abort keeps the rest", {ScriptedAnswers::abort()}, false, {"/x"}},
+    };
+    for (const auto& c : cases) {
+        fs->reset();
+        fs->addFile("/a/one");
+        fs->addFile("/x");
+        answers->asked.clear();
+        answers->alerts.assign(c.answers.begin(), c.answers.end());
+        DeleteTask task{{fs->file("/a"), fs->file("/gone"), fs->file("/x")}, "Delete", true, true};
+        EXPECT_EQ(runner.run(task, task.initialState()).has_value(), c.succeeds) << c.what;
+        EXPECT_EQ(answers->asked, std::vector<std::string>{"Can't access \"gone\""}) << c.what;
+        EXPECT_FALSE(fs->has("/a")) << c.what;
+        std::vector<std::string> left;
+        if (fs->has("/x"))
+            left.push_back("/x");
+        EXPECT_EQ(left, c.left) << c.what;
+        EXPECT_EQ(fs->liveIteratorCount(), 0) << c.what;
+    }
+}
+
 TEST_F(OperationTaskTest, DeleteAnswers) {
     struct Case {
         std::string what;

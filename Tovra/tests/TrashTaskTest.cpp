@@ -68,6 +68,31 @@ TEST_F(TrashTaskTest, MovesEachFileAndSkipsVanishedOnes) {
     EXPECT_EQ(runner.context.progress(), AsyncTaskProgress::item(std::int64_t{3}, 3));
 }
 
+// Files chosen from a list that does not follow the disk: one already gone is asked about, as a copy does,
+// also where the file system has no trash and the file would be deleted.
+TEST_F(TrashTaskTest, AChosenFileAlreadyGoneIsReportedWhenAsked) {
+    for (const bool hasTrash : {true, false}) {
+        for (const bool abort : {false, true}) {
+            SCOPED_TRACE(std::string(hasTrash ? "trash" : "no trash") + (abort ? ", abort" : ", skip"));
+            auto fs = hasTrash ? TestFileSystem::make() : trashless();
+            fs->addFile("/a");
+            fs->addFile("/b");
+            answers->asked.clear();
+            if (hasTrash)
+                answers->alerts = {abort ? ScriptedAnswers::abort() : ScriptedAnswers::skip()};
+            else
+                answers->alerts = {deletePermanently(true),
+                                   abort ? ScriptedAnswers::abort() : ScriptedAnswers::skip()};
+            TrashTask task{{fs->file("/a"), fs->file("/gone"), fs->file("/b")}, true};
+            EXPECT_EQ(runner.run(task, {}).has_value(), !abort);
+            ASSERT_FALSE(answers->asked.empty());
+            EXPECT_EQ(answers->asked.back(), "Can't access \"gone\"");
+            EXPECT_EQ(present(*fs, {"/a", "/b"}),
+                      abort ? std::vector<std::string>{"/b"} : std::vector<std::string>{});
+        }
+    }
+}
+
 TEST_F(TrashTaskTest, TrashlessFileSystemAsks) {
     const AnswersCase cases[] = {
         {"delete for all asks once", {deletePermanently(true)}, true, 1, {}},

@@ -53,6 +53,12 @@ bool confirm(const FileActionEnvironment& environment, QMessageBox::Icon style, 
     return environment.runAlert(*alert) == 0;
 }
 
+// A view of another file system (a flattened tree) keeps its rows when their files go: one already gone
+// is reported, not passed over as done.
+bool reportsGone(const File& folder) {
+    return folder.fileSystem()->isVirtual();
+}
+
 std::function<void(WindowContext&, const std::monostate&)> refreshFolder(File folder) {
     return [folder = std::move(folder)](WindowContext& window, const std::monostate&) {
         refreshPanesShowingFolder(window, folder, std::nullopt);
@@ -84,7 +90,7 @@ void DeleteAction::apply(const ActionContext& context) const {
                  QStringLiteral("Delete")))
         return;
     const auto sound = (*configuration)[ActionBehaviorConfiguration::deleteCompletionSound()];
-    DeleteTask task{files, "Delete", true};
+    DeleteTask task{files, "Delete", true, reportsGone(folder)};
     auto initial = task.initialState();
     submitFileTask(*m_environment.taskQueue(), std::move(task), std::move(initial),
                    {AsyncTaskRunOption::notification(sound)}, context.toWeak(), refreshFolder(folder));
@@ -119,7 +125,7 @@ void TrashAction::apply(const ActionContext& context) const {
                  QStringLiteral("Move to Trash")))
         return;
     const auto sound = (*configuration)[ActionBehaviorConfiguration::trashCompletionSound()];
-    submitFileTask(*m_environment.taskQueue(), TrashTask{files}, TrashTask::TrashState{},
+    submitFileTask(*m_environment.taskQueue(), TrashTask{files, reportsGone(folder)}, TrashTask::TrashState{},
                    {AsyncTaskRunOption::notification(sound)}, context.toWeak(), refreshFolder(folder));
 }
 

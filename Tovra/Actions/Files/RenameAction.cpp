@@ -38,15 +38,17 @@ void RenameAction::apply(const ActionContext& context) const {
     const auto file = model ? model->currentFile() : std::nullopt;
     if (!folder || !file)
         return;
+    // A name is one in the file's own folder, which in a flattened view is not the pane's.
+    const File home = file->parent().value_or(*folder);
     auto box = InputBox::make(QStringLiteral("Rename"), QStringLiteral("New name"), QStringLiteral("Rename"),
                               QStringLiteral("Cancel"), fieldText::fromBytes(file->path().name()));
-    box->selectionHandler = [folder = *folder](const QString& text) { return selection(folder, text); };
+    box->selectionHandler = [home](const QString& text) { return selection(home, text); };
     box->cancelHandler = [](InputBox& self) { self.close(); };
-    box->okHandler = [environment = m_environment, context = context.toWeak(), folder = *folder,
+    box->okHandler = [environment = m_environment, context = context.toWeak(), folder = *folder, home,
                       file = *file](InputBox& self, const QString& text) {
         if (text.isEmpty())
             return;
-        const File target = folder.resolve(fieldText::toBytes(text));
+        const File target = home.resolve(fieldText::toBytes(text));
         const auto parent = target.parent();
         if (!parent)
             return;

@@ -9,8 +9,9 @@
 
 namespace tovra {
 
-// "core.rename": asks for a new name of the file under the cursor and moves it there; a path moves it
-// elsewhere on its file system. The panes showing the new folder put the cursor on it.
+// "core.rename": asks for a new name of the file under the cursor and moves it there, in the file's own
+// folder (in a flattened view, not the view's); a path, relative to that folder, moves it elsewhere on its
+// file system. The panes showing the new folder put the cursor on it.
 class RenameAction final : public Action {
 public:
     explicit RenameAction(FileActionEnvironment environment) : m_environment(std::move(environment)) {}

@@ -1,5 +1,6 @@
 #include "Tovra/Actions/Navigation/FavoritesServiceImpl.h"
 
+#include "Platform/Text/Text.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/Path.h"
 #include "TovraApi/Util/Threads.h"
@@ -83,6 +84,18 @@ void FavoritesServiceImpl::addFavorite(const std::optional<std::string>& name, c
         if (!parsed)
             return;
         key = parsed->name();
+    }
+    // The file is UTF-8 text: a path with other bytes would be written as a look-alike that names another
+    // folder, so it is not written at all.
+    if (!platform::text::isValidUtf8(path)) {
+        if (m_presenter)
+            m_presenter(
+                std::make_exception_ptr(TovraError(
+                    "favorites", 2,
+                    "The path of \"" + key +
+                        "\" is not UTF-8 text, which favorites.nodra cannot hold. It was not added.")),
+                QStringLiteral("Can't save favorites"));
+        return;
     }
     const auto& document = m_document.value();
     if (document.status != ConfigurationFileStatus::parsed &&

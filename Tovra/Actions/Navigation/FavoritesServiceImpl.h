@@ -27,7 +27,8 @@ public:
 
     const std::vector<FavoriteItem>& items() override;
     // A file that exists but does not read or parse is left alone: nothing is added and the problem is
-    // shown under "Can't save favorites", as is a failed write.
+    // shown under "Can't save favorites", as are a failed write and a path that is not UTF-8 (the file
+    // cannot hold it).
     void addFavorite(const std::optional<std::string>& name, const std::string& path) override;
     SimpleCounter& configurationCounter() override { return *m_configurationCounter; }
     void reloadConfiguration() override {}

@@ -4,6 +4,7 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/Panes/ActiveModel.h"
 #include "Tovra/Popups/CompletionTextField.h"
+#include "Tovra/Popups/FieldText.h"
 #include "Tovra/Popups/FilePathCompleter.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/FileSystem.h"
@@ -18,6 +19,18 @@
 
 namespace tovra {
 
+namespace {
+
+// The folder a view shows, on the file system underneath it (the folder itself when it is no view).
+File realFolder(File folder) {
+    while (const auto underlying =
+               folder.fileSystem() ? folder.fileSystem()->underlyingFileSystem() : nullptr)
+        folder = underlying->get(folder.path());
+    return folder;
+}
+
+} // namespace
+
 const std::shared_ptr<GoToPathAction>& GoToPathAction::shared() {
     static const auto action =
         std::make_shared<GoToPathAction>(Environment{{}, [] { return localFileSystem()->root(); }});
@@ -27,7 +40,10 @@ const std::shared_ptr<GoToPathAction>& GoToPathAction::shared() {
 std::shared_ptr<TextInputDialog> GoToPathAction::prompt(const ActionContext& context) const {
     const auto model = activeModel(context);
     const auto info = model ? model->folderInfo() : std::nullopt;
-    const File start = info ? info->file : m_environment.localRoot();
+    const File shown = info ? info->file : m_environment.localRoot();
+    // A typed path names a real folder: in a view (a flattened tree, disk usage) it is looked up on the file
+    // system underneath, so that the pane lists, names and acts on the same folder.
+    const File start = realFolder(shown);
     // A folder of another file system (an archive on a local disk carries that disk's device) is not local.
     const bool isLocal =
         !info || (info->deviceInfo && info->deviceInfo->flags().contains(StorageDeviceFlags::local) &&
@@ -37,10 +53,11 @@ std::shared_ptr<TextInputDialog> GoToPathAction::prompt(const ActionContext& con
     dialog->titleText = "Go to Path";
     dialog->labelText = "Path:";
     dialog->proceedText = "Go";
-    dialog->inputText = QString::fromStdString(start.path().rawValue());
-    dialog->proceedAction = [start, isLocal, localRoot = m_environment.localRoot,
+    // The field keeps a name's bytes as they are, valid UTF-8 or not.
+    dialog->inputText = fieldText::fromBytes(start.path().rawValue());
+    dialog->proceedAction = [shown, start, isLocal, localRoot = m_environment.localRoot,
                              pane = std::weak_ptr<PaneContext>(context.activePane)](TextInputDialog& dialog) {
-        const std::string text = dialog.inputText.toStdString();
+        const std::string text = fieldText::toBytes(dialog.inputText);
         if (text.empty())
             return;
         dialog.close();
@@ -59,6 +76,11 @@ std::shared_ptr<TextInputDialog> GoToPathAction::prompt(const ActionContext& con
         }
         if (!target)
             return;
+        // The view's own folder, confirmed as it is, loads the view again.
+        if (target->path() == shown.path() && !outside) {
+            load(shown);
+            return;
+        }
         if (!outside) {
             load(*target);
             return;

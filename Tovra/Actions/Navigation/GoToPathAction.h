@@ -12,6 +12,9 @@ class File;
 // "core.go": asks for a path, absolute or relative to the active pane's folder ("~" is home), and loads
 // it into that pane. On a local folder only an existing path can be confirmed, with completion; elsewhere
 // any text, and a full path that the folder's file system lacks but the local disk has loads the local one.
+// In a view of another file system (a flattened tree, disk usage) the path is a folder of the file system
+// underneath; only the view's own path, confirmed as it is, loads the view again. The text keeps a path's
+// bytes, whether or not they are valid UTF-8.
 class GoToPathAction final : public Action {
 public:
     struct Environment {

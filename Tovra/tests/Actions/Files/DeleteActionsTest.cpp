@@ -1,8 +1,10 @@
 #include "Tovra/Actions/Files/DeleteActions.h"
 
 #include "Tovra/Actions/View/RefreshPaneAction.h"
+#include "Tovra/FileSystems/FlattenFileSystem.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/tests/FileActionFixtures.h"
+#include "Tovra/tests/ScriptedAnswers.h"
 #include "Tovra/tests/TempFolder.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
 
@@ -124,6 +126,36 @@ TEST(DeleteActionsTest, NeitherIsApplicableOnAReadOnlyFolderOrWithoutACurrentRow
     f.showTestFolder({FileSystemFeature::moveToTrash});
     EXPECT_FALSE(f.deleteAction->isApplicable(f.context()));
     EXPECT_FALSE(f.trash.isApplicable(f.context()));
+}
+
+// A flattened view of /t lists sub/a.txt and b.txt; a.txt was removed from outside since. Its row stays, so
+// deleting or trashing it says so, as a copy of it does.
+TEST(DeleteActionsTest, InAFlattenedViewAFileRemovedFromOutsideIsReported) {
+    const auto answers = test::ScriptedAnswers::install();
+    for (const bool trashing : {false, true}) {
+        SCOPED_TRACE(trashing ? "trash" : "delete");
+        DeleteFixture f;
+        const auto system = test::TestFileSystem::make();
+        system->addFile("/t/sub/a.txt");
+        system->addFile("/t/b.txt");
+        const auto view = std::make_shared<FlattenFileSystem>(
+            system->file("/t"), std::vector{system->file("/t/sub/a.txt"), system->file("/t/b.txt")});
+        f.left->list->show(view->root(), {"sub/a.txt", "b.txt"});
+        f.left->list->select({"a.txt", "b.txt"});
+        system->file("/t/sub/a.txt").delete_();
+        f.answers = {0};
+        answers->asked.clear();
+        answers->alerts = {test::ScriptedAnswers::skip()};
+        if (trashing)
+            f.trash.apply(f.context());
+        else
+            f.deleteAction->apply(f.context());
+        f.queue->runAll();
+        EXPECT_EQ(answers->asked, std::vector<std::string>{"Can't access \"a.txt\""});
+        EXPECT_FALSE(system->has("/t/b.txt"));
+        EXPECT_EQ(system->trashed().size(), trashing ? 1u : 0u);
+    }
+    test::ScriptedAnswers::uninstall();
 }
 
 TEST(DeleteActionsTest, RefreshReloadsByForceAndSaysSo) {

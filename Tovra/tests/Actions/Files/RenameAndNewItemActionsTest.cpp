@@ -1,6 +1,7 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/Actions/Files/NewFileActions.h"
 #include "Tovra/Actions/Files/RenameAction.h"
+#include "Tovra/FileSystems/FlattenFileSystem.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/Popups/CompletionTextField.h"
 #include "Tovra/Popups/InputBox.h"
@@ -103,6 +104,41 @@ TEST(RenameActionTest, APathMovesTheFileIntoAnotherFolder) {
     EXPECT_TRUE(fs::exists(f.tmp / "x/sub/new.txt"));
     EXPECT_EQ(f.background->list->refreshes, (std::vector<std::string>{"force new.txt"}));
     EXPECT_EQ(f.left->list->refreshes, (std::vector<std::string>{"force"}));
+}
+
+// A flattened view of x lists x/sub/inner.txt: a name or a relative path is taken in the file's own folder,
+// never the view's.
+TEST(RenameActionTest, InAFlattenedViewTheFileStaysInItsOwnFolder) {
+    struct Case {
+        QString typed;
+        const char* lands;
+    };
+    const Case cases[] = {{"renamed.txt", "x/sub/renamed.txt"},
+                          {"deeper/renamed.txt", "x/sub/deeper/renamed.txt"},
+                          {"../up.txt", "x/up.txt"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        ItemFixture f;
+        f.tmp.write("x/sub/inner.txt", "inner");
+        if (c.typed.startsWith("deeper"))
+            fs::create_directories(f.tmp / "x/sub/deeper");
+        const auto view = std::make_shared<FlattenFileSystem>(
+            f.file("x"), std::vector{f.file("x/report.txt"), f.file("x/sub/inner.txt")});
+        f.left->list->show(view->root(), {"report.txt", "sub/inner.txt"});
+        f.left->list->cursor = 2;
+        const RenameAction rename(f.environment());
+        ASSERT_TRUE(rename.isApplicable(f.context()));
+        rename.apply(f.context());
+        const auto box = test::openPrompt();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->textView()->text(), "inner.txt");
+        f.rename(c.typed);
+        f.queue->runAll();
+        EXPECT_EQ(test::readFile(f.tmp / c.lands), "inner");
+        EXPECT_FALSE(fs::exists(f.tmp / "x/sub/inner.txt"));
+        EXPECT_FALSE(fs::exists(f.tmp / "x/renamed.txt")) << "not moved to the view's folder";
+        EXPECT_EQ(test::readFile(f.tmp / "x/report.txt"), "content");
+    }
 }
 
 TEST(RenameActionTest, AnUnchangedNameLeavesTheFileWholeAndEmptyTextKeepsTheBox) {

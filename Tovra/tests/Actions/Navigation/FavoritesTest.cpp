@@ -149,6 +149,26 @@ TEST(FavoritesServiceTest, SamePathOrRelativeTextWritesNothing) {
     EXPECT_EQ(describe(f.service->items()), "work=/x/work work (2)=/y/work work (3)=/y/work");
 }
 
+// The file is UTF-8: a folder named with a 0xff byte cannot be written, and its look-alike (U+FFFD, which is
+// UTF-8) names another folder, so it is refused and said; the look-alike itself is kept byte for byte.
+TEST(FavoritesServiceTest, APathThatIsNotUtf8IsRefusedNeverWrittenAsALookAlike) {
+    FavoritesFixture f("keep: \"/keep\"\n");
+    const auto before = f.text();
+    f.service->addFavorite(std::nullopt, "/data/name\xff");
+    f.service->addFavorite("named", "/data/name\xff/below");
+    EXPECT_EQ(f.text(), before);
+    EXPECT_EQ(describe(f.service->items()), "keep=/keep");
+    ASSERT_EQ(f.shown.size(), 2u);
+    EXPECT_EQ(f.shown[0].rfind("Can't save favorites: The path of \"name\xff\" is not UTF-8 text", 0), 0u)
+        << f.shown[0];
+
+    f.service->addFavorite(std::nullopt, "/data/name\uFFFD");
+    EXPECT_EQ(describe(f.service->items()), "keep=/keep name\uFFFD=/data/name\uFFFD");
+    f.service->configurationCounter().inc();
+    EXPECT_EQ(describe(f.service->items()), "keep=/keep name\uFFFD=/data/name\uFFFD") << "read back";
+    EXPECT_EQ(f.shown.size(), 2u);
+}
+
 TEST(FavoritesServiceTest, AMissingFileStartsEmptyAndIsCreatedPrivate) {
     FavoritesFixture f(std::nullopt);
     EXPECT_TRUE(f.service->items().empty());

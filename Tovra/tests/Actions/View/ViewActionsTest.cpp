@@ -41,6 +41,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <future>
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/stat.h>
@@ -589,6 +590,85 @@ TEST(GoToPathActionTest, AFullLocalPathLeavesAnArchive) {
         EXPECT_EQ(f.pane->list->loaded, std::vector<std::string>{c.loaded});
         EXPECT_EQ(f.lastLoadedSystem(),
                   c.onDisk ? std::shared_ptr<FileSystem>(f.disk) : std::shared_ptr<FileSystem>(f.fs));
+    }
+}
+
+// In a view of the local folder /home/me (flattened, disk usage), a typed path is a folder of the disk: the
+// pane then lists, names and acts on that folder. Only the view's own path, unchanged, reloads the view.
+TEST(GoToPathActionTest, InAViewATypedPathLoadsTheRealFolder) {
+    const std::vector<std::pair<const char*, std::function<std::shared_ptr<FileSystem>(const File&)>>> views =
+        {
+            {"flatten",
+             [](const File& folder) {
+                 return std::make_shared<FlattenFileSystem>(folder, std::vector{folder.resolve("sub")});
+             }},
+            {"disk usage",
+             [](const File& folder) {
+                 return std::make_shared<DiskUsageFileSystem>(folder, DiskUsageNode::tree(folder.path(), {}));
+             }},
+        };
+    struct Case {
+        const char* text;
+        const char* loaded;
+        bool inView;
+    };
+    const Case cases[] = {
+        {"/outside/there", "/outside/there", false},
+        {"sub", "/home/me/sub", false},
+        {"..", "/home", false},
+        {"/home/me", "/home/me", true},
+    };
+    for (const auto& [name, makeView] : views) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(name) + ": " + c.text);
+            GoToFixture f(true, true);
+            f.fs->addFolder("/outside/there");
+            const auto view = makeView(f.fs->file("/home/me"));
+            f.pane->list->folder->file = view->get(Path::get("/home/me"));
+            const auto dialog = f.action.prompt(f.context());
+            EXPECT_EQ(dialog->inputField()->text(), "/home/me");
+            EXPECT_TRUE(GoToFixture::accepts(*dialog, c.text));
+            EXPECT_FALSE(GoToFixture::accepts(*dialog, "missing"));
+            std::promise<std::vector<std::string>> offered;
+            dialog->inputField()->completer()("s", [&](std::vector<CompletionCandidate> candidates) {
+                std::vector<std::string> texts;
+                for (const auto& candidate : candidates)
+                    texts.push_back(candidate.insertText);
+                offered.set_value(std::move(texts));
+            });
+            EXPECT_EQ(offered.get_future().get(), std::vector<std::string>{"sub/"})
+                << "completed on the disk";
+            dialog->inputField()->setText(c.text);
+            dialog->onProceedPressed();
+            EXPECT_EQ(f.pane->list->loaded, std::vector<std::string>{c.loaded});
+            EXPECT_EQ(f.lastLoadedSystem(), c.inView ? view : std::shared_ptr<FileSystem>(f.fs));
+        }
+    }
+}
+
+// A folder named with a 0xff byte beside its look-alike (U+FFFD): the field shows the start path so that
+// its bytes come back, and what is typed after it keeps them too.
+TEST(GoToPathActionTest, TheFieldKeepsAPathsBytes) {
+    struct Case {
+        QString typed; // appended to the start text; empty: unchanged
+        std::string loaded;
+    };
+    const Case cases[] = {
+        {"", "/home/me/name\xff"},
+        {"/inner", "/home/me/name\xff/inner"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        GoToFixture f(true, true);
+        f.fs->addFolder("/home/me/name\xff/inner");
+        f.fs->addFolder("/home/me/name\uFFFD/inner");
+        f.pane->list->folder->file = f.fs->file("/home/me/name\xff");
+        const auto dialog = f.action.prompt(f.context());
+        const QString text = dialog->inputField()->text() + c.typed;
+        EXPECT_NE(text, QString::fromStdString("/home/me/name\uFFFD" + c.typed.toStdString()));
+        EXPECT_TRUE(GoToFixture::accepts(*dialog, text));
+        dialog->onProceedPressed();
+        EXPECT_EQ(f.pane->list->loaded, std::vector<std::string>{c.loaded});
     }
 }
 
