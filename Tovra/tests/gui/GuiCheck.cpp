@@ -220,6 +220,10 @@ bool pressKeys(const QStringList& keys) {
     return true;
 }
 
+bool typeText(const QString& text) {
+    return xdotool({"type", "--delay", "40", text});
+}
+
 bool moveTo(QWidget& widget, QPoint point) {
     const QPoint global = widget.mapToGlobal(point);
     // xdotool's --sync waits until the pointer moves, which one already there never does.

@@ -47,6 +47,8 @@ QStringList childFolders(const QProcess& program);
 bool xdotool(const QStringList& arguments);
 // Types keys ("Down", "ctrl+a", "Return") one after another.
 bool pressKeys(const QStringList& keys);
+// Types text as a person would, a character every 40 ms.
+bool typeText(const QString& text);
 // Moves the pointer to a point of widget (its coordinates) and clicks button (1 left, 2 middle, 3 right)
 // count times.
 bool clickAt(QWidget& widget, QPoint point, int button = 1, int count = 1);

@@ -56,10 +56,6 @@ bool alertPainted(const QProcess& program, const QStringList& known) {
     return false;
 }
 
-bool typeText(const QString& text) {
-    return xdotool({"type", "--delay", "40", text});
-}
-
 TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites) {
     test::TempFolder root;
     root.write("home/notes.txt", "text");

@@ -29,10 +29,6 @@ void endProgram(QProcess& program) {
     }
 }
 
-bool typeText(const QString& text) {
-    return xdotool({"type", "--delay", "40", text});
-}
-
 // The copy prompt keeps the typed path after the "Go to" menu closed.
 TEST(TypedInputCheck, TheCopyPromptKeepsTheTypedPathAfterTheGoToMenu) {
     test::TempFolder root;
