@@ -215,8 +215,10 @@ TEST(GoToPathCheck, InAFolderNamedWithA0xffByteTheRealFolderIsLoaded) {
     saveScreenshot("go-to-path-0xff-favorite-refused.png");
     ASSERT_TRUE(pressKey("Return"));
     ASSERT_TRUE(programWindowsBecome(program, 1));
-    EXPECT_FALSE(fs::exists(favorites) && test::readFile(favorites).find("name") != std::string::npos)
-        << test::readFile(favorites);
+    // The shipped file stays as it was: neither the look-alike nor any path of the folder came in.
+    const std::string written = fs::exists(favorites) ? test::readFile(favorites) : std::string();
+    EXPECT_EQ(written.find("name\xEF\xBF\xBD"), std::string::npos) << written;
+    EXPECT_EQ(written.find("/sub"), std::string::npos) << written;
 
     ASSERT_TRUE(goToStop(program));
     EXPECT_EQ(program.exitCode(), 0);

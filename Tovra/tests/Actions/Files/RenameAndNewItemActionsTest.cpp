@@ -125,7 +125,7 @@ TEST(RenameActionTest, InAFlattenedViewTheFileStaysInItsOwnFolder) {
         const auto view = std::make_shared<FlattenFileSystem>(
             f.file("x"), std::vector{f.file("x/report.txt"), f.file("x/sub/inner.txt")});
         f.left->list->show(view->root(), {"report.txt", "sub/inner.txt"});
-        f.left->list->cursor = 2;
+        f.left->list->cursor = 1;
         const RenameAction rename(f.environment());
         ASSERT_TRUE(rename.isApplicable(f.context()));
         rename.apply(f.context());

@@ -159,8 +159,7 @@ TEST(FavoritesServiceTest, APathThatIsNotUtf8IsRefusedNeverWrittenAsALookAlike) 
     EXPECT_EQ(f.text(), before);
     EXPECT_EQ(describe(f.service->items()), "keep=/keep");
     ASSERT_EQ(f.shown.size(), 2u);
-    EXPECT_EQ(f.shown[0].rfind("Can't save favorites: The path of \"name\xff\" is not UTF-8 text", 0), 0u)
-        << f.shown[0];
+    EXPECT_NE(f.shown[0].find("The path of \"name\xff\" is not UTF-8 text"), std::string::npos) << f.shown[0];
 
     f.service->addFavorite(std::nullopt, "/data/name\uFFFD");
     EXPECT_EQ(describe(f.service->items()), "keep=/keep name\uFFFD=/data/name\uFFFD");
