@@ -6,7 +6,7 @@ namespace tovra {
 
 namespace {
 
-// The field codes of the desktop entry specification, the deprecated ones included.
+// The field codes of a desktop entry's Exec line (%f, %U …), the deprecated ones included.
 bool isFieldCode(char c) {
     return std::string_view("fFuUdDnNickvm").find(c) != std::string_view::npos;
 }
