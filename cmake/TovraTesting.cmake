@@ -1,11 +1,12 @@
 # tovra_test_code(<target>): the tests' own code needs no -O2 (the libraries under test keep theirs):
 # GoogleTest's macros make optimisation the most expensive part of a test file's compilation. The plain
-# build compiles it at -O1; the sanitizer build at -O0, a third of the time of -O1 there.
+# build compiles it at -Og (a fifth less GCC time than -O1; -O0 takes longer than either); the sanitizer
+# build at -O0, a third of the time of -O1 there.
 function(tovra_test_code target)
     if(TOVRA_SANITIZE)
         target_compile_options(${target} PRIVATE -O0)
     else()
-        target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+        target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
     endif()
 endfunction()
 
