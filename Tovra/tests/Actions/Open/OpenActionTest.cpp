@@ -346,6 +346,8 @@ TEST(OpenActionTest, OpenFolderGoesWhereTheModeSays) {
 }
 
 TEST(OpenActionTest, OpenFolderInANewWindowGoesThroughTheApplication) {
+    // A CorePlugin made by an earlier test in this process leaves the program's opener set.
+    OpenFolderAction::setWindowOpener(nullptr);
     OpenFixture f;
     f.cursorOn("docs");
     // Without an application to open windows the folder opens in the active pane.
