@@ -8,6 +8,22 @@
 
 namespace tovra {
 
+namespace {
+
+// An error's Skip: the state past the current file; with "apply to all", the same kind of failure is passed
+// over from then on.
+auto skipping(const TrashTask::TrashState& state, TrashTask::IgnoredErrors kind) {
+    return [state, kind](bool applyToAll) {
+        auto next = state;
+        ++next.index;
+        if (applyToAll)
+            next.ignored |= kind;
+        return next;
+    };
+}
+
+} // namespace
+
 TrashTask::PendingDeletion TrashTask::nestedDeletion(const File& file) const {
     DeleteTask task{{file}, "Delete", false, reportGone};
     auto state = task.initialState();
@@ -105,13 +121,7 @@ AsyncTaskResult<TrashTask> TrashTask::run(AsyncTaskContext& context, TrashState&
                         next.pendingDeletion = self.nestedDeletion(file);
                         return next;
                     },
-                    [captured](bool applyToAll) {
-                        auto next = captured;
-                        ++next.index;
-                        if (applyToAll)
-                            next.ignored |= unsupportedTrash;
-                        return next;
-                    }));
+                    skipping(captured, unsupportedTrash)));
             }
             const bool gone = *failure == POSIXErrors::of<ENOENT>();
             if ((gone && !reportGone) || (state.ignored & trashFailure)) {
@@ -123,26 +133,13 @@ AsyncTaskResult<TrashTask> TrashTask::run(AsyncTaskContext& context, TrashState&
                 return Result::error(std::make_shared<AbortSkipTaskError<TrashTask>>(
                     "Can't access \"" + name + "\"", std::nullopt, file.path(),
                     std::make_exception_ptr(*failure), true, [] { return std::optional<TrashState>(); },
-                    [captured](bool applyToAll) {
-                        auto next = captured;
-                        ++next.index;
-                        if (applyToAll)
-                            next.ignored |= trashFailure;
-                        return next;
-                    }));
+                    skipping(captured, trashFailure)));
             }
             const auto captured = state;
             return Result::error(std::make_shared<AbortRetrySkipTaskError<TrashTask>>(
                 "Can't move \"" + name + "\" to the Trash", std::nullopt, std::nullopt,
                 std::make_exception_ptr(*failure), true, [] { return std::optional<TrashState>(); },
-                [captured] { return captured; },
-                [captured](bool applyToAll) {
-                    auto next = captured;
-                    ++next.index;
-                    if (applyToAll)
-                        next.ignored |= trashFailure;
-                    return next;
-                }));
+                [captured] { return captured; }, skipping(captured, trashFailure)));
         }
         if (!deleting)
             return Result::success();
