@@ -24,6 +24,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <set>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace tovra::gui {
@@ -337,22 +338,33 @@ QRect windowGeometry(const QString& window) {
     return {x, y, width, height};
 }
 
-bool windowGrowsTaller(const QString& window, int height, int timeoutMs) {
+namespace {
+
+// Looks until what it sees is wanted and the same five looks in a row; false when the time runs out first.
+template <typename Look, typename Wanted>
+bool looksSteady(const Look& look, const Wanted& wanted, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
-    int last = 0;
+    decltype(look()) last{};
     int sameLooks = 0;
     // Each look starts an xdotool: a pause between looks leaves the cores to the program under test.
     while (true) {
-        const int now = windowGeometry(window).height();
-        sameLooks = now > height && now == last ? sameLooks + 1 : 0;
-        last = now;
+        auto now = look();
+        sameLooks = wanted(now) && now == last ? sameLooks + 1 : 0;
+        last = std::move(now);
         if (sameLooks == 5)
             return true;
         if (timer.elapsed() > timeoutMs)
             return false;
         settle(100);
     }
+}
+
+} // namespace
+
+bool windowGrowsTaller(const QString& window, int height, int timeoutMs) {
+    return looksSteady([&] { return windowGeometry(window).height(); }, [&](int now) { return now > height; },
+                       timeoutMs);
 }
 
 QImage windowImage(const QString& window, const QRect& area) {
@@ -370,22 +382,10 @@ QImage windowImage(const QString& window, const QRect& area) {
 
 bool windowAreaSettles(const QString& window, const QRect& area, const QImage& before,
                        const std::function<bool(const QImage&)>& shows, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    QImage last;
-    int sameLooks = 0;
-    // Each look starts an xdotool: a pause between looks leaves the cores to the program under test.
-    while (true) {
-        const QImage now = windowImage(window, area);
-        const bool wanted = !now.isNull() && now != before && (!shows || shows(now));
-        sameLooks = wanted && now == last ? sameLooks + 1 : 0;
-        last = now;
-        if (sameLooks == 5)
-            return true;
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        settle(100);
-    }
+    return looksSteady(
+        [&] { return windowImage(window, area); },
+        [&](const QImage& now) { return !now.isNull() && now != before && (!shows || shows(now)); },
+        timeoutMs);
 }
 
 bool showsDrawing(const QImage& image) {
