@@ -40,7 +40,7 @@ SearchBarItems makeActionSearchBarItems(std::string_view query, const ActionRepo
         bool filtering = true;
         std::optional<Qt::KeyboardModifiers> held;
     };
-    const auto pass = std::make_shared<PassModifiers>(PassModifiers{modifiers});
+    const auto pass = std::make_shared<PassModifiers>(PassModifiers{modifiers, true, std::nullopt});
     ActionsModifierReader itemModifiers;
     if (modifiers)
         itemModifiers = [pass] {
