@@ -5,7 +5,7 @@ TOVRA_PACKAGES=(build-essential cmake ninja-build pkg-config ccache clang clang-
     qt6-base-dev qt6-base-dev-tools
     libglib2.0-dev shared-mime-info liblua5.4-dev libarchive-dev libarchive-tools libvterm-dev libicu-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl-dev python3 libcanberra-dev
-    libfontconfig-dev libxkbcommon-dev libxkbcommon-x11-dev x11-xkb-utils xdotool libqt6svg6 desktop-file-utils adwaita-icon-theme)
+    libfontconfig-dev libxkbcommon-dev libxkbcommon-x11-dev x11-xkb-utils xdotool libqt6svg6 desktop-file-utils adwaita-icon-theme locales)
 
 tovra_ensure_packages() {
     local missing=()
@@ -28,4 +28,16 @@ tovra_ensure_packages() {
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -q
     apt-get install -y -q "${TOVRA_PACKAGES[@]}"
+}
+
+# tovra_ensure_locale NAME.UTF-8: makes a locale from Debian's locale sources (package locales) unless the
+# system has it already. Needs root where it is missing.
+tovra_ensure_locale() {
+    local name=$1
+    local normalised
+    normalised=$(echo "$name" | sed 's/UTF-8$/utf8/')
+    if locale -a 2>/dev/null | grep -qx "$normalised"; then
+        return 0
+    fi
+    localedef -i "${name%%.*}" -f UTF-8 "$name"
 }
