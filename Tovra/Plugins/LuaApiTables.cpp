@@ -234,10 +234,16 @@ std::int32_t mobdebug(LuaVirtualMachine& vm, const std::string& rocksTree) {
     vm.fetchField(-1, "start");
     vm.pushString("localhost");
     vm.pushInt(port);
-    // The module's hook is set with the host's debug.sethook: a plug-in's own refuses hook functions.
-    vimbra::pushHostSethook(vm);
-    vm.call(3, 0);
-    vm.pop();
+    vm.call(2, 1);
+    // The module's line hook is set with the host's debug.sethook, which no script ever holds: a plug-in's
+    // own refuses hook functions.
+    if (vm.getType(-1) == LuaType::LuaFunction) {
+        vimbra::pushHostSethook(vm);
+        vm.pushValue(-2);
+        vm.pushString("l");
+        vm.call(2, 0);
+    }
+    vm.popSlots(2);
     return 0;
 }
 

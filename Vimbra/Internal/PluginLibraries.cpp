@@ -1,5 +1,6 @@
 #include "Vimbra/Internal/PluginLibraries.h"
 
+#include "Vimbra/Internal/DebugLibrary.h"
 #include "Vimbra/Internal/Proxies.h"
 
 #include <cstring>
@@ -92,38 +93,67 @@ void refuseFinaliser(lua_State* L, int index) {
     lua_pop(L, 1);
 }
 
-// Registry keys of the library's own setmetatable and debug.setmetatable. The wrappers keep nothing in
-// upvalues: through debug.getupvalue a script would find the originals, which take any finaliser. Neither
-// original runs script code, so a script never finds one on the stack either.
-const char kSetmetatableKey = 0;
-const char kDebugSetmetatableKey = 0;
+// Registry table (weak keys): userdata -> the metatable it came with, kept once a script has changed it.
+const char kOwnMetatableKey = 0;
 
-// Calls the library's own function, kept in the registry under key, with the arguments and answers its
-// results.
-int callLibraryFunction(lua_State* L, const void* key) {
-    luaL_checkstack(L, 1, nullptr);
-    if (lua_rawgetp(L, LUA_REGISTRYINDEX, key) != LUA_TFUNCTION)
-        return luaL_error(L, "library function missing");
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+// Pushes the metatable the userdata at the index came with (nil for none).
+void pushOwnMetatable(lua_State* L, int index) {
+    index = lua_absindex(L, index);
+    if (pushLookUp(L, &kOwnMetatableKey, index) != LUA_TNIL)
+        return;
+    lua_pop(L, 1);
+    if (!lua_getmetatable(L, index))
+        lua_pushnil(L);
 }
 
-// setmetatable(table, metatable) through the library's.
-int limitedSetmetatable(lua_State* L) {
-    if (lua_type(L, 2) == LUA_TTABLE && !resolveStandIn(L, 2))
-        refuseFinaliser(L, 2);
-    return callLibraryFunction(L, &kSetmetatableKey);
-}
-
-// debug.setmetatable(value, metatable) through the library's.
-int limitedDebugSetmetatable(lua_State* L) {
-    if (lua_type(L, 2) == LUA_TTABLE && !resolveStandIn(L, 2)) {
-        if (lua_type(L, 1) == LUA_TUSERDATA)
-            return luaL_error(L, "%s", kUserdataMetatableRefused);
+// Checks the metatable argument at index 2 of setmetatable and debug.setmetatable for the value at index 1,
+// once a stand-in has been resolved: a userdata takes nil or the metatable it came with (which is kept for
+// its return), anything else takes no host metatable and no finaliser.
+void checkNewMetatable(lua_State* L) {
+    const bool table = lua_type(L, 2) == LUA_TTABLE;
+    const bool host = table && resolveStandIn(L, 2);
+    if (lua_type(L, 1) == LUA_TUSERDATA) {
+        luaL_checkstack(L, 4, nullptr);
+        pushOwnMetatable(L, 1);
+        if (table && !lua_rawequal(L, 2, -1))
+            luaL_error(L, "%s", kUserdataMetatableRefused);
+        if (lua_istable(L, -1)) {
+            pushWeakRegistryTable(L, &kOwnMetatableKey);
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, -3);
+            lua_rawset(L, -3);
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    } else if (host) {
+        luaL_error(L, "%s", kHostMetatableRefused);
+    } else if (table) {
         refuseFinaliser(L, 2);
     }
-    return callLibraryFunction(L, &kDebugSetmetatableKey);
+}
+
+// setmetatable(table, metatable) as the library's, with checkNewMetatable. Made here rather than around the
+// library's own, so that the state keeps no function that takes any metatable.
+int limitedSetmetatable(lua_State* L) {
+    const int type = lua_type(L, 2);
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_argexpected(L, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table");
+    if (luaL_getmetafield(L, 1, "__metatable") != LUA_TNIL)
+        return luaL_error(L, "cannot change a protected metatable");
+    lua_settop(L, 2);
+    checkNewMetatable(L);
+    lua_setmetatable(L, 1);
+    return 1;
+}
+
+// debug.setmetatable(value, metatable) as the library's, with checkNewMetatable.
+int limitedDebugSetmetatable(lua_State* L) {
+    const int type = lua_type(L, 2);
+    luaL_argexpected(L, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table");
+    lua_settop(L, 2);
+    checkNewMetatable(L);
+    lua_setmetatable(L, 1);
+    return 1;
 }
 
 // debug.getmetatable(value): the metatable, or the stand-in of a host metatable.
@@ -158,15 +188,6 @@ bool pushLibrary(lua_State* L, const char* name) {
     return false;
 }
 
-// Replaces the function field of the library table on top of the stack by fn, and keeps the library's own
-// in the registry under key.
-void wrapField(lua_State* L, const char* name, lua_CFunction fn, const void* key) {
-    lua_getfield(L, -1, name);
-    lua_rawsetp(L, LUA_REGISTRYINDEX, key);
-    lua_pushcfunction(L, fn);
-    lua_setfield(L, -2, name);
-}
-
 } // namespace
 
 void addHostMetatable(lua_State* L, int index) {
@@ -193,14 +214,15 @@ void restrictPluginLibraries(lua_State* L) {
         lua_newtable(L);
         lua_pushcclosure(L, scriptRegistry, 1);
         lua_setfield(L, -2, "getregistry");
-        wrapField(L, "setmetatable", limitedDebugSetmetatable, &kDebugSetmetatableKey);
+        lua_pushcfunction(L, limitedDebugSetmetatable);
+        lua_setfield(L, -2, "setmetatable");
         lua_pushcfunction(L, limitedDebugGetmetatable);
         lua_setfield(L, -2, "getmetatable");
     }
     lua_settop(L, top);
-    lua_pushglobaltable(L);
-    wrapField(L, "setmetatable", limitedSetmetatable, &kSetmetatableKey);
-    lua_settop(L, top);
+    lua_pushcfunction(L, limitedSetmetatable);
+    lua_setglobal(L, "setmetatable");
+    restrictDebugLibrary(L);
     // The file metatable of the io library: plain getmetatable gives its stand-in too.
     if (luaL_getmetatable(L, LUA_FILEHANDLE) == LUA_TTABLE) {
         addHostMetatable(L, -1);

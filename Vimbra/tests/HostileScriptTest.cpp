@@ -95,11 +95,13 @@ std::string outcomeOf(const CollectedResumeResult& result) {
     return "error: " + firstLine(std::get<CollectedError>(result).value.description());
 }
 
+// The global rawdebug is the library's own debug library (exposeRawDebug): cases that use it check what
+// lies beneath the plug-in's debug library.
 const HostileCase kCases[] = {
     // A released or forged proxy read by the host reads as a plain userdata, wherever the host meets it.
     {"ReleasedProxyAsChunkResult", Run::Chunk, "debug.getmetatable(c).__gc(c) return c", "ok LuaUserData"},
     {"ForgedProxyAsChunkResult", Run::Chunk,
-     "local u = io.tmpfile() debug.setmetatable(u, debug.getmetatable(c)) return u, c",
+     "local u = io.tmpfile() rawdebug.setmetatable(u, rawdebug.getmetatable(c)) return u, c",
      "ok LuaUserData Counter"},
     {"ReleasedProxyAsCoroutineResult", Run::Coroutine, "debug.getmetatable(c).__gc(c) return c",
      "ok LuaUserData"},
@@ -131,7 +133,7 @@ const HostileCase kCases[] = {
         assert(coroutine.resume(co))
         local slot
         for i = 1, 50 do
-            local name, value = debug.getlocal(co, 0, i)
+            local name, value = rawdebug.getlocal(co, 0, i)
             if not name then break end
             if type(value) == 'userdata' then slot = i end
         end
@@ -139,8 +141,8 @@ const HostileCase kCases[] = {
         local callback = p.callback
         local ok, message
         callback(p, function()
-            local _, running = debug.getupvalue(callback, 1)
-            debug.setlocal(co, 0, slot, running)
+            local _, running = rawdebug.getupvalue(callback, 1)
+            rawdebug.setlocal(co, 0, slot, running)
             ok, message = coroutine.resume(co)
             collectgarbage()
         end)
@@ -150,7 +152,7 @@ const HostileCase kCases[] = {
         local co = coroutine.create(function() return g:slowAdd(1, 2) end)
         assert(coroutine.resume(co))
         for i = 1, 50 do
-            local name, value = debug.getlocal(co, 0, i)
+            local name, value = rawdebug.getlocal(co, 0, i)
             if not name then break end
             if type(value) == 'userdata' then debug.getmetatable(value).__gc(value) end
         end
@@ -160,7 +162,8 @@ const HostileCase kCases[] = {
     // The proxy metatables are out of a script's plain reach; what the debug library does to them cannot
     // keep host objects alive past the state.
     {"MetatableIsLocked", Run::Chunk,
-     "return getmetatable(c), getmetatable(select(2, debug.getupvalue(p.callback, 1)))", "ok String String"},
+     "return getmetatable(c), getmetatable(select(2, rawdebug.getupvalue(p.callback, 1)))",
+     "ok String String"},
     {"FinaliserCleared", Run::Chunk,
      "debug.getmetatable(c).__gc = nil local q = p c = nil p = nil collectgarbage() return q.callback ~= nil",
      Internal::kHostMetatableFieldRefused},
@@ -168,7 +171,7 @@ const HostileCase kCases[] = {
     {"MetatableOfTheScriptsOwn", Run::Chunk, "debug.setmetatable(p, {})",
      Internal::kUserdataMetatableRefused},
     {"FileGivenTheProxyMetatable", Run::Chunk,
-     "local f = io.tmpfile() debug.setmetatable(f, debug.getmetatable(c)) "
+     "local f = io.tmpfile() rawdebug.setmetatable(f, rawdebug.getmetatable(c)) "
      "local same = rawequal(debug.getmetatable(f), debug.getmetatable(c)) f = nil collectgarbage() return "
      "same",
      "ok Bool"},
@@ -223,21 +226,21 @@ const HostileCase kCases[] = {
                 error(expected .. ' / ' .. tostring(message))
             end
         end
-        local original = select(2, debug.getupvalue(add, 1))
-        debug.setupvalue(add, 1, 'text') check('Invalid proxy object', add, c, 1)
-        debug.setupvalue(add, 1, 1 << 40) check('Invalid proxy object', add, c, 1)
-        debug.setupvalue(add, 1, -1) check('Invalid proxy object', add, c, 1)
-        debug.setupvalue(add, 1, p) check('Invalid proxy object', add, c, 1)
-        debug.setupvalue(add, 1, select(2, debug.getupvalue(range, 1)))
+        local original = select(2, rawdebug.getupvalue(add, 1))
+        rawdebug.setupvalue(add, 1, 'text') check('Invalid proxy object', add, c, 1)
+        rawdebug.setupvalue(add, 1, 1 << 40) check('Invalid proxy object', add, c, 1)
+        rawdebug.setupvalue(add, 1, -1) check('Invalid proxy object', add, c, 1)
+        rawdebug.setupvalue(add, 1, p) check('Invalid proxy object', add, c, 1)
+        rawdebug.setupvalue(add, 1, select(2, rawdebug.getupvalue(range, 1)))
         check('Unexpected receiver type', add, c, {from = 1, to = 2})
-        debug.setupvalue(add, 1, original)
+        rawdebug.setupvalue(add, 1, original)
         return c:add(1))",
      "ok Int64"},
     {"MethodTableReplaced", Run::Chunk, R"(
         local index = debug.getmetatable(c).__index
-        debug.setupvalue(index, 1, 42)
+        rawdebug.setupvalue(index, 1, 42)
         local first = c:add(1)
-        debug.setupvalue(index, 1, {add = 'mine'})
+        rawdebug.setupvalue(index, 1, {add = 'mine'})
         return first, c.add, c.value)",
      "ok Int64 String Int64"},
     // The object stays alive for its method while the script releases its proxy: converting the argument
@@ -300,7 +303,7 @@ const HostileCase kCases[] = {
 
     // Probes that the layer withstood before.
     {"ForgedProxyInEveryMetamethod", Run::Chunk, R"(
-        local u = io.tmpfile() debug.setmetatable(u, debug.getmetatable(c))
+        local u = io.tmpfile() rawdebug.setmetatable(u, rawdebug.getmetatable(c))
         local operations = {
             function() return u.value end, function() u.value = 1 end, function() return u[1] end,
             function() return u + 1 end, function() return 1 - u end, function() return u * u end,
@@ -421,6 +424,7 @@ TEST_P(HostileScriptTest, EndsInAnErrorALogLineOrAValue) {
     vm->setGlobal("p");
     vm->push(Gadget());
     vm->setGlobal("g");
+    exposeRawDebug(*vm);
     if (hostile.realRegistry)
         exposeRegistry();
 
@@ -768,10 +772,14 @@ TEST(LimitedLoopsTest, OrdinaryUsesGiveLuasResults) {
 }
 
 // No function a plug-in can reach keeps one of the library's own functions that it replaces: neither in an
-// upvalue (debug.getupvalue) nor on the stack while script code runs (debug.getinfo(level, "f")), where a
-// script would find, say, the setmetatable that takes a looping finaliser.
+// upvalue nor on the stack while script code runs, where a script would find, say, the setmetatable that
+// takes a looping finaliser. Looked for with the library's own debug library, which sees more than a
+// plug-in's; it is taken out of the globals before they are walked.
 TEST_F(TimeLimitTest, WrappersExposeNoOriginal) {
+    exposeRawDebug(*vm);
     const ChunkResult result = runChunk(*vm, R"lua(
+        local rawdebug = rawdebug
+        _G.rawdebug = nil
         local reachable, found = {}, {}
         local function walk(value, depth)
             if reachable[value] then return end
@@ -784,7 +792,7 @@ TEST_F(TimeLimitTest, WrappersExposeNoOriginal) {
         end
         walk(_G, 0)
         walk(debug.getmetatable(''), 0)
-        walk(debug.getmetatable(io.stdout), 0)
+        walk(rawdebug.getmetatable(io.stdout), 0)
         -- Upvalues: every function there must be one that the globals give anyway.
         local functions = {}
         for value in next, reachable do
@@ -792,7 +800,7 @@ TEST_F(TimeLimitTest, WrappersExposeNoOriginal) {
         end
         for _, f in ipairs(functions) do
             for i = 1, 255 do
-                local name, value = debug.getupvalue(f, i)
+                local name, value = rawdebug.getupvalue(f, i)
                 if name == nil then break end
                 if type(value) == 'function' and not reachable[value] then
                     found[#found + 1] = 'upvalue ' .. i .. ' of ' .. tostring(f)
@@ -803,13 +811,13 @@ TEST_F(TimeLimitTest, WrappersExposeNoOriginal) {
         -- one the globals give, or a closure over script functions only.
         local function check(where)
             for level = 2, 40 do
-                local info = debug.getinfo(level, 'fSu')
+                local info = rawdebug.getinfo(level, 'fSu')
                 if not info then break end
                 if info.what == 'C' and not reachable[info.func] then
                     local harmless = info.nups > 0
                     for i = 1, info.nups do
-                        local _, value = debug.getupvalue(info.func, i)
-                        if type(value) == 'function' and debug.getinfo(value, 'S').what == 'C' then
+                        local _, value = rawdebug.getupvalue(info.func, i)
+                        if type(value) == 'function' and rawdebug.getinfo(value, 'S').what == 'C' then
                             harmless = false
                         end
                     end
@@ -852,9 +860,10 @@ TEST_F(TimeLimitTest, WrappersExposeNoOriginal) {
     EXPECT_EQ(result.values[0].as<std::string>(), "");
 
     // The route a plug-in took with the library's setmetatable found there: a looping finaliser.
+    exposeRawDebug(*vm);
     const ChunkResult route = runChunk(*vm, R"(
         for _, f in ipairs({setmetatable, debug.setmetatable, xpcall, coroutine.close}) do
-            local _, original = debug.getupvalue(f, 1)
+            local _, original = rawdebug.getupvalue(f, 1)
             if original then
                 original({}, {__gc = function() while true do end end})
                 collectgarbage()

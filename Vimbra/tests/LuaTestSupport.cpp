@@ -2,10 +2,18 @@
 
 #include "Platform/Dispatch/MainQueue.h"
 
+#include <lua.hpp>
+
 namespace vimbra::test {
 
 lua_State* stateOf(LuaVirtualMachine& vm) {
     return dynamic_cast<LuaVirtualMachineBase&>(vm).state();
+}
+
+void exposeRawDebug(LuaVirtualMachine& vm) {
+    lua_State* L = stateOf(vm);
+    luaopen_debug(L);
+    lua_setglobal(L, "rawdebug");
 }
 
 std::optional<std::string> runProtected(LuaVirtualMachine& vm,

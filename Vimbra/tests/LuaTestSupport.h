@@ -20,6 +20,11 @@ using namespace ostrel;
 
 lua_State* stateOf(LuaVirtualMachine& vm);
 
+// Sets the global rawdebug to the library's own debug library, which plug-ins do not get: tests reach with it
+// what only host code could (a C function's upvalues, a C frame's slots, any metatable on a userdata), to
+// check the defences beneath the plug-in's debug library.
+void exposeRawDebug(LuaVirtualMachine& vm);
+
 // Runs host code inside a protected call (Lua errors raised by it are caught there). Gives the error
 // text (the value's description, traceback included) or nothing on success; the stack is as before.
 std::optional<std::string> runProtected(LuaVirtualMachine& vm,

@@ -1,8 +1,9 @@
-// Mend of "proxies that scripts can free or forge": the proxy metatables are reachable through the debug
-// library, so scripts can call __gc themselves or give the metatable to a userdata that is not a proxy.
-// Release is idempotent and every use checks for a live proxy of the right kind: a metamethod raises
-// "Invalid proxy object" and a host read gives no value, never a crash. Without the mend each of these
-// tests reads freed or foreign memory (and fails under the sanitizers, or crashes).
+// Mend of "proxies that scripts can free or forge": scripts can call a proxy metatable's __gc themselves,
+// and the library's own debug library (rawdebug here; plug-ins get a narrower one) gives the metatable to a
+// userdata that is not a proxy or a proxy to a host function. Release is idempotent and every use checks
+// for a live proxy of the right kind: a metamethod raises "Invalid proxy object" and a host read gives no
+// value, never a crash. Without the mend each of these tests reads freed or foreign memory (and fails under
+// the sanitizers, or crashes).
 #include "Vimbra/tests/LuaTestSupport.h"
 
 #include <cstring>
@@ -12,6 +13,10 @@ namespace {
 
 class ProxyFaultTest : public LuaTest {
 protected:
+    void SetUp() override {
+        LuaTest::SetUp();
+        exposeRawDebug(*vm);
+    }
     std::string errorOf(const std::string& code) {
         const auto result = runChunk(*vm, code);
         return result.error ? firstLine(*result.error) : std::string("no error");
@@ -70,16 +75,17 @@ TEST_F(ProxyFaultTest, ForeignUserdataWithTheProxyMetatable) {
         std::memset(block, 0xAB, size);
         vm->setGlobal(name);
     }
-    EXPECT_EQ(errorOf("debug.setmetatable(small, debug.getmetatable(c)); return small.value"),
+    EXPECT_EQ(errorOf("rawdebug.setmetatable(small, rawdebug.getmetatable(c)); return small.value"),
               "Invalid proxy object");
-    EXPECT_EQ(errorOf("debug.setmetatable(junk, debug.getmetatable(c)); return junk.value"),
+    EXPECT_EQ(errorOf("rawdebug.setmetatable(junk, rawdebug.getmetatable(c)); return junk.value"),
               "Invalid proxy object");
     EXPECT_EQ(errorOf("return junk + 1"), "Invalid proxy object");
     EXPECT_EQ(errorOf("return tostring(junk)"), "Invalid proxy object");
     EXPECT_EQ(errorOf("debug.getmetatable(junk).__gc(junk)"), "no error"); // nothing to release
     // A file handle of the io library.
-    EXPECT_EQ(errorOf("local f = io.tmpfile(); debug.setmetatable(f, debug.getmetatable(c)); return f.value"),
-              "Invalid proxy object");
+    EXPECT_EQ(
+        errorOf("local f = io.tmpfile(); rawdebug.setmetatable(f, rawdebug.getmetatable(c)); return f.value"),
+        "Invalid proxy object");
     // Both die with the collector, which must not free what they hold.
     EXPECT_EQ(errorOf("junk = nil; small = nil; collectgarbage(); collectgarbage()"), "no error");
 }
@@ -93,10 +99,11 @@ TEST_F(ProxyFaultTest, ProxiesOfTheOtherKind) {
     });
     vm->setGlobal("f");
     // A closure proxy given the wrapper metatable.
-    EXPECT_EQ(errorOf("local _, u = debug.getupvalue(f, 1); debug.setmetatable(u, debug.getmetatable(c)); "
-                      "return u.value"),
-              "Invalid proxy object");
-    const auto forged = runChunk(*vm, "local _, u = debug.getupvalue(f, 1); return u");
+    EXPECT_EQ(
+        errorOf("local _, u = rawdebug.getupvalue(f, 1); rawdebug.setmetatable(u, rawdebug.getmetatable(c)); "
+                "return u.value"),
+        "Invalid proxy object");
+    const auto forged = runChunk(*vm, "local _, u = rawdebug.getupvalue(f, 1); return u");
     ASSERT_FALSE(forged.error) << *forged.error;
     EXPECT_TRUE(forged.values.at(0).as<LuaUserData>());
 
@@ -106,8 +113,8 @@ TEST_F(ProxyFaultTest, ProxiesOfTheOtherKind) {
         return 1;
     });
     vm->setGlobal("g");
-    EXPECT_EQ(errorOf("debug.setupvalue(g, 1, c); return g()"), "Invalid proxy object");
-    EXPECT_EQ(errorOf("debug.setupvalue(g, 1, 'text'); return g()"), "Invalid proxy object");
+    EXPECT_EQ(errorOf("rawdebug.setupvalue(g, 1, c); return g()"), "Invalid proxy object");
+    EXPECT_EQ(errorOf("rawdebug.setupvalue(g, 1, 'text'); return g()"), "Invalid proxy object");
 }
 
 TEST_F(ProxyFaultTest, ClosureProxyReleasedByTheScript) {
@@ -116,7 +123,7 @@ TEST_F(ProxyFaultTest, ClosureProxyReleasedByTheScript) {
         return 1;
     });
     vm->setGlobal("f");
-    EXPECT_EQ(errorOf("local _, u = debug.getupvalue(f, 1); debug.getmetatable(u).__gc(u); "
+    EXPECT_EQ(errorOf("local _, u = rawdebug.getupvalue(f, 1); debug.getmetatable(u).__gc(u); "
                       "debug.getmetatable(u).__gc(u)"),
               "no error");
     EXPECT_EQ(errorOf("return f()"), "Invalid proxy object");
@@ -135,7 +142,7 @@ TEST_F(ProxyFaultTest, ClosureReleasedDuringItsOwnCall) {
     vm->setGlobal("f");
     const auto result = runChunk(*vm, R"(
         return f(function()
-            local _, u = debug.getupvalue(f, 1)
+            local _, u = rawdebug.getupvalue(f, 1)
             debug.getmetatable(u).__gc(u)
             collectgarbage()
         end)

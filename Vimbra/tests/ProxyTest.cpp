@@ -167,11 +167,13 @@ TEST_F(ProxyTest, ClosuresLiveAsLongAsTheirFunction) {
     counter.reset();
     vm->setGlobal("f");
     EXPECT_EQ(valueOf("return f()").as<std::int64_t>(), 1);
+    exposeRawDebug(*vm);
     EXPECT_EQ(
-        valueOf("return debug.getmetatable(select(2, debug.getupvalue(f, 1))).__name").as<std::string>(),
+        valueOf("return debug.getmetatable(select(2, rawdebug.getupvalue(f, 1))).__name").as<std::string>(),
         "Vimbra.ClosureProxy");
-    EXPECT_EQ(errorOf("local _, u = debug.getupvalue(f, 1); u.x = 1"), "Attempt to modify a proxy metatable");
-    EXPECT_TRUE(valueOf("local _, u = debug.getupvalue(f, 1); return u").is<LuaUserData>());
+    EXPECT_EQ(errorOf("local _, u = rawdebug.getupvalue(f, 1); u.x = 1"),
+              "Attempt to modify a proxy metatable");
+    EXPECT_TRUE(valueOf("local _, u = rawdebug.getupvalue(f, 1); return u").is<LuaUserData>());
     ASSERT_FALSE(runChunk(*vm, "f = nil; collectgarbage()").error);
     EXPECT_TRUE(watch.expired());
 }

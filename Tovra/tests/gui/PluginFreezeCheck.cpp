@@ -1,6 +1,7 @@
 // Hostile single-file plug-ins in the built program, each action bound to a key: one that runs itself
-// through the window, one that waits on a command for a minute, one that takes memory without end and one
-// that reaches the library function behind a wrapper for an endless finaliser. After each the window
+// through the window, one that waits on a command for a minute, one that takes memory without end, one
+// that reaches the library function behind a wrapper for an endless finaliser and one that points the
+// debug library at C functions and host objects. After each the window
 // answers a key bound to a harmless action, a second start hands its folder over, and the log names the
 // plug-in and the reason; a SIGTERM while the main thread waits on the command ends the program all the
 // same.
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string>
+#include <tuple>
 
 namespace tovra::gui {
 namespace {
@@ -67,6 +69,31 @@ end }
 constexpr const char* kOriginalAtLoad = R"(local _, original = debug.getupvalue(setmetatable, 1)
 original({}, {__gc = function() while true do end end})
 collectgarbage()
+)";
+
+// The debug library pointed at what is not the script's: math.random's generator state (its upvalue), a
+// host object given the files' metatable and written to, a host function's link to Tovra (its upvalue)
+// given the same.
+constexpr const char* kDebug = R"(plugin { id = "debugger", name = "Debugger", apiVersion = "2.2" }
+action { id = "upvalue", name = "Upvalue", apply = function()
+    debug.setupvalue(math.random, 1, {})
+    return math.random()
+end }
+action { id = "metatable", name = "Metatable", apply = function()
+    local g = tovra.globalContext
+    debug.setmetatable(g, debug.getmetatable(io.stdout))
+    g:write("x")
+end }
+action { id = "link", name = "Link", apply = function()
+    local _, link = debug.getupvalue(tovrax.uuid, 1)
+    debug.setmetatable(link, debug.getmetatable(io.stdout))
+    link:write("x")
+end }
+)";
+
+// The same at load: a crash there would end every start.
+constexpr const char* kDebugAtLoad = R"(debug.setupvalue(math.random, 1, {})
+math.random()
 )";
 
 // The program over a temporary home holding "alpha.txt", with the probe bound to Ctrl+Alt+H,
@@ -231,6 +258,36 @@ TEST(PluginFreezeCheck, TheFunctionBehindAWrapperGivesNoEndlessFinaliser) {
                                  (running.root / (running.kPlugins + "originalAtLoad.lua"))),
               std::string::npos)
         << running.log();
+    EXPECT_TRUE(running.handsOverASecondStart());
+    EXPECT_TRUE(running.endsOnSigterm());
+}
+
+TEST(PluginFreezeCheck, TheDebugLibraryReachesNoHostValue) {
+    PluginProgram running(
+        {{"debugger.lua", kDebug}, {"debuggerAtLoad.lua", kDebugAtLoad}},
+        "    \"Ctrl+Alt+U\": \"debugger.upvalue\"\n    \"Ctrl+Alt+M\": \"debugger.metatable\"\n"
+        "    \"Ctrl+Alt+K\": \"debugger.link\"\n");
+    ASSERT_TRUE(running.start(30000)) << running.log();
+    ASSERT_TRUE(running.answersTheProbe(10000)) << running.log();
+    // At load the plug-in is named by its file.
+    const std::size_t atLoad = running.log().find("Unable to run Lua plugin from path " +
+                                                  (running.root / (running.kPlugins + "debuggerAtLoad.lua")));
+    ASSERT_NE(atLoad, std::string::npos) << running.log();
+    EXPECT_NE(running.log().find("Lua function expected", atLoad), std::string::npos) << running.log();
+    for (const auto& [key, id, reason] :
+         {std::tuple{"ctrl+alt+u", "upvalue", "bad argument #1 to 'setupvalue' (Lua function expected)"},
+          std::tuple{"ctrl+alt+m", "metatable", "A userdata's metatable can only be removed or given back"},
+          std::tuple{"ctrl+alt+k", "link", "A host metatable goes on the host's own values only"}}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(running.sendKey(key));
+        EXPECT_TRUE(running.answersTheProbe(12000)) << running.log();
+        ASSERT_EQ(running.program.state(), QProcess::Running) << running.log();
+        const std::string line = std::string("[Action debugger.debugger.") + id + "] 'apply()' failed: ";
+        const std::size_t at = running.log().find(line);
+        ASSERT_NE(at, std::string::npos) << running.log();
+        EXPECT_NE(running.log().find(reason, at), std::string::npos) << running.log();
+    }
+    saveScreenshot("plugin-debug-library.png");
     EXPECT_TRUE(running.handsOverASecondStart());
     EXPECT_TRUE(running.endsOnSigterm());
 }

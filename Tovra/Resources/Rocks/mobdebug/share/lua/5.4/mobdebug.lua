@@ -12,7 +12,8 @@ local socket = require("socket")
 local mobdebug = {}
 
 local server
-local sethook = debug.sethook
+-- A plug-in's own debug.sethook, which only clears a hook.
+local clearHook = debug.sethook
 local breakpoints = {}
 local stepping = false
 
@@ -25,7 +26,7 @@ local function respond(text)
 end
 
 local function stop()
-  sethook()
+  clearHook()
   if server then
     server:close()
   end
@@ -75,9 +76,9 @@ local function onLine(_, line, thread)
   end
 end
 
--- hook is the debug.sethook that can set a hook function (a plug-in's own only clears one).
-function mobdebug.start(host, port, hook)
-  sethook = hook or sethook
+-- Answers the line hook for the caller to set while the debugger stays connected, nil once it has let go:
+-- a plug-in's own debug.sethook cannot set a hook function, the host sets it with its own.
+function mobdebug.start(host, port)
   host = host or "localhost"
   port = port or 8172
   local connection, message = socket.connect(host, port)
@@ -87,7 +88,7 @@ function mobdebug.start(host, port, hook)
   server = connection
   commands()
   if server then
-    sethook(onLine, "l")
+    return onLine
   end
 end
 
