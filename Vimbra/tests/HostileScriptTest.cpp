@@ -708,6 +708,36 @@ TEST_F(TimeLimitTest, LibraryLoopsEndWithinTheLimit) {
     }
 }
 
+// The matcher counts the work of each of its loops (characters compared and copied), not only its calls:
+// each case does a lot of it in a few calls, and ends with the limit's error.
+TEST_F(TimeLimitTest, EveryMatcherLoopCountsItsWork) {
+    const char* cases[] = {
+        // a literal compared at every place: plain, without specials, in the matcher
+        "return S:find(LITERAL, 1, true)",
+        "return S:find(LITERAL)",
+        "return S:match(LITERAL)",
+        "for m in S:gmatch(LITERAL) do end",
+        "return S:gsub(LITERAL, '')",
+        // a long set read for every character, repeated at most or least, as a frontier or a class
+        "return S:match('^' .. SET .. '*b')",
+        "return S:match('^' .. SET .. '-b')",
+        "return ('b'):rep(1 << 16):find('%f' .. SET)",
+        "return S:find(SET .. 'b')",
+        // a back reference compared in full, a balance
+        "return S:match('^(a*)%1b')",
+        "return ('('):rep(1 << 16):find('%b()')",
+        // the replacement text
+        "return ('a'):rep(1 << 8):gsub('a', ('x'):rep(1 << 16))",
+    };
+    for (const char* script : cases) {
+        const std::string chunk = "local S, LITERAL, SET = ('a'):rep(1 << 16), ('a'):rep(1 << 10) .. 'b', "
+                                  "'[' .. ('x'):rep(1 << 12) .. 'a]'\n" +
+                                  std::string(script);
+        const ChunkResult result = runChunk(*vm, chunk);
+        EXPECT_EQ(result.error ? firstLine(*result.error) : "no error", kScriptTooLong) << script;
+    }
+}
+
 // What scripts ordinarily do with the library functions whose loops are limited gives Lua's results and
 // errors.
 TEST(LimitedLoopsTest, OrdinaryUsesGiveLuasResults) {
