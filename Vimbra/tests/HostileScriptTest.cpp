@@ -738,6 +738,20 @@ TEST_F(TimeLimitTest, EveryMatcherLoopCountsItsWork) {
     }
 }
 
+// A traceback's search for names through package.loaded's tables reads the clock as it goes: a script's
+// debug.traceback ends with the limit's error, and the traceback of a failed call stops looking there and
+// keeps the call's own error.
+TEST_F(TimeLimitTest, TracebacksWatchTheLimit) {
+    const std::string big = "package.loaded.big = {string.byte(string.rep('x', 1 << 17), 1, -1)}\n";
+    const ChunkResult traced = runChunk(*vm, big + "return debug.traceback('m')");
+    ASSERT_TRUE(traced.error);
+    EXPECT_EQ(firstLine(*traced.error), kScriptTooLong);
+    const ChunkResult failed = runChunk(*vm, big + "error('boom')");
+    ASSERT_TRUE(failed.error);
+    EXPECT_TRUE(firstLine(*failed.error).ends_with(":2: boom")) << *failed.error;
+    EXPECT_NE(failed.error->find("\nstack traceback:\n"), std::string::npos) << *failed.error;
+}
+
 // What scripts ordinarily do with the library functions whose loops are limited gives Lua's results and
 // errors.
 TEST(LimitedLoopsTest, OrdinaryUsesGiveLuasResults) {
