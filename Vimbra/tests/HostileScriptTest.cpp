@@ -738,6 +738,27 @@ TEST_F(TimeLimitTest, EveryMatcherLoopCountsItsWork) {
     }
 }
 
+// An error can cost far more than the instructions that raise it (Lua names a C function called from C that
+// fails its argument check through every table in package.loaded): a loop of caught errors meets the limit
+// within a few turns of the first clock reading past it, not at the next count event.
+TEST_F(TimeLimitTest, CaughtErrorsInALoopMeetTheLimitAtOnce) {
+    const char* loops[] = {
+        "pcall(string.rep)",
+        "xpcall(string.rep, function(m) return m end)",
+        "coroutine.resume(coroutine.create(string.rep))",
+        "pcall(coroutine.wrap(string.rep))",
+    };
+    for (const char* loop : loops) {
+        const ChunkResult result =
+            runChunk(*vm, std::string("turns = 0 while true do turns = turns + 1 ") + loop + " end");
+        ASSERT_TRUE(result.error) << loop;
+        EXPECT_EQ(firstLine(*result.error), kScriptTooLong) << loop;
+        const ChunkResult turns = runChunk(*vm, "return turns");
+        ASSERT_FALSE(turns.error) << *turns.error;
+        EXPECT_LT(turns.values.at(0).as<std::int64_t>().value_or(-1), 100) << loop;
+    }
+}
+
 // A traceback's search for names through package.loaded's tables reads the clock as it goes: a script's
 // debug.traceback ends with the limit's error, and the traceback of a failed call stops looking there and
 // keeps the call's own error.
