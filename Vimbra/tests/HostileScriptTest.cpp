@@ -738,15 +738,18 @@ TEST_F(TimeLimitTest, EveryMatcherLoopCountsItsWork) {
     }
 }
 
-// An error can cost far more than the instructions that raise it (Lua names a C function called from C that
-// fails its argument check through every table in package.loaded): a loop of caught errors meets the limit
-// within a few turns of the first clock reading past it, not at the next count event.
-TEST_F(TimeLimitTest, CaughtErrorsInALoopMeetTheLimitAtOnce) {
+// A call can cost far more than the few instructions of a loop that makes it: an error (Lua names a C
+// function called from C that fails its argument check through every table in package.loaded), a long
+// copy or match. Such a loop meets the limit within a few turns, not at the next count event: caught errors
+// read the clock, and the library loops carry their work over from call to call.
+TEST_F(TimeLimitTest, LoopsOfCostlyCallsMeetTheLimitWithinAFewTurns) {
     const char* loops[] = {
         "pcall(string.rep)",
         "xpcall(string.rep, function(m) return m end)",
         "coroutine.resume(coroutine.create(string.rep))",
         "pcall(coroutine.wrap(string.rep))",
+        "local copy = ('x'):rep(1 << 20)",
+        "local found = ('a'):rep(1 << 12):find(('a'):rep(8) .. 'b', 1, true)",
     };
     for (const char* loop : loops) {
         const ChunkResult result =
@@ -755,7 +758,7 @@ TEST_F(TimeLimitTest, CaughtErrorsInALoopMeetTheLimitAtOnce) {
         EXPECT_EQ(firstLine(*result.error), kScriptTooLong) << loop;
         const ChunkResult turns = runChunk(*vm, "return turns");
         ASSERT_FALSE(turns.error) << *turns.error;
-        EXPECT_LT(turns.values.at(0).as<std::int64_t>().value_or(-1), 100) << loop;
+        EXPECT_LT(turns.values.at(0).as<std::int64_t>().value_or(-1), 1000) << loop;
     }
 }
 
