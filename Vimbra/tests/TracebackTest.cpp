@@ -92,7 +92,7 @@ TEST_F(TracebackTest, SameTextAsTheLibrary) {
 }
 
 // The search for names reads at most kNameSearchFields fields: a function found only past them is named by
-// its caller, as one found in none of package.loaded's tables.
+// its caller, as one found in none of package.loaded's tables. So is the traceback of a failed call.
 TEST_F(TracebackTest, TheSearchForNamesIsBounded) {
     const std::string code = R"lua(
         local fields = ...
@@ -111,10 +111,16 @@ TEST_F(TracebackTest, TheSearchForNamesIsBounded) {
         const std::string ours = lua_tostring(L, -2), library = lua_tostring(L, -1);
         lua_pop(L, 2);
         EXPECT_NE(library.find("in function 'big.named'"), std::string::npos) << library;
-        if (fields < Internal::kNameSearchFields)
+        const ChunkResult failed = runChunk(*vm, "package.loaded.big.fail = function() error('boom') end\n"
+                                                 "package.loaded.big.fail()");
+        ASSERT_TRUE(failed.error);
+        if (fields < Internal::kNameSearchFields) {
             EXPECT_EQ(ours, library);
-        else
+            EXPECT_NE(failed.error->find("in function 'big.fail'"), std::string::npos) << *failed.error;
+        } else {
             EXPECT_NE(ours.find("in local 'named'"), std::string::npos) << ours;
+            EXPECT_NE(failed.error->find("in field 'fail'"), std::string::npos) << *failed.error;
+        }
     }
 }
 
