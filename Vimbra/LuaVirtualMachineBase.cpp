@@ -6,6 +6,7 @@
 #include "Vimbra/Internal/Proxies.h"
 #include "Vimbra/Internal/RetainedLuaVirtualMachine.h"
 #include "Vimbra/Internal/ScriptCall.h"
+#include "Vimbra/Internal/Traceback.h"
 #include "Vimbra/LightLuaVirtualMachine.h"
 
 #include <cmath>
@@ -126,7 +127,8 @@ bool runScriptCode(lua_State* L, lua_CFunction fn, int argCount, int resultCount
 }
 
 // The traceback of a coroutine that failed (upvalue-free, run on a thread of its own): (message, coroutine)
-// as the debug library's traceback gives it for the coroutine from its failing frame on.
+// as the debug library's traceback gives it for the coroutine from its failing frame on, with the search for
+// names bounded.
 int coroutineTraceback(lua_State* L) {
     lua_State* coroutine = lua_tothread(L, 2);
     const char* message = lua_tostring(L, 1);
@@ -134,7 +136,7 @@ int coroutineTraceback(lua_State* L) {
         lua_pushvalue(L, 1); // not a text: given back untouched
         return 1;
     }
-    luaL_traceback(L, coroutine, message, 0);
+    Internal::pushTraceback(L, coroutine, message, 0, Internal::OnTimeLimit::StopLooking);
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "Vimbra/Internal/Proxies.h"
 #include "Vimbra/Internal/ScriptCall.h"
 #include "Vimbra/Internal/TextLoaders.h"
+#include "Vimbra/Internal/Traceback.h"
 #include "Vimbra/LuaVirtualMachineBase.h"
 
 #include <cstdlib>
@@ -79,6 +80,7 @@ std::shared_ptr<ostrel::LuaVirtualMachine> makeLuaVirtualMachine(bool registerSt
         Internal::restrictPluginLibraries(state);
         Internal::installLimitedPatterns(state);
         Internal::installLimitedLoops(state);
+        Internal::installBoundedTraceback(state);
     }
     Internal::installTimeLimit(state);
     return machine;

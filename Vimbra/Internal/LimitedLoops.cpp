@@ -27,7 +27,11 @@ private:
 };
 
 // string.rep checks the clock once in this many bytes copied.
-constexpr std::size_t kBytesPerCheck = std::size_t(16) * 1024 * 1024;
+constexpr std::size_t kBytesPerCheck = std::size_t(64) * 1024 * 1024;
+
+// Bytes string.rep copied on this thread since it last read the clock, carried over from call to call: a
+// loop of calls that each copy less than kBytesPerCheck runs few instructions for the time it takes.
+thread_local std::size_t bytesSinceCheck = 0;
 
 // The longest string the library builds.
 constexpr std::size_t kMaxSize = INT_MAX;
@@ -50,7 +54,6 @@ int rep(lua_State* L) {
     luaL_Buffer b;
     char* p = luaL_buffinitsize(L, &b, total);
     // Every copy is at least a byte: the clock is checked by the bytes copied.
-    std::size_t sinceCheck = 0;
     while (n-- > 1) {
         std::memcpy(p, s, length);
         p += length;
@@ -58,13 +61,14 @@ int rep(lua_State* L) {
             std::memcpy(p, separator, separatorLength);
             p += separatorLength;
         }
-        sinceCheck += length + separatorLength;
-        if (sinceCheck >= kBytesPerCheck) {
-            sinceCheck = 0;
+        bytesSinceCheck += length + separatorLength;
+        if (bytesSinceCheck >= kBytesPerCheck) {
+            bytesSinceCheck = 0;
             checkTimeLimit(L);
         }
     }
     std::memcpy(p, s, length);
+    bytesSinceCheck += length;
     luaL_pushresultsize(&b, total);
     return 1;
 }

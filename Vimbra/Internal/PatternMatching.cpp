@@ -2,7 +2,9 @@
 
 #include "Vimbra/Internal/ScriptCall.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <lua.hpp>
 
@@ -11,12 +13,13 @@ namespace vimbra::Internal {
 namespace {
 
 // Lua's pattern language (string.find, match, gmatch and gsub), matched by backtracking as the library
-// does, with the same results and errors. The matcher counts its steps and looks at the time limit every
-// kStepsPerCheck of them: a pattern that backtracks for ever ends like an endless loop.
+// does, with the same results and errors. Every loop counts the work it does (characters compared or
+// copied, items and calls) and looks at the time limit every kWorkPerCheck units of it: a pattern that
+// backtracks for ever, or a long literal compared at every place of a long text, ends like an endless loop.
 
 constexpr int kMaxCaptures = 32;
 constexpr int kMaxDepth = 200;
-constexpr unsigned kStepsPerCheck = 1u << 16;
+constexpr std::size_t kWorkPerCheck = 1u << 16;
 constexpr std::ptrdiff_t kUnfinished = -1;
 constexpr std::ptrdiff_t kPosition = -2;
 constexpr char kEscape = '%';
@@ -29,7 +32,6 @@ struct MatchState {
     lua_State* L;
     int depth;
     int level;
-    unsigned steps;
     struct {
         const char* init;
         std::ptrdiff_t len;
@@ -41,7 +43,6 @@ void prepare(MatchState& ms, lua_State* L, const char* s, std::size_t ls, const 
     ms.srcInit = s;
     ms.srcEnd = s + ls;
     ms.patEnd = p + lp;
-    ms.steps = 0;
 }
 
 void restart(MatchState& ms) {
@@ -49,9 +50,20 @@ void restart(MatchState& ms) {
     ms.depth = kMaxDepth;
 }
 
-void step(MatchState& ms) {
-    if (++ms.steps % kStepsPerCheck == 0)
-        checkTimeLimit(ms.L);
+// Work done on this thread since the clock was last read. It carries over from call to call, so that many
+// short matches in a loop of few instructions are counted too.
+thread_local std::size_t workSinceCheck = 0;
+
+void work(lua_State* L, std::size_t units) {
+    workSinceCheck += units;
+    if (workSinceCheck >= kWorkPerCheck) {
+        workSinceCheck = 0;
+        checkTimeLimit(L);
+    }
+}
+
+void work(MatchState& ms, std::ptrdiff_t units) {
+    work(ms.L, static_cast<std::size_t>(units));
 }
 
 const char* match(MatchState& ms, const char* s, const char* p);
@@ -71,6 +83,7 @@ int checkCapture(MatchState& ms, int l) {
 }
 
 const char* classEnd(MatchState& ms, const char* p) {
+    const char* const start = p;
     switch (*p++) {
     case kEscape:
         if (p == ms.patEnd)
@@ -85,6 +98,7 @@ const char* classEnd(MatchState& ms, const char* p) {
             if (*(p++) == kEscape && p < ms.patEnd)
                 ++p;
         } while (*p != ']');
+        work(ms, p - start);
         return p + 1;
     default:
         return p;
@@ -154,6 +168,7 @@ bool matchSet(int c, const char* p, const char* ec) {
 }
 
 bool singleMatch(MatchState& ms, const char* s, const char* p, const char* ep) {
+    work(ms, ep - p); // a set is read to its end
     if (s >= ms.srcEnd)
         return false;
     const int c = static_cast<unsigned char>(*s);
@@ -177,7 +192,7 @@ const char* matchBalance(MatchState& ms, const char* s, const char* p) {
     const char open = *p, close = *(p + 1);
     int depth = 1;
     while (++s < ms.srcEnd) {
-        step(ms);
+        work(ms, 1);
         if (*s == close) {
             if (--depth == 0)
                 return s + 1;
@@ -190,10 +205,8 @@ const char* matchBalance(MatchState& ms, const char* s, const char* p) {
 
 const char* maxExpand(MatchState& ms, const char* s, const char* p, const char* ep) {
     std::ptrdiff_t i = 0;
-    while (singleMatch(ms, s + i, p, ep)) {
-        step(ms);
+    while (singleMatch(ms, s + i, p, ep))
         ++i;
-    }
     for (; i >= 0; --i) {
         if (const char* result = match(ms, s + i, ep + 1))
             return result;
@@ -235,8 +248,10 @@ const char* endCapture(MatchState& ms, const char* s, const char* p) {
 const char* matchCapture(MatchState& ms, const char* s, int l) {
     l = checkCapture(ms, l);
     const std::ptrdiff_t len = ms.capture[l].len;
-    if (len >= 0 && ms.srcEnd - s >= len &&
-        std::memcmp(ms.capture[l].init, s, static_cast<std::size_t>(len)) == 0)
+    if (len < 0 || ms.srcEnd - s < len)
+        return nullptr;
+    work(ms, len);
+    if (std::memcmp(ms.capture[l].init, s, static_cast<std::size_t>(len)) == 0)
         return s + len;
     return nullptr;
 }
@@ -244,8 +259,9 @@ const char* matchCapture(MatchState& ms, const char* s, int l) {
 const char* match(MatchState& ms, const char* s, const char* p) {
     if (ms.depth-- == 0)
         luaL_error(ms.L, "pattern too complex");
-    step(ms);
+    work(ms, 1);
     while (p != ms.patEnd) {
+        work(ms, 1);
         bool defaultItem = false;
         switch (*p) {
         case '(':
@@ -283,6 +299,7 @@ const char* match(MatchState& ms, const char* s, const char* p) {
                 const char* ep = classEnd(ms, p);
                 const int previous = s == ms.srcInit ? 0 : static_cast<unsigned char>(*(s - 1));
                 const int current = s < ms.srcEnd ? static_cast<unsigned char>(*s) : 0;
+                work(ms, 2 * (ep - p));
                 if (!matchSet(previous, p, ep - 1) && matchSet(current, p, ep - 1)) {
                     p = ep;
                     continue;
@@ -357,16 +374,19 @@ void pushOneCapture(MatchState& ms, int i, const char* s, const char* e) {
     if (i >= ms.level) {
         if (i != 0)
             luaL_error(ms.L, "invalid capture index %%%d", i + 1);
+        work(ms, e - s);
         lua_pushlstring(ms.L, s, static_cast<std::size_t>(e - s));
         return;
     }
     const std::ptrdiff_t len = ms.capture[i].len;
     if (len == kUnfinished)
         luaL_error(ms.L, "unfinished capture");
-    if (len == kPosition)
+    if (len == kPosition) {
         lua_pushinteger(ms.L, ms.capture[i].init - ms.srcInit + 1);
-    else
+    } else {
+        work(ms, len);
         lua_pushlstring(ms.L, ms.capture[i].init, static_cast<std::size_t>(len));
+    }
 }
 
 int pushCaptures(MatchState& ms, const char* s, const char* e) {
@@ -388,7 +408,8 @@ std::size_t startPosition(lua_Integer position, std::size_t length) {
     return length + static_cast<std::size_t>(position) + 1;
 }
 
-bool hasSpecials(const char* p, std::size_t lp) {
+bool hasSpecials(lua_State* L, const char* p, std::size_t lp) {
+    work(L, lp);
     std::size_t upto = 0;
     do { // a pattern may hold zeros: look past each
         if (std::strpbrk(p + upto, kSpecials))
@@ -398,14 +419,27 @@ bool hasSpecials(const char* p, std::size_t lp) {
     return false;
 }
 
-const char* findPlain(const char* s, std::size_t ls, const char* p, std::size_t lp) {
+// The first place of p in s. Its first character is looked for a stretch at a time, and each place found
+// is compared in full: both count as work.
+const char* findPlain(lua_State* L, const char* s, std::size_t ls, const char* p, std::size_t lp) {
     if (lp == 0)
         return s;
     if (lp > ls)
         return nullptr;
-    for (const char* at = s; at + lp <= s + ls; ++at)
-        if (std::memcmp(at, p, lp) == 0)
-            return at;
+    const char* const last = s + (ls - lp); // the last place a match can start
+    for (const char* at = s; at <= last;) {
+        const std::size_t stretch = std::min(static_cast<std::size_t>(last - at) + 1, kWorkPerCheck);
+        const auto* found = static_cast<const char*>(std::memchr(at, *p, stretch));
+        if (!found) {
+            work(L, stretch);
+            at += stretch;
+            continue;
+        }
+        work(L, static_cast<std::size_t>(found - at) + lp);
+        if (std::memcmp(found + 1, p + 1, lp - 1) == 0)
+            return found;
+        at = found + 1;
+    }
     return nullptr;
 }
 
@@ -418,8 +452,8 @@ int findOrMatch(lua_State* L, bool find) {
         luaL_pushfail(L);
         return 1;
     }
-    if (find && (lua_toboolean(L, 4) || !hasSpecials(p, lp))) {
-        if (const char* at = findPlain(s + init, ls - init, p, lp)) {
+    if (find && (lua_toboolean(L, 4) || !hasSpecials(L, p, lp))) {
+        if (const char* at = findPlain(L, s + init, ls - init, p, lp)) {
             lua_pushinteger(L, at - s + 1);
             lua_pushinteger(L, static_cast<lua_Integer>(at - s + lp));
             return 2;
@@ -500,6 +534,7 @@ void addReplacementText(MatchState& ms, luaL_Buffer& b, const char* s, const cha
     lua_State* L = ms.L;
     const char* news = lua_tolstring(L, 3, &l);
     const char* end = news + l;
+    work(ms, static_cast<std::ptrdiff_t>(l));
     for (const char* at = news; at < end; ++at) {
         if (*at != kEscape) {
             luaL_addchar(&b, *at);
@@ -509,6 +544,7 @@ void addReplacementText(MatchState& ms, luaL_Buffer& b, const char* s, const cha
         if (at < end && *at == kEscape) {
             luaL_addchar(&b, *at);
         } else if (at < end && *at == '0') {
+            work(ms, e - s);
             luaL_addlstring(&b, s, static_cast<std::size_t>(e - s));
         } else if (at < end && std::isdigit(static_cast<unsigned char>(*at))) {
             pushOneCapture(ms, *at - '1', s, e);
@@ -541,11 +577,13 @@ void addReplacement(MatchState& ms, luaL_Buffer& b, const char* s, const char* e
     }
     if (!lua_toboolean(L, -1)) {
         lua_pop(L, 1);
+        work(ms, e - s);
         luaL_addlstring(&b, s, static_cast<std::size_t>(e - s));
         return;
     }
     if (!lua_isstring(L, -1))
         luaL_error(L, "invalid replacement value (a %s)", luaL_typename(L, -1));
+    work(ms, static_cast<std::ptrdiff_t>(lua_rawlen(L, -1)));
     luaL_addvalue(&b);
 }
 
@@ -584,6 +622,7 @@ int gsub(lua_State* L) {
         if (anchor)
             break;
     }
+    work(ms, ms.srcEnd - src);
     luaL_addlstring(&b, src, static_cast<std::size_t>(ms.srcEnd - src));
     luaL_pushresult(&b);
     lua_pushinteger(L, count);

@@ -4,6 +4,7 @@
 #include "Ostrel/members/SharedMethod.h"
 #include "Vimbra/Internal/PluginLibraries.h"
 #include "Vimbra/Internal/ScriptCall.h"
+#include "Vimbra/Internal/Traceback.h"
 #include "Vimbra/LightLuaVirtualMachine.h"
 
 #include <array>
@@ -703,6 +704,16 @@ int messageHandler(lua_State* L) {
     luaL_checkstack(L, 3, nullptr);
     lua_pushliteral(L, "traceback");
     lua_rawget(L, -2);
+    if (lua_tocfunction(L, -1) == boundedTraceback) {
+        // The host's own, called here so that its search for names stops at the limit rather than raise in
+        // the handler. Level 0 is this handler, as for debug.traceback(message, 1) called from here.
+        lua_settop(L, 1);
+        const char* message = lua_tostring(L, 1);
+        if (!message && !lua_isnil(L, 1))
+            return 1; // not a text: given back untouched
+        pushTraceback(L, L, message, 0, OnTimeLimit::StopLooking);
+        return 1;
+    }
     lua_pushvalue(L, 1);
     lua_pushinteger(L, 1);
     lua_call(L, 2, 1);

@@ -99,6 +99,21 @@ bool expired(StateData& data) {
     return data.expired;
 }
 
+// Once the limit has passed, thread L1 meets its check at its next instruction rather than at its next count
+// event (which may be up to kScriptCheckInterval instructions away). Reads the clock.
+void checkAtNextInstruction(lua_State* L, lua_State* L1) {
+    StateData* data = stateData(L);
+    if (data && expired(*data) && lua_gethookcount(L1) != 1)
+        lua_sethook(L1, timeHook, LUA_MASKCOUNT, 1);
+}
+
+// After a caught error. An error can cost more than its instructions: Lua names a function that fails its
+// argument check through every table in package.loaded, so a loop of such failures in a few instructions
+// each would run many of those walks before the next count event.
+void afterCaughtError(lua_State* L) {
+    checkAtNextInstruction(L, L);
+}
+
 // The message handler given to the library's xpcall: upvalue 1 is the script's handler.
 int limitedHandler(lua_State* L) {
     StateData* data = stateData(L);
@@ -114,6 +129,7 @@ int limitedHandler(lua_State* L) {
 // The results of xpcall once the call has ended: true and the results, or false and the error value.
 int xpcallResults(lua_State* L, int status, lua_KContext) {
     if (status != LUA_OK && status != LUA_YIELD) {
+        afterCaughtError(L);
         lua_pushboolean(L, 0);
         lua_pushvalue(L, -2);
         return 2;
@@ -136,6 +152,26 @@ int limitedXpcall(lua_State* L) {
     lua_rotate(L, 3, 2);   // both below the function's arguments
     const int status = lua_pcallk(L, arguments - 2, LUA_MULTRET, 2, 2, xpcallResults);
     return xpcallResults(L, status, 2);
+}
+
+// The results of pcall once the call has ended (extra: the slot below the results).
+int pcallResults(lua_State* L, int status, lua_KContext extra) {
+    if (status != LUA_OK && status != LUA_YIELD) {
+        afterCaughtError(L);
+        lua_pushboolean(L, 0);
+        lua_pushvalue(L, -2);
+        return 2;
+    }
+    return lua_gettop(L) - static_cast<int>(extra);
+}
+
+// pcall(f, ...) as the library's, reading the clock after a caught error.
+int limitedPcall(lua_State* L) {
+    luaL_checkany(L, 1);
+    lua_pushboolean(L, 1); // the first result
+    lua_insert(L, 1);
+    const int status = lua_pcallk(L, lua_gettop(L) - 2, LUA_MULTRET, 0, 0, pcallResults);
+    return pcallResults(L, status, 0);
 }
 
 // Hooks that scripts set with debug.sethook are run by timeHook, so that setting or clearing one cannot
@@ -338,12 +374,11 @@ int limitedClose(lua_State* L) {
     return 2;
 }
 
-// Once the limit has passed, a coroutine meets its check at its first instruction rather than at its next
-// count event (which may be up to kScriptCheckInterval instructions away).
+// Once the limit has passed, a coroutine meets its check at its first instruction, and so does its resumer
+// after the resume (a loop that resumes coroutines that fail at once is caught like a loop of failed pcalls).
 void prepareResume(lua_State* L, lua_State* co) {
-    StateData* data = stateData(L);
-    if (data && expired(*data) && lua_gethookcount(co) != 1)
-        lua_sethook(co, timeHook, LUA_MASKCOUNT, 1);
+    checkAtNextInstruction(L, co);
+    checkAtNextInstruction(L, L);
 }
 
 // coroutine.resume(co, ...) as the library's, with prepareResume.
@@ -468,6 +503,11 @@ void installTimeLimit(lua_State* L) {
     if (lua_getglobal(L, "xpcall") == LUA_TFUNCTION) {
         lua_pushcfunction(L, limitedXpcall);
         lua_setglobal(L, "xpcall");
+    }
+    lua_pop(L, 1);
+    if (lua_getglobal(L, "pcall") == LUA_TFUNCTION) {
+        lua_pushcfunction(L, limitedPcall);
+        lua_setglobal(L, "pcall");
     }
     lua_pop(L, 1);
     lua_pushcfunction(L, hostSethook);

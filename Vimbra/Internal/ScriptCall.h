@@ -31,7 +31,10 @@ private:
 // - coroutine.close and coroutine.wrap leave the to-be-closed variables of a coroutine that the limit's
 //   error ended with its hooks off unclosed;
 // - coroutine.resume and coroutine.wrap resume a coroutine, once the limit has passed, with its check at its
-//   first instruction.
+//   first instruction, and the resumer's at its next;
+// - pcall and xpcall read the clock after a caught error and, once the limit has passed, put the caller's
+//   check at its next instruction: an error may cost far more than its instructions (Lua names a function
+//   that fails its argument check through every table in package.loaded).
 void installTimeLimit(lua_State* L);
 
 // Pushes the host's debug.sethook of a state made with installTimeLimit, for the host's debugger module.

@@ -712,6 +712,74 @@ TEST_F(TimeLimitTest, LibraryLoopsEndWithinTheLimit) {
     }
 }
 
+// The matcher counts the work of each of its loops (characters compared and copied), not only its calls:
+// each case does a lot of it in a few calls, and ends with the limit's error.
+TEST_F(TimeLimitTest, EveryMatcherLoopCountsItsWork) {
+    const char* cases[] = {
+        // a literal compared at every place: plain, without specials, in the matcher
+        "return S:find(LITERAL, 1, true)",
+        "return S:find(LITERAL)",
+        "return S:match(LITERAL)",
+        "for m in S:gmatch(LITERAL) do end",
+        "return S:gsub(LITERAL, '')",
+        // a long set read for every character, repeated at most or least, as a frontier or a class
+        "return S:match('^' .. SET .. '*b')",
+        "return S:match('^' .. SET .. '-b')",
+        "return ('b'):rep(1 << 16):find('%f' .. SET)",
+        "return S:find(SET .. 'b')",
+        // a back reference compared in full, a balance
+        "return S:match('^(a*)%1b')",
+        "return ('('):rep(1 << 16):find('%b()')",
+        // the replacement text
+        "return ('a'):rep(1 << 8):gsub('a', ('x'):rep(1 << 16))",
+    };
+    for (const char* script : cases) {
+        const std::string chunk = "local S, LITERAL, SET = ('a'):rep(1 << 16), ('a'):rep(1 << 10) .. 'b', "
+                                  "'[' .. ('x'):rep(1 << 12) .. 'a]'\n" +
+                                  std::string(script);
+        const ChunkResult result = runChunk(*vm, chunk);
+        EXPECT_EQ(result.error ? firstLine(*result.error) : "no error", kScriptTooLong) << script;
+    }
+}
+
+// A call can cost far more than the few instructions of a loop that makes it: an error (Lua names a C
+// function called from C that fails its argument check through every table in package.loaded), a long
+// copy or match. Such a loop meets the limit within a few turns, not at the next count event: caught errors
+// read the clock, and the library loops carry their work over from call to call.
+TEST_F(TimeLimitTest, LoopsOfCostlyCallsMeetTheLimitWithinAFewTurns) {
+    const char* loops[] = {
+        "pcall(string.rep)",
+        "xpcall(string.rep, function(m) return m end)",
+        "coroutine.resume(coroutine.create(string.rep))",
+        "pcall(coroutine.wrap(string.rep))",
+        "local copy = ('x'):rep(1 << 20)",
+        "local found = ('a'):rep(1 << 12):find(('a'):rep(8) .. 'b', 1, true)",
+    };
+    for (const char* loop : loops) {
+        const ChunkResult result =
+            runChunk(*vm, std::string("turns = 0 while true do turns = turns + 1 ") + loop + " end");
+        ASSERT_TRUE(result.error) << loop;
+        EXPECT_EQ(firstLine(*result.error), kScriptTooLong) << loop;
+        const ChunkResult turns = runChunk(*vm, "return turns");
+        ASSERT_FALSE(turns.error) << *turns.error;
+        EXPECT_LT(turns.values.at(0).as<std::int64_t>().value_or(-1), 1000) << loop;
+    }
+}
+
+// A traceback's search for names through package.loaded's tables reads the clock as it goes: a script's
+// debug.traceback ends with the limit's error, and the traceback of a failed call stops looking there and
+// keeps the call's own error.
+TEST_F(TimeLimitTest, TracebacksWatchTheLimit) {
+    const std::string big = "package.loaded.big = {string.byte(string.rep('x', 1 << 17), 1, -1)}\n";
+    const ChunkResult traced = runChunk(*vm, big + "return debug.traceback('m')");
+    ASSERT_TRUE(traced.error);
+    EXPECT_EQ(firstLine(*traced.error), kScriptTooLong);
+    const ChunkResult failed = runChunk(*vm, big + "error('boom')");
+    ASSERT_TRUE(failed.error);
+    EXPECT_TRUE(firstLine(*failed.error).ends_with(":2: boom")) << *failed.error;
+    EXPECT_NE(failed.error->find("\nstack traceback:\n"), std::string::npos) << *failed.error;
+}
+
 // What scripts ordinarily do with the library functions whose loops are limited gives Lua's results and
 // errors.
 TEST(LimitedLoopsTest, OrdinaryUsesGiveLuasResults) {

@@ -1,7 +1,8 @@
 // Hostile single-file plug-ins in the built program, each action bound to a key: one that runs itself
 // through the window, one that waits on a command for a minute, one that takes memory without end, one
-// that reaches the library function behind a wrapper for an endless finaliser and one that points the
-// debug library at C functions and host objects. After each the window
+// that reaches the library function behind a wrapper for an endless finaliser, one that points the
+// debug library at C functions and host objects, and ones whose matches and tracebacks would run long
+// inside library code. After each the window
 // answers a key bound to a harmless action, a second start hands its folder over, and the log names the
 // plug-in and the reason; a SIGTERM while the main thread waits on the command ends the program all the
 // same.
@@ -94,6 +95,28 @@ end }
 // The same at load: a crash there would end every start.
 constexpr const char* kDebugAtLoad = R"(debug.setupvalue(math.random, 1, {})
 math.random()
+)";
+
+// A literal of 2^20 characters looked for at every place of a text of 2^26: each action ends with the time
+// limit.
+constexpr const char* kPattern = R"(plugin { id = "pattern", name = "Pattern", apiVersion = "2.2" }
+local text, literal = ("a"):rep(1 << 26), ("a"):rep(1 << 20) .. "b"
+action { id = "plain", name = "Plain", apply = function() return text:find(literal, 1, true) end }
+action { id = "literal", name = "Literal", apply = function() return text:find(literal) end }
+action { id = "match", name = "Match", apply = function() return text:match(literal) end }
+)";
+
+// A million fields in package.loaded, where Lua looks for the names of functions (a walk through them takes
+// about half a second): a failure 30 calls deep, whose traceback looks for the names of its frames, and a
+// loop of caught failures of a C function called from C, each of which Lua names through those fields.
+constexpr const char* kNames = R"(plugin { id = "names", name = "Names", apiVersion = "2.2" }
+local big = {}
+for i = 1, 1e6 do big["field" .. i] = i end
+package.loaded.big = big
+local function deep(n) if n == 0 then error("deep failure") end return (deep(n - 1)) end
+action { id = "deep", name = "Deep", apply = function() deep(30) end }
+local iterate = ipairs({}) -- a C function in none of package.loaded's tables: each failure reads them all
+action { id = "loop", name = "Loop", apply = function() while true do pcall(iterate) end end }
 )";
 
 // The program over a temporary home holding "alpha.txt", with the probe bound to Ctrl+Alt+H,
@@ -288,6 +311,41 @@ TEST(PluginFreezeCheck, TheDebugLibraryReachesNoHostValue) {
         EXPECT_NE(running.log().find(reason, at), std::string::npos) << running.log();
     }
     saveScreenshot("plugin-debug-library.png");
+    EXPECT_TRUE(running.handsOverASecondStart());
+    EXPECT_TRUE(running.endsOnSigterm());
+}
+
+// Each action holds the window no longer than the time limit (or not at all), and its failure is logged
+// under the plug-in's id.
+TEST(PluginFreezeCheck, LongMatchesAndNameSearchesEndAndTheWindowAnswers) {
+    PluginProgram running({{"pattern.lua", kPattern}, {"names.lua", kNames}},
+                          "    \"Ctrl+Alt+P\": \"pattern.plain\"\n    \"Ctrl+Alt+L\": \"pattern.literal\"\n"
+                          "    \"Ctrl+Alt+M\": \"pattern.match\"\n    \"Ctrl+Alt+D\": \"names.deep\"\n"
+                          "    \"Ctrl+Alt+O\": \"names.loop\"\n");
+    ASSERT_TRUE(running.start()) << running.log();
+    ASSERT_TRUE(running.answersTheProbe(10000)) << running.log();
+    const struct {
+        const char* key;
+        const char* id;
+        const char* reason;
+    } cases[] = {
+        {"ctrl+alt+p", "pattern.pattern.plain", "script ran for too long (10 s)"},
+        {"ctrl+alt+l", "pattern.pattern.literal", "script ran for too long (10 s)"},
+        {"ctrl+alt+m", "pattern.pattern.match", "script ran for too long (10 s)"},
+        {"ctrl+alt+d", "names.names.deep", "deep failure"},
+        {"ctrl+alt+o", "names.names.loop", "script ran for too long (10 s)"},
+    };
+    for (const auto& action : cases) {
+        SCOPED_TRACE(action.id);
+        ASSERT_TRUE(running.sendKey(action.key));
+        EXPECT_TRUE(running.answersTheProbe(20000)) << running.log();
+        ASSERT_EQ(running.program.state(), QProcess::Running) << running.log();
+        const std::string failed = std::string("[Action ") + action.id + "] 'apply()' failed: ";
+        const std::size_t at = running.log().find(failed);
+        ASSERT_NE(at, std::string::npos) << running.log();
+        EXPECT_NE(running.log().find(action.reason, at), std::string::npos) << running.log();
+    }
+    saveScreenshot("plugin-long-matches-and-name-searches.png");
     EXPECT_TRUE(running.handsOverASecondStart());
     EXPECT_TRUE(running.endsOnSigterm());
 }
