@@ -129,7 +129,8 @@ int remove(lua_State* L) {
     const lua_Integer size = lengthOf(L, 1, kRead | kWrite);
     lua_Integer pos = luaL_optinteger(L, 2, size);
     if (pos != size)
-        luaL_argcheck(L, static_cast<lua_Unsigned>(pos) - 1u <= static_cast<lua_Unsigned>(size), 2,
+        // The library names argument 1 here.
+        luaL_argcheck(L, static_cast<lua_Unsigned>(pos) - 1u <= static_cast<lua_Unsigned>(size), 1,
                       "position out of bounds");
     lua_geti(L, 1, pos);
     LoopSteps steps(L);
@@ -177,7 +178,8 @@ int move(lua_State* L) {
 void addField(lua_State* L, luaL_Buffer& b, lua_Integer i) {
     lua_geti(L, 1, i);
     if (!lua_isstring(L, -1))
-        luaL_error(L, "invalid value (at index %I) in table for 'concat'", static_cast<LUAI_UACINT>(i));
+        luaL_error(L, "invalid value (%s) at index %I in table for 'concat'", luaL_typename(L, -1),
+                   static_cast<LUAI_UACINT>(i));
     luaL_addvalue(&b);
 }
 

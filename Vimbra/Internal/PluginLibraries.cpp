@@ -109,15 +109,27 @@ int callLibraryFunction(lua_State* L, const void* key) {
     return lua_gettop(L);
 }
 
-// setmetatable(table, metatable) through the library's.
+// The library's check of a metatable argument, made here: the library's own function, called from C, would
+// name neither the function nor the script's line in its errors.
+void checkMetatableArgument(lua_State* L) {
+    const int type = lua_type(L, 2);
+    luaL_argexpected(L, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table");
+}
+
+// setmetatable(table, metatable) through the library's, after the library's checks.
 int limitedSetmetatable(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    checkMetatableArgument(L);
+    if (luaL_getmetafield(L, 1, "__metatable") != LUA_TNIL)
+        return luaL_error(L, "cannot change a protected metatable");
     if (lua_type(L, 2) == LUA_TTABLE && !resolveStandIn(L, 2))
         refuseFinaliser(L, 2);
     return callLibraryFunction(L, &kSetmetatableKey);
 }
 
-// debug.setmetatable(value, metatable) through the library's.
+// debug.setmetatable(value, metatable) through the library's, after the library's check.
 int limitedDebugSetmetatable(lua_State* L) {
+    checkMetatableArgument(L);
     if (lua_type(L, 2) == LUA_TTABLE && !resolveStandIn(L, 2)) {
         if (lua_type(L, 1) == LUA_TUSERDATA)
             return luaL_error(L, "%s", kUserdataMetatableRefused);
