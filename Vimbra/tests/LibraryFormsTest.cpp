@@ -1,12 +1,13 @@
 // The library functions that plug-in states replace by forms of their own (bounded loops, text-only loaders,
 // the time limit's coroutine and xpcall, the narrowed metatable functions) against the functions of the
-// linked Lua library, run side by side in a plain state: the same errors, word for word. (The pattern
-// functions have a test of their own.)
+// linked Lua library, run side by side in a plain state: the same errors, word for word, and for table.sort
+// the same comparisons in the same order. (The pattern functions have a test of their own.)
 #include "Vimbra/tests/LuaTestSupport.h"
 
 #include <lua.hpp>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace vimbra::test {
 namespace {
@@ -100,6 +101,8 @@ TEST_F(LibraryFormsTest, ErrorsAreTheLibrarys) {
         "table.sort({1, 'x', 2})",
         "table.sort({{}, {}})",
         "table.sort({3, 2, 1}, function() error('in order') end)",
+        "table.sort({5, 4, 3, 2, 1, 6, 7, 8, 9, 10, 11, 12}, function() return true end)",
+        "local t = {} for i = 1, 200 do t[i] = i % 7 end table.sort(t, function(a, b) return a <= b end)",
         "table.sort(setmetatable({}, {__len = function() return 1 << 31 end}))",
         "table.sort(setmetatable({}, {__len = function() return 2.5 end}))",
         // the pattern functions' arguments
@@ -157,6 +160,53 @@ TEST_F(LibraryFormsTest, ErrorsAreTheLibrarys) {
     };
     for (const char* code : cases)
         EXPECT_EQ(chunkOutcome(ours, code), chunkOutcome(library.get(), code)) << code;
+}
+
+// The same list sorted by each: the order function sees the same pairs in the same order, and the lists end
+// the same (an order function that is not one gives the same arrangement or the same error).
+TEST_F(LibraryFormsTest, SortComparesAsTheLibrarysSortDoes) {
+    const std::string sortAndLog = R"lua(
+        local n, seed, order = ...
+        local list, x = {}, seed
+        for i = 1, n do
+            x = (x * 1103515245 + 12345) % 2147483648
+            list[i] = x % (n // 3 + 1)
+        end
+        local seen = {}
+        local orders = {
+            less = function(a, b) return a < b end,
+            greater = function(a, b) return a > b end,
+            inconsistent = function(a, b) return (a * 7 + b * 3) % 5 < 2 end,
+        }
+        local before = orders[order]
+        local ok, message = pcall(table.sort, list, function(a, b)
+            seen[#seen + 1] = a .. ':' .. b
+            return before(a, b)
+        end)
+        return tostring(message), #seen, table.concat(seen, ' '), table.concat(list, ' ')
+    )lua";
+    for (const int n : {2, 3, 4, 10, 99, 100, 129, 1000})
+        for (const char* order : {"less", "greater", "inconsistent"}) {
+            const std::string code = "return (function(...) " + sortAndLog + " end)(" + std::to_string(n) +
+                                     ", " + std::to_string(n * 31 + 7) + ", '" + order + "')";
+            EXPECT_EQ(chunkOutcome(ours, code), chunkOutcome(library.get(), code)) << n << " " << order;
+        }
+
+    // Lists ordered already, reversed and of equal values, with "<" through __lt, read and written through
+    // metamethods. (Both sorts take clock-seeded pivots once a partition comes out lopsided in a range of
+    // more than 128 values, as a long reversed list makes them: the reversed list is shorter.)
+    const std::pair<const char*, int> fills[] = {{"i", 1000}, {"100 - i", 100}, {"7", 1000}};
+    for (const auto& [fill, n] : fills) {
+        const std::string code =
+            "local t, count = {}, 0 for i = 1, " + std::to_string(n) + " do t[i] = " + fill +
+            " end "
+            "local wrapped = setmetatable({}, {__index = t, __newindex = t, "
+            "__len = function() return #t end}) "
+            "local meta = {__lt = function(a, b) count = count + 1 return a[1] < b[1] end} "
+            "for i = 1, #t do t[i] = setmetatable({t[i]}, meta) end "
+            "table.sort(wrapped) return count";
+        EXPECT_EQ(chunkOutcome(ours, code), chunkOutcome(library.get(), code)) << fill;
+    }
 }
 
 } // namespace
