@@ -16,8 +16,13 @@
 #include "TovraApi/Configuration/ConfigurationKeyProvider.h"
 #include "TovraApi/Configuration/NodraFile.h"
 #include "TovraApi/UI/ActionProvider.h"
+#include "TovraApi/UI/ContextMenuItem.h"
+#include "TovraApi/UI/ContextMenuItemProvider.h"
 #include "TovraApi/UI/ListModelHandler.h"
+#include "TovraApi/UI/OpenWithHandler.h"
 #include "TovraApi/UI/OpenWithHandlerContributor.h"
+#include "TovraApi/UI/OpenWithHandlerPriority.h"
+#include "TovraApi/UI/StatusText.h"
 #include "TovraApi/UI/WeakActionContext.h"
 #include "TovraApi/tests/ActionTestSupport.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
@@ -31,6 +36,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -1094,6 +1100,103 @@ TEST(LuaOpenWithHandlers, ApplyRunsWithTheFilesAndMaySuspend) {
               std::vector<std::string>{"[OpenWithHandlerContributor demo] 'apply()' failed: no"});
     f.plugin.reset();
     f.handlers[0]->apply(f.infos, window.context().toWeak());
+}
+
+// --- The guide's example plug-ins --------------------------------------------------------------------
+
+// The Lua blocks of docs/plugins.md that are whole plug-in files, by the file name of their first line
+// ("-- Plugins/<file>").
+std::map<std::string, std::string> guidePluginFiles() {
+    const std::string guide = test::readFile(TOVRA_SOURCE_ROOT "/docs/plugins.md");
+    const std::string opening = "```lua\n-- Plugins/";
+    std::map<std::string, std::string> files;
+    for (auto start = guide.find(opening); start != std::string::npos; start = guide.find(opening, start)) {
+        start += 7; // the file's text starts with its comment line
+        const auto end = guide.find("```", start);
+        const auto nameStart = start + 11;
+        const auto name = guide.substr(nameStart, guide.find('\n', nameStart) - nameStart);
+        files[name] = guide.substr(start, end - start);
+        start = end;
+    }
+    return files;
+}
+
+// Each example plug-in of the guide, loaded from a plug-ins folder as the application loads it, registers
+// its components, and each component does what the guide says when the application calls it.
+TEST(LuaPluginsGuide, ExamplePluginsLoadAndTheirComponentsRun) {
+    const auto files = guidePluginFiles();
+    ASSERT_EQ(files.size(), 3u);
+    TempFolder folder;
+    for (const auto& [name, text] : files)
+        folder.write(name, text);
+    const auto loaded = loadFolder(folder.path());
+    ASSERT_EQ(loaded.ids(), (std::vector<std::string>{"copynames", "openineditor", "selectioncount"}));
+    EXPECT_TRUE(loaded.alerts.empty());
+    const auto plugin = [&](const std::string& id) {
+        return *std::ranges::find_if(loaded.plugins, [&](const auto& p) { return p->id() == id; });
+    };
+    test::TwoPaneWindow window;
+    const auto& view = *window.left->paneView;
+    platform::ScopedLogCapture capture;
+
+    // The list handler: the selection's size in the status line, removed without a selection.
+    const auto handlers = componentsOf<ListModelHandler>(*plugin("selectioncount"));
+    ASSERT_EQ(handlers.size(), 1u);
+    window.left->list->selected = {1, 2};
+    handlers[0]->stateUpdated(window.context());
+    ASSERT_EQ(view.statusTexts.size(), 1u);
+    EXPECT_EQ(view.statusTexts[0]->text(), "2 selected");
+    EXPECT_EQ(view.statusTexts[0]->position(), StatusText::Position::ending);
+    window.left->list->selected.clear();
+    handlers[0]->modelRefreshed(window.context());
+    handlers[0]->locationChanged(window.context());
+    EXPECT_EQ(view.removedIds, (std::vector<std::string>{"selectioncount.count", "selectioncount.count"}));
+
+    // The menu items: the plug-in's action in the files' menu, and in the folder's while something is
+    // selected. The loaded provider runs; its items are read against a repository holding the action.
+    const auto copyNames = plugin("copynames");
+    ASSERT_EQ(componentsOf<ActionProvider>(*copyNames).size(), 1u);
+    const auto menuProviders = componentsOf<ContextMenuItemProvider>(*copyNames);
+    ASSERT_EQ(menuProviders.size(), 1u);
+    menuProviders[0]->itemsForFiles(window.context());
+    menuProviders[0]->itemsForFolder(window.context());
+    TestPlugin state;
+    ASSERT_EQ(state.run(files.at("copy-names.lua")), std::nullopt);
+    const auto built = state.build();
+    const auto actions = std::make_shared<test::ActionsByIdRepository>();
+    actions->byId["copynames.copy"] = componentsOf<ActionProvider>(*built).at(0)->actions().at(0);
+    LuaContextMenuItemProvider provider(state.builder->contextMenuItemProviders.at(0), built, actions);
+    const auto forFiles = provider.itemsForFiles(window.context());
+    ASSERT_EQ(forFiles.size(), 1u);
+    EXPECT_EQ(forFiles[0].title, "Copy Names");
+    EXPECT_EQ(forFiles[0].category, ContextMenuItem::Category::util);
+    EXPECT_TRUE(provider.itemsForFolder(window.context()).empty());
+    window.left->list->selected = {1};
+    const auto forFolder = provider.itemsForFolder(window.context());
+    ASSERT_EQ(forFolder.size(), 1u);
+    EXPECT_EQ(forFolder[0].category, ContextMenuItem::Category::misc);
+
+    // The open-with handler: high, and its apply opens the files' paths with the editor (the opening itself
+    // recorded, not done).
+    const auto openInEditor = plugin("openineditor");
+    const auto contributors = componentsOf<OpenWithHandlerContributor>(*openInEditor);
+    ASSERT_EQ(contributors.size(), 1u);
+    const auto fileSystem = test::TestFileSystem::make();
+    const std::vector<FileInfo> infos{FileInfo(File(fileSystem, Path::get("/a.txt"), nullptr)),
+                                      FileInfo(File(fileSystem, Path::get("/b.txt"), nullptr))};
+    const auto contributed = contributors[0]->handlers(infos, window.context());
+    ASSERT_EQ(contributed.size(), 1u);
+    EXPECT_EQ(contributed[0]->name(), "Text Editor");
+    EXPECT_EQ(contributed[0]->priority(), OpenWithHandlerPriority::high);
+    auto& vm = openInEditor->vm();
+    ASSERT_TRUE(std::holds_alternative<ostrel::LoadSuccess>(vm.loadString(
+        "tovrax.openFiles = function(paths, id) opened = table.concat(paths, ',') .. ' ' .. id end",
+        "=stub")));
+    ASSERT_TRUE(std::holds_alternative<ostrel::CollectedSuccess>(vm.safeCallCollect(0, 0)));
+    contributed[0]->apply(infos, window.context().toWeak());
+    EXPECT_EQ(vm.getGlobal("opened").as<std::string>(), "/a.txt,/b.txt org.gnome.TextEditor.desktop");
+
+    EXPECT_EQ(capture.sink().texts(), std::vector<std::string>{});
 }
 
 TEST_F(HostilePlugins, EndlessHandlersAndHugeListsAreBounded) {

@@ -12,7 +12,8 @@
 namespace tovra {
 namespace {
 
-// Every Lua block of the plug-in authors' guide, in order.
+// Every Lua block of the plug-in authors' guide, in order, but the whole plug-in files (a first line
+// "-- Plugins/<file>"), which the plug-in loader's tests load.
 std::string examplesFromGuide() {
     const std::filesystem::path guide = TOVRA_PLUGINS_DOC_PATH;
     std::ifstream file(guide);
@@ -23,7 +24,8 @@ std::string examplesFromGuide() {
     for (auto start = all.find("```lua\n"); start != std::string::npos; start = all.find("```lua\n", start)) {
         start += 7;
         const auto end = all.find("```", start);
-        examples += all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (all.compare(start, 11, "-- Plugins/") != 0)
+            examples += all.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (end == std::string::npos)
             break;
         start = end + 3;

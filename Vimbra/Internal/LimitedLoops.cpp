@@ -2,8 +2,11 @@
 
 #include "Vimbra/Internal/ScriptCall.h"
 
+#include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <lua.hpp>
 
 namespace vimbra::Internal {
@@ -133,7 +136,8 @@ int remove(lua_State* L) {
     const lua_Integer size = lengthOf(L, 1, kRead | kWrite);
     lua_Integer pos = luaL_optinteger(L, 2, size);
     if (pos != size)
-        luaL_argcheck(L, static_cast<lua_Unsigned>(pos) - 1u <= static_cast<lua_Unsigned>(size), 2,
+        // The library names argument 1 here.
+        luaL_argcheck(L, static_cast<lua_Unsigned>(pos) - 1u <= static_cast<lua_Unsigned>(size), 1,
                       "position out of bounds");
     lua_geti(L, 1, pos);
     LoopSteps steps(L);
@@ -181,7 +185,8 @@ int move(lua_State* L) {
 void addField(lua_State* L, luaL_Buffer& b, lua_Integer i) {
     lua_geti(L, 1, i);
     if (!lua_isstring(L, -1))
-        luaL_error(L, "invalid value (at index %I) in table for 'concat'", static_cast<LUAI_UACINT>(i));
+        luaL_error(L, "invalid value (%s) at index %I in table for 'concat'", luaL_typename(L, -1),
+                   static_cast<LUAI_UACINT>(i));
     luaL_addvalue(&b);
 }
 
@@ -238,32 +243,113 @@ bool sortsBefore(lua_State* L, int a, int b, LoopSteps& steps) {
     return before;
 }
 
-// Lets the element at root sink in the heap list[1 … end] (the heap's order: no parent sorts before a child).
-void siftDown(lua_State* L, lua_Integer root, lua_Integer end, LoopSteps& steps) {
-    lua_geti(L, 1, root); // the sinking value
-    while (2 * root <= end) {
-        lua_Integer child = 2 * root;
-        lua_geti(L, 1, child);
-        if (child + 1 <= end) {
-            lua_geti(L, 1, child + 1);
-            if (sortsBefore(L, -2, -1, steps)) {
-                lua_remove(L, -2);
-                ++child;
-            } else {
-                lua_pop(L, 1);
-            }
-        }
-        if (!sortsBefore(L, -2, -1, steps)) {
-            lua_pop(L, 1);
-            break;
-        }
-        lua_seti(L, 1, root);
-        root = child;
-    }
-    lua_seti(L, 1, root);
+// Indices into the list: the length is below INT_MAX.
+using Index = unsigned int;
+
+// Stores the value on top of the stack at i and the one below it at j.
+void storeTwo(lua_State* L, Index i, Index j) {
+    lua_seti(L, 1, i);
+    lua_seti(L, 1, j);
 }
 
-// table.sort(list [, comp]): a heap sort through the list's metamethods, as the library reads and writes.
+// Partitions list[lo … up] around the pivot P on top of the stack, where list[lo] <= P == list[up - 1] <=
+// list[up]. Returns i with list[lo … i - 1] <= list[i] == P <= list[i + 1 … up]; pops P.
+Index partition(lua_State* L, Index lo, Index up, LoopSteps& steps) {
+    Index i = lo;
+    Index j = up - 1;
+    for (;;) {
+        // Up from lo while the value sorts before P; list[up - 1] is P, so passing it means the order
+        // function contradicts itself.
+        while (lua_geti(L, 1, ++i), sortsBefore(L, -1, -2, steps)) {
+            if (i == up - 1)
+                luaL_error(L, "invalid order function for sorting");
+            lua_pop(L, 1);
+        }
+        // Down from up - 1 while P sorts before the value; below i it contradicts itself.
+        while (lua_geti(L, 1, --j), sortsBefore(L, -3, -1, steps)) {
+            if (j < i)
+                luaL_error(L, "invalid order function for sorting");
+            lua_pop(L, 1);
+        }
+        if (j < i) {
+            // Stack: P, list[i], list[j]: P goes to i, list[i] to up - 1.
+            lua_pop(L, 1);
+            storeTwo(L, up - 1, i);
+            return i;
+        }
+        storeTwo(L, i, j);
+    }
+}
+
+// A pivot index in the middle half of [lo, up], chosen by seed.
+Index randomPivot(Index lo, Index up, unsigned int seed) {
+    const Index quarter = (up - lo) / 4;
+    return seed % (quarter * 2) + (lo + quarter);
+}
+
+// A seed from the clocks, for the pivots of a range whose partitions came out lopsided.
+unsigned int pivotSeed() {
+    const auto ticks =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto seconds = static_cast<std::uint64_t>(std::time(nullptr));
+    const std::uint64_t mixed = ticks ^ (seconds * 0x9E3779B97F4A7C15ull);
+    return static_cast<unsigned int>(mixed ^ (mixed >> 32));
+}
+
+// Ranges shorter than this take the middle element as their pivot's candidate even once seeded.
+constexpr Index kRandomPivotMinimum = 100;
+
+// Quicksort of list[lo … up] as the library's: the median of the first, middle and last values as pivot,
+// recursion into the smaller part and a loop over the larger, and seeded pivots once a partition leaves
+// one part more than 128 times the other.
+void quicksort(lua_State* L, Index lo, Index up, unsigned int seed, LoopSteps& steps) {
+    while (lo < up) {
+        lua_geti(L, 1, lo);
+        lua_geti(L, 1, up);
+        if (sortsBefore(L, -1, -2, steps))
+            storeTwo(L, lo, up);
+        else
+            lua_pop(L, 2);
+        if (up - lo == 1)
+            return;
+        Index p = up - lo < kRandomPivotMinimum || seed == 0 ? (lo + up) / 2 : randomPivot(lo, up, seed);
+        lua_geti(L, 1, p);
+        lua_geti(L, 1, lo);
+        if (sortsBefore(L, -2, -1, steps)) {
+            storeTwo(L, p, lo);
+        } else {
+            lua_pop(L, 1);
+            lua_geti(L, 1, up);
+            if (sortsBefore(L, -1, -2, steps))
+                storeTwo(L, p, up);
+            else
+                lua_pop(L, 2);
+        }
+        if (up - lo == 2)
+            return;
+        // The median P moves to up - 1, the value there to p; a copy of P stays on the stack.
+        lua_geti(L, 1, p);
+        lua_pushvalue(L, -1);
+        lua_geti(L, 1, up - 1);
+        storeTwo(L, p, up - 1);
+        p = partition(L, lo, up, steps);
+        Index smaller = 0;
+        if (p - lo < up - p) {
+            quicksort(L, lo, p - 1, seed, steps);
+            smaller = p - lo;
+            lo = p + 1;
+        } else {
+            quicksort(L, p + 1, up, seed, steps);
+            smaller = up - p;
+            up = p - 1;
+        }
+        if ((up - lo) / 128 > smaller)
+            seed = pivotSeed();
+    }
+}
+
+// table.sort(list [, comp]): the library's quicksort through the list's metamethods, checking the clock as
+// it compares.
 int sort(lua_State* L) {
     const lua_Integer n = lengthOf(L, 1, kRead | kWrite);
     if (n <= 1)
@@ -272,17 +358,9 @@ int sort(lua_State* L) {
     if (!lua_isnoneornil(L, 2))
         luaL_checktype(L, 2, LUA_TFUNCTION);
     lua_settop(L, 2);
-    luaL_checkstack(L, 6, nullptr);
+    luaL_checkstack(L, 8, nullptr);
     LoopSteps steps(L);
-    for (lua_Integer start = n / 2; start >= 1; --start)
-        siftDown(L, start, n, steps);
-    for (lua_Integer end = n; end > 1; --end) {
-        lua_geti(L, 1, 1);
-        lua_geti(L, 1, end);
-        lua_seti(L, 1, 1);
-        lua_seti(L, 1, end);
-        siftDown(L, 1, end - 1, steps);
-    }
+    quicksort(L, 1, static_cast<Index>(n), 0, steps);
     return 0;
 }
 

@@ -349,7 +349,7 @@ int pluginSethook(lua_State* L) {
 // here rather than through the library's own, which would be on the stack while __close runs.
 int limitedClose(lua_State* L) {
     lua_State* co = lua_tothread(L, 1);
-    luaL_argexpected(L, co, 1, "coroutine");
+    luaL_argexpected(L, co, 1, "thread");
     if (diedWithHooksOff(L, co)) {
         lua_pushboolean(L, 0);
         lua_pushstring(L, kScriptTooLong);
@@ -384,7 +384,7 @@ void prepareResume(lua_State* L, lua_State* co) {
 // coroutine.resume(co, ...) as the library's, with prepareResume.
 int limitedResume(lua_State* L) {
     lua_State* co = lua_tothread(L, 1);
-    luaL_argexpected(L, co, 1, "coroutine");
+    luaL_argexpected(L, co, 1, "thread");
     const int arguments = lua_gettop(L) - 1;
     if (!lua_checkstack(co, arguments)) {
         lua_pushboolean(L, 0);
@@ -406,8 +406,10 @@ int limitedResume(lua_State* L) {
         lua_xmove(co, L, results);
         return results + 1;
     }
-    lua_pushboolean(L, 0);
+    // The error is on co's stack, which is L's own when a coroutine resumes itself.
     lua_xmove(co, L, 1);
+    lua_pushboolean(L, 0);
+    lua_insert(L, -2);
     return 2;
 }
 

@@ -9,7 +9,7 @@ namespace vimbra::Internal {
 
 namespace {
 
-// The library's own forms, with the chunk mode fixed to text. They keep nothing in upvalues: a script must
+// The library's own forms, loading text chunks only. They keep nothing in upvalues: a script must
 // not find a loader that accepts binary chunks.
 
 constexpr const char* kTextOnly = "t";
@@ -33,6 +33,27 @@ const char* readPiece(lua_State* L, void*, size_t* size) {
     return lua_tolstring(L, kReaderSlot, size);
 }
 
+// The mode given to the library for the script's mode: text where the script allows it, else none, so
+// that every chunk is refused.
+const char* allowedMode(const char* scriptMode) {
+    return std::strchr(scriptMode, 't') ? kTextOnly : "";
+}
+
+// After a load with allowedMode(scriptMode): the library's refusal of the chunk named with the script's
+// mode, as the library words it for a text chunk; a binary chunk is refused as in text mode.
+void nameScriptMode(lua_State* L, int status, const char* scriptMode) {
+    if (status != LUA_ERRSYNTAX || std::strchr(scriptMode, 't'))
+        return;
+    const char* message = lua_tostring(L, -1);
+    const bool text = message && std::strcmp(message, "attempt to load a text chunk (mode is '')") == 0;
+    const bool binary = message && std::strcmp(message, "attempt to load a binary chunk (mode is '')") == 0;
+    if (!text && !binary)
+        return;
+    lua_pop(L, 1);
+    lua_pushfstring(L, "attempt to load a %s chunk (mode is '%s')", text ? "text" : "binary",
+                    text ? scriptMode : kTextOnly);
+}
+
 int loaded(lua_State* L, int status, int environment) {
     if (status == LUA_OK) {
         if (environment != 0) {
@@ -47,31 +68,34 @@ int loaded(lua_State* L, int status, int environment) {
     return 2;
 }
 
-// load(chunk [, chunkname [, mode [, env]]]): the mode is always text.
+// load(chunk [, chunkname [, mode [, env]]]): text chunks only.
 int load(lua_State* L) {
     size_t length = 0;
     const char* text = lua_tolstring(L, 1, &length);
-    luaL_optstring(L, 3, kTextOnly);
+    const char* mode = luaL_optstring(L, 3, "bt");
     const int environment = lua_isnone(L, 4) ? 0 : 4;
     int status = LUA_OK;
     if (text) {
         const char* chunkName = luaL_optstring(L, 2, text);
-        status = luaL_loadbufferx(L, text, length, chunkName, kTextOnly);
+        status = luaL_loadbufferx(L, text, length, chunkName, allowedMode(mode));
     } else {
         const char* chunkName = luaL_optstring(L, 2, "=(load)");
         luaL_checktype(L, 1, LUA_TFUNCTION);
         lua_settop(L, kReaderSlot);
-        status = lua_load(L, readPiece, nullptr, chunkName, kTextOnly);
+        status = lua_load(L, readPiece, nullptr, chunkName, allowedMode(mode));
     }
+    nameScriptMode(L, status, mode);
     return loaded(L, status, environment);
 }
 
-// loadfile([filename [, mode [, env]]]).
+// loadfile([filename [, mode [, env]]]): text chunks only.
 int loadFile(lua_State* L) {
     const char* file = luaL_optstring(L, 1, nullptr);
-    luaL_optstring(L, 2, kTextOnly);
+    const char* mode = luaL_optstring(L, 2, "bt");
     const int environment = lua_isnone(L, 3) ? 0 : 3;
-    return loaded(L, luaL_loadfilex(L, file, kTextOnly), environment);
+    const int status = luaL_loadfilex(L, file, allowedMode(mode));
+    nameScriptMode(L, status, mode);
+    return loaded(L, status, environment);
 }
 
 int doFileResults(lua_State* L, int, lua_KContext) {

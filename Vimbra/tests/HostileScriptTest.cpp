@@ -281,7 +281,9 @@ const HostileCase kCases[] = {
         os.remove(name .. '.lua') os.remove(name)
         error((message:gsub('\n', ' '))))",
      "attempt to load a binary chunk"},
-    {"LoadOfText", Run::Chunk, "return load('return 1')(), load('return 2', 'x', 'b')()", "ok Int64 Int64"},
+    {"LoadOfText", Run::Chunk,
+     "assert(load('return 1')() == 1) local f, message = load('return 2', 'x', 'b') error(message, 0)",
+     "error: attempt to load a text chunk (mode is 'b')"},
 
     // Values that do not fit.
     {"TextRangeAtTheExtremes", Run::Chunk, "return p:range({from = math.mininteger, to = math.maxinteger})",
@@ -795,7 +797,7 @@ TEST(LimitedLoopsTest, OrdinaryUsesGiveLuasResults) {
         assert(string.rep('', 5, '-') == '----' and string.rep('x', 1, '-') == 'x')
         assert(table.concat({1, 2, 'x'}, ', ') == '1, 2, x' and table.concat({}) == '')
         assert(table.concat({1, 2, 3}, '', 2, 3) == '23' and table.concat({1, 2, 3}, '', 3, 2) == '')
-        fails("invalid value (at index 2) in table for 'concat'", table.concat, {1, {}, 3})
+        fails("invalid value (table) at index 2 in table for 'concat'", table.concat, {1, {}, 3})
         local many = {}
         for i = 1, 200 do many[i] = i end
         assert(select('#', table.unpack(many)) == 200 and select(200, table.unpack(many)) == 200)

@@ -1,0 +1,213 @@
+// The library functions that plug-in states replace by forms of their own (bounded loops, text-only loaders,
+// the time limit's coroutine and xpcall, the narrowed metatable functions) against the functions of the
+// linked Lua library, run side by side in a plain state: the same errors, word for word, and for table.sort
+// the same comparisons in the same order. (The pattern functions have a test of their own.)
+#include "Vimbra/tests/LuaTestSupport.h"
+
+#include <lua.hpp>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace vimbra::test {
+namespace {
+
+// Every result of the chunk as text, "|"-separated, or "error: " and the message.
+std::string chunkOutcome(lua_State* L, const std::string& code) {
+    const int top = lua_gettop(L);
+    if (luaL_loadstring(L, code.c_str()) != LUA_OK || lua_pcall(L, 0, LUA_MULTRET, 0) != LUA_OK) {
+        std::string text = "error: " + std::string(luaL_tolstring(L, -1, nullptr));
+        lua_settop(L, top);
+        return text;
+    }
+    std::string text;
+    for (int i = top + 1; i <= lua_gettop(L); ++i) {
+        text += std::string(lua_typename(L, lua_type(L, i))) + ":" + luaL_tolstring(L, i, nullptr) + "|";
+        lua_pop(L, 1);
+    }
+    lua_settop(L, top);
+    return text;
+}
+
+class LibraryFormsTest : public ::testing::Test {
+protected:
+    LibraryFormsTest() : library(luaL_newstate(), lua_close), vm(makeLuaVirtualMachine(true)) {
+        luaL_openlibs(library.get());
+        ours = stateOf(*vm);
+    }
+
+    std::unique_ptr<lua_State, void (*)(lua_State*)> library;
+    std::shared_ptr<LuaVirtualMachine> vm;
+    lua_State* ours = nullptr;
+};
+
+TEST_F(LibraryFormsTest, ErrorsAreTheLibrarys) {
+    const char* cases[] = {
+        // string.rep
+        "string.rep()",
+        "string.rep('x')",
+        "string.rep('x', 'y')",
+        "string.rep('x', 1.5)",
+        "string.rep('x', 2, {})",
+        "('x'):rep({})",
+        "string.rep('x', math.maxinteger)",
+        "string.rep('x', 1 << 40, 'y')",
+        // table.concat
+        "table.concat()",
+        "table.concat(1)",
+        "table.concat({}, {})",
+        "table.concat({1, {}, 3})",
+        "table.concat({1, 2, true})",
+        "table.concat({1, 2}, ', ', 1, 3)",
+        "table.concat({}, '', 'x')",
+        "table.concat({}, '', 1, 'y')",
+        "table.concat(setmetatable({}, {__len = function() return 'x' end}))",
+        "table.concat(setmetatable({}, {__index = function() error('read') end}), '', 1, 1)",
+        // table.unpack
+        "table.unpack()",
+        "table.unpack(1)",
+        "table.unpack({}, 'x')",
+        "table.unpack({}, 1, 'y')",
+        "table.unpack({}, 1, 1e8)",
+        "table.unpack({}, math.mininteger, math.maxinteger)",
+        // table.move
+        "table.move()",
+        "table.move({}, 1)",
+        "table.move({}, 1, 2)",
+        "table.move({}, 1.5, 2, 1)",
+        "table.move(1, 1, 2, 1)",
+        "table.move({}, 1, 2, 1, 5)",
+        "table.move({}, -1, math.maxinteger, 1)",
+        "table.move({}, 1, 2, math.maxinteger)",
+        // table.insert
+        "table.insert()",
+        "table.insert(1, 2)",
+        "table.insert({})",
+        "table.insert({}, 1, 2, 3)",
+        "table.insert({}, 'x', 1)",
+        "table.insert({1, 2, 3}, 10, 1)",
+        "table.insert({1, 2, 3}, 0, 1)",
+        // table.remove
+        "table.remove()",
+        "table.remove(1)",
+        "table.remove({}, 'x')",
+        "table.remove({1, 2, 3}, 10)",
+        "table.remove({1, 2, 3}, -1)",
+        "table.remove({}, 2)",
+        // table.sort
+        "table.sort()",
+        "table.sort(1)",
+        "table.sort({2, 1}, 42)",
+        "table.sort({1, 'x', 2})",
+        "table.sort({{}, {}})",
+        "table.sort({3, 2, 1}, function() error('in order') end)",
+        "table.sort({5, 4, 3, 2, 1, 6, 7, 8, 9, 10, 11, 12}, function() return true end)",
+        "local t = {} for i = 1, 200 do t[i] = i % 7 end table.sort(t, function(a, b) return a <= b end)",
+        "table.sort(setmetatable({}, {__len = function() return 1 << 31 end}))",
+        "table.sort(setmetatable({}, {__len = function() return 2.5 end}))",
+        // the pattern functions' arguments
+        "string.gmatch('x')",
+        "for _ in string.gmatch('x', '(') do end",
+        "string.gsub('x', 'x', 'y', 'z')",
+        "string.match('x', 'x', {})",
+        // load, loadfile, dofile
+        "load()",
+        "load(1)",
+        "return load('return +', 'chunk')",
+        "return load('\\27Lua', 'chunk', 't')",
+        "return load('x = 1', 'chunk', 'b')",
+        "return load(function() return true end)",
+        "return load('x = 1', 'chunk', '')",
+        "return loadfile('/nonexistent-folder/x.lua', 'b')",
+        "return load(function() return {} end)",
+        "return load(function() error('reading') end)",
+        "return load('x', 'chunk', 'q')",
+        "return loadfile('/nonexistent-folder/x.lua')",
+        "dofile('/nonexistent-folder/x.lua')",
+        // xpcall
+        "xpcall()",
+        "xpcall(print)",
+        "return xpcall(error, function(m) return 'handled: ' .. m end, 'x')",
+        "return xpcall(error, function(m) error('again') end, 'x')",
+        // setmetatable, debug.setmetatable, debug.getmetatable
+        "setmetatable(1, {})",
+        "setmetatable({}, 1)",
+        "setmetatable({})",
+        "setmetatable(setmetatable({}, {__metatable = 1}), {})",
+        "return debug.setmetatable(1, 2)",
+        "return debug.getmetatable()",
+        "return debug.getmetatable('').__index == string",
+        // coroutine.close, wrap, resume; debug.gethook
+        "coroutine.close()",
+        "coroutine.close(coroutine.running())",
+        "local co co = coroutine.create(function() coroutine.close(co) end) return coroutine.resume(co)",
+        "local co = coroutine.create(function() error('x') end) coroutine.resume(co) "
+        "return coroutine.close(co)",
+        "local co = coroutine.create(function() local x <close> = setmetatable({}, {__close = function() "
+        "error('closing') end}) coroutine.yield() end) coroutine.resume(co) return coroutine.close(co)",
+        "coroutine.wrap(1)",
+        "local f = coroutine.wrap(function() end) f() f()",
+        "coroutine.wrap(function() error('x') end)()",
+        "coroutine.wrap(function() error(setmetatable({}, {__tostring = function() return 'object' end})) "
+        "end)()",
+        "local f f = coroutine.wrap(function() f() end) f()",
+        "coroutine.resume()",
+        "return coroutine.resume(coroutine.running())",
+        "local co = coroutine.create(function() end) coroutine.resume(co) return coroutine.resume(co)",
+        "return coroutine.resume(coroutine.create(function() error('x') end))",
+        "return coroutine.resume(coroutine.create(function() error() end))",
+        "return debug.gethook()",
+    };
+    for (const char* code : cases)
+        EXPECT_EQ(chunkOutcome(ours, code), chunkOutcome(library.get(), code)) << code;
+}
+
+// The same list sorted by each: the order function sees the same pairs in the same order, and the lists end
+// the same (an order function that is not one gives the same arrangement or the same error).
+TEST_F(LibraryFormsTest, SortComparesAsTheLibrarysSortDoes) {
+    const std::string sortAndLog = R"lua(
+        local n, seed, order = ...
+        local list, x = {}, seed
+        for i = 1, n do
+            x = (x * 1103515245 + 12345) % 2147483648
+            list[i] = x % (n // 3 + 1)
+        end
+        local seen = {}
+        local orders = {
+            less = function(a, b) return a < b end,
+            greater = function(a, b) return a > b end,
+            inconsistent = function(a, b) return (a * 7 + b * 3) % 5 < 2 end,
+        }
+        local before = orders[order]
+        local ok, message = pcall(table.sort, list, function(a, b)
+            seen[#seen + 1] = a .. ':' .. b
+            return before(a, b)
+        end)
+        return tostring(message), #seen, table.concat(seen, ' '), table.concat(list, ' ')
+    )lua";
+    for (const int n : {2, 3, 4, 10, 99, 100, 129, 1000})
+        for (const char* order : {"less", "greater", "inconsistent"}) {
+            const std::string code = "return (function(...) " + sortAndLog + " end)(" + std::to_string(n) +
+                                     ", " + std::to_string(n * 31 + 7) + ", '" + order + "')";
+            EXPECT_EQ(chunkOutcome(ours, code), chunkOutcome(library.get(), code)) << n << " " << order;
+        }
+
+    // Lists ordered already, reversed and of equal values, with "<" through __lt, read and written through
+    // metamethods. (Both sorts take clock-seeded pivots once a partition comes out lopsided in a range of
+    // more than 128 values, as a long reversed list makes them: the reversed list is shorter.)
+    const std::pair<const char*, int> fills[] = {{"i", 1000}, {"100 - i", 100}, {"7", 1000}};
+    for (const auto& [fill, n] : fills) {
+        const std::string code =
+            "local t, count = {}, 0 for i = 1, " + std::to_string(n) + " do t[i] = " + fill +
+            " end "
+            "local wrapped = setmetatable({}, {__index = t, __newindex = t, "
+            "__len = function() return #t end}) "
+            "local meta = {__lt = function(a, b) count = count + 1 return a[1] < b[1] end} "
+            "for i = 1, #t do t[i] = setmetatable({t[i]}, meta) end "
+            "table.sort(wrapped) return count";
+        EXPECT_EQ(chunkOutcome(ours, code), chunkOutcome(library.get(), code)) << fill;
+    }
+}
+
+} // namespace
+} // namespace vimbra::test
