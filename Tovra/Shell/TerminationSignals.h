@@ -11,18 +11,21 @@ namespace tovra {
 
 // SIGTERM, SIGINT and SIGHUP end the program, through its normal termination when the main thread answers
 // and at once when it does not. The handler only writes the signal's number into two pipes: the main
-// thread's event loop reads one and calls onSignal, which begins the quit; a watchdog thread reads the
-// other. When the main thread has not read the signal within grace of it (something holds the main thread:
-// a plug-in's call, a command it waits for), or when the same signal comes again, before or during the
-// quit, the watchdog logs why and ends the process by the signal. Another kind of signal after the first
+// thread's event loop reads one, logs the signal and calls onSignal, which begins the quit; a watchdog
+// thread reads the other. The watchdog logs why and ends the process by the signal when the main thread has
+// not read the signal within grace of it (something holds the main thread: a plug-in's call, a command it
+// waits for), when the instance still lives limit after the signal (the quit hangs, whatever holds it), or
+// when the same signal comes again, before or during the quit. Another kind of signal after the first
 // changes nothing: a session's end sends SIGTERM and SIGHUP at once. One instance at a time; the previous
 // dispositions come back when it is destroyed. onSignal must not run a modal event loop.
 class TerminationSignals final : public QObject {
 public:
     static constexpr std::chrono::milliseconds kGrace{3000};
+    static constexpr std::chrono::milliseconds kLimit{8000};
 
     explicit TerminationSignals(std::function<void(int signal)> onSignal, QObject* parent = nullptr,
-                                std::chrono::milliseconds grace = kGrace);
+                                std::chrono::milliseconds grace = kGrace,
+                                std::chrono::milliseconds limit = kLimit);
     ~TerminationSignals() override;
 
 private:
