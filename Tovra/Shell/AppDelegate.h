@@ -50,8 +50,12 @@ public:
     bool shouldTerminate();
     // Closes the configuration editors through their save checks, asks the quit question, then saves every
     // window's state (the key window last) and ends the event loop, modal loops included. An editor kept
-    // open or a "Cancel" stops it. ask false: no question and no save check (termination signals).
+    // open or a "Cancel" stops it. ask false: no question and no save check. Once it quits no alert shows
+    // any more: a modal loop begun then would hold the quit.
     void terminate(bool ask);
+    // A termination signal's quit: terminate(false), and plug-in code that the quit returns into (an alert's
+    // caller) stops at once.
+    void terminateOnSignal();
     // Closes every window without a question, once the event loop has ended: each pane lets go of its
     // terminal, whose shell gets its hang-up.
     void closeWindows();
