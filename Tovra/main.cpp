@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
 
     // A signal read in a modal loop before the event loop ran (an alert at start-up) has quit already.
     const int status = delegate->isBeingTerminated() ? 0 : QApplication::exec();
+    delegate->waitForKeptTexts();
     delegate->closeWindows();
     handler.target = nullptr;
     start.server.reset();

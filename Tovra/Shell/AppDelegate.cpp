@@ -45,6 +45,9 @@
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <future>
+#include <string>
+#include <thread>
 
 namespace tovra {
 namespace {
@@ -249,6 +252,11 @@ void AppDelegate::terminate(bool ask) {
         return;
     m_terminating = true;
     Alerts::refuseFromNowOn();
+    if (!ask) {
+        std::packaged_task<void()> keep(NodraEditorWindowController::keepTextsForQuit());
+        m_keptTexts = keep.get_future();
+        std::thread(std::move(keep)).detach();
+    }
     saveWindowStates();
     // exit(), not quit(): quit() closes the windows from here, and a window's close may ask a question in
     // a modal loop. exit() ends every running loop, modal ones included; the windows close afterwards.
@@ -258,6 +266,14 @@ void AppDelegate::terminate(bool ask) {
 void AppDelegate::terminateOnSignal() {
     vimbra::stopScripts();
     terminate(false);
+}
+
+void AppDelegate::waitForKeptTexts() {
+    // The one wait on the disk on the main thread, bounded, once the event loop has ended: the process
+    // must not end in the middle of the writes.
+    if (m_keptTexts.valid() && m_keptTexts.wait_for(kKeptTextsWait) != std::future_status::ready)
+        platform::logError("The editors' texts were not written within " +
+                           std::to_string(kKeptTextsWait.count()) + " ms of the quit");
 }
 
 void AppDelegate::closeWindows() {
