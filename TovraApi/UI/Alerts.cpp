@@ -44,6 +44,10 @@ void Alerts::refuseFromNowOn() {
     refused = true;
 }
 
+bool Alerts::refusing() {
+    return refused;
+}
+
 int Alerts::run(QMessageBox& alert) {
     if (refused)
         return -1;
