@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <poll.h>
 #include <pthread.h>
 #include <string>
@@ -29,8 +30,6 @@ int writeEnd = -1;
 int readEnd = -1;
 int watchdogWriteEnd = -1;
 int watchdogReadEnd = -1;
-// Set by the main thread once it has read a signal: the quit has begun.
-std::atomic<bool> quitBegun{false};
 struct sigaction previous[handledSignals.size()];
 
 extern "C" void onTerminationSignal(int signal) {
@@ -77,7 +76,9 @@ std::string durationText(std::chrono::milliseconds duration) {
 
 // The watchdog thread: waits for the first signal, then for the main thread to begin the quit within
 // grace and to end it within limit; the same signal again ends the process whenever it comes.
-void watch(int readFd, std::chrono::milliseconds grace, std::chrono::milliseconds limit) {
+void watch(int readFd, std::shared_ptr<const std::atomic<bool>> begun, std::chrono::milliseconds grace,
+           std::chrono::milliseconds limit) {
+    const std::atomic<bool>& quitBegun = *begun;
     using Clock = std::chrono::steady_clock;
     int first = 0;
     Clock::time_point beginBy;
@@ -148,8 +149,7 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObjec
     writeEnd = ends[1];
     watchdogReadEnd = watchdogEnds[0];
     watchdogWriteEnd = watchdogEnds[1];
-    quitBegun = false;
-    m_watchdog = std::thread(watch, watchdogReadEnd, grace, limit);
+    m_watchdog = std::thread(watch, watchdogReadEnd, m_quitBegun, grace, limit);
     m_notifier = new QSocketNotifier(readEnd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readSignals);
     struct sigaction action {};
@@ -166,6 +166,18 @@ TerminationSignals::~TerminationSignals() {
     for (std::size_t i = 0; i < handledSignals.size(); ++i)
         ::sigaction(handledSignals[i], &previous[i], nullptr);
     delete m_notifier;
+    if (*m_quitBegun) {
+        // The quit goes on after the instance (the application's end, the process's exit): the watchdog
+        // keeps bounding it to the end of the process, and keeps its pipe.
+        m_watchdog.detach();
+        for (int* end : {&readEnd, &writeEnd}) {
+            ::close(*end);
+            *end = -1;
+        }
+        watchdogReadEnd = -1;
+        watchdogWriteEnd = -1;
+        return;
+    }
     const unsigned char stop = kStopWatching;
     while (::write(watchdogWriteEnd, &stop, 1) < 0 && errno == EINTR) {
     }
@@ -181,7 +193,7 @@ void TerminationSignals::readSignals() {
     ssize_t count;
     while ((count = ::read(readEnd, numbers, sizeof numbers)) > 0) {
         // The quit begins: the watchdog lets it run until its limit.
-        quitBegun = true;
+        *m_quitBegun = true;
         for (ssize_t i = 0; i < count; ++i) {
             platform::logInfo("Quitting on " + signalName(numbers[i]));
             m_onSignal(numbers[i]);

@@ -196,6 +196,27 @@ TEST(TerminationTest, AHangingQuitEndsAtItsLimitOrAtTheSameSignalAgain) {
                 "SIGTERM came again during the quit");
 }
 
+// The program's end after the instance is gone (the application's teardown, the exit) may hang too: once
+// the quit has begun, the limit still ends it.
+TEST(TerminationTest, TheLimitOutlivesTheInstanceOnceTheQuitHasBegun) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto hangAfterTheInstance = [] {
+        const auto app = coreApplication();
+        {
+            bool quitting = false;
+            TerminationSignals watched([&](int) { quitting = true; }, nullptr, std::chrono::hours(1),
+                                       std::chrono::milliseconds(200));
+            ::raise(SIGHUP);
+            while (!quitting)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        }
+        for (;;)
+            ::pause();
+    };
+    EXPECT_EXIT(hangAfterTheInstance(), testing::KilledBySignal(SIGHUP),
+                "the quit did not end within 200 ms of SIGHUP");
+}
+
 TEST(IconThemeChoiceTest, TheGtkSettingsThemeWhenInstalledElseTheFirstInstalledWellKnownOne) {
     const QString papirus = "[Settings]\ngtk-theme-name=Adwaita-dark\n gtk-icon-theme-name = Papirus \n";
     const QString quoted = "# mine\n[Settings]\ngtk-icon-theme-name=\"Yaru\"\n";
