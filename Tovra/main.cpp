@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     });
     handler.target = &router;
 
-    tovra::TerminationSignals signals([&](int) { delegate->terminate(false); });
+    tovra::TerminationSignals signals([&](int) { delegate->terminateOnSignal(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { delegate->terminate(false); });
     // A log-out is the desktop's quit: the editors' save checks and the tasks question may cancel it.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, [&](QSessionManager& manager) {
@@ -139,7 +139,9 @@ int main(int argc, char** argv) {
     else
         router.openFiles(request->paths, request->options());
 
-    const int status = QApplication::exec();
+    // A signal read in a modal loop before the event loop ran (an alert at start-up) has quit already.
+    const int status = delegate->isBeingTerminated() ? 0 : QApplication::exec();
+    delegate->waitForKeptTexts();
     delegate->closeWindows();
     handler.target = nullptr;
     start.server.reset();

@@ -16,6 +16,17 @@ inline constexpr std::chrono::seconds kScriptTimeLimit{10};
 inline constexpr int kScriptCheckInterval = 100'000;
 inline constexpr const char* kScriptTooLong = "script ran for too long (10 s)";
 
+// Once the program quits, every call into a state on the main thread, running or later, ends at its next
+// check as the limit does, with this error: code that a quit returns into (a plug-in's alert that a
+// termination signal closed) does not hold the quit. For good.
+inline constexpr const char* kScriptStopped = "script stopped: the program is quitting";
+void stopScripts();
+
+// Raises the limit's error in the running call of vm when it has passed its deadline or scripts were
+// stopped; for host functions that return into the script after waiting on the user. For machines of this
+// implementation; others are ignored.
+void checkScriptTime(ostrel::LuaVirtualMachine& vm);
+
 // The monotonic clock that the limit reads; tests put a clock of their own in its place (null puts
 // steady_clock back).
 using ScriptClock = std::chrono::steady_clock::time_point (*)();

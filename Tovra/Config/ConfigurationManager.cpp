@@ -115,7 +115,7 @@ ConfigurationManager::Locations ConfigurationManager::Locations::standard() {
 }
 
 void ConfigurationManager::showErrorAlert(const std::exception_ptr& error, const QString& message) {
-    Alerts::makeError(error, message)->exec();
+    Alerts::run(*Alerts::makeError(error, message));
 }
 
 ConfigurationManager::ConfigurationManager(Locations locations, ErrorPresenter presenter)

@@ -69,4 +69,8 @@ bool FavoritesEditorWindowController::windowShouldClose() {
     return close;
 }
 
+std::function<void()> FavoritesEditorWindowController::keepForQuit() {
+    return m_userEditor ? keepText(*m_userEditor, m_file) : std::function<void()>();
+}
+
 } // namespace tovra

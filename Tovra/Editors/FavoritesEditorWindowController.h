@@ -24,6 +24,7 @@ public:
     static NodraFile favoritesFile();
 
 protected:
+    std::function<void()> keepForQuit() override;
     QWidget* makeCentralWidget() override;
     QString windowTitle() const override { return QStringLiteral("Favorites"); }
 

@@ -1,6 +1,7 @@
 #include "Tovra/Editors/NodraEditorWindowController.h"
 
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Log/Log.h"
 #include "TambEditor/Views/TambEditorView.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Config/FontConfiguration.h"
@@ -144,6 +145,57 @@ bool NodraEditorWindowController::closeEditorWindows() {
             return false;
     }
     return true;
+}
+
+std::function<void()> NodraEditorWindowController::keepTextsForQuit() {
+    std::vector<std::function<void()>> parts;
+    for (const auto& controller : registeredControllers()) {
+        auto* editor = dynamic_cast<NodraEditorWindowController*>(controller.get());
+        QWidget* frame = controller->window();
+        if (!editor || !frame || !frame->isVisible())
+            continue;
+        if (auto part = editor->keepForQuit())
+            parts.push_back(std::move(part));
+    }
+    return [parts = std::move(parts)] {
+        for (const auto& part : parts)
+            part();
+    };
+}
+
+Path NodraEditorWindowController::unsavedTextPath(const NodraFile& file) {
+    return Path::get(file.path().rawValue() + ".unsaved");
+}
+
+std::function<void()> NodraEditorWindowController::keepText(tamb::TambEditorView& editor,
+                                                            const NodraFile& file) const {
+    if (!m_loaded)
+        return {};
+    const QString text = editor.string();
+    const bool parses = !NodraAnalysis::hasErrors(NodraAnalysis::analyze(text, {}, {}));
+    return [read = m_environment.readText, save = m_environment.saveFile, file, parses,
+            text = text.toStdString()] {
+        const std::string& path = file.path().rawValue();
+        try {
+            if (parses) {
+                save(file, text);
+                return;
+            }
+            try {
+                if (read(file) == text)
+                    return;
+            } catch (...) {
+                // Unreadable now: the text is kept aside all the same.
+            }
+            const NodraFile aside(unsavedTextPath(file), file.isConfig());
+            save(aside, text);
+            platform::logError("The edited text of " + path + " does not parse: it is kept in " +
+                               aside.path().rawValue() + ", the file is unchanged");
+        } catch (...) {
+            platform::logError("Can't keep the edited text of " + path + ": " +
+                               Alerts::errorText(std::current_exception()).toStdString());
+        }
+    };
 }
 
 void NodraEditorWindowController::applyEditorAppearance(tamb::TambEditorView& editor) const {

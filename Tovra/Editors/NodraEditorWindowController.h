@@ -87,6 +87,15 @@ public:
     // ("Cancel and Fix", a failed write).
     static bool closeEditorWindows();
 
+    // What a quit without questions (a termination signal) keeps of every open editor window, as closing it
+    // would: a text that parses is written over its file; any other text never is, but is written beside the
+    // file as "<name>.unsaved" (unless the file holds that text already), with a log line. The texts are
+    // taken and checked now, on the main thread; the work returned writes them through each window's
+    // environment, on any thread, and logs what fails.
+    static std::function<void()> keepTextsForQuit();
+    // The name of the file beside a configuration file where a quit keeps a text that does not parse.
+    static Path unsavedTextPath(const NodraFile& file);
+
     // Every editor window submits here unless it passes its own job.
     static const AnalysisJob& sharedAnalysisJob();
 
@@ -104,6 +113,10 @@ protected:
     void loadFiles(std::vector<NodraFile> files, std::function<void(std::vector<std::string>)> loaded);
 
     const Environment& environment() const { return m_environment; }
+    // One editor's part of keepTextsForQuit (empty for an editor whose file was never read).
+    std::function<void()> keepText(tamb::TambEditorView& editor, const NodraFile& file) const;
+    // The window's part of keepTextsForQuit; nothing in the base.
+    virtual std::function<void()> keepForQuit() { return {}; }
     // Whether the files were read: until then nothing may be written.
     bool isLoaded() const { return m_loaded; }
 

@@ -150,4 +150,8 @@ bool PreferencesEditorWindowController::windowShouldClose() {
     return close;
 }
 
+std::function<void()> PreferencesEditorWindowController::keepForQuit() {
+    return m_userEditor ? keepText(*m_userEditor, m_files.user) : std::function<void()>();
+}
+
 } // namespace tovra

@@ -61,6 +61,7 @@ public:
     static const AnalysisJob& defaultConfigurationAnalysisJob();
 
 protected:
+    std::function<void()> keepForQuit() override;
     QWidget* makeCentralWidget() override;
     QString windowTitle() const override { return QStringLiteral("Preferences"); }
 

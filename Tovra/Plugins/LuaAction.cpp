@@ -20,8 +20,11 @@ bool LuaAction::isApplicable(const ActionContext& context) const {
         return false;
     if (m_isApplicableId == kNoFunction)
         return true;
+    ActionRefusal::Call call;
     const auto outcome = callAsCoroutine(plugin->vm(), m_isApplicableId, plugin->modalDepth(), 1,
                                          [&context](ostrel::LuaVirtualMachine& vm) { vm.push(context); });
+    if (outcome.refused)
+        call.refused(outcome.error);
     switch (outcome.kind) {
     case LuaCallOutcome::Kind::Success:
         if (outcome.values.size() != 1) {
@@ -47,8 +50,11 @@ void LuaAction::apply(const ActionContext& context) const {
     const auto plugin = m_plugin.lock();
     if (!plugin)
         return;
+    ActionRefusal::Call call;
     const auto outcome = callAsCoroutine(plugin->vm(), m_applyId, plugin->modalDepth(), 1,
                                          [&context](ostrel::LuaVirtualMachine& vm) { vm.push(context); });
+    if (outcome.refused)
+        call.refused(outcome.error);
     if (outcome.kind == LuaCallOutcome::Kind::Failure)
         logFailure(*plugin, "apply", outcome.error);
 }

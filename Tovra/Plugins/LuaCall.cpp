@@ -24,10 +24,10 @@ runCoroutineCall(ostrel::LuaVirtualMachine& main, std::int64_t id, std::int32_t 
                  std::int32_t argCount, const std::function<void(ostrel::LuaVirtualMachine&)>& pushArgs,
                  const std::function<void(ostrel::LuaVirtualMachine&, std::int32_t)>* readResults) {
     if (modalDepth > 0)
-        return {LuaCallOutcome::Kind::Failure, {}, kPluginBusy};
+        return {LuaCallOutcome::Kind::Failure, {}, kPluginBusy, true};
     const PluginCallNesting nesting;
     if (nesting.refused())
-        return {LuaCallOutcome::Kind::Failure, {}, kPluginCallsNestedTooDeeply};
+        return {LuaCallOutcome::Kind::Failure, {}, kPluginCallsNestedTooDeeply, true};
     const std::shared_ptr<ostrel::LuaVirtualMachine> coroutine = [&main] {
         auto thread = main.newThread();
         auto anchored = thread->retain();

@@ -22,6 +22,8 @@ struct LuaCallOutcome {
     std::vector<ostrel::AnyLuaValue> values;
     // The error value as text (Failure).
     std::string error;
+    // A failure because the call was not made (kPluginBusy, kPluginCallsNestedTooDeeply).
+    bool refused = false;
 };
 
 // Text of the failure of a call into a plug-in whose state is inside a modal host function (an alert).

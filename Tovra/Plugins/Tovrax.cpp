@@ -145,6 +145,8 @@ std::int32_t alert(LuaVirtualMachine& vm, std::int32_t& modalDepth) {
         pressed = Alerts::run(*box);
         --modalDepth;
     }
+    // A quit that closed the alert does not wait for the rest of the script.
+    vimbra::checkScriptTime(vm);
     vm.pushInt(pressed >= 0 && pressed < 3 ? pressed + 1 : 0);
     return 1;
 }

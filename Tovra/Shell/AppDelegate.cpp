@@ -7,6 +7,7 @@
 #include "Tovra/Config/ConfigurationReloader.h"
 #include "Tovra/Config/MenuConfiguration.h"
 #include "Tovra/Editors/NodraEditorMenu.h"
+#include "Tovra/Editors/NodraEditorWindowController.h"
 #include "Tovra/Editors/PreferencesEditorWindowController.h"
 #include "Tovra/Panes/FavoritesService.h"
 #include "Tovra/Panes/PaneControllerImpl.h"
@@ -38,11 +39,15 @@
 #include "TovraApi/UI/PaneManager.h"
 #include "TovraApi/UI/PaneView.h"
 #include "TovraApi/UI/TovraWindowController.h"
+#include "Vimbra/ScriptTimeLimit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <future>
+#include <string>
+#include <thread>
 
 namespace tovra {
 namespace {
@@ -239,16 +244,36 @@ bool AppDelegate::shouldTerminate() {
 void AppDelegate::terminate(bool ask) {
     if (m_terminating)
         return;
-    // The editors' save checks first: "Cancel and Fix" keeps the editor and the program.
-    if (ask && !NodraEditorWindowController::closeEditorWindows())
+    // The editors' save checks first: "Cancel and Fix" keeps the editor and the program. A signal read in
+    // one of the modal loops below has quit meanwhile.
+    if (ask && (!NodraEditorWindowController::closeEditorWindows() || m_terminating))
         return;
-    if (ask && !shouldTerminate())
+    if (ask && (!shouldTerminate() || m_terminating))
         return;
     m_terminating = true;
+    Alerts::refuseFromNowOn();
+    if (!ask) {
+        std::packaged_task<void()> keep(NodraEditorWindowController::keepTextsForQuit());
+        m_keptTexts = keep.get_future();
+        std::thread(std::move(keep)).detach();
+    }
     saveWindowStates();
     // exit(), not quit(): quit() closes the windows from here, and a window's close may ask a question in
     // a modal loop. exit() ends every running loop, modal ones included; the windows close afterwards.
     QCoreApplication::exit(0);
+}
+
+void AppDelegate::terminateOnSignal() {
+    vimbra::stopScripts();
+    terminate(false);
+}
+
+void AppDelegate::waitForKeptTexts() {
+    // The one wait on the disk on the main thread, bounded, once the event loop has ended: the process
+    // must not end in the middle of the writes.
+    if (m_keptTexts.valid() && m_keptTexts.wait_for(kKeptTextsWait) != std::future_status::ready)
+        platform::logError("The editors' texts were not written within " +
+                           std::to_string(kKeptTextsWait.count()) + " ms of the quit");
 }
 
 void AppDelegate::closeWindows() {

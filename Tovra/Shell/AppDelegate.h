@@ -8,6 +8,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,8 +52,17 @@ public:
     bool shouldTerminate();
     // Closes the configuration editors through their save checks, asks the quit question, then saves every
     // window's state (the key window last) and ends the event loop, modal loops included. An editor kept
-    // open or a "Cancel" stops it. ask false: no question and no save check (termination signals).
+    // open or a "Cancel" stops it. ask false: no question and no save check; the editors' texts are kept as
+    // closing would keep them, written on a thread of their own (waitForKeptTexts). Once it quits no alert
+    // shows any more: a modal loop begun then would hold the quit.
     void terminate(bool ask);
+    // A termination signal's quit: terminate(false), and plug-in code that the quit returns into (an alert's
+    // caller) stops at once.
+    void terminateOnSignal();
+    // After the event loop: waits, at most kKeptTextsWait, for the editors' texts a quit keeps, and logs when
+    // they were not written by then.
+    static constexpr std::chrono::milliseconds kKeptTextsWait{4000};
+    void waitForKeptTexts();
     // Closes every window without a question, once the event loop has ended: each pane lets go of its
     // terminal, whose shell gets its hang-up.
     void closeWindows();
@@ -98,6 +109,7 @@ private:
     std::unique_ptr<ConfigurationFolderWatcher> m_configurationWatcher;
     std::unique_ptr<ConfigurationReloader> m_configurationReloader;
     Executor::Job<std::string> m_favoritesCheck;
+    std::future<void> m_keptTexts;
     bool m_initialized = false;
     bool m_terminating = false;
 };

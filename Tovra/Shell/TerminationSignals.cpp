@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <poll.h>
 #include <pthread.h>
 #include <string>
@@ -29,8 +30,6 @@ int writeEnd = -1;
 int readEnd = -1;
 int watchdogWriteEnd = -1;
 int watchdogReadEnd = -1;
-// Set by the main thread once it has read a signal: the quit has begun.
-std::atomic<bool> quitBegun{false};
 struct sigaction previous[handledSignals.size()];
 
 extern "C" void onTerminationSignal(int signal) {
@@ -76,15 +75,19 @@ std::string durationText(std::chrono::milliseconds duration) {
 }
 
 // The watchdog thread: waits for the first signal, then for the main thread to begin the quit within
-// grace; the same signal again ends the process whenever it comes.
-void watch(int readFd, std::chrono::milliseconds grace) {
+// grace and to end it within limit; the same signal again ends the process whenever it comes.
+void watch(int readFd, std::shared_ptr<const std::atomic<bool>> begun, std::chrono::milliseconds grace,
+           std::chrono::milliseconds limit) {
+    const std::atomic<bool>& quitBegun = *begun;
+    using Clock = std::chrono::steady_clock;
     int first = 0;
-    std::chrono::steady_clock::time_point deadline;
+    Clock::time_point beginBy;
+    Clock::time_point endBy;
     for (;;) {
         int timeout = -1;
-        if (first != 0 && !quitBegun) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (first != 0) {
+            const auto next = quitBegun ? endBy : std::min(beginBy, endBy);
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now());
             timeout = static_cast<int>(
                 std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, std::numeric_limits<int>::max()));
         }
@@ -97,9 +100,13 @@ void watch(int readFd, std::chrono::milliseconds grace) {
             return;
         }
         if (ready == 0) {
-            if (!quitBegun)
+            const auto now = Clock::now();
+            if (!quitBegun && now >= beginBy)
                 endProcess(first, "the main thread did not begin quitting within " + durationText(grace) +
                                       " of " + signalName(first));
+            if (now >= endBy)
+                endProcess(first,
+                           "the quit did not end within " + durationText(limit) + " of " + signalName(first));
             continue;
         }
         unsigned char numbers[16];
@@ -114,7 +121,8 @@ void watch(int readFd, std::chrono::milliseconds grace) {
             // Another kind counts as part of the first: a session's end sends SIGTERM and SIGHUP together.
             if (first == 0) {
                 first = signal;
-                deadline = std::chrono::steady_clock::now() + grace;
+                beginBy = Clock::now() + grace;
+                endBy = Clock::now() + limit;
             }
         }
     }
@@ -123,7 +131,7 @@ void watch(int readFd, std::chrono::milliseconds grace) {
 } // namespace
 
 TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObject* parent,
-                                       std::chrono::milliseconds grace)
+                                       std::chrono::milliseconds grace, std::chrono::milliseconds limit)
     : QObject(parent), m_onSignal(std::move(onSignal)) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends) != 0) {
@@ -141,8 +149,7 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObjec
     writeEnd = ends[1];
     watchdogReadEnd = watchdogEnds[0];
     watchdogWriteEnd = watchdogEnds[1];
-    quitBegun = false;
-    m_watchdog = std::thread(watch, watchdogReadEnd, grace);
+    m_watchdog = std::thread(watch, watchdogReadEnd, m_quitBegun, grace, limit);
     m_notifier = new QSocketNotifier(readEnd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readSignals);
     struct sigaction action {};
@@ -159,6 +166,18 @@ TerminationSignals::~TerminationSignals() {
     for (std::size_t i = 0; i < handledSignals.size(); ++i)
         ::sigaction(handledSignals[i], &previous[i], nullptr);
     delete m_notifier;
+    if (*m_quitBegun) {
+        // The quit goes on after the instance (the application's end, the process's exit): the watchdog
+        // keeps bounding it to the end of the process, and keeps its pipe.
+        m_watchdog.detach();
+        for (int* end : {&readEnd, &writeEnd}) {
+            ::close(*end);
+            *end = -1;
+        }
+        watchdogReadEnd = -1;
+        watchdogWriteEnd = -1;
+        return;
+    }
     const unsigned char stop = kStopWatching;
     while (::write(watchdogWriteEnd, &stop, 1) < 0 && errno == EINTR) {
     }
@@ -173,10 +192,12 @@ void TerminationSignals::readSignals() {
     unsigned char numbers[16];
     ssize_t count;
     while ((count = ::read(readEnd, numbers, sizeof numbers)) > 0) {
-        // The quit begins: the watchdog lets it run, and ends the process only at a further signal.
-        quitBegun = true;
-        for (ssize_t i = 0; i < count; ++i)
+        // The quit begins: the watchdog lets it run until its limit.
+        *m_quitBegun = true;
+        for (ssize_t i = 0; i < count; ++i) {
+            platform::logInfo("Quitting on " + signalName(numbers[i]));
             m_onSignal(numbers[i]);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Tovra/Tasks/TaskDialogHost.h"
 
 #include "Platform/Log/Log.h"
+#include "TovraApi/UI/Alerts.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -45,6 +46,9 @@ bool TaskDialogHost::isOpen() {
 }
 
 bool TaskDialogHost::run(QDialog& dialog, const Runner& runner, const char* what) {
+    // The program quits: a modal loop begun now would hold it.
+    if (Alerts::refusing())
+        return false;
     if (isOpen()) {
         platform::logError(std::string("Task dialog refused while another is open: ") + what);
         return false;

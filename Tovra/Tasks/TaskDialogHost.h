@@ -30,8 +30,8 @@ public:
     static bool isOpen();
 
     // Makes the dialog modal on window() (keeping it a window of its own) and runs it with the runner.
-    // Returns false without showing anything when another task dialog is open; what is refused is logged
-    // with `what`.
+    // Returns false without showing anything when another task dialog is open (what is refused is logged
+    // with `what`) or once the program quits (Alerts::refusing).
     static bool run(QDialog& dialog, const Runner& runner, const char* what);
 };
 

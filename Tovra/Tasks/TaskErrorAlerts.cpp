@@ -13,7 +13,7 @@ namespace tovra {
 
 AlertTaskErrorPresenter::AlertTaskErrorPresenter(Runner runner) : m_runner(std::move(runner)) {
     if (!m_runner)
-        m_runner = [](QMessageBox& alert) { alert.exec(); };
+        m_runner = [](QMessageBox& alert) { Alerts::run(alert); };
 }
 
 std::unique_ptr<QMessageBox> AlertTaskErrorPresenter::makeMessageBox(const TaskErrorAlert& alert) {

@@ -4,6 +4,7 @@
 #include "Tovra/Plugins/FunctionStorage.h"
 #include "Tovra/Plugins/LuaAction.h"
 #include "Tovra/Plugins/LuaApiTables.h"
+#include "Tovra/Plugins/LuaCall.h"
 #include "Tovra/Plugins/LuaContextMenuItemProvider.h"
 #include "Tovra/Plugins/LuaPlugin.h"
 #include "Tovra/Plugins/LuaPluginBuilder.h"
@@ -37,7 +38,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -1245,6 +1248,8 @@ TEST(LuaPluginCallNesting, EveryRouteBackIntoAPluginIsBoundedAndLogged) {
         const char* declaration; // its function counts depth up and enters the route again
         const char* logged;
         std::function<void(const LuaPlugin&, const test::TwoPaneWindow&, const std::vector<FileInfo>&)> enter;
+        // The refused call's line; through runAction also the line of the call whose runAction it failed.
+        std::size_t lines = 1;
     };
     const Case cases[] = {
         {"an action running itself through the window",
@@ -1253,7 +1258,8 @@ TEST(LuaPluginCallNesting, EveryRouteBackIntoAPluginIsBoundedAndLogged) {
          "[Action demo.demo.again] 'apply()' failed: ",
          [](const LuaPlugin& plugin, const test::TwoPaneWindow& window, const std::vector<FileInfo>&) {
              onlyAction(plugin)->apply(window.context());
-         }},
+         },
+         2},
         {"isApplicable",
          "action { id = 'again', name = 'A', apply = function() end, "
          "isApplicable = function() depth = depth + 1 reenter() return true end }",
@@ -1314,7 +1320,7 @@ TEST(LuaPluginCallNesting, EveryRouteBackIntoAPluginIsBoundedAndLogged) {
             c.enter(*plugin, window, infos);
             EXPECT_EQ(state.global("depth").as<std::int64_t>(), PluginCallNesting::kMaxDepth) << c.what;
             EXPECT_EQ(headLines(capture.sink().texts()),
-                      std::vector<std::string>{std::string(c.logged) + kPluginCallsNestedTooDeeply})
+                      std::vector<std::string>(c.lines, std::string(c.logged) + kPluginCallsNestedTooDeeply))
                 << c.what;
         }
         EXPECT_EQ(state.vm->getTop(), top) << c.what;
@@ -1342,9 +1348,63 @@ TEST(LuaPluginCallNesting, CallsOfAllPluginsCountTowardsOneDepth) {
                   pong.global("count").as<std::int64_t>().value_or(0),
               PluginCallNesting::kMaxDepth);
     EXPECT_EQ(ping.global("count").as<std::int64_t>(), PluginCallNesting::kMaxDepth / 2);
+    // The refused call, then the call whose runAction failed with the refusal; the calls around it go on.
     EXPECT_EQ(headLines(capture.sink().texts()),
-              std::vector<std::string>{std::string("[Action demo.demo.run] 'apply()' failed: ") +
-                                       kPluginCallsNestedTooDeeply});
+              (std::vector<std::string>{
+                  std::string("[Action demo.demo.run] 'apply()' failed: ") + kPluginCallsNestedTooDeeply,
+                  std::string("[Action pong.pong.run] 'apply()' failed: ") + kPluginCallsNestedTooDeeply}));
+}
+
+// A runAction whose action's plug-in call is refused fails in the script with the refusal, as a failed call
+// does (pcall gives false and the text); one whose action ran returns, also when the action itself failed
+// (that failure is logged).
+TEST(LuaPluginCallNesting, ARefusedRunActionFailsInTheScript) {
+    struct Case {
+        const char* what;
+        std::int32_t busy;
+        int held; // calls already running around the caller's
+        bool fails;
+        bool ok;
+        std::optional<std::string> message;
+        std::int64_t ran;
+    };
+    const std::vector<Case> cases = {
+        {"runs", 0, 0, false, true, {}, 1},
+        {"fails in itself", 0, 0, true, true, {}, 1},
+        {"its plug-in busy in an alert", 1, 0, false, false, kPluginBusy, 0},
+        {"nested too deeply", 0, PluginCallNesting::kMaxDepth - 1, false, false, kPluginCallsNestedTooDeeply,
+         0},
+    };
+    for (const auto& c : cases) {
+        test::TwoPaneWindow window;
+        TestPlugin caller;
+        TestPlugin target;
+        ASSERT_EQ(
+            caller.run(std::string(kDemo) +
+                       "action { id = 'call', name = 'C', apply = function(context) "
+                       "ok, message = pcall(context.window.runAction, context.window, other, context) end }"),
+            std::nullopt);
+        ASSERT_EQ(target.run("plugin { id = 'target', name = 'Target', apiVersion = '2.0' }\n"
+                             "ran = 0 action { id = 'run', name = 'R', apply = function() ran = ran + 1 "
+                             "if fails then error('its own failure') end end }"),
+                  std::nullopt);
+        const auto callerPlugin = caller.build();
+        const auto targetPlugin = target.build();
+        caller.vm->push(onlyAction(*targetPlugin));
+        caller.vm->setGlobal("other");
+        target.vm->pushBool(c.fails);
+        target.vm->setGlobal("fails");
+        *target.modalDepth = c.busy;
+        std::vector<std::unique_ptr<PluginCallNesting>> held;
+        for (int i = 0; i < c.held; ++i)
+            held.push_back(std::make_unique<PluginCallNesting>());
+        platform::ScopedLogCapture capture;
+        onlyAction(*callerPlugin)->apply(window.context());
+        EXPECT_EQ(caller.global("ok").as<bool>(), c.ok) << c.what;
+        EXPECT_EQ(caller.global("message").as<std::string>(), c.message) << c.what;
+        EXPECT_EQ(target.global("ran").as<std::int64_t>(), c.ran) << c.what;
+        EXPECT_EQ(capture.sink().texts().size(), c.ok && !c.fails ? 0u : 1u) << c.what;
+    }
 }
 
 TEST_F(HostilePlugins, AContributorInsideAnAlertIsRefused) {

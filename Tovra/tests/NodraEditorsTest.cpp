@@ -1,4 +1,5 @@
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/Log/Log.h"
 #include "TambEditor/Views/TambEditorView.h"
 #include "Tovra/Editors/EditorActions.h"
 #include "Tovra/Editors/FavoritesEditorWindowController.h"
@@ -18,6 +19,8 @@
 #include <QMessageBox>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
+#include <thread>
 
 namespace tovra {
 namespace {
@@ -382,6 +385,87 @@ TEST(NodraEditorWindowControllerTest, QuittingClosesTheEditorsThroughTheirSaveCh
             EXPECT_EQ(controller->userEditor()->string(), c.text) << c.name;
         }
     }
+}
+
+// A quit by signal asks nothing and keeps what closing would: a text that parses over its file, any other
+// beside it (unless the file holds it), never over it; the writes run off the main thread.
+TEST(NodraEditorWindowControllerTest, AQuitWithoutQuestionsKeepsTheTextsAsClosingWould) {
+    struct Case {
+        const char* name;
+        bool favorites;
+        std::optional<std::string> onDisk; // else the fixture's text
+        std::optional<QString> edit;
+        std::vector<std::pair<std::string, std::string>> writes;
+        bool logged;
+    };
+    const std::string preferences = "/user/conf.nodra";
+    const std::string favorites = "/user/favorites.nodra";
+    const std::vector<Case> cases = {
+        {"preferences, valid",
+         false,
+         {},
+         QStringLiteral("a: 1\n// sigterm\n"),
+         {{preferences, "a: 1\n// sigterm\n"}},
+         false},
+        {"preferences, unedited", false, {}, {}, {{preferences, "keyBindings {\n}\n"}}, false},
+        {"preferences, invalid",
+         false,
+         {},
+         QStringLiteral("a: \"\n"),
+         {{preferences + ".unsaved", "a: \"\n"}},
+         true},
+        {"preferences, invalid as read", false, "a: \"\n", {}, {}, false},
+        {"favorites, valid",
+         true,
+         {},
+         QStringLiteral("favorites: [\"/tmp\"]\n"),
+         {{favorites, "favorites: [\"/tmp\"]\n"}},
+         false},
+        {"favorites, invalid",
+         true,
+         {},
+         QStringLiteral("favorites: [\n"),
+         {{favorites + ".unsaved", "favorites: [\n"}},
+         true},
+    };
+    for (const auto& c : cases) {
+        EditorFixture fixture;
+        if (c.onDisk)
+            fixture.files[c.favorites ? favorites : preferences] = *c.onDisk;
+        fixture.files.emplace(favorites, "favorites: []\n");
+        std::shared_ptr<NodraEditorWindowController> controller;
+        tamb::TambEditorView* editor = nullptr;
+        if (c.favorites) {
+            const auto made = TovraWindowController::create<FavoritesEditorWindowController>(
+                fixture.environment(), NodraFile(Path::get(favorites), true), [] {});
+            made->showWindow();
+            ASSERT_TRUE(loaded(made->userEditor())) << c.name;
+            editor = made->userEditor();
+            controller = made;
+        } else {
+            const auto made = fixture.preferences();
+            made->showWindow();
+            ASSERT_TRUE(loaded(made->userEditor())) << c.name;
+            editor = made->userEditor();
+            controller = made;
+        }
+        if (c.edit)
+            editor->setString(*c.edit);
+        platform::ScopedLogCapture capture;
+        const auto keep = NodraEditorWindowController::keepTextsForQuit();
+        std::thread(keep).join();
+        EXPECT_EQ(fixture.writes, c.writes) << c.name;
+        EXPECT_EQ(capture.sink().contains("does not parse: it is kept in"), c.logged) << c.name;
+        EXPECT_TRUE(fixture.alertButtons.empty()) << c.name;
+        EXPECT_TRUE(controller->mainWindow()->isVisible()) << c.name;
+        EXPECT_EQ(fixture.reloads, 0) << c.name;
+    }
+    // Nothing of a file that was never read.
+    EditorFixture fixture;
+    const auto controller = fixture.preferences();
+    controller->showWindow();
+    std::thread(NodraEditorWindowController::keepTextsForQuit()).join();
+    EXPECT_TRUE(fixture.writes.empty());
 }
 
 TEST(NodraEditorMenuTest, SaveFollowsTheEditorWindowActivatedLast) {

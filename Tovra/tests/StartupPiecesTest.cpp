@@ -127,7 +127,7 @@ TEST(TerminationTest, SignalsArriveOnTheEventLoop) {
     ::sigaction(SIGTERM, nullptr, &before);
     {
         TerminationSignals signals([&](int signal) { received.push_back(signal); }, nullptr,
-                                   std::chrono::hours(1));
+                                   std::chrono::hours(1), std::chrono::hours(1));
         // Two kinds at once, as a session's end sends them: the quit they begin is not cut short.
         ::raise(SIGTERM);
         ::raise(SIGHUP);
@@ -150,40 +150,71 @@ TEST(TerminationTest, SignalsArriveOnTheEventLoop) {
 // it got, with the reason in the log. Each case runs in a process of its own.
 TEST(TerminationTest, AHeldMainThreadEndsAfterTheGraceOrAtTheSameSignalAgain) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto holdMainThread = [](std::chrono::milliseconds grace, const std::vector<int>& signals) {
+    using std::chrono::hours;
+    using std::chrono::milliseconds;
+    const auto holdMainThread = [](milliseconds grace, milliseconds limit, const std::vector<int>& signals) {
         const auto app = coreApplication();
-        TerminationSignals watched([](int) {}, nullptr, grace);
+        TerminationSignals watched([](int) {}, nullptr, grace, limit);
         for (const int signal : signals)
             ::raise(signal);
         for (;;)
             ::pause();
     };
-    EXPECT_EXIT(holdMainThread(std::chrono::milliseconds(100), {SIGTERM}), testing::KilledBySignal(SIGTERM),
+    EXPECT_EXIT(holdMainThread(milliseconds(100), hours(1), {SIGTERM}), testing::KilledBySignal(SIGTERM),
                 "the main thread did not begin quitting within 100 ms of SIGTERM");
-    EXPECT_EXIT(holdMainThread(std::chrono::milliseconds(100), {SIGHUP}), testing::KilledBySignal(SIGHUP),
+    EXPECT_EXIT(holdMainThread(milliseconds(100), hours(1), {SIGHUP}), testing::KilledBySignal(SIGHUP),
                 "within 100 ms of SIGHUP");
-    // No grace would run out: only the repeated signal ends it.
-    EXPECT_EXIT(holdMainThread(std::chrono::hours(1), {SIGINT, SIGINT}), testing::KilledBySignal(SIGINT),
+    // A limit shorter than the grace comes first.
+    EXPECT_EXIT(holdMainThread(hours(1), milliseconds(100), {SIGINT}), testing::KilledBySignal(SIGINT),
+                "the quit did not end within 100 ms of SIGINT");
+    // Neither would run out: only the repeated signal ends it.
+    EXPECT_EXIT(holdMainThread(hours(1), hours(1), {SIGINT, SIGINT}), testing::KilledBySignal(SIGINT),
                 "SIGINT came again, the main thread not answering");
-    EXPECT_EXIT(holdMainThread(std::chrono::hours(1), {SIGTERM, SIGHUP, SIGTERM}),
+    EXPECT_EXIT(holdMainThread(hours(1), hours(1), {SIGTERM, SIGHUP, SIGTERM}),
                 testing::KilledBySignal(SIGTERM), "SIGTERM came again");
 }
 
-// The quit has begun and hangs: the same signal again ends it.
-TEST(TerminationTest, TheSameSignalAgainEndsAHangingQuit) {
+// The quit has begun and hangs (a modal loop begun after it, a plug-in's call it returned into): the limit
+// counted from the signal ends it, and so does the same signal again.
+TEST(TerminationTest, AHangingQuitEndsAtItsLimitOrAtTheSameSignalAgain) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto hangInTheQuit = [] {
+    const auto hangInTheQuit = [](std::chrono::milliseconds limit, bool again) {
         const auto app = coreApplication();
         bool quitting = false;
-        TerminationSignals watched([&](int) { quitting = true; }, nullptr, std::chrono::hours(1));
+        TerminationSignals watched([&](int) { quitting = true; }, nullptr, std::chrono::hours(1), limit);
         ::raise(SIGTERM);
         while (!quitting)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        ::raise(SIGTERM);
+        if (again)
+            ::raise(SIGTERM);
         for (;;)
             ::pause();
     };
-    EXPECT_EXIT(hangInTheQuit(), testing::KilledBySignal(SIGTERM), "SIGTERM came again during the quit");
+    EXPECT_EXIT(hangInTheQuit(std::chrono::milliseconds(200), false), testing::KilledBySignal(SIGTERM),
+                "Quitting on SIGTERM.*the quit did not end within 200 ms of SIGTERM");
+    EXPECT_EXIT(hangInTheQuit(std::chrono::hours(1), true), testing::KilledBySignal(SIGTERM),
+                "SIGTERM came again during the quit");
+}
+
+// The program's end after the instance is gone (the application's teardown, the exit) may hang too: once
+// the quit has begun, the limit still ends it.
+TEST(TerminationTest, TheLimitOutlivesTheInstanceOnceTheQuitHasBegun) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto hangAfterTheInstance = [] {
+        const auto app = coreApplication();
+        {
+            bool quitting = false;
+            TerminationSignals watched([&](int) { quitting = true; }, nullptr, std::chrono::hours(1),
+                                       std::chrono::milliseconds(200));
+            ::raise(SIGHUP);
+            while (!quitting)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        }
+        for (;;)
+            ::pause();
+    };
+    EXPECT_EXIT(hangAfterTheInstance(), testing::KilledBySignal(SIGHUP),
+                "the quit did not end within 200 ms of SIGHUP");
 }
 
 TEST(IconThemeChoiceTest, TheGtkSettingsThemeWhenInstalledElseTheFirstInstalledWellKnownOne) {

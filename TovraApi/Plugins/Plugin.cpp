@@ -58,7 +58,7 @@ std::optional<ApiVersion> parseApiVersion(std::string_view text) {
 void showPluginAlert(const std::string& title, const std::string& text) {
     auto alert = Alerts::make(QMessageBox::Warning, QString::fromStdString(title),
                               QString::fromStdString(text), AlertButtonSet::close());
-    alert->exec();
+    Alerts::run(*alert);
 }
 
 bool checkPluginVersion(const Plugin& plugin, ApiVersion pluginVersion, ApiVersion tovraVersion,

@@ -17,6 +17,33 @@ using ostrel::LuaMembers;
 using ostrel::LuaMembersBuilder;
 using ostrel::LuaVirtualMachine;
 
+namespace {
+
+ActionRefusal* innermostRefusal = nullptr;
+
+} // namespace
+
+ActionRefusal::ActionRefusal() : m_outer(innermostRefusal) {
+    innermostRefusal = this;
+}
+
+ActionRefusal::~ActionRefusal() {
+    innermostRefusal = m_outer;
+}
+
+ActionRefusal::Call::Call() : m_scope(innermostRefusal) {
+    innermostRefusal = nullptr;
+}
+
+ActionRefusal::Call::~Call() {
+    innermostRefusal = m_scope;
+}
+
+void ActionRefusal::Call::refused(const std::string& text) {
+    if (m_scope && !m_scope->m_text)
+        m_scope->m_text = text;
+}
+
 std::optional<QIcon> Action::touchBarIcon() const {
     return Images::touchBarIcon(*this);
 }

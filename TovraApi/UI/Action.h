@@ -48,4 +48,36 @@ public:
     std::string luaDescription() const override { return "Action(" + id() + ")"; }
 };
 
+// A script's runAction notes here whether the plug-in call its action made was refused (too many calls
+// nested, the plug-in busy in an alert), so that it fails in the script with the refusal's text rather than
+// return as if the action had run. Main thread only.
+class ActionRefusal {
+public:
+    ActionRefusal();
+    ~ActionRefusal();
+    ActionRefusal(const ActionRefusal&) = delete;
+    ActionRefusal& operator=(const ActionRefusal&) = delete;
+
+    // The first refusal reported to this scope.
+    const std::optional<std::string>& text() const { return m_text; }
+
+    // Made by an action around each of its plug-in calls: the call reports to the innermost scope, which
+    // nothing the call runs in turn reaches.
+    class Call {
+    public:
+        Call();
+        ~Call();
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+        void refused(const std::string& text);
+
+    private:
+        ActionRefusal* m_scope;
+    };
+
+private:
+    ActionRefusal* m_outer;
+    std::optional<std::string> m_text;
+};
+
 } // namespace tovra

@@ -8,6 +8,12 @@
 
 namespace tovra {
 
+namespace {
+
+bool refused = false;
+
+} // namespace
+
 std::unique_ptr<QMessageBox> Alerts::make(QMessageBox::Icon style, const QString& message,
                                           const std::optional<QString>& description,
                                           const AlertButtonSet& buttons) {
@@ -34,7 +40,17 @@ std::unique_ptr<QMessageBox> Alerts::makeError(const std::exception_ptr& error, 
     return make(QMessageBox::Critical, message, errorText(error), AlertButtonSet::close());
 }
 
+void Alerts::refuseFromNowOn() {
+    refused = true;
+}
+
+bool Alerts::refusing() {
+    return refused;
+}
+
 int Alerts::run(QMessageBox& alert) {
+    if (refused)
+        return -1;
     // Without a window manager (or with one that leaves focus where it falls) nothing activates the window
     // that was active before the alert once it has closed: no widget would have the keyboard focus.
     const QPointer<QWidget> previous = QApplication::activeWindow();

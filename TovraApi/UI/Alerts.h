@@ -24,6 +24,11 @@ public:
     // Runs an alert of make() modally (exec()) and answers the index of the pressed button in the order of
     // its button set; -1 when it closed without one.
     static int run(QMessageBox& alert);
+    // From now on run() shows nothing and answers -1: the program quits, and a modal loop begun after
+    // QCoreApplication::exit (which ends only the loops running when it is called) would hold the quit.
+    static void refuseFromNowOn();
+    // Whether refuseFromNowOn() was called: other modal loops (task dialogs) stay shut too.
+    static bool refusing();
 
     // What an alert shows for an error: a TovraError's description with a final "." (added unless it ends
     // with one); for other errors their own message.

@@ -11,6 +11,8 @@
 #include "TovraApi/UI/TabManager.h"
 
 #include <QWidget>
+#include <optional>
+#include <string>
 
 namespace tovra {
 
@@ -32,28 +34,33 @@ void WindowContext::run(const std::shared_ptr<Action>& action, const std::shared
 
 namespace {
 
-// runAction(action), runAction(action, context) and runAction(action, pane), called as a method.
+// runAction(action), runAction(action, context) and runAction(action, pane), called as a method. Raises
+// the refusal when the action's plug-in call was refused.
 std::int32_t runActionFromLua(const std::shared_ptr<WindowContext>& window, LuaVirtualMachine& vm) {
     const std::int32_t count = vm.getArgumentCount(true);
     vm.checkArgumentCount(true, std::vector<std::int32_t>{1, 2});
     const auto action = LuaArgumentChecks::getWrappedValueCheck<Action>(vm, 2);
+    std::optional<std::string> refused;
+    const auto run = [&](const auto&... context) {
+        const ActionRefusal refusal;
+        window->run(action, context...);
+        refused = refusal.text();
+    };
     if (count == 1) {
-        window->run(action);
-        return 0;
+        run();
+    } else if (const auto context = ActionContext::fromLua(vm, 3)) {
+        run(*context);
+    } else if (const auto box = vm.getUserValue(3);
+               box && std::dynamic_pointer_cast<PaneContext>(box->value())) {
+        run(std::dynamic_pointer_cast<PaneContext>(box->value()));
+    } else {
+        if (Internal::argsContainCycle(vm, 3))
+            LuaArgumentChecks::argumentsContainCycle(vm, 2, "context");
+        LuaArgumentChecks::unexpectedArgumentValueValues(vm, 2, "context", {"PaneContext", "ActionContext"});
     }
-    if (const auto context = ActionContext::fromLua(vm, 3)) {
-        window->run(action, *context);
-        return 0;
-    }
-    if (const auto box = vm.getUserValue(3)) {
-        if (const auto pane = std::dynamic_pointer_cast<PaneContext>(box->value())) {
-            window->run(action, pane);
-            return 0;
-        }
-    }
-    if (Internal::argsContainCycle(vm, 3))
-        LuaArgumentChecks::argumentsContainCycle(vm, 2, "context");
-    LuaArgumentChecks::unexpectedArgumentValueValues(vm, 2, "context", {"PaneContext", "ActionContext"});
+    if (refused)
+        vm.raiseError(ostrel::AnyLuaValue(*refused));
+    return 0;
 }
 
 } // namespace

@@ -16,6 +16,7 @@ namespace vimbra {
 namespace {
 
 std::atomic<ScriptClock> scriptClock{nullptr};
+std::atomic<bool> stopped{false};
 
 std::chrono::steady_clock::time_point now() {
     const ScriptClock clock = scriptClock.load(std::memory_order_relaxed);
@@ -26,6 +27,16 @@ std::chrono::steady_clock::time_point now() {
 
 void setScriptClock(ScriptClock clock) {
     scriptClock.store(clock, std::memory_order_relaxed);
+}
+
+void stopScripts() {
+    stopped = true;
+}
+
+void checkScriptTime(ostrel::LuaVirtualMachine& vm) {
+    if (auto* machine = dynamic_cast<LuaVirtualMachineBase*>(&vm);
+        machine && Internal::stateData(machine->state()))
+        Internal::checkTimeLimit(machine->state());
 }
 
 void pushHostSethook(ostrel::LuaVirtualMachine& vm) {
@@ -88,13 +99,13 @@ bool diedWithHooksOff(lua_State* L, lua_State* co) {
     lua_pushboolean(L, 1);
     lua_rawset(L, -3);
     lua_pop(L, 1);
-    raiseText(L, kScriptTooLong);
+    raiseText(L, stopped ? kScriptStopped : kScriptTooLong);
 }
 
 bool expired(StateData& data) {
     if (!data.limited)
         return false;
-    if (!data.expired && now() >= data.deadline)
+    if (!data.expired && (stopped || now() >= data.deadline))
         data.expired = true;
     return data.expired;
 }

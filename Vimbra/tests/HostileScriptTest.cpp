@@ -11,6 +11,8 @@
 #include "Vimbra/tests/LuaTestSupport.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <lua.hpp>
 #include <thread>
 
@@ -1053,6 +1055,37 @@ TEST_F(TimeLimitTest, BackgroundCallsAreNotLimited) {
     std::thread([&] { background = runChunk(*vm, loop); }).join();
     ASSERT_FALSE(background.error) << *background.error;
     EXPECT_EQ(background.values.at(0).as<std::int64_t>(), 3000000);
+}
+
+// Once the program quits, scripts stop at their next check: an endless one, and one that a host function
+// returns into after waiting on the user (a termination signal closed an alert), even when it catches the
+// error. For good: each case runs in a process of its own, which prints how the chunk ended.
+TEST(ScriptStopTest, StoppedScriptsEndAtTheirNextCheck) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto runStopped = [](const char* script, bool stopWhileWaiting) {
+        const auto vm = makeLuaVirtualMachine(true);
+        vm->pushClosure([](LuaVirtualMachine& state) {
+            {
+                const ScriptTimePause waitingOnTheUser(state);
+                stopScripts();
+            }
+            checkScriptTime(state);
+            return 0;
+        });
+        vm->setGlobal("waitOnTheUser");
+        if (!stopWhileWaiting)
+            stopScripts();
+        const ChunkResult result = runChunk(*vm, script);
+        std::fprintf(stderr, "ended: %s\n", result.error ? result.error->c_str() : "without an error");
+        std::fflush(stderr);
+        std::_Exit(0);
+    };
+    const std::string stopped = std::string("ended: .*") + kScriptStopped;
+    EXPECT_EXIT(runStopped("while true do end", false), testing::ExitedWithCode(0), stopped);
+    EXPECT_EXIT(runStopped("waitOnTheUser() return 1", true), testing::ExitedWithCode(0), stopped);
+    EXPECT_EXIT(runStopped("pcall(waitOnTheUser) os.exit(3)", true), testing::ExitedWithCode(0), stopped);
+    EXPECT_EXIT(runStopped("pcall(waitOnTheUser) while true do end", true), testing::ExitedWithCode(0),
+                stopped);
 }
 
 } // namespace

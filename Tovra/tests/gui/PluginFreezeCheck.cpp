@@ -5,7 +5,7 @@
 // inside library code. After each the window
 // answers a key bound to a harmless action, a second start hands its folder over, and the log names the
 // plug-in and the reason; a SIGTERM while the main thread waits on the command ends the program all the
-// same.
+// same, and so does a signal while a plug-in's alert is open, whatever the plug-in does after it.
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
@@ -63,6 +63,18 @@ action { id = "finaliser", name = "Finaliser", apply = function()
     keep = original({}, {__gc = function() while true do end end})
     keep = nil
     collectgarbage()
+end }
+)";
+
+// An alert, then what would hold the quit that a signal begins while the alert is open.
+constexpr const char* kAlert = R"(plugin { id = "alert", name = "Alert", apiVersion = "2.2" }
+action { id = "command", name = "Command", apply = function()
+    tovrax.alert("Waiting for a signal")
+    os.execute("exec sleep 40")
+end }
+action { id = "loop", name = "Loop", apply = function()
+    pcall(tovrax.alert, "Waiting for a signal")
+    while true do end
 end }
 )";
 
@@ -240,6 +252,40 @@ TEST(PluginFreezeCheck, ASigtermEndsTheProgramWhileAnActionWaitsOnACommand) {
     EXPECT_NE(running.log().find("the main thread did not begin quitting within 3 s of SIGTERM"),
               std::string::npos)
         << running.log();
+}
+
+// A signal closes a plug-in's alert and quits: the script the alert returns into stops at once, whatever
+// it does next, and the program ends normally, with the reason in the log.
+TEST(PluginFreezeCheck, ASignalWhileAPluginsAlertIsOpenEndsTheProgram) {
+    struct Case {
+        int signal;
+        const char* name;
+        const char* key;
+        const char* action;
+    };
+    for (const Case c : {Case{SIGTERM, "SIGTERM", "ctrl+alt+c", "alert.alert.command"},
+                         Case{SIGHUP, "SIGHUP", "ctrl+alt+l", "alert.alert.loop"},
+                         Case{SIGINT, "SIGINT", "ctrl+alt+c", "alert.alert.command"}}) {
+        SCOPED_TRACE(c.name);
+        PluginProgram running({{"alert.lua", kAlert}},
+                              "    \"Ctrl+Alt+C\": \"alert.command\"\n    \"Ctrl+Alt+L\": \"alert.loop\"\n");
+        ASSERT_TRUE(running.start()) << running.log();
+        ASSERT_TRUE(running.sendKey(c.key));
+        ASSERT_TRUE(programWindowsBecome(running.program, 2)) << "no alert: " << running.log();
+        saveScreenshot(QString("plugin-alert-%1.png").arg(c.name));
+
+        ASSERT_EQ(::kill(static_cast<pid_t>(running.program.processId()), c.signal), 0);
+        ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }, 10000))
+            << "still running 10 s after " << c.name << ": " << running.log();
+        EXPECT_EQ(running.program.exitStatus(), QProcess::NormalExit) << running.log();
+        EXPECT_EQ(running.program.exitCode(), 0) << running.log();
+        EXPECT_NE(running.log().find(std::string("Quitting on ") + c.name), std::string::npos)
+            << running.log();
+        EXPECT_NE(running.log().find(std::string("[Action ") + c.action +
+                                     "] 'apply()' failed: script stopped: the program is quitting"),
+                  std::string::npos)
+            << running.log();
+    }
 }
 
 // The interpreter's own guards: memory for the error path is kept apart from the script's, and no wrapper

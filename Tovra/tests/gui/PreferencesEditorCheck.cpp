@@ -1,6 +1,7 @@
 // The built program's configuration editors: Ctrl+, opens "Preferences" with the shipped defaults beside
 // conf.nodra, Ctrl+S and closing write the user side only when it parses, a bound key opens "Favorites", the
-// editors' Help menu shows their help, and a termination signal ends the program without asking.
+// editors' Help menu shows their help, and a termination signal ends the program without asking, keeping
+// the editors' texts as closing would.
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
@@ -182,16 +183,32 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
     ASSERT_TRUE(pressKey("Escape"));
     EXPECT_TRUE(windowNamedClosed("Editor Help"));
 
-    // A termination signal asks nothing, not even about an editor holding an error, and writes nothing.
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", preferences}));
-    const std::string beforeSignal = test::readFile(root / conf);
+    // A termination signal asks nothing and keeps what closing would: the valid text of Preferences is
+    // written; the favorites' text, with an error, never over its file but beside it.
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", mainWindow}));
+    ASSERT_TRUE(pressKey("ctrl+alt+f"));
+    ASSERT_TRUE(waitFor([&] { return !(favorites = windowTitled("Favorites")).isEmpty(); }, 15000));
+    ASSERT_TRUE(answered(favorites));
     ASSERT_TRUE(pressKey("ctrl+End"));
-    ASSERT_TRUE(typeText("\""));
+    ASSERT_TRUE(typeText("Broken: \""));
+    ASSERT_TRUE(answered(favorites));
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", preferences}));
+    ASSERT_TRUE(pressKey("ctrl+End"));
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(typeText("// sigterm test"));
+    ASSERT_TRUE(answered(preferences));
+    saveScreenshot("preferences-before-signal.png");
+    const std::string favoritesBeforeSignal = test::readFile(favoritesPath);
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_EQ(test::readFile(root / conf), beforeSignal);
+    const std::string kept = test::readFile(root / conf);
+    EXPECT_NE(kept.find("// sigterm test"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("// written on closing"), std::string::npos) << kept;
+    EXPECT_EQ(test::readFile(favoritesPath), favoritesBeforeSignal);
+    EXPECT_NE(test::readFile(favoritesPath + ".unsaved").find("Broken: \""), std::string::npos)
+        << test::readFile(favoritesPath + ".unsaved");
 }
 
 } // namespace
