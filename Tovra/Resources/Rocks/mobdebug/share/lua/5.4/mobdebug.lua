@@ -69,6 +69,10 @@ end
 
 -- A hook function runs in a thread of its own: the third argument is the thread that met the hook.
 local function onLine(_, line, thread)
+  -- The connection may have ended in another thread's hook, whose stop cleared only that thread's.
+  if not server then
+    return
+  end
   local file = fileName(debug.getinfo(thread, 0, "S").source)
   if stepping or breakpoints[file .. ":" .. line] then
     respond("202 Paused " .. file .. " " .. line)
