@@ -548,8 +548,15 @@ TEST(HostileStateTest, FinalisersCallingMembersWhileTheStateCloses) {
 // Scripts that exhaust their state's memory end with Lua's memory error, wherever the host runs them: the
 // host's own allocations around the call (the coroutine's traceback among them) never meet the limit where
 // nothing would catch the error. A state that a script keeps full refuses calls with the same error, and
-// works again once the script lets the memory go.
+// works again once the script lets the memory go. The time limit reads a clock that stands still, so that
+// only the memory limit can end them, however slow the machine.
 TEST(MemoryLimitTest, ExhaustedMemoryEndsInLuasMemoryError) {
+    struct StillClock {
+        StillClock() {
+            setScriptClock([] { return std::chrono::steady_clock::time_point(); });
+        }
+        ~StillClock() { setScriptClock(nullptr); }
+    } const clock;
     constexpr std::size_t kLimit = std::size_t(8) * 1024 * 1024;
     const char* scripts[] = {
         "local t = {} for i = 1, 1e12 do t[i] = {i, tostring(i)} end",
