@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <lua.hpp>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace vimbra::test {
@@ -463,21 +465,26 @@ TEST_P(HostileScriptTest, EndsInAnErrorALogLineOrAValue) {
         break;
     }
     case Run::ChunkThenWait: {
-        // Completions of calls that earlier cases left behind (their states closed) are let through first.
-        platform::MainQueue::shared().runUntil([] { return false; }, 100ms);
+        // Completions of calls that earlier cases left behind may come in meanwhile, dropped with their
+        // closed states: a case whose script is to finish leaves those lines aside.
         platform::ScopedLogCapture capture;
+        const bool toFinish = std::string(hostile.expected) == "finished";
+        const auto ownLine = [&]() -> std::optional<std::string> {
+            for (const auto& line : capture.sink().lines())
+                if (!toFinish || line.text.find("its Lua state was closed") == std::string::npos)
+                    return line.text;
+            return std::nullopt;
+        };
         const ChunkResult result = runChunk(*vm, hostile.script);
         ASSERT_FALSE(result.error) << *result.error;
         bool finished = false;
         const bool ended = platform::MainQueue::shared().runUntil(
             [&] {
                 finished = !vm->getGlobal("finished").isNull();
-                return finished || !capture.sink().lines().empty();
+                return finished || ownLine();
             },
             5s);
-        outcome = !ended     ? "neither"
-                  : finished ? "finished"
-                             : "dropped: " + capture.sink().lines().front().text;
+        outcome = !ended ? "neither" : finished ? "finished" : "dropped: " + *ownLine();
         break;
     }
     }
