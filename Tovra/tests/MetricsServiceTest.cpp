@@ -127,6 +127,8 @@ TEST(MetricsServiceTest, SizeFormatNames) {
         {"Bytes", SizeFormat::fixed(SizeDimension::bytes)},
         {"TB", SizeFormat::fixed(SizeDimension::terabyte)},
         {"megs", std::nullopt},
+        // Names are ASCII: the Kelvin sign folds to no k.
+        {"\u212Ailobyte", std::nullopt},
         {" MB", std::nullopt},
         {"MB ", std::nullopt},
         {"", std::nullopt},
