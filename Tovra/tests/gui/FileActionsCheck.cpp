@@ -45,8 +45,11 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
     };
     const auto type = [&](const char* text) { return xdotool({"type", "--delay", "40", text}); };
     // Keys pick rows by position once the pane on a folder lists these rows.
-    const auto lists = [&](const std::string& folder, const QStringList& rows) {
-        return awaitFileEvents([&] { return listed(root.path(), root / folder) == rows; });
+    const auto lists = [&](const std::string& folder, const QStringList& rows) -> testing::AssertionResult {
+        if (awaitFileEvents([&] { return listed(root.path(), root / folder) == rows; }))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << folder << " lists " << listed(root.path(), root / folder).join(", ").toStdString();
     };
     // A prompt or an alert is a window of its own beside the main window.
     const auto sheetShown = [&] { return programWindowsBecome(program, 2); };
