@@ -1,7 +1,7 @@
 #include "Kasbel/ArchiveFileSystemContributor.h"
 
 #include "Kasbel/ArchiveFileSystem.h"
-#include "Platform/Text/Text.h"
+#include "Platform/Text/Ascii.h"
 
 namespace kasbel {
 
@@ -9,7 +9,7 @@ namespace {
 
 const std::string* formatOf(const tovra::File& file) {
     const auto& table = ArchiveFileSystemContributor::formats();
-    const auto found = table.find(platform::text::lowercased(file.path().pathExtension()));
+    const auto found = table.find(platform::text::asciiLowered(file.path().pathExtension()));
     return found == table.end() ? nullptr : &found->second;
 }
 

@@ -1,6 +1,7 @@
 // The program: one instance per user, its windows as they were left, quitting through the normal
 // termination on SIGTERM, SIGINT and SIGHUP (at once when the main thread does not answer them).
 #include "Platform/Qt/QtMainQueuePoster.h"
+#include "Platform/Text/Locale.h"
 #include "Tovra/Config/ResourceFolder.h"
 #include "Tovra/Shell/AppDelegate.h"
 #include "Tovra/Shell/FontConfigWarmUp.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
 
     // First: plug-in alerts may show while the context loads.
     QApplication app(argc, argv);
+    // Qt took the whole locale from the environment: numbers and ASCII case go back to C's.
+    platform::text::useProgramLocale();
     QApplication::setStyle(new tovra::DeferredIconStyle(QApplication::style()->name()));
     QApplication::setApplicationName(QStringLiteral("Tovra"));
     QApplication::setDesktopFileName(QStringLiteral("org.dovel.tovra"));

@@ -4,6 +4,7 @@
 #include "Platform/Log/Log.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -30,9 +31,13 @@ void writeFile(const std::string& path, std::string_view text = "x") {
 // Collects the batches of one subscription on the main queue.
 struct Recorder {
     std::vector<std::vector<FileEvent>> batches;
+    std::chrono::steady_clock::time_point lastArrival;
 
     FileEventHandler handler() {
-        return [this](const std::vector<FileEvent>& batch) { batches.push_back(batch); };
+        return [this](const std::vector<FileEvent>& batch) {
+            batches.push_back(batch);
+            lastArrival = std::chrono::steady_clock::now();
+        };
     }
     std::vector<FileEvent> all() const {
         std::vector<FileEvent> events;
@@ -135,13 +140,16 @@ TEST_F(FileEventsTest, SubscribingFailsWithTheErrnoOfTheWatch) {
 TEST_F(FileEventsTest, EventsOfABurstArriveInFewBatches) {
     Recorder recorder;
     auto subscription = events.subscribe(root, FileEventScope::folder, recorder.handler());
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 100; ++i)
         writeFile(at("f" + std::to_string(i)));
-    ASSERT_TRUE(recorder.waitFor({at("f99"), FileEventKind::created}));
-    settle();
-    // A batch closes a quarter of a second after its first event; a burst of 100 files fills one or two.
-    EXPECT_LE(recorder.batches.size(), 10u);
-    EXPECT_GE(recorder.all().size(), 200u); // created and modified per file
+    // Created and modified per file.
+    ASSERT_TRUE(MainQueue::shared().runUntil([&] { return recorder.all().size() >= 200; }, 10s))
+        << recorder.all().size();
+    // A batch closes a quarter of a second after its first event, and the next opens with an event after
+    // that: the batches are no more than the quarters of a second from the burst's start to the last
+    // arrival, however slowly a busy machine wrote and delivered them (one or two on an idle one).
+    EXPECT_LE(recorder.batches.size(), std::size_t((recorder.lastArrival - start) / 250ms));
 }
 
 TEST_F(FileEventsTest, TreeScopeFollowsFoldersThatAppearAndReportsWhatGotInBeforeTheirWatch) {

@@ -1,5 +1,6 @@
 #include "Tovra/Operations/DoCopyTask.h"
 
+#include "Platform/Text/Text.h"
 #include "Tovra/Operations/CopyNames.h"
 #include "Tovra/Operations/FileCopier.h"
 #include "Tovra/Operations/FileExistsStrategy.h"
@@ -10,7 +11,6 @@
 #include "TovraApi/Tasks/AsyncTaskErrorWrapper.h"
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 #include <sys/stat.h>
 
@@ -43,11 +43,6 @@ std::shared_ptr<FileSystem> baseOf(std::shared_ptr<FileSystem> fileSystem) {
 
 bool isError(const TovraError& error, int code) {
     return error == TovraError::posix(code);
-}
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
 }
 
 // The file where a walked item f of entry goes.
@@ -654,7 +649,9 @@ std::variant<Result, Step::MoveOutcome> Step::efficientMove(const CopyEntry& ori
         bool caseOnly = false;
         const auto sourceName = source.path().name();
         const auto targetName = target.path().name();
-        if (sourceName != targetName && lowered(sourceName) == lowered(targetName) &&
+        // Names are the user's text: Unicode's lower case, as case-insensitive file systems see them.
+        if (sourceName != targetName &&
+            platform::text::lowercased(sourceName) == platform::text::lowercased(targetName) &&
             source.parent() == target.parent())
             caseOnly = replacingDeletesSource(source, target);
 

@@ -1,6 +1,7 @@
 #include "Tovra/Shell/SizeFormat.h"
 
-#include <QString>
+#include "Platform/Text/Ascii.h"
+
 #include <array>
 #include <utility>
 
@@ -69,8 +70,7 @@ int sizeFractionDigits(SizeDimension dimension) {
 }
 
 std::optional<SizeFormat> SizeFormat::parse(std::string_view name) {
-    const std::string lowered =
-        QString::fromUtf8(name.data(), qsizetype(name.size())).toLower().toStdString();
+    const std::string lowered = platform::text::asciiLowered(name);
     if (lowered == "adaptive")
         return adaptive(false);
     if (lowered == "adaptivekibi")

@@ -1,12 +1,13 @@
 #include "Tovra/Shell/TouchBarModel.h"
 
+#include "Platform/Text/Ascii.h"
 #include "Tovra/Config/ColorValue.h"
 #include "TovraApi/Configuration/HexColor.h"
 #include "TovraApi/UI/Action.h"
 #include "TovraApi/UI/ActionRepository.h"
 
-#include <QString>
 #include <set>
+#include <string_view>
 
 namespace tovra {
 
@@ -17,7 +18,7 @@ std::string trimmedLowerCase(const std::string& text) {
     if (begin == std::string::npos)
         return {};
     const auto end = text.find_last_not_of(" \t");
-    return QString::fromStdString(text.substr(begin, end - begin + 1)).toLower().toStdString();
+    return platform::text::asciiLowered(std::string_view(text).substr(begin, end - begin + 1));
 }
 
 std::optional<ModifierFlags> modifierNamed(const std::string& name) {

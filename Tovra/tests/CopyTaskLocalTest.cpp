@@ -1,3 +1,4 @@
+#include "Platform/tests/ScopedLocale.h"
 #include "Tovra/FileSystems/DiskUsageFileSystem.h"
 #include "Tovra/FileSystems/FlattenFileSystem.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
@@ -31,6 +32,7 @@
 #include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
+#include <utility>
 
 // Only makedev() is used: <sys/sysmacros.h>'s major() and minor() would rename the fields of those names in
 // the sources after this one in a unity batch.
@@ -637,6 +639,26 @@ TEST_F(CopyTaskLocalTest, AMoveBetweenVolumesKeepsFolderAndLinkTimes) {
 
 // A dangling link holding the target's name is an existing target, for a file as for a folder: the user is
 // asked, and Replace puts the copy in its place.
+// A name that differs only in letter case names the same file where the file system ignores case; two
+// names of one inode stand for that here. The move goes ahead without asking: for ASCII names under the
+// Turkish locale too, whose tolower leaves 'I' alone, and for names of other letters.
+TEST_F(CopyTaskLocalTest, ACaseOnlyRenameOfTheSameFileAsksNothing) {
+    const platform::test::ScopedLocale turkish(platform::test::kTurkishLocale);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"FILE.txt", "file.txt"},
+                                   {"\u00c9T\u00c9.txt", "\u00e9t\u00e9.txt"}}) {
+        SCOPED_TRACE(from);
+        const std::string source = tmp.write("d/" + from, "same");
+        ASSERT_EQ(::link(source.c_str(), (tmp / ("d/" + to)).c_str()), 0);
+        answers->asked.clear();
+        answers->files = {{FileExistsResolution::skip, false}};
+        ASSERT_TRUE(run({{file(source), file(tmp / ("d/" + to))}}, CopyMode::move));
+        EXPECT_EQ(answers->asked, std::vector<std::string>{});
+        EXPECT_EQ(test::readFile(tmp / ("d/" + to)), "same");
+    }
+    if (!turkish.available())
+        GTEST_SKIP() << "no " << platform::test::kTurkishLocale << " locale to move under";
+}
+
 TEST_F(CopyTaskLocalTest, ADanglingLinkAtTheTargetIsAConflict) {
     tmp.write("src/f", "new");
     tmp.write("src/d/inner", "inner");

@@ -5,6 +5,7 @@
 #include "TovraApi/Errors/POSIXErrors.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -84,13 +85,18 @@ struct LocalFileWatcherTest : testing::Test {
     TempFolder tmp;
     platform::FileEvents events; // its own, so that an overflow can be injected
     std::vector<E> seen;
+    std::chrono::steady_clock::time_point lastArrival;
 
     void SetUp() override { platform::MainQueue::shared().drain(); }
     void TearDown() override { platform::MainQueue::shared().drain(); }
 
     std::shared_ptr<LocalFileWatcher> watch(const std::string& name, FileWatchMode mode) {
         return LocalFileWatcher::start(
-            Path::get(tmp / name), mode, [this](FileWatcher&, const E& event) { seen.push_back(event); },
+            Path::get(tmp / name), mode,
+            [this](FileWatcher&, const E& event) {
+                seen.push_back(event);
+                lastArrival = std::chrono::steady_clock::now();
+            },
             events);
     }
     bool waitFor(const E& event) {
@@ -121,12 +127,16 @@ TEST_F(LocalFileWatcherTest, FileModeSeesItsFileAndNotItsSiblings) {
 TEST_F(LocalFileWatcherTest, FolderModeGivesOneModifyPerBurstAndOneWhenDeleted) {
     std::filesystem::create_directories(tmp / "dir");
     auto watcher = watch("dir", FileWatchMode::folder);
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 100; ++i)
         writeFile(tmp / ("dir/f" + std::to_string(i)));
     EXPECT_TRUE(waitFor(E::modify(tmp / "dir")));
     settle();
+    // A batch closes a quarter of a second after its first event, and the next opens with an event after
+    // that: no more batches than the quarters of a second from the burst's start to the last arrival,
+    // however slowly a busy machine wrote and delivered them (one on an idle one).
     EXPECT_GE(seen.size(), 1u);
-    EXPECT_LE(seen.size(), 2u) << "a burst should fill one batch, two at the most on a busy machine";
+    EXPECT_LE(seen.size(), std::size_t((lastArrival - start) / std::chrono::milliseconds(250)));
     EXPECT_TRUE(
         std::all_of(seen.begin(), seen.end(), [&](const E& e) { return e == E::modify(tmp / "dir"); }));
 

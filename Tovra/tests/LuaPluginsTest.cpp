@@ -55,7 +55,9 @@ using test::TempFolder;
 
 // A plug-in state set up as the loader sets one up, for running declarations and building the plug-in.
 struct TestPlugin {
-    explicit TestPlugin(std::optional<Path> folder = std::nullopt) {
+    explicit TestPlugin(std::optional<Path> folder = std::nullopt,
+                        std::size_t memoryLimit = vimbra::kStateMemoryLimit)
+        : vm(vimbra::makeLuaVirtualMachine(true, memoryLimit)) {
         builder->pluginDirectoryPath = folder;
         LuaPluginLoader::setPackagePaths(*vm, folder);
         createLuaApiTables(*vm);
@@ -82,7 +84,7 @@ struct TestPlugin {
 
     std::shared_ptr<LuaPlugin> build() { return LuaPlugin::make(vm, storage, *builder, modalDepth); }
 
-    std::shared_ptr<LuaVirtualMachine> vm = vimbra::makeLuaVirtualMachine(true);
+    std::shared_ptr<LuaVirtualMachine> vm;
     std::shared_ptr<FunctionStorage> storage = std::make_shared<FunctionStorage>();
     std::shared_ptr<LuaPluginBuilder> builder = std::make_shared<LuaPluginBuilder>();
     std::shared_ptr<std::int32_t> modalDepth = std::make_shared<std::int32_t>(0);
@@ -521,10 +523,22 @@ TEST(LuaActionCalls, ApplySuspendedInAnAsynchronousMemberFinishesLaterSilently) 
     EXPECT_TRUE(capture.sink().texts().empty());
 }
 
+// Puts a clock that stands still in the time limit's place while it lives: the limit is never reached.
+struct StillScriptClock {
+    StillScriptClock() {
+        vimbra::setScriptClock([] { return std::chrono::steady_clock::time_point(); });
+    }
+    ~StillScriptClock() { vimbra::setScriptClock(nullptr); }
+    StillScriptClock(const StillScriptClock&) = delete;
+    StillScriptClock& operator=(const StillScriptClock&) = delete;
+};
+
 // An action that exhausts its state's memory fails with Lua's memory error, logged under its id, and the
-// plug-in's next call runs once the memory is garbage.
+// plug-in's next call runs once the memory is garbage. A small cap and a clock that stands still keep the
+// time limit out of the way on a slow machine.
 TEST(LuaActionCalls, ApplyThatExhaustsTheMemoryFails) {
-    TestPlugin state;
+    const StillScriptClock clock;
+    TestPlugin state(std::nullopt, std::size_t(8) * 1024 * 1024);
     ASSERT_EQ(state.run(std::string(kDemo) +
                         "action { id = 'grow', name = 'Grow', apply = function() done = (done or 0) + 1\n"
                         "    if done > 1 then return end\n"

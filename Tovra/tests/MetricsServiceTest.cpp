@@ -1,5 +1,6 @@
 #include "Tovra/Shell/MetricsService.h"
 
+#include "Platform/tests/ScopedLocale.h"
 #include "TovraApi/tests/support/TwoLayerConfiguration.h"
 
 #include <atomic>
@@ -126,6 +127,8 @@ TEST(MetricsServiceTest, SizeFormatNames) {
         {"Bytes", SizeFormat::fixed(SizeDimension::bytes)},
         {"TB", SizeFormat::fixed(SizeDimension::terabyte)},
         {"megs", std::nullopt},
+        // Names are ASCII: the Kelvin sign folds to no k.
+        {"\u212Ailobyte", std::nullopt},
         {" MB", std::nullopt},
         {"MB ", std::nullopt},
         {"", std::nullopt},
@@ -184,6 +187,10 @@ TEST(MetricsServiceTest, RelativeDatesFollowCalendarDaysOfTheLocalZone) {
 }
 
 TEST(MetricsServiceTest, DatePatternsAndTheirLimits) {
+    // strftime follows the locale that a test's QApplication took from the environment: "%p" is "AM" in
+    // C's, nothing in the German one and "ÖÖ" in the Turkish one.
+    const platform::test::ScopedLocale c("C.UTF-8");
+    ASSERT_TRUE(c.available());
     const std::int64_t now = utc(2024, 5, 15, 8, 0);
     const std::int64_t morning = utc(2024, 5, 15, 7, 15);
     const std::int64_t older = utc(2024, 5, 2, 16, 5);

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace tovra {
@@ -63,12 +65,17 @@ protected:
         };
         terminal = std::make_shared<VtermPaneTerminal>(options);
         terminal->setDelegate(delegate);
+        // After the terminal's own handler, which follows the shell's folder when it is idle.
+        QObject::connect(&terminal->session(), &TerminalSession::outputSettled, terminal.get(), [this] {
+            if (terminal->shellIsIdle())
+                settledFolder = terminal->session().pty().childFolder();
+        });
         view().show();
         view().resize(view().cellSize().width() * 80, view().cellSize().height() * 24);
         EXPECT_TRUE(pumpUntil([&] { return screenText().find('$') != std::string::npos; }));
         EXPECT_TRUE(pumpUntil([&] { return terminal->shellIsIdle(); }));
-        // The first settled output tells the terminal where the shell starts.
-        pumpUntil([] { return false; }, 300);
+        // The first output that settles while the shell is idle tells the terminal where the shell starts.
+        EXPECT_TRUE(pumpUntil([&] { return settledFolder.has_value(); }));
     }
 
     TerminalView& view() { return *terminal->terminalView(); }
@@ -87,18 +94,22 @@ protected:
         return testing::AssertionFailure() << "no \"" << expected << "\" after \"" << command << "\" in:\n"
                                            << screenText();
     }
-    // Gives the pane's folder to the terminal and lets the shell act on it and draw its prompt.
+    // Gives the pane's folder to the terminal and lets the shell act on it and draw its prompt: its output
+    // settles while it is idle in that folder. A folder it is not to go to gets a moment to show it did not.
     void changeFolderAndSettle(const std::string& path, bool moves = true) {
         terminal->changeFolder(localFileSystem()->get(Path::get(path)));
         if (moves)
-            pumpUntil([&] { return terminal->session().pty().childFolder() == path; });
-        pumpUntil([] { return false; }, 300);
+            EXPECT_TRUE(pumpUntil([&] { return settledFolder == path; })) << path;
+        else
+            pumpUntil([] { return false; }, 300);
     }
 
     test::TerminalWidgetApplication app;
     test::TempFolder start;
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
     std::shared_ptr<VtermPaneTerminal> terminal;
+    // The shell's folder when its output last settled while it was idle.
+    std::optional<std::string> settledFolder;
 };
 
 TEST_F(VtermPaneTerminalTest, TypedKeysReachTheShellAndItsOutputTheScreen) {

@@ -1,15 +1,15 @@
 #include "TovraApi/FileModel/FileUrl.h"
 
+#include "Platform/Text/Ascii.h"
 #include "Platform/Text/Hex.h"
-
-#include <cctype>
 
 namespace tovra {
 
 namespace {
 
 bool isUnreserved(unsigned char c) {
-    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
+    return platform::text::isAsciiAlphanumeric(static_cast<char>(c)) || c == '-' || c == '.' || c == '_' ||
+           c == '~';
 }
 
 bool isSubDelimiter(unsigned char c) {
@@ -67,7 +67,7 @@ std::optional<FileUrl> FileUrl::parse(std::string_view text) {
     if (text.size() < scheme.size())
         return std::nullopt;
     for (std::size_t i = 0; i < scheme.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != scheme[i])
+        if (platform::text::asciiLower(text[i]) != scheme[i])
             return std::nullopt;
     }
     std::string_view rest = text.substr(scheme.size());

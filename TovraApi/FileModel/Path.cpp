@@ -1,6 +1,6 @@
 #include "TovraApi/FileModel/Path.h"
 
-#include "Platform/Text/Text.h"
+#include "Platform/Text/Ascii.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/Character.h"
 #include "TovraApi/FileModel/HomeFolder.h"
@@ -103,14 +103,10 @@ std::vector<std::string> splitComponents(std::string_view text) {
     return components;
 }
 
-// Lower-case text of an extension for the table lookups.
+// Lower-case text of an extension for the table lookups. The table's extensions are ASCII tokens: only
+// ASCII letters fold, in every locale (the Kelvin sign is no k).
 std::string lowercasedExtension(std::string_view text) {
-    if (!Internal::isAscii(text))
-        return platform::text::lowercased(text);
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
+    return platform::text::asciiLowered(text);
 }
 
 using CompoundExtensions = std::unordered_map<std::string_view, std::vector<std::string_view>>;

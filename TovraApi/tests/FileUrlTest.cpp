@@ -1,5 +1,7 @@
 #include "TovraApi/FileModel/FileUrl.h"
 
+#include "Platform/tests/ScopedLocale.h"
+
 #include <gtest/gtest.h>
 
 namespace tovra {
@@ -10,6 +12,7 @@ TEST(FileUrlTest, Parse) {
         {"file:///tmp/a%20b", "/tmp/a b"},
         {"file://localhost/etc/x", "/etc/x"},
         {"FILE:///x", "/x"},
+        {"fIlE:///x", "/x"},
         {"file:/x", "/x"},
         {"file://", ""},
         {"file:///a?query#fragment", "/a"},
@@ -24,10 +27,19 @@ TEST(FileUrlTest, Parse) {
         {"file://ho st/a", std::nullopt},
         {"file:///a#b#c", std::nullopt},
     };
-    for (const auto& [text, expected] : cases) {
-        const auto url = FileUrl::parse(text);
-        EXPECT_EQ(url ? std::optional(url->path()) : std::nullopt, expected) << text;
-    }
+    const auto check = [&] {
+        for (const auto& [text, expected] : cases) {
+            const auto url = FileUrl::parse(text);
+            EXPECT_EQ(url ? std::optional(url->path()) : std::nullopt, expected) << text;
+        }
+    };
+    check();
+    // The scheme's case is folded without the locale: the Turkish one lowers no 'I' to 'i'.
+    const platform::test::ScopedLocale turkish(platform::test::kTurkishLocale);
+    if (!turkish.available())
+        GTEST_SKIP() << "no " << platform::test::kTurkishLocale << " locale to check the scheme under";
+    SCOPED_TRACE(platform::test::kTurkishLocale);
+    check();
 }
 
 TEST(FileUrlTest, EveryByteButZeroComesBack) {

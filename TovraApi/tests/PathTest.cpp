@@ -1,5 +1,6 @@
 #include "TovraApi/FileModel/Path.h"
 
+#include "Platform/tests/ScopedLocale.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 
 #include <cerrno>
@@ -224,6 +225,9 @@ TEST(PathTest, Extensions) {
         {"App.vshost.exe", "vshost.exe", "exe", "App"},
         {"x.V11.suo", "V11.suo", "suo", "x"},
         {"pkg.sisx.dm", "sisx.dm", "dm", "pkg"},
+        {"PKG.SISX.DM", "SISX.DM", "DM", "PKG"},
+        // Only ASCII letters fold: the Kelvin sign is no k.
+        {"x.pac\u212A.gz", "gz", "gz", "x.pac\u212A"},
         {"file.TAR.Z", "TAR.Z", "Z", "file"},
         {"types.d.ts", "d.ts", "ts", "types"},
         {"a.b.c", "c", "c", "a.b"},
@@ -231,12 +235,21 @@ TEST(PathTest, Extensions) {
         {"a.\u0301b", "", "", "a.\u0301b"},
         {"r\u00e9sum\u00e9.tar.gz", "tar.gz", "gz", "r\u00e9sum\u00e9"},
     };
-    for (const auto& c : cases) {
-        const auto path = Path::get("/dir/" + c.name);
-        EXPECT_EQ(path.pathExtension(), c.extension) << c.name;
-        EXPECT_EQ(path.simplePathExtension(), c.simple) << c.name;
-        EXPECT_EQ(path.nameWithoutPathExtension(), c.withoutExtension) << c.name;
-    }
+    const auto check = [&] {
+        for (const auto& c : cases) {
+            const auto path = Path::get("/dir/" + c.name);
+            EXPECT_EQ(path.pathExtension(), c.extension) << c.name;
+            EXPECT_EQ(path.simplePathExtension(), c.simple) << c.name;
+            EXPECT_EQ(path.nameWithoutPathExtension(), c.withoutExtension) << c.name;
+        }
+    };
+    check();
+    // The Turkish locale lowers no 'I' to 'i': the table's extensions are folded without the locale.
+    const platform::test::ScopedLocale turkish(platform::test::kTurkishLocale);
+    if (!turkish.available())
+        GTEST_SKIP() << "no " << platform::test::kTurkishLocale << " locale to check the extensions under";
+    SCOPED_TRACE(platform::test::kTurkishLocale);
+    check();
 }
 
 TEST(PathTest, IdentityIsByteExact) {

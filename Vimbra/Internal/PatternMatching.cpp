@@ -1,9 +1,10 @@
 #include "Vimbra/Internal/PatternMatching.h"
 
+#include "Platform/Text/Ascii.h"
+#include "Platform/Text/Hex.h"
 #include "Vimbra/Internal/ScriptCall.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <lua.hpp>
@@ -105,43 +106,47 @@ const char* classEnd(MatchState& ms, const char* p) {
     }
 }
 
+// The classes as Lua's C locale has them, in every locale the process runs in: bytes above 0x7F belong to
+// none.
 bool matchClass(int c, int cl) {
+    const auto ch = static_cast<char>(c);
+    const bool graphic = c > ' ' && c < 0x7F;
     bool result = false;
-    switch (std::tolower(cl)) {
+    switch (platform::text::asciiLower(static_cast<char>(cl))) {
     case 'a':
-        result = std::isalpha(c);
+        result = platform::text::isAsciiAlpha(ch);
         break;
     case 'c':
-        result = std::iscntrl(c);
+        result = (c >= 0 && c < ' ') || c == 0x7F;
         break;
     case 'd':
-        result = std::isdigit(c);
+        result = platform::text::isAsciiDigit(ch);
         break;
     case 'g':
-        result = std::isgraph(c);
+        result = graphic;
         break;
     case 'l':
-        result = std::islower(c);
+        result = platform::text::isAsciiLower(ch);
         break;
     case 'p':
-        result = std::ispunct(c);
+        result = graphic && !platform::text::isAsciiAlphanumeric(ch);
         break;
     case 's':
-        result = std::isspace(c);
+        result = platform::text::isAsciiSpace(ch);
         break;
     case 'u':
-        result = std::isupper(c);
+        result = platform::text::isAsciiUpper(ch);
         break;
     case 'w':
-        result = std::isalnum(c);
+        result = platform::text::isAsciiAlphanumeric(ch);
         break;
     case 'x':
-        result = std::isxdigit(c);
+        result = platform::text::hexDigit(static_cast<unsigned char>(c)) >= 0;
         break;
     default:
         return cl == c;
     }
-    return std::isupper(cl) ? !result : result;
+    return platform::text::isAsciiUpper(static_cast<char>(cl)) ? !result : result;
 }
 
 // The set from p ('[') to ec (its ']').
@@ -546,7 +551,7 @@ void addReplacementText(MatchState& ms, luaL_Buffer& b, const char* s, const cha
         } else if (at < end && *at == '0') {
             work(ms, e - s);
             luaL_addlstring(&b, s, static_cast<std::size_t>(e - s));
-        } else if (at < end && std::isdigit(static_cast<unsigned char>(*at))) {
+        } else if (at < end && platform::text::isAsciiDigit(*at)) {
             pushOneCapture(ms, *at - '1', s, e);
             luaL_tolstring(L, -1, nullptr);
             lua_remove(L, -2);

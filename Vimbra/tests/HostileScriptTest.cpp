@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <lua.hpp>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace vimbra::test {
@@ -471,21 +473,26 @@ TEST_P(HostileScriptTest, EndsInAnErrorALogLineOrAValue) {
         break;
     }
     case Run::ChunkThenWait: {
-        // Completions of calls that earlier cases left behind (their states closed) are let through first.
-        platform::MainQueue::shared().runUntil([] { return false; }, 100ms);
+        // Completions of calls that earlier cases left behind may come in meanwhile, dropped with their
+        // closed states: a case whose script is to finish leaves those lines aside.
         platform::ScopedLogCapture capture;
+        const bool toFinish = std::string(hostile.expected) == "finished";
+        const auto ownLine = [&]() -> std::optional<std::string> {
+            for (const auto& line : capture.sink().lines())
+                if (!toFinish || line.text.find("its Lua state was closed") == std::string::npos)
+                    return line.text;
+            return std::nullopt;
+        };
         const ChunkResult result = runChunk(*vm, hostile.script);
         ASSERT_FALSE(result.error) << *result.error;
         bool finished = false;
         const bool ended = platform::MainQueue::shared().runUntil(
             [&] {
                 finished = !vm->getGlobal("finished").isNull();
-                return finished || !capture.sink().lines().empty();
+                return finished || ownLine();
             },
             5s);
-        outcome = !ended     ? "neither"
-                  : finished ? "finished"
-                             : "dropped: " + capture.sink().lines().front().text;
+        outcome = !ended ? "neither" : finished ? "finished" : "dropped: " + *ownLine();
         break;
     }
     }
@@ -556,8 +563,15 @@ TEST(HostileStateTest, FinalisersCallingMembersWhileTheStateCloses) {
 // Scripts that exhaust their state's memory end with Lua's memory error, wherever the host runs them: the
 // host's own allocations around the call (the coroutine's traceback among them) never meet the limit where
 // nothing would catch the error. A state that a script keeps full refuses calls with the same error, and
-// works again once the script lets the memory go.
+// works again once the script lets the memory go. The time limit reads a clock that stands still, so that
+// only the memory limit can end them, however slow the machine.
 TEST(MemoryLimitTest, ExhaustedMemoryEndsInLuasMemoryError) {
+    struct StillClock {
+        StillClock() {
+            setScriptClock([] { return std::chrono::steady_clock::time_point(); });
+        }
+        ~StillClock() { setScriptClock(nullptr); }
+    } const clock;
     constexpr std::size_t kLimit = std::size_t(8) * 1024 * 1024;
     const char* scripts[] = {
         "local t = {} for i = 1, 1e12 do t[i] = {i, tostring(i)} end",

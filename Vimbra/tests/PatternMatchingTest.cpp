@@ -1,7 +1,10 @@
 // The pattern functions of plug-in states (string.find, match, gmatch and gsub, which watch the time limit)
 // against the library's own, run side by side in a state that has the library's functions.
+#include "Platform/Text/Locale.h"
+#include "Platform/tests/ScopedLocale.h"
 #include "Vimbra/tests/LuaTestSupport.h"
 
+#include <clocale>
 #include <lua.hpp>
 #include <memory>
 
@@ -128,6 +131,54 @@ TEST(PatternMatchingTest, SameResultsAndErrorsAsTheLibrary) {
     };
     for (const char* code : cases)
         EXPECT_EQ(outcome(ours, code), outcome(library.get(), code)) << code;
+}
+
+// Which of the 256 bytes each class and its complement (upper-case letter) matches.
+constexpr const char* kEveryClass = R"(
+    local out = {}
+    for class in ('acdglpsuwxACDGLPSUWX'):gmatch('.') do
+        local bytes = {}
+        for c = 0, 255 do
+            if string.char(c):find('%' .. class) then bytes[#bytes + 1] = c end
+        end
+        out[#out + 1] = class .. ':' .. table.concat(bytes, ',')
+    end
+    return table.concat(out, ' '))";
+
+// The classes are the C locale's, whatever locale the process has: the library's under C, and the same
+// under the Turkish and the German locale.
+TEST(PatternMatchingTest, ClassesAreTheCLocalesInEveryLocale) {
+    const std::unique_ptr<lua_State, void (*)(lua_State*)> library(luaL_newstate(), lua_close);
+    luaL_openlibs(library.get());
+    const auto vm = makeLuaVirtualMachine(true);
+    const std::string inC = [&] {
+        const platform::test::ScopedLocale c("C");
+        return outcome(library.get(), kEveryClass);
+    }();
+    EXPECT_EQ(outcome(stateOf(*vm), kEveryClass), inC);
+    for (const char* locale : {platform::test::kTurkishLocale, platform::test::kGermanLocale}) {
+        const platform::test::ScopedLocale scoped(locale);
+        if (!scoped.available())
+            GTEST_SKIP() << "no " << locale << " locale";
+        EXPECT_EQ(outcome(stateOf(*vm), kEveryClass), inC) << locale;
+    }
+}
+
+// Lua's own case mappings and number conversions use the C library's locale: under the program's locale
+// (Turkish or German from the environment, as Qt sets it) they give what plug-ins expect.
+TEST(PatternMatchingTest, CaseAndNumbersOfPlugInsUnderTheUsersLocale) {
+    const auto vm = makeLuaVirtualMachine(true);
+    for (const char* locale : {platform::test::kTurkishLocale, platform::test::kGermanLocale}) {
+        const platform::test::ScopedLocale scoped(locale);
+        if (!scoped.available())
+            GTEST_SKIP() << "no " << locale << " locale";
+        platform::text::useProgramLocale();
+        EXPECT_EQ(outcome(stateOf(*vm),
+                          "return ('file'):upper(), ('FILE'):lower(), tostring(1.5), 2.5 .. '', "
+                          "string.format('%.2f', 0.25), tonumber('1.5'), ('x=1.5'):match('[%d.]+') + 0"),
+                  "string:FILE|string:file|string:1.5|string:2.5|string:0.25|number:1.5|number:1.5|")
+            << locale;
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTextBlock>
+#include <functional>
 #include <gtest/gtest.h>
 
 // Drives a window holding the editor with xdotool on an X server of its own (cmake/run-under-xvfb) and
@@ -15,12 +16,17 @@ using namespace tamb;
 
 namespace {
 
+// The window takes the events xdotool sends in their order; a check waits for what they do (until()).
 QString xdotool(const QStringList& arguments) {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
     process.waitForFinished(10000);
-    QTest::qWait(300); // let the window take the events
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// Processes events until done() holds; false after 10 s.
+bool until(const std::function<bool()>& done) {
+    return QTest::qWaitFor(done, 10000);
 }
 
 void screenshot(const char* name) {
@@ -61,47 +67,51 @@ TEST(TambEditorGui, TypingRulesUndoFindAndMessages) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
     editor->textView()->setFocus();
-    QTest::qWait(300);
+    ASSERT_TRUE(until([&] { return window.isActiveWindow() && editor->textView()->hasFocus(); }));
 
     xdotool({"type", "--delay", "30", "a {"});
     xdotool({"key", "Return"});
     xdotool({"type", "--delay", "30", "b: 0x1F"});
     xdotool({"key", "Tab"});
-    EXPECT_EQ(editor->string(), "a {\n    b: 0x1F    \n}");
+    EXPECT_TRUE(until([&] { return editor->string() == "a {\n    b: 0x1F    \n}"; }))
+        << editor->string().toStdString();
     xdotool({"key", "shift+Tab"});
-    EXPECT_EQ(editor->string(), "a {\nb: 0x1F    \n}") << "Shift+Tab takes the line's unit away";
+    EXPECT_TRUE(until([&] { return editor->string() == "a {\nb: 0x1F    \n}"; }))
+        << "Shift+Tab takes the line's unit away: " << editor->string().toStdString();
     EXPECT_EQ(editor->textView()->undoActionName(), "Unindent lines");
     xdotool({"key", "ctrl+z"});
-    EXPECT_EQ(editor->string(), "a {\n    b: 0x1F    \n}");
+    EXPECT_TRUE(until([&] { return editor->string() == "a {\n    b: 0x1F    \n}"; }))
+        << editor->string().toStdString();
     EXPECT_EQ(editor->textView()->selection(), (TextRange{19, 0})) << "undo restores the caret";
     xdotool({"key", "ctrl+f"});
-    EXPECT_TRUE(editor->findField()->isVisible());
+    EXPECT_TRUE(until([&] { return editor->findField()->isVisible(); }));
     xdotool({"type", "b"});
     xdotool({"key", "Return"});
-    EXPECT_EQ(editor->textView()->selection(), (TextRange{8, 1})) << "the search wraps to the one b";
+    EXPECT_TRUE(until([&] {
+        return editor->textView()->selection() == TextRange{8, 1};
+    })) << "the search wraps to the one b";
     xdotool({"key", "Escape"});
 
     editor->setDiagnostics(
         {{{8, 1}, Diagnostic::Message{"Unknown key", "<b>b</b> is not known", Diagnostic::Severity::error}},
          {{20, 1}, Diagnostic::Message{"Note", "a closer", Diagnostic::Severity::info}}});
-    QTest::qWait(300);
-    EXPECT_EQ(editor->lineRulerView()->visibleMarks(),
-              (std::vector<std::pair<qsizetype, QString>>{{4, "E"}, {20, "I"}}));
+    const std::vector<std::pair<qsizetype, QString>> marks{{4, "E"}, {20, "I"}};
+    EXPECT_TRUE(until([&] { return editor->lineRulerView()->visibleMarks() == marks; }));
     screenshot("tamb-editor.png");
 
     TambTextView* text = editor->textView();
     const QRectF line2 = text->textBlockGeometry(text->document()->findBlockByNumber(1));
     const QPoint mark = editor->lineRulerView()->mapToGlobal(QPoint(16, int(line2.center().y())));
     xdotool({"mousemove", QString::number(mark.x()), QString::number(mark.y()), "click", "1"});
-    QTest::qWait(300);
-    EXPECT_TRUE(messagesShown());
-    EXPECT_FALSE(xdotool({"search", "--name", "^Messages$"}).isEmpty()) << "an X window titled Messages";
+    EXPECT_TRUE(until(messagesShown));
+    EXPECT_TRUE(until([] {
+        return !xdotool({"search", "--name", "^Messages$"}).isEmpty();
+    })) << "an X window titled Messages";
     screenshot("tamb-messages.png");
 
     const QPoint inText = text->viewport()->mapToGlobal(QPoint(100, 10));
     xdotool({"mousemove", QString::number(inText.x()), QString::number(inText.y()), "click", "1"});
-    QTest::qWait(300);
-    EXPECT_FALSE(messagesShown()) << "a click in the text closes the pop-up";
+    EXPECT_TRUE(until([] { return !messagesShown(); })) << "a click in the text closes the pop-up";
 }
 
 int main(int argc, char** argv) {

@@ -3,6 +3,7 @@
 #include "Platform/Dispatch/GlobalQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Process/Spawn.h"
+#include "Platform/Text/Ascii.h"
 #include "Tovra/Actions/Terminal/OpenTerminalHereAction.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "TovraApi/Errors/TovraError.h"
@@ -14,7 +15,6 @@
 #include "TovraApi/UI/PaneContext.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace tovra {
 
@@ -166,8 +166,7 @@ std::shared_ptr<Gadget> parseGadget(const nodra::ValuePtr& value,
     auto type = gadgetString(*object, "type");
     if (!id || !name || !type)
         return nullptr;
-    std::transform(type->begin(), type->end(), type->begin(),
-                   [](unsigned char c) { return std::tolower(c); });
+    *type = platform::text::asciiLowered(*type);
     if (*type == "executable") {
         const auto executable = gadgetString(*object, "executable");
         if (!executable)

@@ -63,6 +63,7 @@ TEST(ArchiveCheck, AltF9ExtractsThroughTheArchiveModuleAndNothingEscapes) {
     root.write("config/org.dovel.tovra/conf.nodra", "behavior {\n    setCurrentPathAsWindowTitle: true\n}\n");
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
+    addListingProbe(root.path());
 
     QProcess program;
     auto environment = programEnvironment(QString::fromStdString(root.path()));
@@ -80,11 +81,20 @@ TEST(ArchiveCheck, AltF9ExtractsThroughTheArchiveModuleAndNothingEscapes) {
                                                          {"latest", "link guide"}};
     EXPECT_TRUE(
         waitFor([&] { return fs::exists(docs / "latest") && archiveCheckTree(docs) == expected; }, 15000));
-    awaitFileEvents();
+    EXPECT_TRUE(awaitFileEvents([&] {
+        return listed(root.path(), root / "home") ==
+               QStringList{"..", "docs", "docs.tar.bz2", "evil.tar", "notes.zip", "photos.tar.gz"};
+    }));
     saveScreenshot("archive-pane.png");
 
     const auto evil = fs::path(root / "home/evil");
-    const auto before = archiveCheckTree(root.path(), evil);
+    // Outside evil, but for the listing probe's files, which follow the panes.
+    const auto outsideEvil = [&] {
+        auto items = archiveCheckTree(root.path(), evil);
+        std::erase_if(items, [](const auto& item) { return item.first.starts_with("listings"); });
+        return items;
+    };
+    const auto before = outsideEvil();
     // Rows now: the go-up row, docs, docs.tar.bz2, evil.tar, notes.zip, photos.tar.gz. Zip is not among
     // the archives offered, so Alt+F9 on notes.zip extracts nothing; on evil.tar it extracts evil.
     for (const char* key : {"End", "Up", "alt+F9", "Up", "alt+F9"})
@@ -92,7 +102,7 @@ TEST(ArchiveCheck, AltF9ExtractsThroughTheArchiveModuleAndNothingEscapes) {
     ASSERT_TRUE(waitFor([&] { return fs::exists(fs::symlink_status(evil / "l")); }, 15000));
     // The entry after l must write nothing, and nothing outside the program shows the extraction ended.
     settle(500);
-    EXPECT_EQ(archiveCheckTree(root.path(), evil), before);
+    EXPECT_EQ(outsideEvil(), before);
     const auto extracted = archiveCheckTree(evil);
     EXPECT_EQ(extracted.at("x"), "file x");
     EXPECT_EQ(extracted.at("etc/z"), "file z");

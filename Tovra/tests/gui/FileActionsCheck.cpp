@@ -27,6 +27,7 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
     root.write("config/org.dovel.tovra/conf.nodra", "behavior {\n    setCurrentPathAsWindowTitle: true\n}\n");
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
+    addListingProbe(root.path());
     const QString home = QString::fromStdString(root / "home");
 
     QProcess program;
@@ -43,6 +44,13 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
         return waitFor([&] { return !fs::exists(root / relative); }, 10000);
     };
     const auto type = [&](const char* text) { return xdotool({"type", "--delay", "40", text}); };
+    // Keys pick rows by position once the pane on a folder lists these rows.
+    const auto lists = [&](const std::string& folder, const QStringList& rows) -> testing::AssertionResult {
+        if (awaitFileEvents([&] { return listed(root.path(), root / folder) == rows; }))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << folder << " lists " << listed(root.path(), root / folder).join(", ").toStdString();
+    };
     // A prompt or an alert is a window of its own beside the main window.
     const auto sheetShown = [&] { return programWindowsBecome(program, 2); };
 
@@ -64,7 +72,7 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_TRUE(onDisk("home/dst/x.txt"));
     EXPECT_TRUE(fs::exists(root / "home/src/x.txt"));
-    awaitFileEvents();
+    EXPECT_TRUE(lists("home/dst", {"..", "x.txt"}));
 
     // F6 on y.txt moves it.
     for (const char* key : {"End", "Up", "F6"})
@@ -73,7 +81,7 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_TRUE(onDisk("home/dst/y.txt"));
     EXPECT_TRUE(goneFromDisk("home/src/y.txt"));
-    awaitFileEvents();
+    EXPECT_TRUE(lists("home/src", {"..", "x.txt", "z.txt"}));
 
     // F2 on x.txt: a new name replaces the whole text.
     for (const char* key : {"End", "Up", "F2"})
@@ -100,7 +108,7 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
     ASSERT_TRUE(type("e.txt"));
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_TRUE(onDisk("home/src/e.txt"));
-    awaitFileEvents();
+    EXPECT_TRUE(lists("home/src", {"..", "n1", "e.txt", "renamed.txt", "z.txt"}));
 
     // Delete on n1 (folders first: n1, e.txt, renamed.txt, z.txt) asks, then moves it to the trash of the
     // data folder.
@@ -112,7 +120,7 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
     EXPECT_TRUE(onDisk("data/Trash/files/n1/n2"));
     EXPECT_TRUE(onDisk("data/Trash/info/n1.trashinfo"));
     EXPECT_TRUE(goneFromDisk("home/src/n1"));
-    awaitFileEvents();
+    EXPECT_TRUE(lists("home/src", {"..", "e.txt", "renamed.txt", "z.txt"}));
 
     // Shift+Delete on e.txt deletes it for good.
     for (const char* key : {"End", "Up", "Up", "shift+Delete"})
@@ -127,14 +135,14 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
     // No archive plug-in: Alt+F9 is refused in the status line.
     ASSERT_TRUE(pressKey("alt+F9"));
     saveScreenshot("status-messages.png");
-    awaitFileEvents();
+    EXPECT_TRUE(lists("home/src", {"..", "renamed.txt", "z.txt"}));
 
     // Shift+F5 duplicates renamed.txt beside itself; Ctrl+Alt+L and Return link the copy (the first row)
     // into dst.
     for (const char* key : {"End", "Up", "shift+F5"})
         ASSERT_TRUE(pressKey(key));
     EXPECT_TRUE(onDisk("home/src/renamed (Copy).txt"));
-    awaitFileEvents();
+    EXPECT_TRUE(lists("home/src", {"..", "renamed (Copy).txt", "renamed.txt", "z.txt"}));
     for (const char* key : {"End", "Up", "Up", "ctrl+alt+l"})
         ASSERT_TRUE(pressKey(key));
     ASSERT_TRUE(sheetShown());
@@ -150,7 +158,7 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
         ASSERT_TRUE(pressKey(key));
     EXPECT_TRUE(onDisk("home/dst/z.txt"));
     EXPECT_TRUE(fs::exists(root / "home/src/z.txt"));
-    awaitFileEvents();
+    EXPECT_TRUE(lists("home/dst", {"..", "renamed (Copy).txt", "x.txt", "y.txt", "z.txt"}));
 
     // Ctrl+Alt+C in the right pane puts the path of the pasted z.txt (its last row) on the X clipboard.
     for (const char* key : {"End", "ctrl+alt+c"})

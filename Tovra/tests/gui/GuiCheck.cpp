@@ -443,9 +443,54 @@ bool pressKey(const QString& key) {
     return pressKeys({key});
 }
 
-void awaitFileEvents() {
-    settle(400);
-    answered();
+namespace {
+
+// Names the file of a folder's rows by the folder's path, "/" written as "|".
+constexpr const char* kListingProbe =
+    R"(plugin { id = "listingprobe", name = "Listing Probe", apiVersion = "2.2" }
+local folder = tovrax.getHomeDirectory() .. "/../listings/"
+local function note(context)
+    local model = context.activePane.model
+    local info = model.folderInfo
+    if not info then
+        return
+    end
+    local rows = {}
+    for index = 0, #model - 1 do
+        local item = model:getItem(index)
+        rows[#rows + 1] = item.kind == "up" and ".." or item.info.name
+    end
+    local name = folder .. (tostring(info.path):gsub("/", "|"))
+    local file = io.open(name .. ".new", "w")
+    file:write(table.concat(rows, "\n"))
+    file:close()
+    os.rename(name .. ".new", name)
+end
+listModelHandler { locationChanged = note, modelRefreshed = note }
+)";
+
+} // namespace
+
+void addListingProbe(const std::string& root) {
+    QDir().mkpath(QString::fromStdString(root + "/listings"));
+    const QString plugins = QString::fromStdString(root + "/config/org.dovel.tovra/Plugins");
+    QDir().mkpath(plugins);
+    QFile file(plugins + "/listingprobe.lua");
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(kListingProbe) >= 0;
+    ASSERT_TRUE(written) << file.fileName().toStdString();
+}
+
+QStringList listed(const std::string& root, const std::string& folder) {
+    QString name = QString::fromStdString(folder);
+    name.replace('/', '|');
+    QFile file(QString::fromStdString(root + "/listings/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split('\n');
+}
+
+bool awaitFileEvents(const std::function<bool()>& shown, int timeoutMs) {
+    return waitFor(shown, timeoutMs) && answered();
 }
 
 bool programWindowsBecome(const QProcess& program, int count, int timeoutMs) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string>
 
 class QImage;
 class QPoint;
@@ -30,10 +31,16 @@ void settle(int ms = 100);
 bool answered(const QString& window = {}, int timeoutMs = 10000);
 // Makes window the one answered() asks by default.
 void probeWindow(const QString& window);
-// Lets a change on disk reach the program's lists: they get file events in batches that close 250 ms after
-// their first event, and nothing outside the program shows a list has caught up, so this pauses for one
-// batch and then waits until the program answered().
-void awaitFileEvents();
+// A Lua plug-in for the program started with programEnvironment(root): whenever a pane's rows change it
+// writes them, one name a line (".." for the go-up row), into a file of root/listings, where listed()
+// reads them. Lists get file events in batches that close 250 ms after their first event and load their
+// rows in the background: a check that picks rows by position after a change on disk waits for them.
+void addListingProbe(const std::string& root);
+// The rows the program's pane on folder (an absolute path) showed last; empty when none showed it.
+QStringList listed(const std::string& root, const std::string& folder);
+// Lets a change on disk reach the program's lists: waits up to timeoutMs until shown() holds (the rows a
+// pane lists, say), then until the program answered().
+bool awaitFileEvents(const std::function<bool()>& shown, int timeoutMs = 20000);
 // Waits up to timeoutMs (10 s unless given) until the program shows count visible windows (a sheet or an
 // alert counts one).
 bool programWindowsBecome(const QProcess& program, int count, int timeoutMs = 10000);

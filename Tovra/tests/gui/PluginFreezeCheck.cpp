@@ -44,8 +44,10 @@ end }
 
 constexpr const char* kHog = R"(plugin { id = "hog", name = "Hog", apiVersion = "2.2" }
 action { id = "grow", name = "Grow", apply = function()
+    -- Megabytes first, then small tables for the rest: the cap comes long before the time limit.
     local t = {}
-    for i = 1, 1e12 do t[i] = {i, tostring(i)} end
+    pcall(function() while true do t[#t + 1] = string.rep("x", 1 << 20) .. #t end end)
+    for i = 1, 1e12 do t[#t + 1] = {i, tostring(i)} end
 end }
 action { id = "chain", name = "Chain", apply = function()
     local t = {}

@@ -144,6 +144,7 @@ TEST(RowSafetyCheck, ArchivesComeOutUnderTheUmaskWithLinksAsLinksAndDamageSaid) 
     kasbel::test::writeArchive(root / "home/c-cut.tar.gz", many, FixtureFormat::tarGz);
     fs::resize_file(root / "home/c-cut.tar.gz", fs::file_size(root / "home/c-cut.tar.gz") / 2);
     root.write("config/org.dovel.tovra/conf.nodra", "behavior {\n    setCurrentPathAsWindowTitle: true\n}\n");
+    addListingProbe(root.path());
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
 
@@ -176,7 +177,10 @@ TEST(RowSafetyCheck, ArchivesComeOutUnderTheUmaskWithLinksAsLinksAndDamageSaid) 
     EXPECT_EQ(status.st_mode & 07777, 0755u);
     ASSERT_EQ(::stat((modes + "/doc.txt").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0644u);
-    awaitFileEvents();
+    EXPECT_TRUE(awaitFileEvents([&] {
+        return listed(root.path(), root / "home") ==
+               QStringList{"..", "b-modes", "out", "a-links.tar", "b-modes.tar.gz", "c-cut.tar.gz"};
+    }));
 
     // Alt+F9 on c-cut.tar.gz (the last row): the error dialog, after the files read were written.
     for (const char* key : {"End", "alt+F9"})
@@ -189,7 +193,10 @@ TEST(RowSafetyCheck, ArchivesComeOutUnderTheUmaskWithLinksAsLinksAndDamageSaid) 
     EXPECT_LT(kept.size(), 3000u);
     ASSERT_TRUE(pressKey("Escape"));
     ASSERT_TRUE(programWindowsBecome(program, 1));
-    awaitFileEvents();
+    EXPECT_TRUE(awaitFileEvents([&] {
+        return listed(root.path(), root / "home") ==
+               QStringList{"..", "b-modes", "c-cut", "out", "a-links.tar", "b-modes.tar.gz", "c-cut.tar.gz"};
+    }));
 
     // Rows now: the go-up row, b-modes, c-cut, out, a-links.tar, b-modes.tar.gz, c-cut.tar.gz. Return on
     // a-links.tar shows its members; Ctrl+A, F5 and Return copy them all into out.

@@ -11,11 +11,19 @@
 #include <QProcess>
 #include <QRect>
 #include <QScreen>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <signal.h>
 
 namespace tovra::gui {
 namespace {
+
+// An action that notes it ran: bound in the configuration, it shows that the program has read it.
+constexpr const char* kReloadProbe = R"(plugin { id = "reload", name = "Reload", apiVersion = "2.2" }
+action { id = "mark", name = "Mark", apply = function()
+    io.open(tovrax.getHomeDirectory() .. "/../marked", "w"):close()
+end }
+)";
 
 QString visibleThemePicker() {
     return xdotoolOutput({"search", "--onlyvisible", "--name", "^Switch Theme$"}).trimmed();
@@ -41,6 +49,7 @@ TEST(ThemePickerCheck, CtrlShiftTPreviewsRestoresAndChoosesATheme) {
     const std::string conf = "config/org.dovel.tovra/conf.nodra";
     const std::string configured = "// kept\nbehavior {\n    theme: \"Default\"\n}\n";
     root.write(conf, configured);
+    root.write("config/org.dovel.tovra/Plugins/reload.lua", kReloadProbe);
     std::filesystem::create_directories(root / "run");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
@@ -80,9 +89,13 @@ TEST(ThemePickerCheck, CtrlShiftTPreviewsRestoresAndChoosesATheme) {
         [&] { return test::readFile(root / conf).find("theme: \"Dark\"") != std::string::npos; }, 10000));
     const std::string written = test::readFile(root / conf);
     EXPECT_NE(written.find("// kept"), std::string::npos) << written;
-    // The written file comes back through the configuration's reload: the theme stays through it.
+    // The written file comes back through the configuration's reload: the theme stays through it. A key
+    // added to the file after the program wrote it works once a reload has read the file.
     EXPECT_TRUE(waitFor([&] { return lightness() < 128; })) << "the chosen theme did not stay";
-    awaitFileEvents();
+    root.write(conf, written + "keyBindings {\n    \"Ctrl+Alt+J\": \"reload.mark\"\n}\n");
+    EXPECT_TRUE(
+        waitFor([&] { return pressKey("ctrl+alt+j") && std::filesystem::exists(root / "marked"); }, 20000))
+        << "the configuration was not read again";
     EXPECT_LT(lightness(), 128) << "the chosen theme did not stay";
     saveScreenshot("theme-chosen.png");
 

@@ -137,13 +137,15 @@ TEST(TypedInputCheck, TheFolderMenuGetsInfoAndRevealsTheFolder) {
     root.write("config/org.dovel.tovra/conf.nodra",
                "keyBindings {\n    \"Ctrl+Alt+M\": \"core.context.menu.folder\"\n}\n");
     prepareRunFolder(root);
+    addListingProbe(root.path());
     QProcess program;
     ASSERT_FALSE(startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                                       QString::fromStdString(root / "home"))
                      .isEmpty());
     // The pane enters home/shown, whose parent the recorder is to get.
     ASSERT_TRUE(pressKeys({"End", "Return"}));
-    awaitFileEvents();
+    ASSERT_TRUE(
+        awaitFileEvents([&] { return listed(root.path(), root / "home/shown") == QStringList{".."}; }));
 
     // New Folder, New File, Edit Folder, Refresh, then the information section.
     const std::string line = root / "home" + "\n";

@@ -68,6 +68,7 @@ TEST(ViewActionsCheck, KeysSelectPreviewGoAndOrderAndOpenTheDiskUsage) {
                    dst + "\"}]}}]}\n");
     std::filesystem::create_directories(root / "run");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+    addListingProbe(root.path());
 
     QProcess program;
     const QString window =
@@ -101,7 +102,9 @@ TEST(ViewActionsCheck, KeysSelectPreviewGoAndOrderAndOpenTheDiskUsage) {
         return names;
     };
     EXPECT_TRUE(waitFor([&] { return copied().size() >= 2; }, 10000));
-    awaitFileEvents();
+    EXPECT_TRUE(awaitFileEvents([&] {
+        return listed(root.path(), dst) == QStringList{"..", "a1.txt", "a2.txt"};
+    }));
     EXPECT_EQ(copied(), (std::set<std::string>{"a1.txt", "a2.txt"}));
 
     // F3 shows the preview window, F3 again hides it.

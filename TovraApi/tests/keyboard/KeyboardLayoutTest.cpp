@@ -83,11 +83,26 @@ protected:
         ASSERT_TRUE(waitFor([&] { return window->isActiveWindow(); })) << "the window never got the focus";
     }
 
-    // Sets the layouts; with several, Caps Lock switches between them.
-    void setLayouts(const QString& layouts) {
+    // Sets the layouts (with several, Caps Lock switches between them) and waits until the window's key
+    // events follow the new keymap: the key keyCode, typed as keysym, types text. The probe must tell the
+    // new keymap from the one before.
+    void setLayouts(const QString& layouts, quint32 keyCode, const QString& keysym, const QString& text,
+                    bool nextGroup = false) {
         run("setxkbmap", {"-layout", layouts, "-option", "", "-option", "grp:caps_toggle"});
-        // Let the keyboard change reach the application before keys are typed.
-        waitFor([] { return false; }, 300);
+        if (nextGroup)
+            run("xdotool", {"key", "ISO_Next_Group"});
+        QString typed;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10000) {
+            const auto pressed = type(keyCode, keysym, {""});
+            typed = pressed.empty() ? QString() : pressed.back().text;
+            if (typed == text)
+                return;
+        }
+        ADD_FAILURE() << "the keymap " << layouts.toStdString()
+                      << " never reached the window: " << keysym.toStdString() << " typed "
+                      << typed.toStdString();
     }
 
     // Types the keysym with each set of modifiers; the hotkeys and texts of the presses of the key code.
@@ -116,9 +131,8 @@ TEST_F(KeyboardLayoutTest, CyrillicLettersMatchTheirLatinBindings) {
     const char* bindings[] = {"ctrl+a", "alt+a", "cmd+a", "a"};
     for (const char* layouts : {"us,ru", "ru"}) {
         SCOPED_TRACE(layouts);
-        setLayouts(layouts);
-        if (QString(layouts).contains(','))
-            run("xdotool", {"key", "ISO_Next_Group"}); // to the Russian layout
+        // With two layouts, on to the Russian one.
+        setLayouts(layouts, 38, "Cyrillic_ef", QStringLiteral("ф"), QString(layouts).contains(','));
         const auto pressed = type(38, "Cyrillic_ef", modifiers);
         ASSERT_EQ(pressed.size(), std::size(bindings));
         for (std::size_t index = 0; index < pressed.size(); ++index)
@@ -130,9 +144,10 @@ TEST_F(KeyboardLayoutTest, CyrillicLettersMatchTheirLatinBindings) {
 // German puts Y where the US layout has Z (key code 52, я on the Russian layout): the letter comes from the
 // server's keymap, read again after each change, not from a fixed table.
 TEST_F(KeyboardLayoutTest, TheKeymapsFirstLatinLayoutNamesTheKey) {
-    setLayouts("ru");
+    setLayouts("ru", 52, "Cyrillic_ya", QStringLiteral("я"));
     EXPECT_EQ(type(52, "Cyrillic_ya", {"alt"}).at(0).hotkey, Hotkey::parse("alt+z"));
-    setLayouts("de,ru");
+    // The German layout first: the key types y there, я on the Russian keymap before.
+    setLayouts("de,ru", 52, "y", "y");
     run("xdotool", {"key", "ISO_Next_Group"});
     const auto pressed = type(52, "Cyrillic_ya", {"alt", ""});
     ASSERT_EQ(pressed.size(), 2u);

@@ -1,5 +1,6 @@
 #include "Tovra/Actions/Gadgets/Gadget.h"
 
+#include "Platform/tests/ScopedLocale.h"
 #include "Platform/tests/SpawnRecord.h"
 #include "Tovra/Actions/Gadgets/GadgetActionProvider.h"
 #include "Tovra/tests/FileActionFixtures.h"
@@ -90,16 +91,25 @@ TEST(GadgetTest, ParsesBothKindsAndRejectsMalformedElements) {
         {R"({id: "g.e", name: "E", type: "script", executable: "x"})", ""},
         {R"("just text")", ""},
     };
-    for (const auto& c : cases) {
-        const auto gadget = parseGadget(parseValue(c.text), find);
-        std::string parsed;
-        if (const auto* exec = dynamic_cast<const ExecGadget*>(gadget.get()))
-            parsed = "exec " + exec->id() + " " + exec->name() + " " + exec->executableFile() + " " +
-                     joined(exec->args()) + " " + exec->workingDirectory().value_or("-");
-        else if (const auto* app = dynamic_cast<const ApplicationGadget*>(gadget.get()))
-            parsed = "app " + app->id() + " " + app->name() + " " + app->application() + " " +
-                     joined(app->args()) + " " + joined(app->files());
-        EXPECT_EQ(parsed, c.parsed) << c.text;
+    // The type's case is folded without the locale: the Turkish one lowers no 'I' to 'i'.
+    bool turkishMissing = false;
+    for (const char* locale : {"C", platform::test::kTurkishLocale}) {
+        const platform::test::ScopedLocale scoped(locale);
+        if (!scoped.available()) {
+            turkishMissing = true;
+            continue;
+        }
+        for (const auto& c : cases) {
+            const auto gadget = parseGadget(parseValue(c.text), find);
+            std::string parsed;
+            if (const auto* exec = dynamic_cast<const ExecGadget*>(gadget.get()))
+                parsed = "exec " + exec->id() + " " + exec->name() + " " + exec->executableFile() + " " +
+                         joined(exec->args()) + " " + exec->workingDirectory().value_or("-");
+            else if (const auto* app = dynamic_cast<const ApplicationGadget*>(gadget.get()))
+                parsed = "app " + app->id() + " " + app->name() + " " + app->application() + " " +
+                         joined(app->args()) + " " + joined(app->files());
+            EXPECT_EQ(parsed, c.parsed) << locale << ": " << c.text;
+        }
     }
 
     // The list keeps the good elements in order; a value that is no array gives none.
@@ -120,6 +130,8 @@ TEST(GadgetTest, ParsesBothKindsAndRejectsMalformedElements) {
                   .actions()
                   .size(),
               1u);
+    if (turkishMissing)
+        GTEST_SKIP() << "no " << platform::test::kTurkishLocale << " locale to parse gadgets under";
 }
 
 TEST(GadgetTest, ExpandsPlaceholdersFromBothPanes) {

@@ -1,6 +1,7 @@
 // The Open With menu over the real GIO workspace. GLib reads HOME and the XDG variables once: main()
 // points them at a fresh folder holding a recording desktop entry, the default for "text/plain".
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/ScopedLocale.h"
 #include "Platform/tests/SpawnRecord.h"
 #include "Tovra/Actions/Open/EditAction.h"
 #include "Tovra/Actions/Open/FileCaching.h"
@@ -257,8 +258,10 @@ TEST(OpenWithGioTest, TerminalEntriesStartThroughTheTerminalSetting) {
         EXPECT_EQ(error, "");
 
     // Without a terminal, and for a program that does not start, the failure names the file and the
-    // application.
+    // application. The system's reason comes in the language of the locale's messages: C's here.
     setting.reset();
+    const platform::test::ScopedLocale c("C.UTF-8");
+    ASSERT_TRUE(c.available());
     const auto failureOf = [&](const std::string& application) {
         errors.clear();
         workspace->openWithApplication(application, {file}, done);
