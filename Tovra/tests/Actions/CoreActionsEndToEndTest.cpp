@@ -787,10 +787,10 @@ TEST(CoreActionsEndToEndTest, EveryActionStaysSafeWithoutItsWindowOrActivePane) 
             return nullptr;
         return std::dynamic_pointer_cast<WindowControllerImpl>(program.delegate->windows().back());
     };
-    const auto closed = openWindow();
+    auto closed = openWindow();
     ASSERT_TRUE(closed);
-    const ActionContext former = closed->makeActionContext();
-    ASSERT_TRUE(former.activePane);
+    std::optional<ActionContext> former = closed->makeActionContext();
+    ASSERT_TRUE(former->activePane);
     closed->nativeWindow()->window()->close();
     ASSERT_TRUE(waitFor([&] { return program.delegate->windows().size() == 1; }));
 
@@ -830,6 +830,11 @@ TEST(CoreActionsEndToEndTest, EveryActionStaysSafeWithoutItsWindowOrActivePane) 
         }
     }
     EXPECT_EQ(program.delegate->windows().size(), 1u);
+    // The closed window goes once nothing holds it.
+    former.reset();
+    closed.reset();
+    program.settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The child resets the stored state and exits 0 at once; the parent finds the store emptied.
