@@ -62,6 +62,7 @@ bool ListScrollView::handleOutsidePress(QEvent& event) {
     m_gestureOutside = true;
     if (!m_list->hasFocus())
         m_list->setFocus(Qt::MouseFocusReason);
+    m_list->setFocused(true);
     if (mouse.button() == Qt::RightButton)
         showFolderMenu();
     event.accept();

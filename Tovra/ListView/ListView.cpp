@@ -198,13 +198,18 @@ void ListView::moveEvent(QMoveEvent* event) {
 
 // --- Focus
 
+void ListView::setFocused(bool focused) {
+    if (m_isFocused == focused)
+        return;
+    m_isFocused = focused;
+    update();
+    if (const auto delegate = m_delegate.lock())
+        delegate->focusChanged(focused);
+}
+
 void ListView::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
-    if (m_isFocused)
-        return;
-    m_isFocused = true;
-    if (const auto delegate = m_delegate.lock())
-        delegate->focusChanged(true);
+    setFocused(true);
 }
 
 void ListView::focusOutEvent(QFocusEvent* event) {
@@ -212,11 +217,7 @@ void ListView::focusOutEvent(QFocusEvent* event) {
     // A popup or another window takes the keyboard only for a while: the list stays the focused view.
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
         return;
-    if (!m_isFocused)
-        return;
-    m_isFocused = false;
-    if (const auto delegate = m_delegate.lock())
-        delegate->focusChanged(false);
+    setFocused(false);
 }
 
 // --- Input
@@ -256,6 +257,18 @@ bool ListView::offer(const InputEvent& event) {
 
 bool ListView::handleInput(InputEvent event) {
     const bool middle = event.button == MouseButton::middle;
+    // Keys and presses reach the window's focus widget even where the window got no focus event (no window
+    // manager activated it): the view they reach is the focused one, so its pane is the active one.
+    switch (event.kind) {
+    case InputEventKind::keyDown:
+    case InputEventKind::mouseDown:
+    case InputEventKind::rightMouseDown:
+    case InputEventKind::otherMouseDown:
+        setFocused(true);
+        break;
+    default:
+        break;
+    }
     switch (event.kind) {
     case InputEventKind::mouseDown:
         m_isDraggingActive = false;

@@ -52,6 +52,10 @@ public:
 
     // The view has the keyboard focus; focus that leaves for a popup or another window does not count.
     bool isFocused() const { return m_isFocused; }
+    // Sets whether the view counts as focused and tells the delegate, as the focus events do: the pane that
+    // owns it moves the keyboard to it or away from it, also where no focus events arrive (a window that is
+    // not active). A key or a press that reaches the view makes it focused.
+    void setFocused(bool focused);
     bool isWindowKey() const;
     std::int64_t dragDropTargetIndex() const { return m_dragDropTargetIndex; }
     bool allowDragDrop() const { return m_allowDragDrop; }

@@ -1,6 +1,7 @@
 #include "Tovra/Panes/BaseListActions.h"
 
 #include "Tovra/Panes/ListDelegateHost.h"
+#include "Tovra/Panes/PaneManagerImpl.h"
 #include "TovraApi/UI/MutableListModel.h"
 #include "TovraApi/UI/PaneContext.h"
 #include "TovraApi/UI/PaneManager.h"
@@ -23,8 +24,8 @@ void changeCurrentPane(ListDelegateHost& pane) {
     const auto view = inactive ? inactive->view() : nullptr;
     if (!view)
         return;
-    if (QWidget* list = view->listView())
-        list->setFocus(Qt::OtherFocusReason);
+    // The list's pane becomes the active one with the focus, also in a window that is not active.
+    focusListView(view->listView(), nullptr);
     view->ensureCurrentItemVisible();
 }
 

@@ -1,5 +1,6 @@
 #include "Tovra/Panes/BreadcrumbsViewDelegateImpl.h"
 
+#include "Tovra/Panes/PaneManagerImpl.h"
 #include "TovraApi/UI/MutableListModel.h"
 #include "TovraApi/UI/PaneContext.h"
 #include "TovraApi/UI/TabManager.h"
@@ -25,9 +26,8 @@ void BreadcrumbsViewDelegateImpl::open(const File& folder, const std::optional<s
     }
     if (const auto model = context->model())
         model->load(folder, nameToSelect);
-    // Typing goes to the file list again after the click.
-    if (QWidget* list = pane->listView())
-        list->setFocus(Qt::OtherFocusReason);
+    // Typing goes to the file list again after the click, and its pane is the active one.
+    focusListView(pane->listView(), nullptr);
 }
 
 std::shared_ptr<PaneContext> BreadcrumbsViewDelegateImpl::paneForEject() {

@@ -1,5 +1,6 @@
 #include "Tovra/Panes/PaneManagerImpl.h"
 
+#include "Tovra/ListView/ListView.h"
 #include "Tovra/Panes/PaneController.h"
 #include "Tovra/Panes/TabBarView.h"
 #include "Tovra/UI/WindowController.h"
@@ -21,6 +22,9 @@ void focusListView(QWidget* list, QWidget* top) {
     if (window == list || (top && window != top))
         return;
     list->setFocus(Qt::OtherFocusReason);
+    // A window that is not active gets no focus event, yet its keys go to the list now.
+    if (auto* view = dynamic_cast<ListView*>(list))
+        view->setFocused(true);
 }
 
 PaneManagerImpl::PaneManagerImpl(Side left, Side right)

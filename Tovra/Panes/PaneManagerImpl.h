@@ -76,7 +76,8 @@ private:
 // The side that is not position.
 TabPosition opposite(TabPosition position);
 
-// Gives the list the keyboard focus when it sits in the window top (or in any window when top is null).
+// Gives the list the keyboard focus when it sits in the window top (or in any window when top is null); a
+// file list then counts as focused, so its pane becomes the active one, whether the window is active or not.
 void focusListView(QWidget* list, QWidget* top);
 
 } // namespace tovra

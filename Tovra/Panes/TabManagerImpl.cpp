@@ -3,6 +3,7 @@
 #include "Tovra/Config/BehaviorConfiguration.h"
 #include "Tovra/Config/TableDefaultConfiguration.h"
 #include "Tovra/Config/TableDefaultOrderingConfiguration.h"
+#include "Tovra/ListView/ListView.h"
 #include "Tovra/Panes/PaneController.h"
 #include "Tovra/Panes/PaneManagerImpl.h"
 #include "Tovra/Panes/PaneTab.h"
@@ -143,6 +144,15 @@ void TabManagerImpl::setActivePane(const std::shared_ptr<PaneController>& pane) 
         return;
     const auto previous = m_panes->activeController();
     m_panes->setActiveController(pane);
+    // The active pane is the one state the keys, the drawn cursor and the actions follow: the list of the
+    // pane that was active stops counting as focused, and keys that went to it go to the new one.
+    QWidget* top = topWidget();
+    QWidget* focus = top ? top->focusWidget() : nullptr;
+    QWidget* previousList = previous ? previous->view()->listView() : nullptr;
+    if (auto* list = dynamic_cast<ListView*>(previousList))
+        list->setFocused(false);
+    if (focus && focus == previousList)
+        focusListView(pane->view()->listView(), top);
     // Both lists draw their cursor for the new state.
     for (const auto& shown : {previous, pane}) {
         if (QWidget* list = shown ? shown->view()->listView() : nullptr)

@@ -43,6 +43,13 @@ QRectF SearchBarTableView::rectOfRow(int row) const {
     return QRectF(0, m_rowTops[row], viewport()->width(), m_rowTops[row + 1] - m_rowTops[row]);
 }
 
+void SearchBarTableView::clearSelection() {
+    if (m_selectedRow < 0)
+        return;
+    m_selectedRow = -1;
+    viewport()->update();
+}
+
 void SearchBarTableView::selectRowAndScrollToVisible(int row) {
     if (row < 0 || row >= numberOfRows())
         return;

@@ -39,6 +39,8 @@ public:
     int selectedRow() const { return m_selectedRow; }
     // Selects the row alone and scrolls by the least amount that shows all of it; nothing for a row outside.
     void selectRowAndScrollToVisible(int row);
+    // Selects no row.
+    void clearSelection();
     void setSelectionColor(QColor color);
     // Dashed lines under the rows in that colour; an invalid colour draws none.
     void setRowSeparatorColor(QColor color);

@@ -1,12 +1,14 @@
 #include "Tovra/Popups/SearchBarWindowController.h"
 
 #include "Platform/Dispatch/MainQueue.h"
+#include "Tovra/Popups/ItemMatcher.h"
 #include "Tovra/Popups/PopUpColors.h"
 #include "Tovra/Popups/SearchBarItemCollectorImpl.h"
 #include "Tovra/Popups/SearchBarQueryField.h"
 #include "Tovra/Popups/SimpleSearchBarPresentation.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Theme/Theme.h"
+#include "TovraApi/UI/TwoLineSearchBarItem.h"
 #include "TovraApi/UI/WindowContext.h"
 
 #include <QCloseEvent>
@@ -19,6 +21,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace tovra {
 
@@ -72,6 +75,25 @@ void SearchBarItemCollectorImpl::collect(const std::vector<std::shared_ptr<Searc
             controller->setResult({std::move(query), std::move(items), isComplete});
     });
 }
+
+namespace {
+
+// Whether two deliveries' items stand for the same thing: providers may make their items afresh for each.
+bool sameItem(const SearchBarItem& a, const SearchBarItem& b) {
+    if (&a == &b)
+        return true;
+    if (typeid(a) != typeid(b))
+        return false;
+    const auto* filterable = dynamic_cast<const FilterableSearchBarItem*>(&a);
+    if (filterable)
+        return filterable->filterKey() == dynamic_cast<const FilterableSearchBarItem&>(b).filterKey();
+    if (const auto* twoLine = dynamic_cast<const TwoLineSearchBarItem*>(&a);
+        twoLine && twoLine->subtitle() != dynamic_cast<const TwoLineSearchBarItem&>(b).subtitle())
+        return false;
+    return a.itemText() == b.itemText();
+}
+
+} // namespace
 
 SearchBarWindowController::SearchBarWindowController() = default;
 SearchBarWindowController::~SearchBarWindowController() = default;
@@ -185,8 +207,10 @@ void SearchBarWindowController::setUp(const Options& options) {
     std::weak_ptr<SearchBarWindowController> weakSelf =
         std::static_pointer_cast<SearchBarWindowController>(shared_from_this());
     QObject::connect(m_queryField, &SearchBarQueryField::queryEdited, &bar, [weakSelf] {
-        if (const auto self = weakSelf.lock())
+        if (const auto self = weakSelf.lock()) {
+            self->queryChanged();
             self->search(self->query());
+        }
     });
     QObject::connect(m_tableView, &SearchBarTableView::selectionChanged, &bar, [weakSelf](int row) {
         if (const auto self = weakSelf.lock())
@@ -216,6 +240,40 @@ void SearchBarWindowController::search(const SearchBarQuery& query) {
 void SearchBarWindowController::setResult(Result result) {
     m_result = std::move(result);
     reloadResults(false);
+    selectForResult();
+}
+
+void SearchBarWindowController::queryChanged() {
+    m_picked.reset();
+    m_queryChanged = true;
+}
+
+void SearchBarWindowController::selectForResult() {
+    if (!m_tableView)
+        return;
+    // A picked row stays on its item; else a changed query selects its best match, and the rows the bar
+    // opened with stay unselected.
+    int row = -1;
+    if (m_picked) {
+        const auto found = std::find_if(m_result.items.begin(), m_result.items.end(),
+                                        [&](const auto& item) { return item && sameItem(*item, *m_picked); });
+        if (found != m_result.items.end())
+            row = int(found - m_result.items.begin());
+    } else if (m_queryChanged && !m_result.items.empty()) {
+        row = 0;
+    }
+    const auto& wanted = row >= 0 ? m_result.items[std::size_t(row)] : nullptr;
+    const bool unchanged = wanted ? m_selectedItem && sameItem(*wanted, *m_selectedItem) : !m_selectedItem;
+    if (unchanged && row == m_tableView->selectedRow())
+        return;
+    m_selectingForResult = true;
+    if (row < 0) {
+        m_tableView->clearSelection();
+        m_selectedItem.reset();
+    } else {
+        m_tableView->selectRowAndScrollToVisible(row);
+    }
+    m_selectingForResult = false;
 }
 
 void SearchBarWindowController::reloadResults(bool full) {
@@ -279,8 +337,14 @@ void SearchBarWindowController::selectRow(int index) {
 }
 
 void SearchBarWindowController::rowSelected(int row) {
-    if (m_delegate && row >= 0 && row < int(m_result.items.size()))
-        m_delegate->selectionChanged(m_result.items[row]);
+    if (row < 0 || row >= int(m_result.items.size()))
+        return;
+    m_selectedItem = m_result.items[std::size_t(row)];
+    // Keys, the pointer and the row the bar opened on pick a row; a delivery's own choice does not.
+    if (!m_selectingForResult)
+        m_picked = m_selectedItem;
+    if (m_delegate)
+        m_delegate->selectionChanged(m_selectedItem);
 }
 
 void SearchBarWindowController::completeSelected() {
@@ -289,6 +353,7 @@ void SearchBarWindowController::completeSelected() {
         return;
     if (auto completed = m_provider->completedQuery(*m_result.items[row], m_result.query)) {
         setQuery(*completed, false);
+        queryChanged();
         search(*completed);
     }
 }

@@ -49,7 +49,10 @@ public:
 
     SearchBarQuery query() const;
     void search(const SearchBarQuery& query);
-    // Takes a delivery: the shown result, whatever query it answers.
+    // Takes a delivery: the shown result, whatever query it answers. A row the user picked stays selected
+    // while its item is listed (none is when it is not); after the query changed the first row is
+    // selected; the rows the bar opened with stay unselected until then. A selection never passes to
+    // another item because the list changed under it.
     void setResult(Result result);
     const Result& result() const { return m_result; }
     void reloadResults(bool full);
@@ -82,6 +85,9 @@ private:
     std::unique_ptr<QWidget> makeViewForRow(int row) override;
     void configureView(QWidget& view, int row) override;
     void rowSelected(int row);
+    // The user typed, or a completion replaced the query: its best match is selected from now on.
+    void queryChanged();
+    void selectForResult();
 
     std::shared_ptr<SearchBarItemProvider> m_provider;
     std::shared_ptr<SearchBarPresentation> m_presentation;
@@ -91,6 +97,12 @@ private:
     std::optional<Qt::KeyboardModifiers> m_previousModifiers;
     bool m_closed = false;
     int m_busyStarts = 0;
+    // The item of the selected row; the item the user picked (with the keys, the pointer, or the row the
+    // bar opened on), kept across deliveries until the query changes.
+    std::shared_ptr<SearchBarItem> m_selectedItem;
+    std::shared_ptr<SearchBarItem> m_picked;
+    bool m_queryChanged = false;
+    bool m_selectingForResult = false;
     // The view identifiers of the rows as last laid out: a row of another kind needs its own height.
     std::vector<std::string> m_rowKinds;
 

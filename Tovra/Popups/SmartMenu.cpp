@@ -67,14 +67,15 @@ void SmartMenu::applyFilter(const QString& filter) {
         item->setVisible(visible);
     }
     updateKeyEquivalents();
-    if (QAction* active = activeAction(); active && active->isVisible())
-        return;
+    // The first item that matches is highlighted, so that Return chooses it; none is when nothing matches.
+    QAction* first = nullptr;
     for (QAction* item : customItems()) {
         if (item->isVisible() && item->isEnabled() && !item->isSeparator()) {
-            setActiveAction(item);
-            return;
+            first = item;
+            break;
         }
     }
+    setActiveAction(first);
 }
 
 void SmartMenu::updateKeyEquivalents() {

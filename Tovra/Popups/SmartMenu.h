@@ -16,8 +16,9 @@ class FilterMenuItem;
 
 // A pop-up menu of choices that filters its items as the user types: item 0 shows the title, or the typed
 // text once there is one; every later item whose title does not contain the text (in any case) is hidden,
-// with separators and disabled items, and the items' shortcuts are cleared while a filter is set. When
-// shown it can highlight a chosen item ("behavior.preselectFirstMenuItem"). Main thread only.
+// with separators and disabled items, and the items' shortcuts are cleared while a filter is set. A changed
+// filter highlights the first item it shows (none when it shows none). When shown it can highlight a chosen
+// item ("behavior.preselectFirstMenuItem"). Main thread only.
 class SmartMenu final : public QMenu, public CustomMenu {
     Q_OBJECT
 public:

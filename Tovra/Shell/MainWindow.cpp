@@ -25,6 +25,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     m_closing = true;
+    m_closed = true;
     // The controller may be released here, and this window deleted later.
     QPointer<MainWindow> self(this);
     if (m_controller)

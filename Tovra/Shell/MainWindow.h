@@ -19,6 +19,9 @@ public:
     void detach() { m_controller = nullptr; }
     // Inside the close event: deleting the window now would pull it from under Qt.
     bool isClosing() const { return m_closing; }
+    // The window closed: the close may have come from one of its own events (a key in its file list, a
+    // step of several actions), still under way when its controller lets go of it.
+    bool hasClosed() const { return m_closed; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -30,6 +33,7 @@ private:
     RootViewController* m_controller;
     bool m_shown = false;
     bool m_closing = false;
+    bool m_closed = false;
 };
 
 } // namespace tovra

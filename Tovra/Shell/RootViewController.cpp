@@ -35,7 +35,7 @@ QWidget* makeSideView(TabBarView* bar) {
 } // namespace
 
 void RootViewController::WindowDeleter::operator()(MainWindow* window) const {
-    if (!window->isClosing()) {
+    if (!window->isClosing() && !window->hasClosed()) {
         delete window;
         return;
     }

@@ -98,6 +98,9 @@ void WindowControllerImpl::run(const std::shared_ptr<Action>& action) {
 }
 
 void WindowControllerImpl::run(const std::shared_ptr<Action>& action, const ActionContext& context) {
+    // A closed window has no panes left: what still holds it (a script, a step of several) runs nothing.
+    if (m_closed || !action)
+        return;
     std::vector<std::shared_ptr<ActionHandler>> handlers;
     if (m_environment.extensions)
         handlers = m_environment.extensions->extensionsOf<ActionHandler>();

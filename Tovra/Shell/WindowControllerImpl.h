@@ -33,7 +33,8 @@ class TaskProgressIndicator;
 //
 // Every action run in the window passes through run(): an applicable action may be vetoed by the registered
 // action handlers, else it is applied and they are told; an inapplicable one is not applied, the handlers
-// are told and the active pane's status line says that it cannot run here. Main thread only.
+// are told and the active pane's status line says that it cannot run here. Once the window has closed it
+// runs nothing. Main thread only.
 class WindowControllerImpl final : public WindowController,
                                    public TerminalWindow,
                                    public ConfigurationListener {

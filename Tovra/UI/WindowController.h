@@ -22,9 +22,11 @@ public:
     // Re-reads which main-menu items are enabled and checked for the active pane's current state. A pane
     // asks for it on cursor and selection changes, at most once per event-loop turn.
     virtual void refreshMainMenu() = 0;
-    // Makes pane the window's active pane: the other panes show themselves inactive, and the terminal area
-    // shows the pane's terminal when it has one shown, else it is hidden. A pane asks for it when its list
-    // gains the keyboard focus. Nothing happens for a pane this window does not hold or the active one.
+    // Makes pane the window's active pane: the other panes show themselves inactive, keys that went to the
+    // list of the pane that was active go to the pane's list, and the terminal area shows the pane's terminal
+    // when it has one shown, else it is hidden. A pane asks for it when its list gains or is given the
+    // keyboard focus, or gets a key or a press, also in a window that is not active. Nothing happens for a
+    // pane this window does not hold or the active one.
     virtual void setActivePane(const std::shared_ptr<PaneController>& pane) = 0;
     // The tab of pane takes title as its title and isVirtual as its virtual flag (a folder inside an archive
     // or another non-local file system), and is redrawn. Nothing happens when the window holds no tab for

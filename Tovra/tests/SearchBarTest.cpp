@@ -16,7 +16,10 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace tovra {
 namespace {
@@ -204,6 +207,64 @@ TEST_F(SearchBarTest, DeliveriesDriveRowsSpinnerAndTab) {
     EXPECT_EQ(bar->queryField()->lineEdit()->cursorPosition(), 7);
     EXPECT_EQ(provider->queries, (std::vector<std::string>{"", "a", "ab", "item 0/"}));
     EXPECT_TRUE(bar->queryField()->hasFocus() || bar->queryField()->lineEdit()->isVisible());
+}
+
+std::vector<std::shared_ptr<SearchBarItem>> namedItems(const std::vector<std::string>& names) {
+    std::vector<std::shared_ptr<SearchBarItem>> items;
+    for (const auto& name : names)
+        items.push_back(std::make_shared<TextItem>(name));
+    return items;
+}
+
+// Once the query changes the first row is selected, so that Return chooses the best match; a row the user
+// picked stays on its item in later deliveries, wherever that item goes, and none is selected once it has
+// gone; no row passes to another item because the list changed under it.
+TEST_F(SearchBarTest, TheChosenRowIsTheBestMatchOrTheItemPicked) {
+    auto bar = open(SearchBarDefaults{SearchBarQuery{"it", {}}, namedItems({"a", "b", "c"}), 1});
+    EXPECT_EQ(bar->tableView()->selectedRow(), 1) << "the remembered row";
+    QTest::keyClicks(bar->queryField()->lineEdit(), "x");
+    ASSERT_EQ(provider->queries, std::vector<std::string>{"x"});
+    const auto collector = provider->collectors.back();
+
+    struct Step {
+        std::string what;
+        std::vector<std::string> delivered;
+        std::optional<Qt::Key> key;
+        int selected;
+    };
+    const Step steps[] = {
+        {"the best match, not the remembered row's place", {"c", "b", "a"}, std::nullopt, 0},
+        {"a better match comes in", {"d", "c", "b"}, std::nullopt, 0},
+        {"picked with Down", {"d", "c", "b"}, Qt::Key_Down, 1},
+        {"the picked item moved down", {"e", "f", "d", "c"}, std::nullopt, 3},
+        {"the picked item is gone", {"e", "f", "d"}, std::nullopt, -1},
+        {"the picked item is back", {"d", "c"}, std::nullopt, 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        collector->collect(namedItems(step.delivered), false);
+        if (step.key)
+            press(*bar, *step.key);
+        EXPECT_EQ(bar->tableView()->selectedRow(), step.selected);
+    }
+    press(*bar, Qt::Key_Return);
+    EXPECT_EQ(delegate->chosen, std::vector<std::string>{"c for x"});
+
+    // Typing again selects the new query's best match.
+    QTest::keyClicks(bar->queryField()->lineEdit(), "y");
+    provider->collectors.back()->collect(namedItems({"g", "d"}), true);
+    EXPECT_EQ(bar->tableView()->selectedRow(), 0);
+    press(*bar, Qt::Key_Return);
+    EXPECT_EQ(delegate->chosen.back(), "g for xy");
+    bar->close();
+
+    // Opened without a chosen row, a delivery for the untouched query selects nothing: a picker whose
+    // selection previews (the themes) changes nothing by opening.
+    delegate->selected.clear();
+    auto plain = open();
+    provider->collectors.back()->collect(textItems(3), true);
+    EXPECT_EQ(plain->tableView()->selectedRow(), -1);
+    EXPECT_TRUE(delegate->selected.empty());
 }
 
 TEST_F(SearchBarTest, SameCountReloadKeepsHeights) {

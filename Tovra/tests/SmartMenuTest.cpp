@@ -62,10 +62,10 @@ TEST(SmartMenuTest, TypingFiltersAndBackspaceRestores) {
     EXPECT_EQ(f.menu.activeAction(), f.abc);
     EXPECT_TRUE(f.abc->shortcut().isEmpty()) << "shortcuts are cleared while filtering";
 
-    // Nothing matches: everything hidden, the highlight stays where it was.
+    // Nothing matches: everything hidden, and no hidden item stays highlighted for Return to choose.
     f.type(Qt::Key_Q, "q");
     EXPECT_EQ(f.visible(), (std::vector<bool>{false, false, false, false}));
-    EXPECT_EQ(f.menu.activeAction(), f.abc);
+    EXPECT_EQ(f.menu.activeAction(), nullptr);
 
     for (int i = 0; i < 3; ++i)
         f.type(Qt::Key_Backspace, "\b");
@@ -79,6 +79,19 @@ TEST(SmartMenuTest, TypingFiltersAndBackspaceRestores) {
     QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, "\b");
     EXPECT_TRUE(f.menu.handleKeyEvent(backspace));
     EXPECT_EQ(f.visible(), (std::vector<bool>{true, true, true, true}));
+}
+
+// A changed filter highlights its first match, whatever was highlighted before.
+TEST(SmartMenuTest, AChangedFilterHighlightsItsFirstMatch) {
+    FilterFixture f;
+    f.menu.setActiveAction(f.abc);
+    f.type(Qt::Key_Y, "y");
+    EXPECT_EQ(f.menu.activeAction(), f.xaby);
+    f.type(Qt::Key_Backspace, "\b");
+    EXPECT_EQ(f.menu.activeAction(), f.abc) << "the first item of the whole list";
+    f.menu.setActiveAction(f.xaby);
+    f.type(Qt::Key_A, "a");
+    EXPECT_EQ(f.menu.activeAction(), f.abc) << "abc matches too and comes first";
 }
 
 TEST(SmartMenuTest, BackspaceDropsOneUserPerceivedCharacter) {

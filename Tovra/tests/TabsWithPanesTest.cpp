@@ -1,4 +1,6 @@
 #include "Platform/Dispatch/MainQueue.h"
+#include "Tovra/ListView/ListView.h"
+#include "Tovra/Panes/BaseActionPerformer.h"
 #include "Tovra/Panes/MutableListModelImpl.h"
 #include "Tovra/Panes/PaneControllerImpl.h"
 #include "Tovra/Panes/PaneTab.h"
@@ -9,8 +11,10 @@
 #include "Tovra/tests/TabFixtures.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 #include <chrono>
 
 namespace tovra {
@@ -105,6 +109,45 @@ TEST_F(TabsWithPanesTest, RealPanesLiveInTheSidesAndFollowTheirFolders) {
     panes().swapPanes();
     EXPECT_EQ(ids(right), L{"a"});
     EXPECT_EQ(r->view()->containerView()->parentWidget(), &switcher(left));
+}
+
+// The active pane is the one state the keys, the drawn cursor and the actions follow, also while the window
+// is not active and gets no focus events (as without a window manager once a pop-up has closed).
+TEST_F(TabsWithPanesTest, TheActivePaneHasTheKeysAndTheDrawnCursorInAWindowThatIsNotActive) {
+    showWindow();
+    const auto a = insert(left, state("a"), "alpha");
+    const auto r = insert(right, state("r"), "gamma");
+    ASSERT_TRUE(a && r);
+    tabs().activate(a);
+    auto* aList = dynamic_cast<ListView*>(a->view()->listView());
+    auto* rList = dynamic_cast<ListView*>(r->view()->listView());
+    ASSERT_TRUE(aList && rList);
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_FALSE(window->top.isActiveWindow());
+    const auto expectActive = [&](const std::string& id, ListView* list, ListView* other) {
+        EXPECT_EQ(activeId(), id);
+        EXPECT_EQ(window->top.focusWidget(), list) << "the keys go elsewhere";
+        EXPECT_TRUE(list->isFocused()) << "the active pane draws no active cursor";
+        EXPECT_FALSE(other->isFocused()) << "the other pane draws an active cursor";
+    };
+    expectActive("a", aList, rList);
+
+    SCOPED_TRACE("Tab");
+    auto* performer = dynamic_cast<BaseActionPerformer*>(a->view().get());
+    ASSERT_TRUE(performer);
+    performer->performBaseAction(BaseAction::Case::changeCurrentPane);
+    expectActive("r", rList, aList);
+    performer->performBaseAction(BaseAction::Case::changeCurrentPane);
+    expectActive("a", aList, rList);
+
+    SCOPED_TRACE("the state set from outside");
+    tabs().setActivePane(r);
+    expectActive("r", rList, aList);
+
+    SCOPED_TRACE("a key in a list the focus went to behind the state's back");
+    aList->setFocus();
+    QTest::keyClick(aList, Qt::Key_Down);
+    expectActive("a", aList, rList);
 }
 
 TEST_F(TabsWithPanesTest, WindowTabsRestoreSavedPanesAndSaveThemBack) {

@@ -7,6 +7,8 @@
 #include "TovraApi/UI/WeakActionContext.h"
 #include "TovraApi/UI/WindowContext.h"
 
+#include <string>
+
 namespace tovra {
 
 using ostrel::LuaMembers;
@@ -33,7 +35,8 @@ LuaMembers ActionContext::luaMembers() const {
         builder.addProperty("activePane", [](const ActionContext& self) { return self.activePane; });
         builder.addProperty("inactivePane", [](const ActionContext& self) { return self.inactivePane; });
         builder.addFunction("__tostring", false, std::nullopt, [](const ActionContext& self) {
-            return "ActionContext(" + self.activePane->id() + ")";
+            return "ActionContext(" + (self.activePane ? self.activePane->id() : std::string("no pane")) +
+                   ")";
         });
         builder.addFunction("toWeak", false, std::nullopt,
                             [](const ActionContext& self) { return self.toWeak(); });

@@ -96,6 +96,9 @@ TEST_F(PaneWindowLuaTest, HostObjectsNameThemselvesAndRefuseAssignments) {
     vm->setGlobal("context");
     vm->push(ActionContext(panes.window, a, nullptr).toWeak());
     vm->setGlobal("weak");
+    // A window that has closed has no active pane.
+    vm->push(ActionContext(panes.window, nullptr, nullptr));
+    vm->setGlobal("paneless");
     vm->push(std::shared_ptr<Action>(std::make_shared<test::TestAction>("core.copy", "Copy")));
     vm->setGlobal("action");
     vm->push(ApiVersion{2, 2});
@@ -112,6 +115,7 @@ TEST_F(PaneWindowLuaTest, HostObjectsNameThemselvesAndRefuseAssignments) {
         {"pane.view", "PaneView"},
         {"context", "ActionContext(a)"},
         {"weak", "WeakActionContext(a)"},
+        {"paneless", "ActionContext(no pane)"},
         {"action", "Action(core.copy)"},
         {"version", "ApiVersion(2.2)"},
     };

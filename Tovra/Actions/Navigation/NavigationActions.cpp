@@ -29,8 +29,8 @@ bool GoUpAction::isApplicable(const ActionContext& context) const {
 }
 
 void GoUpAction::apply(const ActionContext& context) const {
-    const auto model = context.activePane->model();
-    const auto folder = model->folder();
+    const auto model = activeModel(context);
+    const auto folder = model ? model->folder() : std::nullopt;
     if (!folder)
         return;
     if (const auto parent = folder->parent()) {

@@ -96,6 +96,8 @@ ActionsAction::Environment ActionsAction::Environment::standard() {
 }
 
 void ActionsAction::apply(const ActionContext& context) const {
+    if (!context.window)
+        return;
     auto provider =
         std::make_shared<ActionsSearchBarItemProvider>(m_environment.repository, m_environment.modifiers);
     auto presentation = std::make_shared<SimpleSearchBarPresentation>(makeSearchBarTextAttributes(false));

@@ -17,14 +17,31 @@
 #include "TovraApi/UI/WindowContext.h"
 
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace tovra {
 
 namespace {
 
-TabPosition sideOf(const ActionContext& context) {
-    return context.window->tabs()->getPosition(*context.activePane);
+// The window's tabs and the side of its active pane; absent without a window or an active pane (a window that
+// has closed).
+struct ActiveSide {
+    std::shared_ptr<TabManager> tabs;
+    TabPosition side;
+};
+
+std::optional<ActiveSide> sideOf(const ActionContext& context) {
+    auto tabs = context.window && context.activePane ? context.window->tabs() : nullptr;
+    if (!tabs)
+        return std::nullopt;
+    const TabPosition side = tabs->getPosition(*context.activePane);
+    return ActiveSide{std::move(tabs), side};
+}
+
+bool isActivePane(const std::shared_ptr<PaneContext>& tab, const ActionContext& context) {
+    return tab && tab->id() == context.activePane->id();
 }
 
 void closeAll(TabManager& tabs, const std::vector<std::shared_ptr<PaneContext>>& panes) {
@@ -52,15 +69,20 @@ NewTabAction::Settings NewTabAction::standardSettings() {
 }
 
 void NewTabAction::apply(const ActionContext& context) const {
-    std::optional<File> folder = context.activePane->model()->folder();
+    const auto tabs = context.window && context.activePane ? context.window->tabs() : nullptr;
+    if (!tabs)
+        return;
+    const auto model = context.activePane->model();
+    std::optional<File> folder = model ? model->folder() : std::nullopt;
     if (!folder && m_settings.defaultLocation)
         folder = m_settings.defaultLocation();
     if (!folder)
         return;
     const bool inherit = !(m_settings.useDefaults && m_settings.useDefaults());
-    const auto opened = context.window->tabs()->open(std::make_shared<ResolvedFilePointer>(*folder),
-                                                     context.activePane, std::nullopt, inherit, true, true);
-    if (opened)
+    const auto opened = tabs->open(std::make_shared<ResolvedFilePointer>(*folder), context.activePane,
+                                   std::nullopt, inherit, true, true);
+    // A pane the window no longer holds (its tab closed) opens nothing, and no limit was reached.
+    if (opened || tabs->getIndex(*context.activePane) < 0)
         return;
     if (const auto view = context.activePane->view())
         view->showNotification(NotificationMessage(id() + ".message", "Tab limit exceeded.",
@@ -68,22 +90,27 @@ void NewTabAction::apply(const ActionContext& context) const {
 }
 
 void CloseTabAction::apply(const ActionContext& context) const {
-    context.window->tabs()->close(context.activePane);
+    if (const auto active = sideOf(context))
+        active->tabs->close(context.activePane);
 }
 
 bool CloseTabsToLeftAction::isApplicable(const ActionContext& context) const {
-    const auto tabs = context.window->tabs();
-    const auto side = sideOf(context);
-    return tabs->getCount(side) > 0 && tabs->getTab(side, 0)->id() != context.activePane->id();
+    const auto active = sideOf(context);
+    return active && active->tabs->getCount(active->side) > 0 &&
+           !isActivePane(active->tabs->getTab(active->side, 0), context);
 }
 
 void CloseTabsToLeftAction::apply(const ActionContext& context) const {
-    const auto tabs = context.window->tabs();
-    const auto side = sideOf(context);
+    const auto active = sideOf(context);
+    if (!active)
+        return;
+    const auto& [tabs, side] = *active;
     std::vector<std::shared_ptr<PaneContext>> closing;
     for (std::int64_t i = 0, n = tabs->getCount(side); i < n; ++i) {
         auto tab = tabs->getTab(side, i);
-        if (tab->id() == context.activePane->id())
+        if (!tab)
+            continue;
+        if (isActivePane(tab, context))
             break;
         closing.push_back(std::move(tab));
     }
@@ -91,36 +118,46 @@ void CloseTabsToLeftAction::apply(const ActionContext& context) const {
 }
 
 bool CloseTabsToRightAction::isApplicable(const ActionContext& context) const {
-    const auto tabs = context.window->tabs();
-    const auto side = sideOf(context);
-    return tabs->getCount(side) > 0 && tabs->getTab(side, -1)->id() != context.activePane->id();
+    const auto active = sideOf(context);
+    return active && active->tabs->getCount(active->side) > 0 &&
+           !isActivePane(active->tabs->getTab(active->side, -1), context);
 }
 
 void CloseTabsToRightAction::apply(const ActionContext& context) const {
-    const auto tabs = context.window->tabs();
-    const auto side = sideOf(context);
+    const auto active = sideOf(context);
+    if (!active)
+        return;
+    const auto& [tabs, side] = *active;
     std::vector<std::shared_ptr<PaneContext>> closing;
     bool passedActive = false;
     for (std::int64_t i = 0, n = tabs->getCount(side); i < n; ++i) {
         auto tab = tabs->getTab(side, i);
+        if (!tab)
+            continue;
         if (passedActive)
             closing.push_back(std::move(tab));
-        else if (tab->id() == context.activePane->id())
+        else if (isActivePane(tab, context))
             passedActive = true;
     }
     closeAll(*tabs, closing);
 }
 
 bool CloseOtherTabsAction::isApplicable(const ActionContext& context) const {
-    return context.window->tabs()->getCount(sideOf(context)) > 1;
+    const auto active = sideOf(context);
+    return active && active->tabs->getCount(active->side) > 1;
 }
 
 void CloseOtherTabsAction::apply(const ActionContext& context) const {
-    const auto tabs = context.window->tabs();
-    const auto side = sideOf(context);
+    const auto active = sideOf(context);
+    const auto panes = active ? context.window->panes() : nullptr;
+    if (!panes)
+        return;
+    // Named, not bound: a lambda may not capture a structured binding everywhere.
+    const auto& tabs = active->tabs;
+    const TabPosition side = active->side;
     std::vector<std::shared_ptr<PaneContext>> closing;
-    context.window->panes()->forEachPane([&](const std::shared_ptr<PaneContext>& pane) {
-        if (tabs->getPosition(*pane) == side && pane->id() != context.activePane->id())
+    panes->forEachPane([&](const std::shared_ptr<PaneContext>& pane) {
+        if (tabs->getPosition(*pane) == side && !isActivePane(pane, context))
             closing.push_back(pane);
         return true;
     });
@@ -128,8 +165,10 @@ void CloseOtherTabsAction::apply(const ActionContext& context) const {
 }
 
 void ActivateNextTabAction::apply(const ActionContext& context) const {
-    const auto tabs = context.window->tabs();
-    const auto side = sideOf(context);
+    const auto active = sideOf(context);
+    if (!active)
+        return;
+    const auto& [tabs, side] = *active;
     const std::int64_t count = tabs->getCount(side);
     if (count <= 0)
         return;
@@ -137,8 +176,10 @@ void ActivateNextTabAction::apply(const ActionContext& context) const {
 }
 
 void ActivatePreviousTabAction::apply(const ActionContext& context) const {
-    const auto tabs = context.window->tabs();
-    const auto side = sideOf(context);
+    const auto active = sideOf(context);
+    if (!active)
+        return;
+    const auto& [tabs, side] = *active;
     const std::int64_t count = tabs->getCount(side);
     if (count <= 0)
         return;
@@ -199,8 +240,10 @@ std::string ActivateTabAction::shortName() const {
 }
 
 void ActivateTabAction::apply(const ActionContext& context) const {
-    const auto tabs = context.window->tabs();
-    const auto side = sideOf(context);
+    const auto active = sideOf(context);
+    if (!active)
+        return;
+    const auto& [tabs, side] = *active;
     const std::int64_t index = m_index - 1;
     if (index >= 0 && index < tabs->getCount(side))
         activate(tabs->getTab(side, index));

@@ -16,13 +16,13 @@
 #include "TovraApi/UI/WindowContext.h"
 
 #include <QWidget>
-#include <cstdlib>
+#include <optional>
 
 namespace tovra {
 namespace {
 
-// The pane and window of an action's context. Contexts of the application's own windows always have both;
-// anything else is a fault of the program.
+// The pane and window of an action's context; absent when the context lacks either (a window that has
+// closed) or they are not the application's own.
 struct Target {
     std::shared_ptr<PaneContext> pane;
     PaneController* controller;
@@ -34,15 +34,16 @@ std::shared_ptr<TerminalManager> managerOf(WindowContext& window) {
     auto* controller = dynamic_cast<WindowController*>(&window);
     auto manager = controller ? controller->terminalManager() : nullptr;
     if (!manager || !dynamic_cast<TerminalWindow*>(&window))
-        std::abort();
+        return nullptr;
     return manager;
 }
 
-Target targetOf(const ActionContext& context) {
+std::optional<Target> targetOf(const ActionContext& context) {
     auto* controller = dynamic_cast<PaneController*>(context.activePane.get());
-    if (!controller || !context.window)
-        std::abort();
-    return {context.activePane, controller, context.window.get(), managerOf(*context.window)};
+    auto manager = controller && context.window ? managerOf(*context.window) : nullptr;
+    if (!manager)
+        return std::nullopt;
+    return Target{context.activePane, controller, context.window.get(), std::move(manager)};
 }
 
 void focus(QWidget* widget) {
@@ -59,9 +60,9 @@ QWidget* listViewOf(const PaneContext& pane) {
 
 void openPaneTerminal(const std::shared_ptr<PaneContext>& pane, WindowContext& window) {
     auto* terminalPane = dynamic_cast<PaneController*>(pane.get());
-    if (!terminalPane)
-        std::abort();
-    const auto manager = managerOf(window);
+    const auto manager = terminalPane ? managerOf(window) : nullptr;
+    if (!manager)
+        return;
 
     if (const auto terminal = terminalPane->paneTerminal()) {
         if (!terminalPane->isTerminalShown())
@@ -91,8 +92,15 @@ void openPaneTerminal(const std::shared_ptr<PaneContext>& pane, WindowContext& w
         focus(terminal->view());
 }
 
+bool ToggleTerminalAction::isApplicable(const ActionContext& context) const {
+    return targetOf(context).has_value();
+}
+
 void ToggleTerminalAction::apply(const ActionContext& context) const {
-    const Target target = targetOf(context);
+    const auto found = targetOf(context);
+    if (!found)
+        return;
+    const Target& target = *found;
     if (target.controller->isTerminalShown()) {
         target.manager->hideTerminal(true);
         target.controller->setTerminalShown(false);
@@ -101,8 +109,15 @@ void ToggleTerminalAction::apply(const ActionContext& context) const {
     openPaneTerminal(target.pane, *target.window);
 }
 
+bool ActivateTerminalAction::isApplicable(const ActionContext& context) const {
+    return targetOf(context).has_value();
+}
+
 void ActivateTerminalAction::apply(const ActionContext& context) const {
-    const Target target = targetOf(context);
+    const auto found = targetOf(context);
+    if (!found)
+        return;
+    const Target& target = *found;
     const auto terminal = target.controller->paneTerminal();
     if (terminal && target.controller->isTerminalShown()) {
         QWidget* window = context.window->nativeWindow();

@@ -21,7 +21,8 @@ public:
     std::string id() const override { return "core.terminal.toggle"; }
     std::optional<std::string> deprecatedId() const override { return "core.toggle.terminal"; }
     std::string name() const override { return "Toggle Terminal"; }
-    bool isApplicable(const ActionContext&) const override { return true; }
+    // False without an active pane of a window of this program.
+    bool isApplicable(const ActionContext& context) const override;
     void apply(const ActionContext& context) const override;
 };
 
@@ -34,7 +35,8 @@ public:
     std::string name() const override { return "Activate Terminal"; }
     std::string shortName() const override { return "Terminal"; }
     std::string menuName() const override { return "Activate Terminal"; }
-    bool isApplicable(const ActionContext&) const override { return true; }
+    // False without an active pane of a window of this program.
+    bool isApplicable(const ActionContext& context) const override;
     void apply(const ActionContext& context) const override;
 };
 

@@ -5,6 +5,7 @@
 #include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/ActionRepository.h"
+#include "TovraApi/UI/PaneManager.h"
 #include "TovraApi/UI/WindowContext.h"
 
 #include <vector>
@@ -71,8 +72,13 @@ void RunActionsAction::apply(const ActionContext& context) const {
         resolved.push_back(std::move(action));
     }
     const auto window = context.window;
-    for (const auto& action : resolved)
+    for (const auto& action : resolved) {
+        // A step that closed the window ends the run: a closed window has no pane left to act on.
+        const auto panes = window->panes();
+        if (!panes || !panes->activePane())
+            return;
         window->run(action);
+    }
 }
 
 } // namespace tovra

@@ -14,7 +14,8 @@ class ActionRepository;
 // "core.run.actions": runs the actions listed in the argument "actions", in order, each through the window's
 // run (which reports a step that cannot run and goes on). "actions" is an object as key bindings pass it:
 // {identifier, arguments or null} pairs; a step's non-null arguments go to its action alone. Every step is
-// looked up before the first runs; unknown identifiers are skipped, and any other form runs nothing.
+// looked up before the first runs; unknown identifiers are skipped, and any other form runs nothing. A step
+// that closes the window (the last tab closed) ends the run.
 class RunActionsAction final : public Action {
 public:
     using Repository = std::function<std::shared_ptr<ActionRepository>()>;

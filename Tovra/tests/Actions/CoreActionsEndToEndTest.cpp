@@ -52,8 +52,11 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace tovra {
 namespace {
@@ -768,6 +771,70 @@ TEST(CoreActionsEndToEndTest, EveryBuiltInActionRunsInTheRealWindow) {
         program.settle();
     }
     EXPECT_EQ(missing, std::vector<std::string>{}) << "rows without an action";
+}
+
+// Every action of the repository asked and applied with a context that lost its window or its active pane,
+// as a step after one that closed the window would get: none crashes or throws.
+TEST(CoreActionsEndToEndTest, EveryActionStaysSafeWithoutItsWindowOrActivePane) {
+    auto& program = Program::shared();
+    ASSERT_TRUE(program.window());
+    ASSERT_TRUE(program.atHomeOn(nameOf(Row::file)));
+    // A second window, closed: the window object and its former panes outlive it.
+    const auto openWindow = [&program]() -> std::shared_ptr<WindowControllerImpl> {
+        const auto count = program.delegate->windows().size();
+        program.window()->run(program.action("core.window.new"));
+        if (!waitFor([&] { return program.delegate->windows().size() == count + 1; }))
+            return nullptr;
+        return std::dynamic_pointer_cast<WindowControllerImpl>(program.delegate->windows().back());
+    };
+    auto closed = openWindow();
+    ASSERT_TRUE(closed);
+    std::optional<ActionContext> former = closed->makeActionContext();
+    ASSERT_TRUE(former->activePane);
+    closed->nativeWindow()->window()->close();
+    ASSERT_TRUE(waitFor([&] { return program.delegate->windows().size() == 1; }));
+
+    struct Variant {
+        std::string what;
+        std::function<std::optional<ActionContext>()> context;
+    };
+    const std::vector<Variant> variants{
+        {"no window", [] { return ActionContext(nullptr, nullptr, nullptr); }},
+        {"a closed window", [&] { return ActionContext(closed, nullptr, nullptr); }},
+        {"a closed window and its former panes", [&] { return former; }},
+        // An open window of its own: an action may close it.
+        {"an open window without an active pane",
+         [&]() -> std::optional<ActionContext> {
+             const auto window = openWindow();
+             if (!window)
+                 return std::nullopt;
+             return ActionContext(window, nullptr, nullptr);
+         }},
+    };
+    const auto actions = program.delegate->globalContext()->actionRepository()->actions();
+    ASSERT_GT(actions.size(), CoreActionProvider::tableOrder().size());
+    for (const auto& action : actions) {
+        if (exiting.contains(action->id()))
+            continue;
+        for (const auto& variant : variants) {
+            SCOPED_TRACE(action->id() + " with " + variant.what);
+            const auto context = variant.context();
+            ASSERT_TRUE(context);
+            try {
+                action->isApplicable(*context);
+                action->apply(*context);
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << "escaped: " << error.what();
+            }
+            program.settle();
+        }
+    }
+    EXPECT_EQ(program.delegate->windows().size(), 1u);
+    // The closed window goes once nothing holds it.
+    former.reset();
+    closed.reset();
+    program.settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The child resets the stored state and exits 0 at once; the parent finds the store emptied.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string>
 
 namespace tovra::gui {
 namespace {
@@ -186,6 +187,55 @@ TEST(WindowActionsCheck, TabPaneAndNavigationKeysShapeTheSavedWindow) {
     EXPECT_EQ(saved.value("activeTabs").toObject().value("left").toInt(), 0);
     EXPECT_EQ(saved.value("activeTabs").toObject().value("right").toInt(), 0);
     EXPECT_EQ(saved.value("activePosition").toString(), "right");
+}
+
+// A user binding whose first step closes the window (the side's only tab) ends there: the next step is not
+// handed to the closed window. Where that window was the last the program ends normally, else it goes on.
+TEST(WindowActionsCheck, ABindingWhoseStepClosesTheWindowEndsThere) {
+    for (const std::string next : {"core.tab.next", "core.tab.new"}) {
+        for (const bool lastWindow : {true, false}) {
+            SCOPED_TRACE(next + (lastWindow ? " in the last window" : " beside another window"));
+            WindowActionsProgram running(
+                R"(    "Ctrl+Alt+Y": {"id": "core.run.actions", "actions": {"core.tab.close": null, ")" +
+                next + R"(": null}})");
+            ASSERT_TRUE(running.start());
+            if (lastWindow) {
+                // No answer can come from a program that ends.
+                xdotoolOutput({"key", "ctrl+alt+y"});
+                ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }, 15000))
+                    << "the program still runs";
+                EXPECT_EQ(running.program.exitStatus(), QProcess::NormalExit);
+                EXPECT_EQ(running.program.exitCode(), 0);
+                continue;
+            }
+            ASSERT_TRUE(pressKey("ctrl+n"));
+            QStringList shown;
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    shown = running.windows();
+                    return shown.size() == 2;
+                },
+                10000))
+                << "no second window";
+            const QString second = shown.at(shown.at(0) == running.window ? 1 : 0);
+            ASSERT_TRUE(answered(second));
+            ASSERT_TRUE(xdotool({"windowfocus", "--sync", second}));
+            xdotoolOutput({"key", "ctrl+alt+y"});
+            EXPECT_TRUE(waitFor([&] { return running.windows() == QStringList{running.window}; }, 10000))
+                << running.windows().join(' ').toStdString();
+            ASSERT_EQ(running.program.state(), QProcess::Running);
+            // The first window still takes keys: a new tab there is saved.
+            ASSERT_TRUE(answered(running.window));
+            ASSERT_TRUE(xdotool({"windowfocus", "--sync", running.window}));
+            ASSERT_TRUE(pressKey("ctrl+t"));
+            saveScreenshot(QString::fromStdString("run-actions-closed-window-" + next.substr(5) + ".png"));
+            ASSERT_TRUE(running.endsOnSigterm());
+            const auto windows = running.savedWindows();
+            ASSERT_EQ(windows.size(), 1);
+            const auto panes = windows.at(0).toObject().value("panes").toObject();
+            EXPECT_EQ(panes.value("left").toArray().size() + panes.value("right").toArray().size(), 3);
+        }
+    }
 }
 
 TEST(WindowActionsCheck, ResetStateExitsAtOnceAndTheNextStartOpensTheDefaultWindow) {

@@ -359,6 +359,20 @@ TEST_F(RunActionsTest, EveryStepIsLookedUpBeforeTheFirstRuns) {
     EXPECT_EQ(*log, (L{"rebind", "b"}));
 }
 
+// A step that closed the window (its last tab) leaves it without panes: the steps after it do not run.
+TEST_F(RunActionsTest, AStepThatClosedTheWindowEndsTheRun) {
+    auto closing = std::make_shared<LoggedAction>("close", log);
+    closing->onApply = [this] {
+        window.window->manager->active = nullptr;
+        window.window->manager->inactive = nullptr;
+    };
+    repository->byId["close"] = closing;
+    press(
+        R"({"id": "core.run.actions", "actions": {"a": null, "close": null, "b": null, "core.refresh": null}})");
+    EXPECT_EQ(*log, (L{"a", "close"}));
+    EXPECT_EQ(window.window->reports, L{});
+}
+
 TEST(RunActionsActionTest, Texts) {
     const RunActionsAction action([] { return nullptr; });
     EXPECT_EQ(action.id(), "core.run.actions");

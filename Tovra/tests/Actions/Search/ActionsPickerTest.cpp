@@ -182,8 +182,9 @@ TEST_F(ActionsPickerTest, ChoosingRunsOneTurnLaterAndReopensThere) {
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->window()->windowTitle(), "Search Action");
     EXPECT_EQ(bar->tableView()->selectedRow(), -1);
+    // Typing selects the best match: Return runs it.
     QTest::keyClicks(bar->queryField()->lineEdit(), "cop");
-    QTest::keyClick(bar->queryField()->lineEdit(), Qt::Key_Down);
+    EXPECT_EQ(bar->tableView()->selectedRow(), 0);
     QTest::keyClick(bar->queryField()->lineEdit(), Qt::Key_Return);
     EXPECT_FALSE(bar->window()->isVisible());
     EXPECT_TRUE(window->ran.empty());
