@@ -184,7 +184,11 @@ TEST(ListDragDropTest, DraggedPathsRoundTripByteExactly) {
                                             "/tmp/bad\xff\xfe%41#?"};
     const auto data = listDragDrop::mimeDataForPaths(paths);
     EXPECT_TRUE(data->hasFormat("text/uri-list"));
-    EXPECT_TRUE(data->hasText());
+    // As text the path that is not UTF-8 would be its look-alike, another file: there is none.
+    EXPECT_FALSE(data->formats().contains("text/plain"));
+    EXPECT_FALSE(data->text().toUtf8().contains("\xef\xbf\xbd"));
+    EXPECT_EQ(listDragDrop::mimeDataForPaths({paths[0], paths[1]})->text(),
+              QString::fromUtf8("/tmp/plain name.txt\n/tmp/caf\xc3\xa9"));
     EXPECT_EQ(data->data("text/uri-list").split('\n').first().trimmed(), "file:///tmp/plain%20name.txt");
     EXPECT_TRUE(listDragDrop::offersFiles(*data));
     EXPECT_EQ(pathsOf(listDragDrop::draggedFiles(*data)), paths);

@@ -2,12 +2,13 @@
 // F5 and F6 copy and move into dst, F2 renames, F7 and Shift+F4 make a folder path and a file, Delete
 // moves to the trash (in the data folder), Shift+Delete deletes, Ctrl+R says "List was updated.",
 // Alt+F9 is refused without an archive plug-in, Shift+F5 duplicates, Ctrl+Alt+L links, Ctrl+C and Ctrl+V
-// copy across, Ctrl+Alt+C copies a path.
+// copy across, Ctrl+Alt+C copies a path; a name that is not UTF-8 reaches the clipboard only as an address.
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QProcess>
 #include <QStringList>
 #include <filesystem>
@@ -166,6 +167,68 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
     EXPECT_EQ(program.exitCode(), 0);
+}
+
+// A name with a byte that is not UTF-8 never goes to the X clipboard as its look-alike (U+FFFD, another
+// folder here): Ctrl+Alt+C refuses it and the clipboard keeps the path copied before; Ctrl+C gives the
+// file's address with the byte kept and no text.
+TEST(FileActionsCheck, ANameThatIsNotUtf8NeverReachesTheClipboardAsItsLookAlike) {
+    test::TempFolder root;
+    root.write("home/names/plain.txt", "plain");
+    root.write("config/org.dovel.tovra/conf.nodra", "behavior {\n    setCurrentPathAsWindowTitle: true\n}\n");
+    root.write("home/names/zz\xff", "bytes");
+    fs::create_directories(root / "home/names/zz\xef\xbf\xbd");
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+
+    QProcess program;
+    const QString window =
+        startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home"));
+    ASSERT_FALSE(window.isEmpty());
+    // Home lists names alone below the go-up row.
+    QString title;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const char* key : {"End", "Return"})
+                pressKey(key);
+            return waitForTitleEnding(window, "names)", title, 3000);
+        },
+        10000))
+        << title.toStdString();
+    const auto clipboardBytes = [] { return QGuiApplication::clipboard()->text().toUtf8(); };
+
+    // The rows: the go-up row, the look-alike folder, plain.txt and the file. The list loads in the
+    // background: the keys go again until plain.txt's path comes.
+    const QByteArray plain = QByteArray::fromStdString(root / "home/names/plain.txt");
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const char* key : {"End", "Up", "ctrl+alt+c"})
+                pressKey(key);
+            return waitFor([&] { return clipboardBytes() == plain; }, 500);
+        },
+        10000))
+        << clipboardBytes().toStdString() << saveScreenshot("clipboard-path-not-utf8-list.png").toStdString();
+
+    // The program owns the clipboard, so what it gives now follows the key.
+    for (const char* key : {"End", "ctrl+alt+c"})
+        ASSERT_TRUE(pressKey(key));
+    EXPECT_EQ(clipboardBytes(), plain);
+    EXPECT_FALSE(clipboardBytes().contains("\xef\xbf\xbd"));
+    saveScreenshot("clipboard-path-not-utf8.png");
+
+    ASSERT_TRUE(pressKey("ctrl+c"));
+    QByteArray uris;
+    EXPECT_TRUE(waitFor([&] {
+        const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+        uris = mime ? mime->data("text/uri-list") : QByteArray();
+        return uris.contains("/names/zz%FF");
+    })) << uris.toStdString();
+    EXPECT_FALSE(clipboardBytes().contains("\xef\xbf\xbd")) << clipboardBytes().toStdString();
+    EXPECT_FALSE(uris.contains("%EF%BF%BD"));
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
 }
 
 } // namespace

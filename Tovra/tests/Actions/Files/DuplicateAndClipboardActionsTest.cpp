@@ -153,6 +153,44 @@ TEST(ClipboardActionsTest, AnInvalidUtf8NameSurvivesCopyAndPaste) {
     EXPECT_EQ(f.right->list->refreshes, (std::vector<std::string>{"force"}));
 }
 
+// A name that is not UTF-8 never reaches the clipboard's text, where its look-alike would name another
+// file: paths and names are refused with a word why, files go as addresses alone.
+TEST(ClipboardActionsTest, ANameThatIsNotUtf8IsNeverCopiedAsText) {
+    ClipFixture f;
+    const std::string name = "bad\xff";
+    f.tmp.write("x/" + name, "bytes");
+    fs::create_directories(f.tmp / "x/bad\xef\xbf\xbd");
+    f.left->list->show(f.file("x"), {name});
+    const auto before = [] {
+        ClipFixture::clipboard().setText("before");
+        return std::string("before");
+    };
+    const std::string refused = "\"bad\xff\" is not UTF-8 text";
+
+    before();
+    CopySelectedPathsAction::shared()->apply(f.context());
+    EXPECT_EQ(ClipFixture::clipboard().text().toStdString(), before());
+    EXPECT_EQ(f.lastNotification(*f.left), "core.path.message Not copied: the path of " + refused);
+
+    f.left->list->show(f.file("x/" + name), {});
+    CopyCurrentFolderPathAction::shared()->apply(f.context());
+    EXPECT_EQ(ClipFixture::clipboard().text().toStdString(), before());
+    EXPECT_EQ(f.lastNotification(*f.left), "core.path.folder.message Not copied: the path of " + refused);
+
+    const auto system = test::TestFileSystem::make();
+    copyToClipboard(f.context(), {system->file("/arc/" + name)}, "core.clipboard.copy");
+    EXPECT_EQ(ClipFixture::clipboard().text().toStdString(), before());
+    EXPECT_EQ(f.lastNotification(*f.left), "core.clipboard.copy.message Not copied: the name of " + refused);
+
+    copyToClipboard(f.context(), {f.file("x/a.txt"), f.file("x/" + name)}, "core.clipboard.copy");
+    const QMimeData* mime = ClipFixture::clipboard().mimeData();
+    ASSERT_TRUE(mime);
+    EXPECT_FALSE(mime->formats().contains("text/plain")) << mime->formats().join(' ').toStdString();
+    EXPECT_FALSE(mime->text().toUtf8().contains("\xef\xbf\xbd")) << mime->text().toStdString();
+    EXPECT_TRUE(mime->data("text/uri-list").contains("/x/bad%FF\r\n"));
+    EXPECT_EQ(f.lastNotification(*f.left), "core.clipboard.copy.message Copied 2 items to the Clipboard");
+}
+
 TEST(PasteActionTest, FilesFromElsewhereAreOneCopyFilesOfTheFolderGetNames) {
     struct Case {
         const char* label;
