@@ -1,6 +1,7 @@
 #include "Tovra/ListView/ListDragDrop.h"
 
 #include "Platform/Text/Text.h"
+#include "Tovra/FileSystems/FlattenFileSystem.h"
 #include "Tovra/FileSystems/URLFileSystem.h"
 #include "Tovra/ListView/DisplayMode.h"
 #include "Tovra/ListView/ListViewDataSource.h"
@@ -165,7 +166,10 @@ std::optional<File> dropTarget(const ListViewDataSource* dataSource, const Displ
         }
     }
     if (!target) {
-        if (auto folder = dataSource->folderItem(); folder && folder->isLocalFolder())
+        // A flatten view's own folder takes no files: they would land where it never shows them.
+        if (auto folder = dataSource->folderItem();
+            folder && folder->isLocalFolder() &&
+            !(folder->fileInfo() && isFlattenViewFolder(folder->fileInfo()->file)))
             target = std::move(folder);
     }
     if (!target || !target->fileInfo())

@@ -1,5 +1,6 @@
 #include "Tovra/ListView/ListDragDrop.h"
 
+#include "Tovra/FileSystems/FlattenFileSystem.h"
 #include "Tovra/FileSystems/URLFileSystem.h"
 #include "Tovra/ListView/PrepareDragDropTask.h"
 #include "Tovra/TaskErrors/TaskErrors.h"
@@ -261,6 +262,18 @@ TEST(ListDragDropTest, DropTargetIsTheFolderRowElseTheShownFolder) {
     EXPECT_FALSE(listDragDrop::canAcceptDrop(&archived));
     EXPECT_FALSE(listDragDrop::dropTarget(&archived, &mode, rowPoint(0)));
     EXPECT_FALSE(listDragDrop::canAcceptDrop(nullptr));
+
+    // Nor does a flattened view's own folder: what lands underneath it the view never shows.
+    const File listed = localFileSystem()->get(Path::get(folder.shown + "/a.txt"));
+    const auto view = std::make_shared<FlattenFileSystem>(localFileSystem()->get(Path::get(folder.shown)),
+                                                          std::vector{listed});
+    FakeDataSource flattened;
+    flattened.folder = test::itemAt(view->root(), true);
+    flattened.items = {test::itemAt(listed)};
+    FakeDisplayMode flatMode([&] { return flattened.count(); });
+    ASSERT_TRUE(flattened.folder->isLocalFolder()) << "a folder on the local disk underneath";
+    EXPECT_FALSE(listDragDrop::dropTarget(&flattened, &flatMode, rowPoint(0)));
+    EXPECT_FALSE(listDragDrop::dropTarget(&flattened, &flatMode, std::nullopt));
 }
 
 TEST(ListDragDropTest, FilesAlreadyInPlaceAreLeftOutAndADropIntoItselfIsRefused) {
