@@ -27,6 +27,11 @@ FlattenFileSystem::FlattenFileSystem(File underlyingFile, std::vector<File> chil
     m_listed.erase(underlyingRoot().path());
 }
 
+bool isFlattenViewFolder(const File& folder) {
+    const auto* view = dynamic_cast<const FlattenFileSystem*>(folder.fileSystem().get());
+    return view && folder.path().hasPrefix(view->underlyingRoot().path()) && !view->isListed(folder.path());
+}
+
 bool FlattenFileSystem::isListed(const Path& path) const {
     if (m_listed.empty())
         return false;

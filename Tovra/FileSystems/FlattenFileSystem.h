@@ -43,15 +43,19 @@ public:
     std::shared_ptr<FileWatcher> watch(const Path& path, FileWatchMode mode,
                                        FileWatchHandler handler) override;
 
-private:
     // A listed file or a path below one: a file of the underlying file system, not of the view.
     bool isListed(const Path& path) const;
 
+private:
     MutableDisposableContainer m_disposable;
     std::vector<File> m_children;
     std::unordered_set<Path> m_listed;
     std::shared_ptr<ExtendedAttributeSupport> m_xattrs;
 };
+
+// Whether folder is a flatten view's own: its root, or a folder below it that the view does not list, as a
+// file of the view. What is written there lands in the folder underneath, which the view never shows.
+bool isFlattenViewFolder(const File& folder);
 
 // The walk of a flatten view: folder(folder), each child as file, folderPostOrder(folder), then nothing.
 class FlattenRecursiveFileIterator final : public RecursiveFileIterator {

@@ -1,5 +1,7 @@
 #include "Tovra/ListView/ListDragDrop.h"
 
+#include "Platform/Text/Text.h"
+#include "Tovra/FileSystems/FlattenFileSystem.h"
 #include "Tovra/FileSystems/URLFileSystem.h"
 #include "Tovra/ListView/DisplayMode.h"
 #include "Tovra/ListView/ListViewDataSource.h"
@@ -8,6 +10,7 @@
 
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
 
 namespace tovra::listDragDrop {
 
@@ -116,10 +119,14 @@ std::vector<std::string> dragPaths(const ListViewDataSource* dataSource, const D
 std::unique_ptr<QMimeData> mimeDataForPaths(const std::vector<std::string>& paths) {
     auto data = std::make_unique<QMimeData>();
     data->setData(uriListType, uriList(paths));
+    // The paths as text only when they all are UTF-8: a look-alike would name another file. The addresses
+    // and the path list keep the bytes.
     QStringList lines;
     for (const auto& path : paths)
         lines << QString::fromStdString(path);
-    data->setText(lines.join(QLatin1Char('\n')));
+    if (std::all_of(paths.begin(), paths.end(),
+                    [](const std::string& path) { return platform::text::isValidUtf8(path); }))
+        data->setText(lines.join(QLatin1Char('\n')));
     data->setData(pathListType, pathList(paths));
     return data;
 }
@@ -159,7 +166,10 @@ std::optional<File> dropTarget(const ListViewDataSource* dataSource, const Displ
         }
     }
     if (!target) {
-        if (auto folder = dataSource->folderItem(); folder && folder->isLocalFolder())
+        // A flatten view's own folder takes no files: they would land where it never shows them.
+        if (auto folder = dataSource->folderItem();
+            folder && folder->isLocalFolder() &&
+            !(folder->fileInfo() && isFlattenViewFolder(folder->fileInfo()->file)))
             target = std::move(folder);
     }
     if (!target || !target->fileInfo())

@@ -40,7 +40,8 @@ Qt::DropActions effectiveMask(Qt::DropActions possible, Qt::KeyboardModifiers mo
 // point has a local path.
 std::vector<std::string> dragPaths(const ListViewDataSource* dataSource, const DisplayMode* displayMode,
                                    QPointF point);
-// The drag data for paths: file URLs (percent-encoded bytes), plain text and our path list.
+// The drag data for paths: file URLs (percent-encoded bytes), our path list and, when every path is UTF-8,
+// plain text.
 std::unique_ptr<QMimeData> mimeDataForPaths(const std::vector<std::string>& paths);
 
 // The data offers URLs or our path list.

@@ -5,6 +5,8 @@
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/StatFileMetadata.h"
 
+#include <algorithm>
+
 namespace tovra {
 
 namespace {
@@ -31,7 +33,8 @@ void pop(std::vector<AnalyzeDiskUsageTask::StackItem>& stack) {
     auto item = std::move(stack.back());
     stack.pop_back();
     auto& parent = stack.back().node;
-    parent.size += item.node.size;
+    // An unknown size (an unreadable folder's) adds nothing.
+    parent.size += std::max<std::int64_t>(item.node.size, 0);
     parent.children().insertOrAssign(item.name, std::move(item.node));
 }
 
@@ -86,8 +89,10 @@ AsyncTaskResult<AnalyzeDiskUsageTask> AnalyzeDiskUsageTask::walk(AsyncTaskContex
             // one item per folder from dir down to it, above the bottom item, means it was entered.
             const auto& path = entry->file()->path();
             const std::size_t depth = path.nonRootComponents().size() - dirDepth;
+            // One not entered was not read at all: its size is unknown, not zero (an empty folder's). One
+            // entered keeps what was read of it.
             if (stack.size() != depth + 2)
-                stack.push_back(StackItem{path.name(), DiskUsageNode(0)});
+                stack.push_back(StackItem{path.name(), DiskUsageNode(-1)});
             pop(stack);
             break;
         }

@@ -2,7 +2,10 @@
 
 #include "Tovra/Operations/CopyNames.h"
 #include "Tovra/TaskErrors/TaskErrors.h"
+#include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/FileSystem.h"
+
+#include <cerrno>
 
 namespace tovra {
 
@@ -19,10 +22,29 @@ AsyncTaskResult<InventNameForCopyTask> InventNameForCopyTask::run(AsyncTaskConte
             return Result::pause(state);
         const auto& file = files[state.index];
         bool isFolder = false;
-        attempt([&] {
-            const auto info = file.readInfo(FileInfoFields::mode);
+        // Read afresh, never from the record the listing attached: the file may be gone since.
+        const auto unreadable = attempt([&] {
+            const File fresh = file.fileSystem()->get(file.path());
+            const auto info = fresh.readInfo(FileInfoFields::mode);
             isFolder = info.contains(FileInfoFields::mode) && info.isFolder();
+            if (isCopy && !fresh.exists())
+                throw POSIXErrors::of<ENOENT>();
         });
+        // A copy's source that is gone (or cannot be read) has no copy name: an unused name would be its
+        // own, a copy onto itself.
+        if (isCopy && unreadable) {
+            if (state.skipErrors)
+                continue;
+            return Result::error(std::make_shared<AbortSkipTaskError<InventNameForCopyTask>>(
+                "Can't access \"" + file.path().name() + "\"", std::nullopt, file.path(),
+                std::make_exception_ptr(*unreadable), true, [] { return std::optional<InventState>(); },
+                [captured = state](bool applyToAll) {
+                    auto next = captured;
+                    ++next.index;
+                    next.skipErrors = applyToAll;
+                    return next;
+                }));
+        }
         std::optional<File> invented;
         attempt([&] { invented = inventCopyName(file, isCopy, !isFolder); });
         if (invented) {

@@ -1,5 +1,6 @@
 #include "Tovra/Panes/BreadcrumbsView.h"
 
+#include "Platform/Text/Text.h"
 #include "Tovra/Config/FontConfiguration.h"
 #include "Tovra/Panes/EjectableMounts.h"
 #include "Tovra/Panes/FavoritesService.h"
@@ -12,6 +13,7 @@
 #include "TovraApi/Theme/ThemeAppearance.h"
 #include "TovraApi/UI/Images.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -278,10 +280,12 @@ std::unique_ptr<QMenu> BreadcrumbsView::makeContextMenu(const Chunk& chunk) {
         });
         menu->addSeparator();
     }
-    menu->addAction("Copy Path", [view, chunk] {
+    QAction* copyPath = menu->addAction("Copy Path", [view, chunk] {
         if (view)
             QGuiApplication::clipboard()->setText(text(chunk->file.path().rawValue()));
     });
+    // As text a path that is not UTF-8 would be a look-alike naming another file.
+    copyPath->setEnabled(platform::text::isValidUtf8(chunk->file.path().rawValue()));
     if (chunk->file.fileSystem()->isLocal()) {
         menu->addAction("Add to Favorites", [view, chunk] {
             // Without a favorites service there is nothing to add to.

@@ -387,6 +387,7 @@ void MutableListModelImpl::loadCompleted(const std::shared_ptr<const FilePointer
         if (!large)
             m_handler->folderLoading(name, true);
         const auto incomplete = std::move(loaded->incomplete);
+        m_handler->showUnreadableFolder(std::nullopt);
         applyLoadedFolder(std::move(loaded->data), false, std::move(loaded->nameToSelect),
                           std::make_shared<EmptyPreservedState>(),
                           large ? std::optional<std::string>(name) : std::nullopt);
@@ -409,6 +410,7 @@ void MutableListModelImpl::loadCompleted(const std::shared_ptr<const FilePointer
         std::make_shared<const LoadedFolder>(LoadedFolder{FileInfo(std::move(file)), std::nullopt, {}}),
         false, std::nullopt, std::make_shared<EmptyPreservedState>());
     m_handler->showFolderLoadingError(error.description());
+    m_handler->showUnreadableFolder(error.description());
 }
 
 void MutableListModelImpl::refresh(bool force, const std::optional<std::string>& nameToSelect) {
@@ -454,6 +456,7 @@ void MutableListModelImpl::refreshCompleted(const File& folder, const std::strin
         // then a name asked for before does not take the cursor away.
         auto nameToSelect = touches == m_touches ? std::move(loaded->nameToSelect) : std::nullopt;
         const auto incomplete = std::move(loaded->incomplete);
+        m_handler->showUnreadableFolder(std::nullopt);
         applyLoadedFolder(std::move(loaded->data), true, std::move(nameToSelect), captureFull());
         if (incomplete)
             m_handler->showIncompleteListing(incomplete->description());
@@ -462,6 +465,7 @@ void MutableListModelImpl::refreshCompleted(const File& folder, const std::strin
     applyLoadedFolder(std::make_shared<const LoadedFolder>(LoadedFolder{FileInfo(folder), std::nullopt, {}}),
                       true, std::nullopt, std::make_shared<EmptyPreservedState>());
     m_handler->showFolderLoadingError(std::get<TovraError>(outcome).description());
+    m_handler->showUnreadableFolder(std::get<TovraError>(outcome).description());
 }
 
 void MutableListModelImpl::applyLoadedFolder(std::shared_ptr<const LoadedFolder> folder, bool isSameLocation,

@@ -20,6 +20,7 @@
 #include "Tovra/Panes/QuickSelectStateImpl.h"
 #include "Tovra/Panes/SubmitFileTask.h"
 #include "Tovra/Panes/TerminalManager.h"
+#include "Tovra/Panes/ViewFolderWrites.h"
 #include "Tovra/UI/ExtensionLookup.h"
 #include "Tovra/UI/WindowController.h"
 #include "TovraApi/Configuration/Configuration.h"
@@ -230,7 +231,7 @@ TovraState::PaneState PaneControllerImpl::saveState() const {
 }
 
 void PaneControllerImpl::dropFiles(const std::vector<File>& files, const File& target, CopyMode mode) {
-    if (!m_environment.taskQueue)
+    if (!m_environment.taskQueue || refuseWritingIntoView(target, mode == CopyMode::copy ? "copy" : "move"))
         return;
     const WeakActionContext context(m_window.lock(), shared_from_this(), nullptr);
     std::vector<CopyEntry> entries;

@@ -4,6 +4,7 @@
 #include "TovraApi/FileModel/ListOrdering.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tovra {
@@ -31,6 +32,9 @@ public:
     // The folder was shown with the entries read before its listing ended early (a damaged archive): show
     // "The listing is incomplete: " followed by message.
     virtual void showIncompleteListing(const std::string& message) { showFolderLoadingError(message); }
+    // The folder shown could not be listed (message says why), or was listed (none): a pane says so for as
+    // long as it shows that folder, so that it never passes for an empty one.
+    virtual void showUnreadableFolder(const std::optional<std::string>& message) { (void)message; }
 };
 
 } // namespace tovra

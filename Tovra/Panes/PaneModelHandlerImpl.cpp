@@ -137,6 +137,19 @@ void PaneModelHandlerImpl::showIncompleteListing(const std::string& message) {
             loadingErrorId, "The listing is incomplete: " + message, NotificationMessage::Duration::long_));
 }
 
+void PaneModelHandlerImpl::showUnreadableFolder(const std::optional<std::string>& message) {
+    const auto pane = m_pane.lock();
+    if (!pane)
+        return;
+    if (!message) {
+        pane->statusBar().removeStatusText(unreadableFolderId);
+        return;
+    }
+    // In place of the summary of a list that is not the folder's.
+    pane->statusBar().addStatusText(std::make_shared<StatusText>(
+        unreadableFolderId, "Can't read this folder: " + *message, StatusText::Position::exclusive));
+}
+
 void PaneModelHandlerImpl::callHandlers(ModelHandlerPane& pane,
                                         void (ListModelHandler::*call)(const ActionContext&)) {
     const auto handlers = pane.listModelHandlers();

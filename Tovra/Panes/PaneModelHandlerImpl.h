@@ -58,6 +58,7 @@ public:
     static constexpr double loadingIndicatorDelay = 0.35;
     static constexpr const char* loadingStatusId = "core.folder.loading";
     static constexpr const char* loadingErrorId = "core.cant.load.folder.notification";
+    static constexpr const char* unreadableFolderId = "core.folder.unreadable";
 
     explicit PaneModelHandlerImpl(std::weak_ptr<ModelHandlerPane> pane) : m_pane(std::move(pane)) {}
 
@@ -71,6 +72,7 @@ public:
     void flashQuickSelectField() override;
     void showFolderLoadingError(const std::string& message) override;
     void showIncompleteListing(const std::string& message) override;
+    void showUnreadableFolder(const std::optional<std::string>& message) override;
 
     // The tab title of a folder: its name, or at the root of a file system inside a file (an archive)
     // that file's name.

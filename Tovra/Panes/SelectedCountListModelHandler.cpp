@@ -16,12 +16,11 @@ void SelectedCountListModelHandler::update(const ActionContext& context) {
         return;
     const std::int64_t count = pane->model()->selectedCount();
     if (count < 1) {
-        view->removeStatusText("core.selected.count");
+        view->removeStatusText(statusId);
         return;
     }
     const std::string text = std::to_string(count) + (count == 1 ? " item" : " items") + " selected";
-    view->addStatusText(
-        std::make_shared<StatusText>("core.selected.count", text, StatusText::Position::beginning));
+    view->addStatusText(std::make_shared<StatusText>(statusId, text, StatusText::Position::beginning));
 }
 
 } // namespace tovra

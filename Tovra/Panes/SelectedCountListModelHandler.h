@@ -9,6 +9,8 @@ namespace tovra {
 // the status line; with nothing selected the text goes.
 class SelectedCountListModelHandler final : public ListModelHandler, public CoreComponent {
 public:
+    static constexpr const char* statusId = "core.selected.count";
+
     void locationChanged(const ActionContext& context) override { update(context); }
     void modelRefreshed(const ActionContext& context) override { update(context); }
     void stateUpdated(const ActionContext& context) override { update(context); }

@@ -1,6 +1,7 @@
 #include "Tovra/Panes/StatusBar.h"
 
 #include "Tovra/Panes/FreeSpaceListModelHandler.h"
+#include "Tovra/Panes/SelectedCountListModelHandler.h"
 
 #include <QEvent>
 #include <algorithm>
@@ -152,61 +153,90 @@ std::string StatusBar::composeStatusLine() const {
 }
 
 QString StatusBar::fittedLine(const QStringList& parts, const QFontMetrics& metrics, int width,
-                              qsizetype kept) {
+                              const QList<qsizetype>& kept) {
     const QString joiner = QString::fromLatin1(separator);
     if (width <= 0)
         return parts.join(joiner);
-    if (kept < 0 || kept >= parts.size()) {
-        for (qsizetype count = parts.size(); count > 0; --count) {
-            const QString line = parts.first(count).join(joiner);
-            if (metrics.horizontalAdvance(line) <= width)
-                return line;
-        }
-        return parts.isEmpty() ? QString() : wordsThatFit(parts.front(), metrics, width);
-    }
+    QList<qsizetype> keptParts;
+    for (const qsizetype index : kept)
+        if (index >= 0 && index < parts.size() && !keptParts.contains(index))
+            keptParts << index;
+    QList<qsizetype> others;
+    for (qsizetype index = 0; index < parts.size(); ++index)
+        if (!keptParts.contains(index))
+            others << index;
 
-    // The others from the first on, the last ones left out, with the kept part in its place.
-    QStringList others = parts;
-    const QString keptPart = others.takeAt(kept);
-    const auto withKept = [&](QStringList shown) {
-        shown.insert(std::min(kept, shown.size()), keptPart);
-        return shown.join(joiner);
+    // What is shown of each part, in the line's order, and which are left out.
+    QStringList shown = parts;
+    QList<bool> leftOut(parts.size(), false);
+    const auto line = [&] {
+        QStringList present;
+        for (qsizetype index = 0; index < shown.size(); ++index)
+            if (!leftOut[index])
+                present << shown[index];
+        return present.join(joiner);
     };
-    for (qsizetype count = others.size(); count > 0; --count) {
-        const QString line = withKept(others.first(count));
-        if (metrics.horizontalAdvance(line) <= width)
-            return line;
-    }
-    // Then the first of the others cut after a whole word, when any word of it fits beside the kept part.
-    if (!others.isEmpty()) {
-        const QString& first = others.front();
-        qsizetype end = first.size();
-        while ((end = first.lastIndexOf(QLatin1Char(' '), end - 1)) > 0) {
-            const QString line = withKept({first.left(end).trimmed() + QChar(0x2026)});
-            if (metrics.horizontalAdvance(line) <= width)
-                return line;
+    const auto fits = [&] { return metrics.horizontalAdvance(line()) <= width; };
+    // The part cut after its longest run of whole words that fits beside the rest; false (and the part as
+    // it was) when none does.
+    const auto cut = [&](qsizetype index) {
+        const QString& whole = parts[index];
+        qsizetype end = whole.size();
+        while ((end = whole.lastIndexOf(QLatin1Char(' '), end - 1)) > 0) {
+            shown[index] = whole.left(end).trimmed() + QChar(0x2026);
+            if (fits())
+                return true;
         }
+        shown[index] = whole;
+        return false;
+    };
+
+    if (fits())
+        return line();
+    // The others from the last on; the first of them is cut at a word, then left out too.
+    for (qsizetype i = others.size() - 1; i > 0; --i) {
+        leftOut[others[i]] = true;
+        if (fits())
+            return line();
     }
-    if (metrics.horizontalAdvance(keptPart) <= width)
-        return keptPart;
-    return wordsThatFit(keptPart, metrics, width);
+    if (!others.isEmpty()) {
+        if (keptParts.isEmpty())
+            return wordsThatFit(parts[others.front()], metrics, width);
+        if (cut(others.front()))
+            return line();
+        leftOut[others.front()] = true;
+        if (fits())
+            return line();
+    }
+    // Then the kept parts, the one kept longest last.
+    for (qsizetype i = keptParts.size() - 1; i > 0; --i) {
+        if (cut(keptParts[i]))
+            return line();
+        leftOut[keptParts[i]] = true;
+        if (fits())
+            return line();
+    }
+    return keptParts.isEmpty() ? QString() : wordsThatFit(parts[keptParts.front()], metrics, width);
 }
 
 void StatusBar::writeStatusLine() {
     QStringList parts;
-    qsizetype kept = -1;
+    qsizetype selected = -1, freeSpace = -1;
     for (const StatusText* text : shownTexts()) {
-        // The free space, shown only where the configuration asks for it, is the part to keep.
-        if (text->id() == FreeSpaceListModelHandler::statusId)
-            kept = parts.size();
+        if (text->id() == SelectedCountListModelHandler::statusId)
+            selected = parts.size();
+        else if (text->id() == FreeSpaceListModelHandler::statusId)
+            freeSpace = parts.size();
         parts << QString::fromStdString(text->text());
     }
-    showLine(std::move(parts), kept);
+    // The selection count, there while anything is selected, goes last: it says what the keys act on. Then
+    // the free space, shown only where the configuration asks for it.
+    showLine(std::move(parts), {selected, freeSpace});
 }
 
-void StatusBar::showLine(QStringList parts, qsizetype kept) {
+void StatusBar::showLine(QStringList parts, QList<qsizetype> kept) {
     m_line = std::move(parts);
-    m_kept = kept;
+    m_kept = std::move(kept);
     fitLine();
 }
 

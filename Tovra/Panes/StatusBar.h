@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -48,10 +49,12 @@ public:
     std::string composeStatusLine() const;
     // What of a line's parts (joined with the separator) fits in width: the parts from the first on, the
     // last ones left out as needed; a first part that alone is too wide is cut after a whole word and ends
-    // in an ellipsis, so no figure is ever shown in part. Everything for a width of 0 or less. The part at
-    // kept (when there is one) goes last: the others are left out or cut before it is.
+    // in an ellipsis, so no figure is ever shown in part. Everything for a width of 0 or less. The parts at
+    // the indexes of kept (those out of range ignored) go last, each in its place in the line: the others
+    // are left out or cut before them, then the kept ones are cut at a word and left out from the last of
+    // kept on, so kept's first goes last of all.
     static QString fittedLine(const QStringList& parts, const QFontMetrics& metrics, int width,
-                              qsizetype kept = -1);
+                              const QList<qsizetype>& kept = {});
 
     const std::vector<NotificationMessage>& notificationQueue() const { return m_notificationQueue; }
     const std::optional<NotificationMessage>& currentNotification() const { return m_currentNotification; }
@@ -65,8 +68,8 @@ private:
     std::vector<const StatusText*> shownTexts() const;
     void writeStatusLine();
     // Shows the parts on the label, as many as fit its width (again whenever its size or font changes);
-    // the part at kept goes last.
-    void showLine(QStringList parts, qsizetype kept = -1);
+    // the parts at kept go last, as fittedLine() has it.
+    void showLine(QStringList parts, QList<qsizetype> kept = {});
     void fitLine();
 
     std::vector<NotificationMessage> m_notificationQueue;
@@ -75,8 +78,8 @@ private:
     std::vector<std::shared_ptr<StatusText>> m_statusMessages;
     QPointer<QLabel> m_view;
     QStringList m_line;
-    // The part of m_line that is left out last, or -1.
-    qsizetype m_kept = -1;
+    // The parts of m_line that are left out last, the last of all first.
+    QList<qsizetype> m_kept;
     std::unique_ptr<QObject> m_resizeWatch;
 };
 

@@ -5,6 +5,7 @@
 #include "Platform/Gio/GErrorPtr.h"
 #include "Platform/Gio/GObjectPtr.h"
 #include "Platform/Process/Spawn.h"
+#include "Platform/Text/Text.h"
 #include "Platform/Uuid/Uuid.h"
 #include "Tovra/Plugins/LuaTableFunction.h"
 #include "TovraApi/Core/LuaArgumentChecks.h"
@@ -227,8 +228,13 @@ std::int32_t getUti(LuaVirtualMachine& vm) {
     vm.checkArgumentCount(false, 1);
     if (vm.getType(-1) != LuaType::String)
         vm.unexpectedType(-1, LuaType::String);
-    const auto file =
-        platform::GObjectPtr<GFile>::adopt(g_file_new_for_path(vm.getString(-1).value_or("").c_str()));
+    // The path's bytes: its look-alike would be another file. A NUL byte would cut it short to another.
+    const std::string path = scriptString(vm, -1, ScriptTextReading::bytes);
+    if (path.find('\0') != std::string::npos) {
+        vm.pushNil();
+        return 1;
+    }
+    const auto file = platform::GObjectPtr<GFile>::adopt(g_file_new_for_path(path.c_str()));
     const auto info = platform::GObjectPtr<GFileInfo>::adopt(g_file_query_info(
         file.get(), G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
     const char* type = info ? g_file_info_get_content_type(info.get()) : nullptr;
@@ -297,7 +303,11 @@ std::int32_t setClipboardString(LuaVirtualMachine& vm) {
     vm.checkArgumentCount(false, 1);
     if (vm.getType(-1) != LuaType::String)
         vm.unexpectedType(-1, LuaType::String);
-    QGuiApplication::clipboard()->setText(QString::fromStdString(vm.getString(-1).value_or("")));
+    const std::string text = scriptString(vm, -1, ScriptTextReading::bytes);
+    // Text that is not UTF-8 would reach the clipboard as a look-alike: a path to another file.
+    if (!platform::text::isValidUtf8(text))
+        vm.raiseError(AnyLuaValue(std::string("The clipboard's text must be UTF-8")));
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
     return 0;
 }
 

@@ -56,12 +56,13 @@ TEST_F(AnalyzeDiskUsageTaskTest, SumsFileSizesPerFolderWithOrWithoutPauses) {
          {},
          "35{A:35{B:5}}"},
         {"an empty folder", {}, {"/A"}, {}, "0{A:0}"},
-        {"an unreadable subfolder is sized 0",
+        // Its size unknown (-1), not an empty folder's 0; the sums above leave it out.
+        {"an unreadable subfolder has no size",
          {{"/A/ten", std::string(10, 'x')}, {"/A/B/five", "12345"}, {"/A/C/one", "1"}},
          {},
          {"/A/B"},
-         "11{A:11{B:0,C:1}}"},
-        {"an unreadable folder itself", {{"/A/ten", std::string(10, 'x')}}, {}, {"/A"}, "0{A:0}"},
+         "11{A:11{B:-1,C:1}}"},
+        {"an unreadable folder itself", {{"/A/ten", std::string(10, 'x')}}, {}, {"/A"}, "0{A:-1}"},
     };
     for (const bool pauseEverywhere : {false, true}) {
         for (const auto& c : cases) {

@@ -256,6 +256,15 @@ TEST_F(BreadcrumbsTest, CopyPathCopiesThePathInsideItsFileSystem) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "/x");
 }
 
+// As text a path with a byte that is not UTF-8 would name its look-alike: it is not offered.
+TEST_F(BreadcrumbsTest, CopyPathIsOffForAPathThatIsNotUtf8) {
+    view->setFile(archive->file("/x"));
+    EXPECT_TRUE(menuAction(*view->makeContextMenu(view->chunks().back()), "Copy Path")->isEnabled());
+    archive->addFolder("/x\xff");
+    view->setFile(archive->file("/x\xff"));
+    EXPECT_FALSE(menuAction(*view->makeContextMenu(view->chunks().back()), "Copy Path")->isEnabled());
+}
+
 TEST_F(BreadcrumbsTest, EjectableMountPointShowsTheIconAndEjectsFromIt) {
     mounts->setMountPoints({"/home"});
     view->setFile(disk->file("/home/a"));

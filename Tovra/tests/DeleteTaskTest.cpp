@@ -193,8 +193,8 @@ TEST_F(OperationTaskTest, InventNamesForCopies) {
     std::vector<std::string> targets;
     for (const auto& entry : *result)
         targets.push_back(entry.target.path().rawValue());
-    EXPECT_EQ(targets,
-              (std::vector<std::string>{"/d/report (Copy).pdf", "/d/Photos.2024 (Copy)", "/d/new.txt"}));
+    // new.txt is not there: no name of its own, which would copy it onto itself; skipped with the rest.
+    EXPECT_EQ(targets, (std::vector<std::string>{"/d/report (Copy).pdf", "/d/Photos.2024 (Copy)"}));
     EXPECT_EQ(answers->asked, std::vector<std::string>{"Can't invent target name \"full\""});
     EXPECT_EQ(answers->shown[0].informativeText,
               "Failed to invent the new file name for \"full\".\n\nFull path: /d/full");

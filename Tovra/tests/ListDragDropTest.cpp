@@ -1,5 +1,6 @@
 #include "Tovra/ListView/ListDragDrop.h"
 
+#include "Tovra/FileSystems/FlattenFileSystem.h"
 #include "Tovra/FileSystems/URLFileSystem.h"
 #include "Tovra/ListView/PrepareDragDropTask.h"
 #include "Tovra/TaskErrors/TaskErrors.h"
@@ -184,7 +185,11 @@ TEST(ListDragDropTest, DraggedPathsRoundTripByteExactly) {
                                             "/tmp/bad\xff\xfe%41#?"};
     const auto data = listDragDrop::mimeDataForPaths(paths);
     EXPECT_TRUE(data->hasFormat("text/uri-list"));
-    EXPECT_TRUE(data->hasText());
+    // As text the path that is not UTF-8 would be its look-alike, another file: there is none.
+    EXPECT_FALSE(data->formats().contains("text/plain"));
+    EXPECT_FALSE(data->text().toUtf8().contains("\xef\xbf\xbd"));
+    EXPECT_EQ(listDragDrop::mimeDataForPaths({paths[0], paths[1]})->text(),
+              QString::fromUtf8("/tmp/plain name.txt\n/tmp/caf\xc3\xa9"));
     EXPECT_EQ(data->data("text/uri-list").split('\n').first().trimmed(), "file:///tmp/plain%20name.txt");
     EXPECT_TRUE(listDragDrop::offersFiles(*data));
     EXPECT_EQ(pathsOf(listDragDrop::draggedFiles(*data)), paths);
@@ -257,6 +262,18 @@ TEST(ListDragDropTest, DropTargetIsTheFolderRowElseTheShownFolder) {
     EXPECT_FALSE(listDragDrop::canAcceptDrop(&archived));
     EXPECT_FALSE(listDragDrop::dropTarget(&archived, &mode, rowPoint(0)));
     EXPECT_FALSE(listDragDrop::canAcceptDrop(nullptr));
+
+    // Nor does a flattened view's own folder: what lands underneath it the view never shows.
+    const File listed = localFileSystem()->get(Path::get(folder.shown + "/a.txt"));
+    const auto view = std::make_shared<FlattenFileSystem>(localFileSystem()->get(Path::get(folder.shown)),
+                                                          std::vector{listed});
+    FakeDataSource flattened;
+    flattened.folder = test::itemAt(view->root(), true);
+    flattened.items = {test::itemAt(listed)};
+    FakeDisplayMode flatMode([&] { return flattened.count(); });
+    ASSERT_TRUE(flattened.folder->isLocalFolder()) << "a folder on the local disk underneath";
+    EXPECT_FALSE(listDragDrop::dropTarget(&flattened, &flatMode, rowPoint(0)));
+    EXPECT_FALSE(listDragDrop::dropTarget(&flattened, &flatMode, std::nullopt));
 }
 
 TEST(ListDragDropTest, FilesAlreadyInPlaceAreLeftOutAndADropIntoItselfIsRefused) {

@@ -192,8 +192,10 @@ TEST(FolderLoading, AnErrorWhileListingShowsNothingPartial) {
         f.loadAndSettle("/d");
         EXPECT_EQ(f.model->folder()->path(), Path::get("/d")) << c.what;
         EXPECT_EQ(f.model->count(), 0) << c.what;
-        EXPECT_EQ(f.handler->calls, (Calls{"loading d", "loading d done", "error Input/output error",
-                                           "changed 111", "applied /d new 0"}))
+        // Shown empty, and said to be unreadable for as long as it is shown.
+        EXPECT_EQ(f.handler->calls,
+                  (Calls{"loading d", "loading d done", "error Input/output error",
+                         "unreadable Input/output error", "changed 111", "applied /d new 0"}))
             << c.what;
         EXPECT_EQ(f.fs->liveIteratorCount(), 0) << c.what;
         EXPECT_EQ(f.mainThreadCalls, 0) << c.what;
@@ -228,6 +230,16 @@ TEST(FolderLoading, AFolderThatCannotBeReadIsNotShownAsAnEmptyOne) {
     f.loadAndSettle("/home/locked");
     EXPECT_EQ(f.model->folder()->path(), Path::get("/home/locked"));
     EXPECT_EQ(f.rows(), (Calls{"..", "secret.txt"}));
+
+    // Where the pane showed nothing yet (a new tab, a restored one, a folder another start asked for): the
+    // folder is shown empty and said to be unreadable.
+    ModelFixture fresh;
+    fresh.fs->addFile("/home/locked/secret.txt");
+    fresh.fs->failOn(TestOperation::getChildren, "/home/locked", TovraError::posix(EACCES));
+    fresh.loadAndSettle("/home/locked");
+    const Calls calls = fresh.takeCalls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "unreadable Permission denied"), calls.end());
+    EXPECT_EQ(fresh.model->count(), 0);
 }
 
 // A folder /d listing a, b and c whose listing ended before the folder's end, as a damaged archive's does.

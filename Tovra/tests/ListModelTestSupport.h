@@ -42,6 +42,10 @@ public:
     }
     void flashQuickSelectField() override { calls.push_back("flash"); }
     void showFolderLoadingError(const std::string& message) override { calls.push_back("error " + message); }
+    void showUnreadableFolder(const std::optional<std::string>& message) override {
+        if (message)
+            calls.push_back("unreadable " + *message);
+    }
     void showIncompleteListing(const std::string& message) override {
         calls.push_back("incomplete " + message);
     }

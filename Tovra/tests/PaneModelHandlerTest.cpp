@@ -178,6 +178,18 @@ TEST_F(PaneModelHandlerTest, ALoadFailureIsAShortNotification) {
     EXPECT_EQ(pane->bar.notifications[0].duration, NotificationMessage::Duration::short_);
 }
 
+// A folder shown though it could not be listed says so in place of every other text, until one is listed.
+TEST_F(PaneModelHandlerTest, AnUnreadableFolderSaysSoForAsLongAsItIsShown) {
+    handler->showUnreadableFolder("Permission denied");
+    ASSERT_TRUE(pane->bar.texts.contains(PaneModelHandlerImpl::unreadableFolderId));
+    EXPECT_EQ(pane->bar.text(PaneModelHandlerImpl::unreadableFolderId),
+              "Can't read this folder: Permission denied");
+    EXPECT_EQ(pane->bar.texts.at(PaneModelHandlerImpl::unreadableFolderId)->position(),
+              StatusText::Position::exclusive);
+    handler->showUnreadableFolder(std::nullopt);
+    EXPECT_FALSE(pane->bar.texts.contains(PaneModelHandlerImpl::unreadableFolderId));
+}
+
 TEST_F(PaneModelHandlerTest, ANewFolderMovesTabTerminalAndHistoryARefreshDoesNot) {
     TestFileSystem::Options local;
     local.isLocal = true;

@@ -230,11 +230,11 @@ TEST_F(ChromeTest, StatusBarLineKeepsTheFreeSpaceLongest) {
         {wide(free) - 1, "82.97 GB of 270.55 GB" + ellipsis},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(StatusBar::fittedLine(parts, metrics, c.width, 1), c.shown) << c.width;
+        EXPECT_EQ(StatusBar::fittedLine(parts, metrics, c.width, {1}), c.shown) << c.width;
     // Kept first: what follows it goes before it does.
-    EXPECT_EQ(StatusBar::fittedLine({free, files}, metrics, wide(free + sep + files) - 1, 0),
+    EXPECT_EQ(StatusBar::fittedLine({free, files}, metrics, wide(free + sep + files) - 1, {0}),
               free + sep + "150 bytes in 8 files, also 2" + ellipsis);
-    EXPECT_EQ(StatusBar::fittedLine({free, files}, metrics, wide(free + sep + "150" + ellipsis), 0),
+    EXPECT_EQ(StatusBar::fittedLine({free, files}, metrics, wide(free + sep + "150" + ellipsis), {0}),
               free + sep + "150" + ellipsis);
 
     // The bar keeps the text of that id, whatever its place.
@@ -247,6 +247,56 @@ TEST_F(ChromeTest, StatusBarLineKeepsTheFreeSpaceLongest) {
     label->resize(wide(free) + label->contentsMargins().left() + label->contentsMargins().right() + 2, 20);
     window.show();
     EXPECT_EQ(label->text(), free);
+}
+
+// While anything is selected the count stays: the summary is cut at a word and left out first, then the
+// free space; the count itself is cut only when it alone is too wide.
+TEST_F(ChromeTest, StatusBarLineKeepsTheSelectionCountLongest) {
+    const QFont font;
+    const QFontMetrics metrics(font);
+    const QString files = "56 bytes in 5 files, also 12 folders";
+    const QString selected = "3 items selected";
+    const QString free = "78.24 GB of 270.55 GB free";
+    const QString sep = StatusBar::separator;
+    const QString ellipsis(QChar(0x2026));
+    const auto wide = [&](const QString& text) { return metrics.horizontalAdvance(text); };
+    const QString all = files + sep + selected + sep + free;
+    struct Case {
+        int width;
+        QString shown;
+    };
+    const Case cases[] = {
+        {wide(all), all},
+        {wide(all) - 1, "56 bytes in 5 files, also 12" + ellipsis + sep + selected + sep + free},
+        {wide("56" + ellipsis + sep + selected + sep + free), "56" + ellipsis + sep + selected + sep + free},
+        {wide("56" + ellipsis + sep + selected + sep + free) - 1, selected + sep + free},
+        {wide(selected + sep + free) - 1, selected + sep + "78.24 GB of 270.55 GB" + ellipsis},
+        {wide(selected + sep + "78.24" + ellipsis), selected + sep + "78.24" + ellipsis},
+        {wide(selected + sep + "78.24" + ellipsis) - 1, selected},
+        {wide(selected), selected},
+        {wide(selected) - 1, "3 items" + ellipsis},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StatusBar::fittedLine({files, selected, free}, metrics, c.width, {1, 2}), c.shown)
+            << c.width;
+
+    // The bar keeps the count by its id, before the free space; a text of a plug-in goes first.
+    QWidget window;
+    auto* label = new QLabel(&window);
+    StatusBar bar(label);
+    bar.setStatusText(
+        std::make_shared<StatusText>("core.files.count", files.toStdString(), Position::beginning));
+    bar.setStatusText(
+        std::make_shared<StatusText>("core.selected.count", selected.toStdString(), Position::beginning));
+    bar.setStatusText(std::make_shared<StatusText>("core.free.space", free.toStdString(), Position::middle));
+    bar.setStatusText(std::make_shared<StatusText>("plugin.note", "a note", Position::ending));
+    label->resize(wide(selected + sep + free) + label->contentsMargins().left() +
+                      label->contentsMargins().right() + 2,
+                  20);
+    window.show();
+    EXPECT_EQ(label->text(), selected + sep + free);
+    bar.removeStatusText("core.selected.count");
+    EXPECT_TRUE(label->text().endsWith(sep + free)) << label->text().toStdString();
 }
 
 TEST_F(ChromeTest, StatusBarFitsTheLineToTheLabelAsItIsResized) {

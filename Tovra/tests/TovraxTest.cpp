@@ -75,6 +75,10 @@ TEST(Tovrax, ValueFunctions) {
     const auto file = folder.write("notes.txt", "plain words\n");
     EXPECT_EQ(script.text("return tovrax.getUti('" + file + "')"), "text/plain");
     EXPECT_EQ(script.text("return tostring(tovrax.getUti('" + folder / "missing" + "'))"), "nil");
+    // A name that is not UTF-8 is that file, not its look-alike (a folder here).
+    folder.write("bad\xff", "plain words\n");
+    std::filesystem::create_directories(folder / "bad\xef\xbf\xbd");
+    EXPECT_EQ(script.text("return tovrax.getUti('" + folder / "bad\\255" + "')"), "text/plain");
     EXPECT_FALSE(script.text("return tovrax.formatSize(2048)").starts_with("error"));
     EXPECT_EQ(script.run("tovrax.openFile('/tmp/x', 'no-such-application.desktop')").error, "");
     EXPECT_EQ(script.run("tovrax.launchApplication('no-such-application.desktop')").error, "");
@@ -106,6 +110,7 @@ TEST(Tovrax, AccessAndArgumentErrors) {
         {"tovrax.execute('/bin/true', {}, 3)", "Unexpected type: string expected, got int"},
         {"tovrax.execute('/bin/true', {}, nil, 'env')", "Unexpected type: table expected, got string"},
         {"tovrax.clipboard.setString()", "Unexpected argument count: 1 expected, got 0"},
+        {"tovrax.clipboard.setString('/tmp/a\\255')", "The clipboard's text must be UTF-8"},
     };
     Script script;
     for (const auto& c : cases) {

@@ -168,6 +168,25 @@ TEST_F(FlattenFileSystemTest, ItsOwnFilesAreReadUnderneathAndCannotBeChanged) {
     view->flush(false);
 }
 
+// What is written into the view's own folders lands underneath, where the view never shows it; its rows
+// and folders elsewhere take writes.
+TEST_F(FlattenFileSystemTest, ItsOwnFoldersAreTheOnesWritesGoUnseenInto) {
+    struct Case {
+        File folder;
+        bool own;
+    };
+    const Case cases[] = {
+        {view->root(), true},
+        {view->get(Path::get(tmp / "tree/z")), true},
+        {File(view, Path::get(tmp / "tree/y/a.txt"), nullptr), false},
+        {view->get(Path::get(tmp / "tree/y/a.txt")), false},
+        {view->root().resolveTypedText(tmp / "elsewhere"), false},
+        {local->get(Path::get(tmp / "tree")), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isFlattenViewFolder(c.folder), c.own) << c.folder.path().rawValue();
+}
+
 TEST_F(FlattenFileSystemTest, ListedFilesStayFilesOfTheUnderlyingFileSystemWhereverTheyAreReached) {
     const Path listedPath = Path::get(tmp / "tree/y/a.txt");
     // From the listing, through the view's readInfo (as a pane reads its rows), and by path.

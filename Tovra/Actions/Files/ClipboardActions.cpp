@@ -1,5 +1,6 @@
 #include "Tovra/Actions/Files/ClipboardActions.h"
 
+#include "Platform/Text/Text.h"
 #include "Tovra/Panes/ActiveModel.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/FileUrl.h"
@@ -40,6 +41,19 @@ void putText(const std::string& text, QMimeData* mime = new QMimeData) {
     QGuiApplication::clipboard()->setMimeData(mime);
 }
 
+// The first of the texts that is not UTF-8: as clipboard text it would become a look-alike that names
+// another file.
+const std::string* firstNotUtf8(const std::vector<std::string>& texts) {
+    const auto found = std::find_if(texts.begin(), texts.end(), [](const std::string& text) {
+        return !platform::text::isValidUtf8(text);
+    });
+    return found == texts.end() ? nullptr : &*found;
+}
+
+std::string notUtf8Text(const std::string& what, const std::string& name) {
+    return "Not copied: " + what + " of \"" + name + "\" is not UTF-8 text";
+}
+
 } // namespace
 
 void copyToClipboard(const ActionContext& context, const std::vector<File>& files,
@@ -53,6 +67,10 @@ void copyToClipboard(const ActionContext& context, const std::vector<File>& file
     const bool allLocal = std::all_of(files.begin(), files.end(),
                                       [](const File& file) { return file.fileSystem()->isLocal(); });
     if (!allLocal) {
+        if (const auto* name = firstNotUtf8(names)) {
+            notify(context, notificationId, notUtf8Text("the name", *name));
+            return;
+        }
         putText(joined(names));
         notify(context, notificationId,
                "Copied " + count + " file " + (files.size() == 1 ? "name" : "names") + " to the clipboard");
@@ -64,7 +82,11 @@ void copyToClipboard(const ActionContext& context, const std::vector<File>& file
     auto* mime = new QMimeData;
     mime->setData(uriList, QByteArray::fromStdString(joined(urls, "\r\n") + "\r\n"));
     mime->setData(gnomeFiles, QByteArray::fromStdString("copy\n" + joined(urls)));
-    putText(joined(names), mime);
+    // The addresses keep every name's bytes; the names as text only where they are UTF-8.
+    if (firstNotUtf8(names))
+        QGuiApplication::clipboard()->setMimeData(mime);
+    else
+        putText(joined(names), mime);
     notify(context, notificationId,
            "Copied " + count + " " + (files.size() == 1 ? "item" : "items") + " to the Clipboard");
 }
@@ -127,6 +149,10 @@ void CopySelectedPathsAction::apply(const ActionContext& context) const {
     std::vector<std::string> paths;
     for (const File& file : files)
         paths.push_back(file.path().rawValue());
+    if (const auto* path = firstNotUtf8(paths)) {
+        notify(context, id(), notUtf8Text("the path", Path::get(*path).name()));
+        return;
+    }
     putText(joined(paths));
     notify(context, id(),
            "Copied " + std::to_string(files.size()) + " " + (files.size() == 1 ? "path" : "paths") +
@@ -148,6 +174,10 @@ void CopyCurrentFolderPathAction::apply(const ActionContext& context) const {
     const auto folder = model ? model->folder() : std::nullopt;
     if (!folder)
         return;
+    if (!platform::text::isValidUtf8(folder->path().rawValue())) {
+        notify(context, id(), notUtf8Text("the path", folder->path().name()));
+        return;
+    }
     putText(folder->path().rawValue());
     notify(context, id(), "Path of the current folder is in the clipboard");
 }

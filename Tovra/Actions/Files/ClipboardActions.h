@@ -12,7 +12,9 @@ namespace tovra {
 
 // Puts files on the clipboard and says so in the active pane's status line under notificationId +
 // ".message": local files as file URLs ("text/uri-list", and for other file managers
-// "x-special/gnome-copied-files") with their names as text; otherwise the names alone.
+// "x-special/gnome-copied-files") with their names as text; otherwise the names alone. Text never holds a
+// name that is not UTF-8 (its look-alike would name another file): local files then go as URLs only, and
+// names alone are not copied, the status line says why.
 void copyToClipboard(const ActionContext& context, const std::vector<File>& files,
                      const std::string& notificationId);
 
@@ -32,7 +34,8 @@ public:
     void setup(QAction&, const ActionContext&) const override {}
 };
 
-// "core.path": the full paths of the active files as text, one per line.
+// "core.path": the full paths of the active files as text, one per line; none, and the status line says
+// why, when one of them is not UTF-8.
 class CopySelectedPathsAction final : public Action {
 public:
     static const std::shared_ptr<CopySelectedPathsAction>& shared();
@@ -44,7 +47,7 @@ public:
     void setup(QAction&, const ActionContext&) const override {}
 };
 
-// "core.path.folder": the path of the active pane's folder as text.
+// "core.path.folder": the path of the active pane's folder as text, unless it is not UTF-8.
 class CopyCurrentFolderPathAction final : public Action {
 public:
     static const std::shared_ptr<CopyCurrentFolderPathAction>& shared();

@@ -7,6 +7,7 @@
 #include "Tovra/Operations/DeleteTask.h"
 #include "Tovra/Panes/ActiveModel.h"
 #include "Tovra/Panes/PaneRefresh.h"
+#include "Tovra/Panes/ViewFolderWrites.h"
 #include "Tovra/Popups/FieldText.h"
 #include "Tovra/Popups/InputBox.h"
 #include "TovraApi/Configuration/Configuration.h"
@@ -164,6 +165,8 @@ void CompressAction::start(const Environment& environment, const WeakActionConte
                            std::vector<File> sources, const File& destination) {
     const auto queue = environment.taskQueue ? environment.taskQueue() : nullptr;
     if (!queue || sources.empty())
+        return;
+    if (const auto folder = destination.parent(); folder && refuseWritingIntoView(*folder, "compress"))
         return;
     CompressChain chain{queue,       context,     std::move(sources),
                         destination, destination, environment.completionSound};

@@ -4,6 +4,7 @@
 #include "Tovra/Operations/CopyTask.h"
 #include "Tovra/Panes/PaneRefresh.h"
 #include "Tovra/Panes/SubmitFileTask.h"
+#include "Tovra/Panes/ViewFolderWrites.h"
 #include "Tovra/Popups/PathInputBox.h"
 #include "Tovra/UI/SheetWindow.h"
 #include "TovraApi/Configuration/Configuration.h"
@@ -18,6 +19,8 @@ namespace {
 
 void submitCopy(const FileActionEnvironment& environment, CopyMode mode, const File& target,
                 WeakActionContext context, const std::vector<File>& files, const File& source) {
+    if (refuseWritingIntoView(target, mode == CopyMode::copy ? "copy" : "move", environment.runAlert))
+        return;
     std::vector<CopyEntry> entries;
     entries.reserve(files.size());
     for (const File& file : files)

@@ -8,6 +8,7 @@
 #include "Tovra/Panes/FolderAccess.h"
 #include "Tovra/Panes/PaneRefresh.h"
 #include "Tovra/Panes/SubmitFileTask.h"
+#include "Tovra/Panes/ViewFolderWrites.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/MutableListModel.h"
@@ -45,7 +46,7 @@ void PasteAction::apply(const ActionContext& context) const {
     if (!folder)
         return;
     const auto files = readClipboardFiles(*mime);
-    if (files.empty())
+    if (files.empty() || refuseWritingIntoView(*folder, "paste", m_environment.runAlert))
         return;
     pasteFiles(files, *folder,
                [environment = m_environment, context = context.toWeak(),

@@ -4,6 +4,7 @@
 #include "Tovra/Panes/ActiveModel.h"
 #include "Tovra/Panes/PaneRefresh.h"
 #include "Tovra/Panes/SubmitFileTask.h"
+#include "Tovra/Panes/ViewFolderWrites.h"
 #include "Tovra/Popups/PathInputBox.h"
 #include "Tovra/UI/SheetWindow.h"
 #include "TovraApi/UI/ActionContext.h"
@@ -17,6 +18,8 @@ namespace {
 
 void submitLinks(const FileActionEnvironment& environment, const std::vector<File>& sources,
                  const File& target, WeakActionContext context) {
+    if (refuseWritingIntoView(target, "link", environment.runAlert))
+        return;
     SymlinkTask task;
     for (const File& source : sources)
         task.files.emplace_back(source, target.resolve(source.path().name()));

@@ -2,12 +2,13 @@
 // F5 and F6 copy and move into dst, F2 renames, F7 and Shift+F4 make a folder path and a file, Delete
 // moves to the trash (in the data folder), Shift+Delete deletes, Ctrl+R says "List was updated.",
 // Alt+F9 is refused without an archive plug-in, Shift+F5 duplicates, Ctrl+Alt+L links, Ctrl+C and Ctrl+V
-// copy across, Ctrl+Alt+C copies a path.
+// copy across, Ctrl+Alt+C copies a path; a name that is not UTF-8 reaches the clipboard only as an address.
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QProcess>
 #include <QStringList>
 #include <filesystem>
@@ -174,6 +175,185 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
     EXPECT_EQ(program.exitCode(), 0);
+}
+
+// A name with a byte that is not UTF-8 never goes to the X clipboard as its look-alike (U+FFFD, another
+// folder here): Ctrl+Alt+C refuses it and the clipboard keeps the path copied before; Ctrl+C gives the
+// file's address with the byte kept and no text.
+TEST(FileActionsCheck, ANameThatIsNotUtf8NeverReachesTheClipboardAsItsLookAlike) {
+    test::TempFolder root;
+    root.write("home/names/plain.txt", "plain");
+    root.write("config/org.dovel.tovra/conf.nodra", "behavior {\n    setCurrentPathAsWindowTitle: true\n}\n");
+    root.write("home/names/zz\xff", "bytes");
+    fs::create_directories(root / "home/names/zz\xef\xbf\xbd");
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+
+    QProcess program;
+    const QString window =
+        startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home"));
+    ASSERT_FALSE(window.isEmpty());
+    // Home lists names alone below the go-up row.
+    QString title;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const char* key : {"End", "Return"})
+                pressKey(key);
+            return waitForTitleEnding(window, "names)", title, 3000);
+        },
+        10000))
+        << title.toStdString();
+    const auto clipboardBytes = [] { return QGuiApplication::clipboard()->text().toUtf8(); };
+
+    // The rows: the go-up row, the look-alike folder, plain.txt and the file. The list loads in the
+    // background: the keys go again until plain.txt's path comes.
+    const QByteArray plain = QByteArray::fromStdString(root / "home/names/plain.txt");
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const char* key : {"End", "Up", "ctrl+alt+c"})
+                pressKey(key);
+            return waitFor([&] { return clipboardBytes() == plain; }, 500);
+        },
+        10000))
+        << clipboardBytes().toStdString() << saveScreenshot("clipboard-path-not-utf8-list.png").toStdString();
+
+    // The program owns the clipboard, so what it gives now follows the key.
+    for (const char* key : {"End", "ctrl+alt+c"})
+        ASSERT_TRUE(pressKey(key));
+    EXPECT_EQ(clipboardBytes(), plain);
+    EXPECT_FALSE(clipboardBytes().contains("\xef\xbf\xbd"));
+    saveScreenshot("clipboard-path-not-utf8.png");
+
+    ASSERT_TRUE(pressKey("ctrl+c"));
+    QByteArray uris;
+    EXPECT_TRUE(waitFor([&] {
+        const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+        uris = mime ? mime->data("text/uri-list") : QByteArray();
+        return uris.contains("/names/zz%FF");
+    })) << uris.toStdString();
+    EXPECT_FALSE(clipboardBytes().contains("\xef\xbf\xbd")) << clipboardBytes().toStdString();
+    EXPECT_FALSE(uris.contains("%EF%BF%BD"));
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+}
+
+// The program's visible windows other than the main window.
+QStringList otherWindows(const QProcess& program, const QString& main) {
+    QStringList others;
+    for (const QString& window :
+         xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
+             .split('\n', Qt::SkipEmptyParts))
+        if (window != main)
+            others << window;
+    return others;
+}
+
+// F5, F6 and Ctrl+V into a flattened view are refused as F7 there is, with an alert, and nothing lands in
+// the folder underneath, which the view would never show; F5 into a disk-usage view copies, and the view
+// shows the copy.
+TEST(FileActionsCheck, WritesIntoAFlattenedViewAreRefusedTheDiskUsageShowsThem) {
+    test::TempFolder root;
+    root.write("home/many/a/f1.txt", "f1");
+    root.write("home/many/b/f2.txt", "f2");
+    root.write("home/src/new.txt", "n");
+    root.write("home/dst/big.bin", std::string(9000, 'x'));
+    root.write("config/org.dovel.tovra/conf.nodra",
+               "behavior {\n    setCurrentPathAsWindowTitle: true\n}\n"
+               "keyBindings {\n    \"Ctrl+Alt+F\": \"core.flatten\"\n}\n");
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+    const std::string home = root / "home";
+
+    QProcess program;
+    const QString window = startAndFocusProgram(
+        program, programEnvironment(QString::fromStdString(root.path())), QString::fromStdString(home));
+    ASSERT_FALSE(window.isEmpty());
+    QString title;
+    const auto titleEndsWith = [&](const QString& end) { return waitForTitleEnding(window, end, title); };
+    const auto clipboardBytes = [] { return QGuiApplication::clipboard()->text().toUtf8(); };
+    // End and Ctrl+Alt+C until the last row is the file: rows come from work in the background.
+    const auto lastRowIs = [&](const std::string& path) {
+        return waitFor(
+            [&] {
+                for (const char* key : {"End", "ctrl+alt+c"})
+                    pressKey(key);
+                return waitFor([&] { return clipboardBytes() == QByteArray::fromStdString(path); }, 500);
+            },
+            10000);
+    };
+
+    // Home lists dst, many and src below the go-up row: the right pane enters src; the left one many, then
+    // flattens it into a new tab, whose last row is b/f2.txt.
+    for (const char* key : {"Tab", "End", "Return"})
+        ASSERT_TRUE(pressKey(key));
+    ASSERT_TRUE(titleEndsWith("src)")) << title.toStdString();
+    for (const char* key : {"Tab", "End", "Up", "Return"})
+        ASSERT_TRUE(pressKey(key));
+    ASSERT_TRUE(titleEndsWith("many)")) << title.toStdString();
+    ASSERT_TRUE(pressKey("ctrl+alt+f"));
+    ASSERT_TRUE(lastRowIs(home + "/many/b/f2.txt")) << clipboardBytes().toStdString();
+
+    // From src: F5 and F6 (each with its prompt), then Ctrl+C and Ctrl+V in the view. Each ends in an
+    // alert, which Return closes.
+    ASSERT_TRUE(pressKey("Tab"));
+    ASSERT_TRUE(lastRowIs(home + "/src/new.txt")) << clipboardBytes().toStdString();
+    const auto refused = [&](const QStringList& keys, const QString& prompted, const QString& screenshot) {
+        for (const QString& key : keys)
+            if (!pressKey(key))
+                return false;
+        QString sheet;
+        if (!prompted.isEmpty()) {
+            if (!waitFor([&] { return !otherWindows(program, window).isEmpty(); }, 10000))
+                return false;
+            sheet = otherWindows(program, window).value(0);
+            if (!pressKey(prompted))
+                return false;
+        }
+        QString alert;
+        const bool shown = waitFor(
+            [&] {
+                // The alert comes over the prompt, which closes once it was answered.
+                for (const QString& other : otherWindows(program, window))
+                    if (other != sheet)
+                        alert = other;
+                return !alert.isEmpty();
+            },
+            10000);
+        saveScreenshot(screenshot);
+        return shown && xdotool({"windowfocus", "--sync", alert}) && pressKey("Return") &&
+               programWindowsBecome(program, 1) && xdotool({"windowfocus", "--sync", window});
+    };
+    EXPECT_TRUE(refused({"F5"}, "Return", "flattened-view-copy-refused.png"));
+    EXPECT_TRUE(refused({"F6"}, "Return", "flattened-view-move-refused.png"));
+    EXPECT_TRUE(refused({"End", "ctrl+c", "Tab", "ctrl+v"}, {}, "flattened-view-paste-refused.png"));
+    awaitFileEvents();
+    EXPECT_FALSE(fs::exists(home + "/many/new.txt"));
+    EXPECT_TRUE(fs::exists(home + "/src/new.txt"));
+
+    // Go to Path turns the view's tab to dst, Ctrl+Alt+U opens its disk usage in a new tab, largest first.
+    ASSERT_TRUE(pressKey("ctrl+l"));
+    ASSERT_TRUE(waitFor([&] { return !otherWindows(program, window).isEmpty(); }, 10000));
+    ASSERT_TRUE(pressKey("ctrl+a"));
+    ASSERT_TRUE(xdotool({"type", "--delay", "20", QString::fromStdString(home + "/dst")}));
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(titleEndsWith("dst)")) << title.toStdString();
+    ASSERT_TRUE(programWindowsBecome(program, 1));
+    ASSERT_TRUE(pressKey("ctrl+alt+u"));
+    ASSERT_TRUE(lastRowIs(home + "/dst/big.bin")) << clipboardBytes().toStdString();
+    // F5 from src copies new.txt into dst; the view shows it as its last, smallest row.
+    for (const char* key : {"Tab", "End", "F5"})
+        ASSERT_TRUE(pressKey(key));
+    ASSERT_TRUE(waitFor([&] { return !otherWindows(program, window).isEmpty(); }, 10000));
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(waitFor([&] { return fs::exists(home + "/dst/new.txt"); }, 10000));
+    ASSERT_TRUE(pressKey("Tab"));
+    EXPECT_TRUE(lastRowIs(home + "/dst/new.txt")) << clipboardBytes().toStdString();
+    saveScreenshot("disk-usage-view-copied.png");
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
 }
 
 } // namespace

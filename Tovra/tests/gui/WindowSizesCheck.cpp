@@ -138,5 +138,72 @@ TEST(WindowSizesCheck, TheStatusLineShowsTheFreeSpaceAt960Pixels) {
     ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
 }
 
+// The row of the area that holds its longest run of nearly black pixels; -1 without one.
+int darkestRow(const QImage& image, const QRect& area) {
+    int row = -1, longest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        if (const int run = longestDarkRun(image, QRect(area.left(), y, area.width(), 1)); run > longest) {
+            longest = run;
+            row = y;
+        }
+    }
+    return row;
+}
+
+// At the width of a first start, with three files selected, the status line shows how many are selected:
+// the summary gives way first. The free space's blocks mark the line; the strip of the line changes when
+// the count comes, where a line without it would look as before.
+TEST(WindowSizesCheck, TheStatusLineShowsTheSelectionCountAt960Pixels) {
+    test::TempFolder root;
+    for (int i = 0; i < 5; ++i)
+        root.write("home/file " + std::to_string(i) + ".txt", std::string(i + 9, 'x'));
+    for (int i = 0; i < 12; ++i)
+        std::filesystem::create_directories(root / ("home/folder " + std::to_string(i)));
+    root.write(
+        "config/org.dovel.tovra/conf.nodra",
+        "behavior {\n    theme: \"Default\"\n"
+        "    volumeSpace {\n        show: \"always\"\n"
+        "        format: \"${availableSpace} of ${totalSpace} free \u2588\u2588\u2588\u2588\u2588\u2588\"\n"
+        "    }\n}\n");
+    std::filesystem::create_directories(root / "run");
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+
+    QProcess program;
+    const QString window =
+        startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home"));
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(xdotool({"windowsize", "--sync", window, "960", "720"}));
+    ASSERT_TRUE(answered(window));
+    const QRect main = windowGeometry(window);
+    ASSERT_EQ(main.width(), 960);
+    // The left pane's lower half, in the window's coordinates.
+    const QRect lower(0, main.height() / 2, main.width() / 2, main.height() / 2);
+    QImage pane;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            pane = windowImage(window, lower);
+            return longestDarkRun(pane, pane.rect()) >= 30;
+        },
+        10000))
+        << "the free space's blocks are not drawn";
+    // The strip of the status line around the blocks, across the pane.
+    const int row = lower.top() + darkestRow(pane, pane.rect());
+    const QRect line(0, row - 6, lower.width(), 13);
+    ASSERT_TRUE(windowAreaSettles(window, line, QImage()));
+    const QImage before = windowImage(window, line);
+    saveScreenshot("window-sizes-status-nothing-selected.png");
+
+    // The last three rows are files.
+    for (const char* key : {"End", "shift+Up", "shift+Up", "shift+Up"})
+        ASSERT_TRUE(pressKey(key));
+    EXPECT_TRUE(windowAreaSettles(window, line, before))
+        << "the status line looks as it did with nothing selected";
+    saveScreenshot("window-sizes-status-three-selected.png");
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+}
+
 } // namespace
 } // namespace tovra::gui

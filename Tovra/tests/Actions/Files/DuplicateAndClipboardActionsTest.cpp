@@ -1,4 +1,5 @@
 #include "Tovra/Actions/Files/ClipboardActions.h"
+#include "Tovra/Actions/Files/CopyActions.h"
 #include "Tovra/Actions/Files/DuplicateAction.h"
 #include "Tovra/Actions/Files/PasteAction.h"
 #include "Tovra/tests/FileActionFixtures.h"
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace tovra {
@@ -78,6 +80,44 @@ TEST(DuplicateActionTest, AllNamesSkippedStillSubmitsAnEmptyCopy) {
     EXPECT_EQ(f.runAll(), (std::vector<std::string>{"Duplicate", "Duplicate"}));
     EXPECT_EQ(f.answers->asked.size(), 1u);
     EXPECT_EQ(f.left->list->refreshes, (std::vector<std::string>{"force"}));
+}
+
+// A row whose file was removed from outside: every copy of it says the file is not there, never that it
+// would be copied onto itself.
+TEST(DuplicateActionTest, AFileThatIsGoneCannotBeAccessed) {
+    struct Case {
+        const char* label;
+        std::function<void(ClipFixture&)> run;
+    };
+    const Case cases[] = {
+        {"duplicate", [](ClipFixture& f) { DuplicateAction(f.environment()).apply(f.context()); }},
+        {"copy", [](ClipFixture& f) { CopyAction(f.environment()).apply(f.context()); }},
+        {"move", [](ClipFixture& f) { MoveAction(f.environment()).apply(f.context()); }},
+        {"paste into its folder",
+         [](ClipFixture& f) {
+             auto* mime = new QMimeData;
+             mime->setData("text/uri-list",
+                           QByteArray::fromStdString("file://" + f.tmp / "x/a.txt" + "\r\n"));
+             ClipFixture::clipboard().setMimeData(mime);
+             PasteAction(f.environment()).apply(f.context());
+         }},
+    };
+    for (const Case& c : cases) {
+        ClipFixture f;
+        f.left->list->select({"a.txt"});
+        fs::remove(f.tmp / "x/a.txt");
+        c.run(f);
+        f.runAll();
+        ASSERT_FALSE(f.answers->shown.empty()) << c.label;
+        EXPECT_TRUE(f.answers->asked.front() == "Can't access \"a.txt\"" ||
+                    f.answers->asked.front() == "Can't copy \"a.txt\"" ||
+                    f.answers->asked.front() == "Can't move \"a.txt\"")
+            << c.label << ": " << f.answers->asked.front();
+        EXPECT_TRUE(f.answers->shown.front().informativeText.starts_with("No such file or directory"))
+            << c.label << ": " << f.answers->shown.front().informativeText;
+        EXPECT_FALSE(f.exists("x/a.txt")) << c.label;
+        EXPECT_FALSE(f.exists("y/a.txt")) << c.label;
+    }
 }
 
 TEST(ClipboardActionsTest, TextsForLocalAndOtherFiles) {
@@ -151,6 +191,44 @@ TEST(ClipboardActionsTest, AnInvalidUtf8NameSurvivesCopyAndPaste) {
     EXPECT_EQ(f.runAll(), (std::vector<std::string>{"Paste"}));
     EXPECT_TRUE(fs::exists(f.tmp / ("y/" + name)));
     EXPECT_EQ(f.right->list->refreshes, (std::vector<std::string>{"force"}));
+}
+
+// A name that is not UTF-8 never reaches the clipboard's text, where its look-alike would name another
+// file: paths and names are refused with a word why, files go as addresses alone.
+TEST(ClipboardActionsTest, ANameThatIsNotUtf8IsNeverCopiedAsText) {
+    ClipFixture f;
+    const std::string name = "bad\xff";
+    f.tmp.write("x/" + name, "bytes");
+    fs::create_directories(f.tmp / "x/bad\xef\xbf\xbd");
+    f.left->list->show(f.file("x"), {name});
+    const auto before = [] {
+        ClipFixture::clipboard().setText("before");
+        return std::string("before");
+    };
+    const std::string refused = "\"bad\xff\" is not UTF-8 text";
+
+    before();
+    CopySelectedPathsAction::shared()->apply(f.context());
+    EXPECT_EQ(ClipFixture::clipboard().text().toStdString(), before());
+    EXPECT_EQ(f.lastNotification(*f.left), "core.path.message Not copied: the path of " + refused);
+
+    f.left->list->show(f.file("x/" + name), {});
+    CopyCurrentFolderPathAction::shared()->apply(f.context());
+    EXPECT_EQ(ClipFixture::clipboard().text().toStdString(), before());
+    EXPECT_EQ(f.lastNotification(*f.left), "core.path.folder.message Not copied: the path of " + refused);
+
+    const auto system = test::TestFileSystem::make();
+    copyToClipboard(f.context(), {system->file("/arc/" + name)}, "core.clipboard.copy");
+    EXPECT_EQ(ClipFixture::clipboard().text().toStdString(), before());
+    EXPECT_EQ(f.lastNotification(*f.left), "core.clipboard.copy.message Not copied: the name of " + refused);
+
+    copyToClipboard(f.context(), {f.file("x/a.txt"), f.file("x/" + name)}, "core.clipboard.copy");
+    const QMimeData* mime = ClipFixture::clipboard().mimeData();
+    ASSERT_TRUE(mime);
+    EXPECT_FALSE(mime->formats().contains("text/plain")) << mime->formats().join(' ').toStdString();
+    EXPECT_FALSE(mime->text().toUtf8().contains("\xef\xbf\xbd")) << mime->text().toStdString();
+    EXPECT_TRUE(mime->data("text/uri-list").contains("/x/bad%FF\r\n"));
+    EXPECT_EQ(f.lastNotification(*f.left), "core.clipboard.copy.message Copied 2 items to the Clipboard");
 }
 
 TEST(PasteActionTest, FilesFromElsewhereAreOneCopyFilesOfTheFolderGetNames) {
