@@ -5,6 +5,7 @@
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Config/FontConfiguration.h"
 #include "Tovra/Editors/NodraEditorMenu.h"
+#include "Tovra/UI/WindowModalAlert.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/Theme/Theme.h"
@@ -212,6 +213,7 @@ bool NodraEditorWindowController::saveIfValid(tamb::TambEditorView& editor, cons
         // Escape keeps the edits: it answers "Cancel and Fix", never "Revert".
         if (allowRevert && !alert->buttons().isEmpty())
             alert->setEscapeButton(alert->buttons().first());
+        makeWindowModal(*alert, window());
         const int answer = m_environment.runAlert(*alert);
         return allowRevert && answer == 1;
     }
@@ -220,6 +222,7 @@ bool NodraEditorWindowController::saveIfValid(tamb::TambEditorView& editor, cons
     } catch (...) {
         auto alert =
             Alerts::makeError(std::current_exception(), QStringLiteral("Can't save configuration file"));
+        makeWindowModal(*alert, window());
         m_environment.runAlert(*alert);
         return false;
     }
@@ -252,6 +255,7 @@ void NodraEditorWindowController::loadFiles(std::vector<NodraFile> files,
                     const QString message = QStringLiteral("Can't read configuration file %1")
                                                 .arg(QString::fromStdString(failed->path().rawValue()));
                     auto alert = Alerts::makeError(failure, message);
+                    makeWindowModal(*alert, controller->window());
                     controller->m_environment.runAlert(*alert);
                     return;
                 }
