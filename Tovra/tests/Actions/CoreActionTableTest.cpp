@@ -50,16 +50,6 @@ std::vector<Row> tableRows() {
     return rows;
 }
 
-// Names that say what the action does on Linux, where the table names another system's tool.
-const std::map<std::string, std::string> linuxNames{
-    {"core.finder.reveal", "Reveal in File Manager"},
-};
-
-std::string expectedName(const std::string& id, const std::string& tableName) {
-    const auto linuxName = linuxNames.find(id);
-    return linuxName == linuxNames.end() ? tableName : linuxName->second;
-}
-
 class ListProvider final : public ActionProvider {
 public:
     explicit ListProvider(std::vector<std::shared_ptr<Action>> actions) : m_actions(std::move(actions)) {}
@@ -122,7 +112,7 @@ TEST(CoreActionTableTest, TheCoreActionsFollowTheTableWithTheirNamesAndMarks) {
         }
         const auto& action = *actions[next++];
         EXPECT_EQ(action.deprecatedId().value_or(""), row.deprecatedId);
-        EXPECT_EQ(action.name(), expectedName(row.id, row.name));
+        EXPECT_EQ(action.name(), row.name);
         EXPECT_EQ(marksOf(action), row.marks);
         const bool tabNumber = row.id.size() == 10 && row.id.starts_with("core.tab.");
         EXPECT_TRUE(!tabNumber || !action.displayInActionsPanel()) << "a tab number in the actions panel";
@@ -148,7 +138,7 @@ TEST(CoreActionTableTest, TheRepositoryFindsEachBuiltInActionByBothIdentifiersAn
         SCOPED_TRACE(row.id);
         const auto action = repository.action(row.id);
         ASSERT_NE(action, nullptr);
-        EXPECT_EQ(action->name(), expectedName(row.id, row.name));
+        EXPECT_EQ(action->name(), row.name);
         EXPECT_EQ(row.deprecatedId.empty() ? action : repository.action(row.deprecatedId), action);
     }
     EXPECT_EQ(repository.action("core.copy")->name(), "Copy");
