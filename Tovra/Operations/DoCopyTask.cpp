@@ -254,7 +254,9 @@ private:
                      std::optional<std::string> description = std::nullopt);
     Result creationError(const CopyEntry& entry, FolderExistsResolution resolution, const TovraError& error);
     Result deleteError(const File& file, bool folder, const TovraError& error);
-    Result renameError(const File& source, std::exception_ptr error);
+    // The path shown beside the error is the source's, or the folder the target misses.
+    Result renameError(const File& source, std::exception_ptr error,
+                       const std::optional<File>& missingFolder = std::nullopt);
 };
 
 Result Step::ask(Question question) {
@@ -337,9 +339,10 @@ Result Step::deleteError(const File& file, bool folder, const TovraError& error)
                 .skip = keepSources});
 }
 
-Result Step::renameError(const File& source, std::exception_ptr error) {
+Result Step::renameError(const File& source, std::exception_ptr error,
+                         const std::optional<File>& missingFolder) {
     return ask({.message = "Can't move \"" + source.path().name() + "\"",
-                .path = source.path(),
+                .path = missingFolder ? missingFolder->path() : source.path(),
                 .error = std::move(error),
                 .kind = DoCopyTask::rename,
                 .retry = [](State&) {},
@@ -679,7 +682,12 @@ std::variant<Result, Step::MoveOutcome> Step::efficientMove(const CopyEntry& ori
                 return MoveOutcome::unsupported;
             if (state.ignored & DoCopyTask::rename)
                 return MoveOutcome::done;
-            return renameError(source, std::make_exception_ptr(*failure));
+            // With the source in place, a missing entry is the target's folder ("sub/dir/x.txt").
+            std::optional<File> missingFolder;
+            if (const auto parent = target.parent();
+                isError(*failure, ENOENT) && parent && source.exists() && !parent->exists())
+                missingFolder = parent;
+            return renameError(source, std::make_exception_ptr(*failure), missingFolder);
         }
         if (!conflict)
             return MoveOutcome::done;
