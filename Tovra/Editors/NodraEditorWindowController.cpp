@@ -1,11 +1,13 @@
 #include "Tovra/Editors/NodraEditorWindowController.h"
 
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Text/Text.h"
 #include "TambEditor/Views/TambEditorView.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Config/FontConfiguration.h"
 #include "Tovra/Editors/NodraEditorMenu.h"
 #include "Tovra/UI/WindowModalAlert.h"
+#include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/Theme/Theme.h"
@@ -20,6 +22,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <cerrno>
 
 namespace tovra {
 
@@ -57,14 +60,20 @@ NodraEditorWindowController::Environment NodraEditorWindowController::Environmen
     Environment environment;
     environment.readText = [](const NodraFile& file) {
         const File local = file.file();
+        std::string text;
         try {
-            return local.readText();
+            const auto data = local.readData();
+            text.assign(data.begin(), data.end());
         } catch (...) {
             // A file not made yet holds nothing that writing could lose.
             if (!local.exists())
                 return std::string();
             throw;
         }
+        // The editor shows text: a file with other bytes is refused, and says why.
+        if (!platform::text::isValidUtf8(text))
+            throw TovraError("posix", EINVAL, "The file is not UTF-8 text");
+        return text;
     };
     environment.saveFile = [](const NodraFile& file, std::string_view text) {
         allowFileAccessInMainThread([&] { configurationManager().saveFile(file, text); });
