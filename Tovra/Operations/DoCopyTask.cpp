@@ -909,6 +909,18 @@ void DoCopyTask::finish(DoCopyState& state) {
         state.iterator->dispose();
         state.iterator.reset();
     }
+    // Stopped inside a walk: the folders it made for the folders still open go while they are empty,
+    // innermost first (a folder holding anything stays), so an aborted copy leaves no empty copies.
+    if (state.newFolder && state.index < state.files.size()) {
+        const auto& entry = state.files[state.index];
+        for (auto folder = state.folders.rbegin(); folder != state.folders.rend(); ++folder) {
+            const File target = targetFor(entry, folder->source);
+            if (target.hasPrefix(*state.newFolder))
+                attempt([&] { target.delete_(); });
+        }
+        state.folders.clear();
+        state.newFolder.reset();
+    }
     if (state.pending) {
         if (auto* suspended = std::get_if<PendingOperation::CopyFileSuspended>(&state.pending->value))
             suspended->copierState->dispose();
