@@ -15,7 +15,7 @@ Workspace::Completion alertWhenNotOpened(std::string what, QPointer<QWidget> win
     return [what = std::move(what), window, run = std::move(run)](const std::string& error) {
         if (error.empty())
             return;
-        platform::logWarning("tovra: can't open " + what + ": " + error);
+        platform::logWarning("can't open " + what + ": " + error);
         const auto alert = Alerts::makeError(std::make_exception_ptr(std::runtime_error(error)),
                                              QStringLiteral("Can't open ") + QString::fromStdString(what));
         makeWindowModal(*alert, window.data());

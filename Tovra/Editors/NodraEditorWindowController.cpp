@@ -2,10 +2,13 @@
 
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Log/Log.h"
+#include "Platform/Text/Text.h"
 #include "TambEditor/Views/TambEditorView.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Config/FontConfiguration.h"
 #include "Tovra/Editors/NodraEditorMenu.h"
+#include "Tovra/UI/WindowModalAlert.h"
+#include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/Theme/Theme.h"
@@ -20,6 +23,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <cerrno>
 
 namespace tovra {
 
@@ -57,14 +61,20 @@ NodraEditorWindowController::Environment NodraEditorWindowController::Environmen
     Environment environment;
     environment.readText = [](const NodraFile& file) {
         const File local = file.file();
+        std::string text;
         try {
-            return local.readText();
+            const auto data = local.readData();
+            text.assign(data.begin(), data.end());
         } catch (...) {
             // A file not made yet holds nothing that writing could lose.
             if (!local.exists())
                 return std::string();
             throw;
         }
+        // The editor shows text: a file with other bytes is refused, and says why.
+        if (!platform::text::isValidUtf8(text))
+            throw TovraError("posix", EINVAL, "The file is not UTF-8 text");
+        return text;
     };
     environment.saveFile = [](const NodraFile& file, std::string_view text) {
         allowFileAccessInMainThread([&] { configurationManager().saveFile(file, text); });
@@ -264,6 +274,7 @@ bool NodraEditorWindowController::saveIfValid(tamb::TambEditorView& editor, cons
         // Escape keeps the edits: it answers "Cancel and Fix", never "Revert".
         if (allowRevert && !alert->buttons().isEmpty())
             alert->setEscapeButton(alert->buttons().first());
+        makeWindowModal(*alert, window());
         const int answer = m_environment.runAlert(*alert);
         return allowRevert && answer == 1;
     }
@@ -272,6 +283,7 @@ bool NodraEditorWindowController::saveIfValid(tamb::TambEditorView& editor, cons
     } catch (...) {
         auto alert =
             Alerts::makeError(std::current_exception(), QStringLiteral("Can't save configuration file"));
+        makeWindowModal(*alert, window());
         m_environment.runAlert(*alert);
         return false;
     }
@@ -304,6 +316,7 @@ void NodraEditorWindowController::loadFiles(std::vector<NodraFile> files,
                     const QString message = QStringLiteral("Can't read configuration file %1")
                                                 .arg(QString::fromStdString(failed->path().rawValue()));
                     auto alert = Alerts::makeError(failure, message);
+                    makeWindowModal(*alert, controller->window());
                     controller->m_environment.runAlert(*alert);
                     return;
                 }

@@ -249,7 +249,9 @@ private:
                      std::optional<std::string> description = std::nullopt);
     Result creationError(const CopyEntry& entry, FolderExistsResolution resolution, const TovraError& error);
     Result deleteError(const File& file, bool folder, const TovraError& error);
-    Result renameError(const File& source, std::exception_ptr error);
+    // The path shown beside the error is the source's, or the folder the target misses.
+    Result renameError(const File& source, std::exception_ptr error,
+                       const std::optional<File>& missingFolder = std::nullopt);
 };
 
 Result Step::ask(Question question) {
@@ -332,9 +334,10 @@ Result Step::deleteError(const File& file, bool folder, const TovraError& error)
                 .skip = keepSources});
 }
 
-Result Step::renameError(const File& source, std::exception_ptr error) {
+Result Step::renameError(const File& source, std::exception_ptr error,
+                         const std::optional<File>& missingFolder) {
     return ask({.message = "Can't move \"" + source.path().name() + "\"",
-                .path = source.path(),
+                .path = missingFolder ? missingFolder->path() : source.path(),
                 .error = std::move(error),
                 .kind = DoCopyTask::rename,
                 .retry = [](State&) {},
@@ -676,7 +679,12 @@ std::variant<Result, Step::MoveOutcome> Step::efficientMove(const CopyEntry& ori
                 return MoveOutcome::unsupported;
             if (state.ignored & DoCopyTask::rename)
                 return MoveOutcome::done;
-            return renameError(source, std::make_exception_ptr(*failure));
+            // With the source in place, a missing entry is the target's folder ("sub/dir/x.txt").
+            std::optional<File> missingFolder;
+            if (const auto parent = target.parent();
+                isError(*failure, ENOENT) && parent && source.exists() && !parent->exists())
+                missingFolder = parent;
+            return renameError(source, std::make_exception_ptr(*failure), missingFolder);
         }
         if (!conflict)
             return MoveOutcome::done;
@@ -897,6 +905,18 @@ void DoCopyTask::finish(DoCopyState& state) {
     if (state.iterator) {
         state.iterator->dispose();
         state.iterator.reset();
+    }
+    // Stopped inside a walk: the folders it made for the folders still open go while they are empty,
+    // innermost first (a folder holding anything stays), so an aborted copy leaves no empty copies.
+    if (state.newFolder && state.index < state.files.size()) {
+        const auto& entry = state.files[state.index];
+        for (auto folder = state.folders.rbegin(); folder != state.folders.rend(); ++folder) {
+            const File target = targetFor(entry, folder->source);
+            if (target.hasPrefix(*state.newFolder))
+                attempt([&] { target.delete_(); });
+        }
+        state.folders.clear();
+        state.newFolder.reset();
     }
     if (state.pending) {
         if (auto* suspended = std::get_if<PendingOperation::CopyFileSuspended>(&state.pending->value))

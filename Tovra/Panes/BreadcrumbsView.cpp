@@ -4,6 +4,7 @@
 #include "Tovra/Config/FontConfiguration.h"
 #include "Tovra/Panes/EjectableMounts.h"
 #include "Tovra/Panes/FavoritesService.h"
+#include "Tovra/Panes/FileSystemContainer.h"
 #include "Tovra/Panes/VolumeEjector.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/FileSystem.h"
@@ -119,7 +120,7 @@ void BreadcrumbsView::showRoot() {
 }
 
 int BreadcrumbsView::fileSystemDepth(FileSystem& fileSystem) {
-    const auto parent = fileSystem.parent();
+    const auto parent = containerFile(fileSystem);
     return parent ? 1 + fileSystemDepth(*parent->fileSystem()) : 1;
 }
 
@@ -132,7 +133,7 @@ std::vector<BreadcrumbsView::Chunk> BreadcrumbsView::makeChunks(const File& file
     for (int level = 1;; ++level) {
         const auto& fileSystem = current.fileSystem();
         const File root = fileSystem->root();
-        const auto parent = fileSystem->parent();
+        const auto parent = containerFile(*fileSystem);
         std::vector<std::string> components = current.path().components();
         // At an outer level the last component is the file the inner level shows as its root piece.
         if (!first && !components.empty())
@@ -172,7 +173,7 @@ std::optional<std::string> BreadcrumbsView::nameToSelect(const BreadcrumbChunk& 
     const auto& fileSystem = next.file.fileSystem();
     if (!(next.file.path() == fileSystem->root().path()))
         return next.file.path().name();
-    if (const auto parent = fileSystem->parent())
+    if (const auto parent = containerFile(*fileSystem))
         return parent->path().name();
     return std::nullopt;
 }

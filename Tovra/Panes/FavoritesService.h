@@ -55,6 +55,9 @@ public:
     virtual void addFavorite(const std::optional<std::string>& name, const std::string& path) = 0;
     // Moved by whoever sees the file change on disk.
     virtual SimpleCounter& configurationCounter() = 0;
+    // Why the file's entries could not be read the last time, a sentence; none when they were (or there is
+    // no file).
+    virtual std::optional<std::string> readProblem() { return std::nullopt; }
 };
 
 } // namespace tovra

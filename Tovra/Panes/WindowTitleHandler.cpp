@@ -2,6 +2,7 @@
 
 #include "Tovra/Config/BehaviorConfiguration.h"
 #include "Tovra/Panes/ActiveModel.h"
+#include "Tovra/Panes/FileSystemContainer.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/File.h"
 #include "TovraApi/FileModel/FileSystem.h"
@@ -27,7 +28,7 @@ WindowTitleHandler::WindowTitleHandler(std::function<bool()> setting, QString ap
 }
 
 std::string WindowTitleHandler::displayPath(const File& folder) {
-    const auto container = folder.fileSystem()->parent();
+    const auto container = containerFile(*folder.fileSystem());
     if (!container)
         return folder.path().rawValue();
     return displayPath(*container) + "!/" + folder.path().rawValue();

@@ -87,7 +87,7 @@ void SubmitFeedbackAction::apply() const {
     shared->composeMail(HelpAddresses::feedback, "Tovra Feedback", [showAlert](const std::string& error) {
         if (error.empty())
             return;
-        platform::logWarning("tovra: can't write the feedback mail: " + error);
+        platform::logWarning("can't write the feedback mail: " + error);
         showAlert();
     });
 }

@@ -5,6 +5,7 @@
 #include "Tovra/Panes/SplitViews.h"
 #include "Tovra/Panes/TabBarView.h"
 #include "Tovra/Shell/SplitViewForFileListView.h"
+#include "Tovra/Shell/TitleView.h"
 #include "Tovra/Shell/WindowControllerImpl.h"
 #include "Tovra/UI/GoodProgressBar.h"
 #include "Tovra/UI/ReloadConfigurationRecursively.h"
@@ -50,6 +51,10 @@ RootViewController::RootViewController(std::shared_ptr<Configuration> configurat
     rootLayout->setContentsMargins(0, 0, 0, 0);
     rootLayout->setSpacing(0);
 
+    // No height under the window manager's title bar.
+    m_titleView = new TitleView(m_configuration);
+    rootLayout->addWidget(m_titleView);
+
     m_terminalSplitView = new TerminalSplitView(m_configuration);
     m_splitView = new SplitViewForFileListView(m_configuration);
     m_leftTabBar = new TabBarView(m_configuration);
@@ -88,10 +93,16 @@ RootViewController::~RootViewController() {
 
 void RootViewController::setWindowController(const std::shared_ptr<WindowControllerImpl>& controller) {
     m_windowController = controller;
+    if (m_titleView)
+        m_titleView->setWindowContext(controller);
 }
 
 SplitViewForFileListView* RootViewController::splitView() const {
     return m_splitView;
+}
+
+TitleView* RootViewController::titleView() const {
+    return m_titleView;
 }
 
 GoodProgressBar* RootViewController::progressBar() const {
@@ -162,14 +173,20 @@ QSplitter* RootViewController::terminalSplitView() const {
 
 void RootViewController::viewDidAppear() {
     m_splitView->setDividerPercent(m_startingSeparatorPosition);
+    // The frame and its decorations are known once the window is shown.
+    m_titleView->updateHeight();
 }
 
 void RootViewController::windowDidBecomeKey() {
+    if (m_titleView)
+        m_titleView->update();
     if (const auto controller = windowController())
         controller->windowDidBecomeKey();
 }
 
 void RootViewController::windowDidResignKey() {
+    if (m_titleView)
+        m_titleView->update();
     if (const auto controller = windowController())
         controller->windowDidResignKey();
 }

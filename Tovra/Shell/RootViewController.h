@@ -17,14 +17,17 @@ class RootViewController;
 class SplitViewForFileListView;
 class TabBarView;
 class TerminalSplitView;
+class TitleView;
 class WindowControllerImpl;
 
-// The views of one main window and the window itself: the two sides (each a tab bar over a tab container) in
-// a snapping split view above the terminal area, then the action bar and the task progress bar.
+// The views of one main window and the window itself: the title strip, the two sides (each a tab bar over a
+// tab container) in a snapping split view above the terminal area, then the action bar and the task
+// progress bar.
 //
 // It places the new window, applies the divider's starting position when the window is first shown, hides
-// single-tab tab bars, restyles the window on configuration reloads and passes the window's activation,
-// close and navigation events to its window controller (held weakly). Main thread only.
+// single-tab tab bars, redraws the title strip when the window becomes or stops being the active window,
+// restyles the window on configuration reloads and passes the window's activation, close and navigation
+// events to its window controller (held weakly). Main thread only.
 class RootViewController final : public ConfigurationListener, public TerminalArea {
 public:
     explicit RootViewController(std::shared_ptr<Configuration> configuration);
@@ -40,6 +43,8 @@ public:
     void setStartingSeparatorPosition(int percent) { m_startingSeparatorPosition = percent; }
 
     SplitViewForFileListView* splitView() const;
+    // The title strip at the top; its window context is the window controller.
+    TitleView* titleView() const;
     TabBarView* tabBar(TabPosition side) const;
     // The side's tab container, once placed.
     QWidget* tabContainer(TabPosition side) const;
@@ -83,6 +88,7 @@ private:
     std::weak_ptr<WindowControllerImpl> m_windowController;
     int m_startingSeparatorPosition = 50;
     std::unique_ptr<MainWindow, WindowDeleter> m_window;
+    QPointer<TitleView> m_titleView;
     QPointer<TerminalSplitView> m_terminalSplitView;
     QPointer<QWidget> m_terminalContainer;
     QPointer<SplitViewForFileListView> m_splitView;

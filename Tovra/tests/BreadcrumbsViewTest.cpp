@@ -1,6 +1,7 @@
 #include "Tovra/Panes/BreadcrumbsView.h"
 
 #include "Platform/Dispatch/MainQueue.h"
+#include "Tovra/FileSystems/FlattenFileSystem.h"
 #include "Tovra/Panes/EjectableMounts.h"
 #include "Tovra/Panes/FavoritesService.h"
 #include "Tovra/Panes/VolumeEjector.h"
@@ -171,6 +172,15 @@ TEST_F(BreadcrumbsTest, PiecesThroughNestedFileSystems) {
     view->setFile(tarball->file("/y"));
     EXPECT_EQ(names(), (std::vector<std::string>{"/", "home", "a", "b.zip", "x", "c.tar", "y"}));
     EXPECT_EQ(colors(), (std::vector<int>{0, 0, 0, 1, 1, 2, 2}));
+}
+
+// A flattened archive is named after the archive, below the archive's own folders.
+TEST_F(BreadcrumbsTest, AFlattenedArchiveIsNamedAfterTheArchive) {
+    const auto flat =
+        std::make_shared<FlattenFileSystem>(archive->root(), std::vector<File>{archive->file("/x/c.tar")});
+    view->setFile(flat->root());
+    EXPECT_EQ(names(), (std::vector<std::string>{"/", "home", "a", "b.zip"}));
+    EXPECT_EQ(colors(), (std::vector<int>{0, 0, 0, 1}));
 }
 
 TEST_F(BreadcrumbsTest, NamesToSelect) {

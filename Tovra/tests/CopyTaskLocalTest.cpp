@@ -102,6 +102,21 @@ protected:
     }
 };
 
+// Renamed into a folder that does not exist, the error names that folder, not the source that is there.
+TEST_F(CopyTaskLocalTest, AMoveIntoAMissingFolderNamesTheFolder) {
+    const std::string source = tmp.write("home/x.txt", "x");
+    answers->alerts = {test::ScriptedAnswers::abort()};
+    auto [task, state] =
+        CopyTask::make({{file(source), file(tmp / "home/sub/dir/x.txt")}}, CopyMode::move, 0, "Rename");
+    test::TaskRunner runner;
+    runner.run(task, state);
+    ASSERT_EQ(answers->asked, std::vector<std::string>{"Can't move \"x.txt\""});
+    const auto& text = answers->shown.front().informativeText;
+    EXPECT_NE(text.find(tmp / "home/sub/dir"), std::string::npos) << text;
+    EXPECT_EQ(text.find(source), std::string::npos) << text;
+    EXPECT_EQ(test::readFile(source), "x");
+}
+
 TEST_F(CopyTaskLocalTest, MovesAndCopiesRealTrees) {
     tmp.write("src/tree/a", "a");
     tmp.write("src/tree/sub/b", localBytes(70000, 'b'));

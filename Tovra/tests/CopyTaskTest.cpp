@@ -386,6 +386,36 @@ TEST_F(CopyTaskTest, ACaseOnlyRenameNeverOverwritesAnotherFile) {
     EXPECT_EQ(fs->content("/d/name"), "lower");
 }
 
+// Aborted at a folder it can't read, a copy leaves no empty copy of it (nor of the folders around it);
+// a made folder that holds something stays.
+TEST_F(CopyTaskTest, AnAbortedCopyLeavesNoEmptyFoldersItMade) {
+    for (const char* unreadable : {"/src/d", "/src/d/e/g"}) {
+        SCOPED_TRACE(unreadable);
+        fs->reset();
+        other->reset();
+        fs->addFolder("/src/d/e/g");
+        other->addFolder("/dst");
+        fs->failOn(TestOperation::walk, unreadable, POSIXErrors::of<EACCES>());
+        answers->asked.clear();
+        answers->alerts = {ScriptedAnswers::abort()};
+        EXPECT_FALSE(copy({CopyEntry::intoFolder(fs->file("/src/d"), other->file("/dst"))}, CopyMode::copy));
+        ASSERT_EQ(answers->asked.size(), 1u);
+        EXPECT_FALSE(other->has("/dst/d"));
+        EXPECT_TRUE(other->has("/dst"));
+    }
+    fs->reset();
+    other->reset();
+    fs->addFile("/src/d/a", "a");
+    fs->addFolder("/src/d/z");
+    other->addFolder("/dst");
+    fs->failOn(TestOperation::walk, "/src/d/z", POSIXErrors::of<EACCES>());
+    answers->asked.clear();
+    answers->alerts = {ScriptedAnswers::abort()};
+    EXPECT_FALSE(copy({CopyEntry::intoFolder(fs->file("/src/d"), other->file("/dst"))}, CopyMode::copy));
+    EXPECT_EQ(other->content("/dst/d/a"), "a");
+    EXPECT_FALSE(other->has("/dst/d/z"));
+}
+
 TEST_F(CopyTaskTest, ErrorsOfTheCopyPhase) {
     struct Case {
         std::string what;

@@ -116,6 +116,10 @@ TEST_F(HelpActionsTest, FeedbackWritesAMailOrNamesTheAddress) {
     workspace->failure = "No application is set to open \"mailto\" addresses";
     apply("core.feedback");
     EXPECT_EQ(alerts, std::vector<std::string>{noMailAlert});
+    // The log adds the program's name itself.
+    EXPECT_EQ(log.sink().texts(),
+              std::vector<std::string>{"can't write the feedback mail: No application is set "
+                                       "to open \"mailto\" addresses"});
 
     workspace = nullptr;
     apply("core.feedback");

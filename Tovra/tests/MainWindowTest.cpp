@@ -5,6 +5,7 @@
 #include "Tovra/Shell/ExtensionList.h"
 #include "Tovra/Shell/RootViewController.h"
 #include "Tovra/Shell/SplitViewForFileListView.h"
+#include "Tovra/Shell/TitleView.h"
 #include "Tovra/Shell/WindowControllerImpl.h"
 #include "Tovra/Shell/WindowOpening.h"
 #include "Tovra/State/TovraState.h"
@@ -25,9 +26,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLayout>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QStackedWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace tovra {
@@ -604,6 +608,52 @@ TEST_F(MainWindowTest, TabBarsShowFromTwoTabsUnlessAlwaysShown) {
     m_configuration->setText("{behavior: {layout: {alwaysShowTabBar: true}}}");
     root.updateTabBarsVisibility();
     EXPECT_FALSE(root.tabBar(right)->isHidden());
+}
+
+// Counts the paint events of one widget.
+class PaintCounter final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+    int paints = 0;
+};
+
+// The title strip heads the window with no height under the window manager's title bar, knows its window,
+// and is redrawn when the window becomes or stops being the active window (which Qt does not do itself
+// while the palette is the same in both states).
+TEST_F(MainWindowTest, TheTitleStripHeadsTheWindowAndIsRedrawnOnActivation) {
+    auto window = openWindow(twoSidedState());
+    auto& root = window->rootViewController();
+    TitleView* title = root.titleView();
+    ASSERT_TRUE(title);
+    EXPECT_EQ(root.window()->centralWidget()->layout()->itemAt(0)->widget(), title);
+    EXPECT_EQ(title->height(), 0);
+    EXPECT_EQ(title->preferredHeight(), 0) << "no window context";
+
+    QPalette palette = root.window()->palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto colourRole = QPalette::ColorRole(role);
+        palette.setBrush(QPalette::Inactive, colourRole, palette.brush(QPalette::Active, colourRole));
+    }
+    root.window()->setPalette(palette);
+    title->setClientDrawnTitleBar(true);
+    EXPECT_GE(title->height(), TitleView::minimumHeight);
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    root.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.window()));
+
+    PaintCounter counter;
+    title->installEventFilter(&counter);
+    other.activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; })) << "not redrawn on resigning";
+    counter.paints = 0;
+    root.window()->activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; })) << "not redrawn on becoming active";
+    title->removeEventFilter(&counter);
 }
 
 } // namespace

@@ -5,9 +5,13 @@
 #include "Tovra/Editors/FavoritesEditorWindowController.h"
 #include "Tovra/Editors/NodraAnalysis.h"
 #include "Tovra/Editors/NodraEditorMenu.h"
+#include "Tovra/Editors/NodraEditorWindowController.h"
 #include "Tovra/Editors/PreferencesEditorWindowController.h"
 #include "Tovra/Editors/SplitViewForPreferencesEditor.h"
+#include "Tovra/tests/LocalFileSystemForTests.h"
+#include "Tovra/tests/TempFolder.h"
 #include "Tovra/tests/TerminalWidgetSupport.h"
+#include "TovraApi/Configuration/NodraFile.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/Theme/Theme.h"
 #include "TovraApi/UI/ActionContext.h"
@@ -529,6 +533,24 @@ TEST(NodraEditorMenuTest, SaveFollowsTheEditorWindowActivatedLast) {
 
     NodraEditorMenu::helpShower() = {};
     ApplicationMenuManager::registerMenu(ApplicationMenuManager::MenuKind::preferences().name(), {});
+}
+
+// The running editors read a file as UTF-8 text: other bytes are refused with the reason, a missing file is
+// empty.
+TEST(NodraEditorReadingTest, AFileThatIsNotUtf8IsRefusedWithTheReason) {
+    test::installLocalFileSystem();
+    test::TempFolder folder;
+    const auto read = NodraEditorWindowController::Environment::running().readText;
+    folder.write("good.nodra", "Home: \"~\"\n");
+    EXPECT_EQ(read(NodraFile(Path::get(folder / "good.nodra"), false)), "Home: \"~\"\n");
+    EXPECT_EQ(read(NodraFile(Path::get(folder / "missing.nodra"), false)), "");
+    folder.write("bad.nodra", "Bad: \"/tmp/\xff\"\n");
+    try {
+        read(NodraFile(Path::get(folder / "bad.nodra"), false));
+        ADD_FAILURE() << "read";
+    } catch (const TovraError& error) {
+        EXPECT_EQ(error.description(), "The file is not UTF-8 text");
+    }
 }
 
 } // namespace

@@ -3,18 +3,24 @@
 #include "Tovra/Config/ResourceFolder.h"
 #include "Tovra/Config/ThemeFile.h"
 #include "Tovra/Popups/PopUpColors.h"
+#include "Tovra/Shell/CorePlugin.h"
 #include "Tovra/tests/TempFolder.h"
 #include "Tovra/tests/WidgetApplication.h"
 #include "TovraApi/Configuration/NodraFile.h"
+#include "TovraApi/Core/Extension.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/Theme/Theme.h"
+#include "TovraApi/UI/ActionProvider.h"
+#include "TovraApi/UI/BaseAction.h"
 #include "TovraApi/UI/Hotkey.h"
 
 #include <algorithm>
+#include <any>
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace tovra {
@@ -94,138 +100,17 @@ TEST_F(ShippedResourcesTest, EveryKeyOfTheDefaultConfigurationIsDocumented) {
     EXPECT_EQ((*conf)[date]->asString(), "%d.%m.%y");
 }
 
-// The identifiers of the built-in actions and of the list's base actions.
-const std::set<std::string>& actionIdentifiers() {
-    static const std::set<std::string> identifiers{
-        "core.about",
-        "core.actions",
-        "core.back",
-        "core.change.current.pane",
-        "core.changelog",
-        "core.clipboard.copy",
-        "core.clipboard.paste",
-        "core.clone.left",
-        "core.clone.left.folder",
-        "core.clone.right",
-        "core.clone.right.folder",
-        "core.compress",
-        "core.context.menu",
-        "core.context.menu.folder",
-        "core.copy",
-        "core.copy.inactive",
-        "core.delete",
-        "core.deselect.group",
-        "core.disk.usage",
-        "core.display.columns",
-        "core.display.hidden",
-        "core.display.mode",
-        "core.documentation",
-        "core.duplicate",
-        "core.edit",
-        "core.edit.folder",
-        "core.eject",
-        "core.ext.terminal.open",
-        "core.extract",
-        "core.favorites",
-        "core.favorites.add",
-        "core.favorites.edit",
-        "core.feedback",
-        "core.finder.reveal",
-        "core.finder.showInfo",
-        "core.flatten",
-        "core.forward",
-        "core.go",
-        "core.go.up",
-        "core.hierarchy",
-        "core.lookup",
-        "core.lookup.here",
-        "core.move",
-        "core.move.down",
-        "core.move.end",
-        "core.move.half.page.down",
-        "core.move.half.page.up",
-        "core.move.home",
-        "core.move.inactive",
-        "core.move.left",
-        "core.move.page.down",
-        "core.move.page.up",
-        "core.move.right",
-        "core.move.up",
-        "core.navigate.original",
-        "core.navigate.original.tab",
-        "core.new.file",
-        "core.new.folder",
-        "core.open",
-        "core.open.as",
-        "core.open.config.folder",
-        "core.open.folder",
-        "core.open.folder.tab",
-        "core.open.plugin.folder",
-        "core.open.with",
-        "core.ordering",
-        "core.ordering.inverse",
-        "core.pane.swap",
-        "core.path",
-        "core.path.folder",
-        "core.patreon",
-        "core.preferences",
-        "core.preview",
-        "core.queue",
-        "core.recent",
-        "core.recent.clear",
-        "core.refresh",
-        "core.rename",
-        "core.run.actions",
-        "core.select",
-        "core.select.all",
-        "core.select.all.after",
-        "core.select.all.before",
-        "core.select.group",
-        "core.select.move.down",
-        "core.select.move.end",
-        "core.select.move.half.page.down",
-        "core.select.move.half.page.up",
-        "core.select.move.home",
-        "core.select.move.left",
-        "core.select.move.page.down",
-        "core.select.move.page.up",
-        "core.select.move.right",
-        "core.select.move.up",
-        "core.select.none",
-        "core.selection.invert",
-        "core.share",
-        "core.state.reset",
-        "core.symlink",
-        "core.tab.close",
-        "core.tab.close.other",
-        "core.tab.new",
-        "core.tab.next",
-        "core.tab.previous",
-        "core.tabs.close.left",
-        "core.tabs.close.right",
-        "core.terminal.activate",
-        "core.terminal.clear.buffer",
-        "core.terminal.clear.scroll",
-        "core.terminal.toggle",
-        "core.theme",
-        "core.trash",
-        "core.tutorial",
-        "core.unmount",
-        "core.update.settings",
-        "core.updates",
-        "core.volumes",
-        "core.window.close",
-        "core.window.new",
-        "core.tab.1",
-        "core.tab.2",
-        "core.tab.3",
-        "core.tab.4",
-        "core.tab.5",
-        "core.tab.6",
-        "core.tab.7",
-        "core.tab.8",
-        "core.tab.9",
-    };
+// The identifiers of the registered built-in actions and of the list's base actions.
+std::set<std::string> actionIdentifiers() {
+    std::set<std::string> identifiers;
+    const CorePlugin plugin({});
+    const auto extension = std::any_cast<std::shared_ptr<Extension>>(plugin.components().front());
+    if (const auto provider = std::dynamic_pointer_cast<ActionProvider>(extension)) {
+        for (const auto& action : provider->actions())
+            identifiers.insert(action->id());
+    }
+    for (const auto base : BaseAction::values())
+        identifiers.emplace(base.rawValue());
     return identifiers;
 }
 
@@ -233,6 +118,8 @@ TEST_F(ShippedResourcesTest, KeyBindingsUseLinuxModifiersAndNoPlainLetters) {
     const auto conf = parseStrictly(resources().resolve("conf.nodra"));
     const auto bindings = conf->value("keyBindings")->asObject();
     ASSERT_TRUE(bindings);
+    const auto identifiers = actionIdentifiers();
+    ASSERT_GT(identifiers.size(), BaseAction::count) << "no built-in actions registered";
     std::map<std::string, std::string> seen; // display form → binding text
     for (const auto& [text, action] : *bindings) {
         SCOPED_TRACE(text);
@@ -252,12 +139,12 @@ TEST_F(ShippedResourcesTest, KeyBindingsUseLinuxModifiersAndNoPlainLetters) {
         EXPECT_TRUE(added) << "the same hotkey as " << previous->second;
         const auto identifier = action->asString();
         ASSERT_TRUE(identifier);
-        EXPECT_TRUE(actionIdentifiers().count(*identifier)) << *identifier << " names no action";
+        EXPECT_TRUE(identifiers.contains(*identifier)) << *identifier << " names no action";
     }
     EXPECT_GT(seen.size(), 50u);
     const nodra::KeyPath actionBar{"setup", "actionBar"};
     for (const auto& element : (*conf)[actionBar]->asArray()->elements())
-        EXPECT_TRUE(actionIdentifiers().count(element->asString().value_or(""))) << element->render();
+        EXPECT_TRUE(identifiers.contains(element->asString().value_or(""))) << element->render();
     for (const auto& [display, text] : std::map<std::string, std::string>{{"F5", "core.copy"},
                                                                           {"F6", "core.move"},
                                                                           {"F7", "core.new.folder"},

@@ -1,5 +1,8 @@
 #include "Tovra/Panes/WindowTitleHandler.h"
 
+#include "Tovra/Actions/Navigation/RecentLocationsAction.h"
+#include "Tovra/FileSystems/FlattenFileSystem.h"
+#include "Tovra/Panes/PaneModelHandlerImpl.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/MutableListModel.h"
 #include "TovraApi/UI/PaneContext.h"
@@ -85,6 +88,32 @@ TEST(WindowTitleHandlerTest, TitleFollowsTheFolder) {
     handler.modelRefreshed(context);
     handler.stateUpdated(context);
     EXPECT_EQ(window->widget.windowTitle(), "kept");
+}
+
+// A flattened archive is named after the archive in the window title, the tab and Recent Locations, and
+// Recent Locations tells the flattened view from its folder.
+TEST(ViewTitlesTest, AFlattenedViewSaysWhatItShows) {
+    const auto disk = test::TestFileSystem::make();
+    disk->addFolder("/home/a/b.zip");
+    disk->addFolder("/home/many/sub");
+    const auto archive = test::TestFileSystem::make();
+    archive->setParent(disk->file("/home/a/b.zip"));
+    archive->addFolder("/x");
+    const auto flatArchive = std::make_shared<FlattenFileSystem>(archive->root(), std::vector<File>{});
+    EXPECT_EQ(WindowTitleHandler::displayPath(flatArchive->root()), "/home/a/b.zip!//");
+    EXPECT_EQ(WindowTitleHandler::displayPath(flatArchive->root()),
+              WindowTitleHandler::displayPath(archive->root()));
+    EXPECT_EQ(PaneModelHandlerImpl::tabTitle(flatArchive->root()), "b.zip");
+
+    const File many = disk->file("/home/many");
+    const auto flat =
+        std::make_shared<FlattenFileSystem>(many, std::vector<File>{disk->file("/home/many/sub")});
+    const std::vector<File> recent{many, flat->root(), flatArchive->root()};
+    const auto ambiguous = RecentLocationsAction::ambiguousNames(recent);
+    std::vector<std::string> titles;
+    for (const auto& file : recent)
+        titles.push_back(RecentLocationsAction::title(file, ambiguous));
+    EXPECT_EQ(titles, (std::vector<std::string>{"many (/home/many)", "many (Flatten)", "b.zip (Flatten)"}));
 }
 
 } // namespace

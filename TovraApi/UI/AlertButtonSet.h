@@ -13,7 +13,7 @@ public:
     }
     static AlertButtonSet yesNo() { return AlertButtonSet({QStringLiteral("Yes"), QStringLiteral("No")}); }
     static AlertButtonSet okCancel() {
-        return AlertButtonSet({QStringLiteral("Ok"), QStringLiteral("Cancel")});
+        return AlertButtonSet({QStringLiteral("OK"), QStringLiteral("Cancel")});
     }
     static AlertButtonSet close() { return AlertButtonSet({QStringLiteral("Close")}); }
     // Any number of buttons, in order.

@@ -31,7 +31,7 @@ TEST(AlertTest, ButtonsInOrderAndEscapeOnTheLast) {
         QStringList texts;
     };
     const std::vector<Case> cases = {
-        {AlertButtonSet::okCancel(), {"Ok", "Cancel"}},
+        {AlertButtonSet::okCancel(), {"OK", "Cancel"}},
         {AlertButtonSet::yesNo(), {"Yes", "No"}},
         {AlertButtonSet::close(), {"Close"}},
         {AlertButtonSet::custom2("Replace", "Keep"), {"Replace", "Keep"}},

@@ -9,6 +9,7 @@
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/MenuAdditions.h"
 #include "TovraApi/UI/MutableListModel.h"
+#include "TovraApi/UI/NotificationMessage.h"
 #include "TovraApi/UI/PaneContext.h"
 #include "TovraApi/UI/PaneView.h"
 #include "TovraApi/Util/Threads.h"
@@ -98,8 +99,14 @@ void FavoritesAction::apply(const ActionContext& context) const {
     if (!view || !service)
         return;
     auto menu = makeMenu(service->items(), context.toWeak());
-    if (!menu)
+    if (!menu) {
+        // Nothing to choose from: say so, and why when the file did not read.
+        const auto problem = service->readProblem();
+        view->showNotification(NotificationMessage(id() + ".message",
+                                                   problem ? "No favorites: " + *problem : "No favorites.",
+                                                   NotificationMessage::Duration::short_));
         return;
+    }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     view->popUpMenu(menu.release());
 }

@@ -45,6 +45,14 @@ const std::vector<FavoriteItem>& FavoritesServiceImpl::items() {
     return m_items.value();
 }
 
+std::optional<std::string> FavoritesServiceImpl::readProblem() {
+    const auto& document = m_document.value();
+    if (document.status == ConfigurationFileStatus::parsed ||
+        document.status == ConfigurationFileStatus::missing)
+        return std::nullopt;
+    return "favorites.nodra can't be used (" + document.problem + ").";
+}
+
 std::vector<FavoriteItem> FavoritesServiceImpl::parseFavoriteItems(const nodra::NodraObject& object) {
     std::vector<FavoriteItem> result;
     for (const auto& [key, value] : object) {

@@ -31,6 +31,7 @@ public:
     // cannot hold it).
     void addFavorite(const std::optional<std::string>& name, const std::string& path) override;
     SimpleCounter& configurationCounter() override { return *m_configurationCounter; }
+    std::optional<std::string> readProblem() override;
     void reloadConfiguration() override {}
 
     // The entries of a favorites object in file order: non-empty text a location, null or "" a separator,

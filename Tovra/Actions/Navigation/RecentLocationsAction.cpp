@@ -1,6 +1,7 @@
 #include "Tovra/Actions/Navigation/RecentLocationsAction.h"
 
 #include "Tovra/Actions/Navigation/FavoritesAction.h"
+#include "Tovra/Panes/FileSystemContainer.h"
 #include "Tovra/Panes/PaneHistory.h"
 #include "Tovra/Panes/PaneWithHistory.h"
 #include "Tovra/Popups/SmartMenu.h"
@@ -29,8 +30,15 @@ std::set<std::string> RecentLocationsAction::ambiguousNames(const std::vector<Fi
 }
 
 std::string RecentLocationsAction::title(const File& file, const std::set<std::string>& ambiguousNames) {
-    const std::string name = file.path().name();
-    if (!ambiguousNames.contains(name) || file.path() == file.fileSystem()->root().path())
+    const auto& fileSystem = file.fileSystem();
+    const bool atRoot = file.path() == fileSystem->root().path();
+    // An archive's root goes by the archive's name.
+    const auto container = atRoot ? containerFile(*fileSystem) : std::nullopt;
+    const std::string name = container ? container->path().name() : file.path().name();
+    // A view (a flattened tree, disk usage) says which it is: its folder may be in the list too.
+    if (fileSystem->isVirtual())
+        return name + " (" + fileSystem->name() + ")";
+    if (!ambiguousNames.contains(name) || atRoot)
         return name;
     return name + " (" + file.path().renderTail(24) + ")";
 }

@@ -30,8 +30,9 @@ public:
 
     // The last path components shared by two or more different files.
     static std::set<std::string> ambiguousNames(const std::vector<File>& files);
-    // The name, followed by the path's tail in parentheses when the name is ambiguous and the file is not
-    // its file system's root.
+    // The name (at an archive's root the archive's), followed by the path's tail in parentheses when the
+    // name is ambiguous and the file is not its file system's root; in a view, by the view's kind instead
+    // ("many (Flatten)").
     static std::string title(const File& file, const std::set<std::string>& ambiguousNames);
     // The menu apply() shows, with its keys; null for no files.
     static std::unique_ptr<SmartMenu> makeMenu(const std::vector<File>& files,

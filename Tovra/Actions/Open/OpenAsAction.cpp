@@ -48,8 +48,8 @@ void OpenAsAction::apply(const ActionContext& context) const {
         openFileAs(*file, *extension, context.toWeak());
         return;
     }
-    auto box = InputBox::make(QStringLiteral("Open as"), QStringLiteral("Enter new file extension"),
-                              QStringLiteral("Ok"), QStringLiteral("Cancel"),
+    auto box = InputBox::make(QStringLiteral("Open As"), QStringLiteral("Enter new file extension"),
+                              QStringLiteral("OK"), QStringLiteral("Cancel"),
                               fieldText::fromBytes(file->path().pathExtension()));
     box->cancelHandler = [](InputBox& self) { self.close(); };
     box->okHandler = [environment = m_environment, file = *file,

@@ -12,7 +12,7 @@ class OpenWithAction;
 class WeakActionContext;
 
 // "core.open.as": the filterable open-with menu of the file under the cursor as if its extension were
-// "extension", or the one typed into an "Open as" prompt. The menu's entries see the pretended name and
+// "extension", or the one typed into an "Open As" prompt. The menu's entries see the pretended name and
 // extension and open the real file.
 class OpenAsAction final : public Action {
 public:

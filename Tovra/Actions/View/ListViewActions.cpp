@@ -160,7 +160,7 @@ std::shared_ptr<InputBox> EditColumnsAction::prompt(const ActionContext& context
     const auto pane = paneOf(context.activePane);
     if (!pane)
         return nullptr;
-    auto box = InputBox::make("Edit Columns", "Columns configuration", "Ok", "Cancel",
+    auto box = InputBox::make("Edit Columns", "Columns configuration", "OK", "Cancel",
                               QString::fromStdString(formatTableColumns(pane->state().columns())));
     box->okHandler = [columns = m_environment.columns,
                       weak = std::weak_ptr<PaneControllerImpl>(pane)](InputBox& box, const QString& text) {

@@ -1,5 +1,6 @@
-// The built-in actions against the table of tests/data/builtin-actions.tsv: order, identifiers, deprecated
-// identifiers, names and marks.
+// The built-in actions against the table of tests/data/builtin-actions.tsv (identifiers, deprecated
+// identifiers, names and marks that stored files and users know), and the registration against its order
+// and the documentation. Counts and the order come from the registration, never from a copy.
 #include "Platform/Log/Log.h"
 #include "Tovra/Actions/ActionRepositoryImpl.h"
 #include "Tovra/Actions/CoreActionProvider.h"
@@ -7,6 +8,7 @@
 #include "Tovra/Shell/ApplicationMenu.h"
 #include "Tovra/Shell/CorePlugin.h"
 #include "Tovra/tests/WidgetApplication.h"
+#include "TovraApi/UI/BaseAction.h"
 #include "TovraApi/UI/GlobalAction.h"
 #include "TovraApi/UI/TerminalAction.h"
 #include "TovraApi/Util/Counter.h"
@@ -25,7 +27,6 @@ namespace tovra {
 namespace {
 
 struct Row {
-    int row = 0;
     std::string id;
     std::string deprecatedId;
     std::string name;
@@ -40,24 +41,14 @@ std::vector<Row> tableRows() {
         if (line.empty() || line.starts_with('#'))
             continue;
         const QStringList cells = QString::fromStdString(line).split('\t');
-        if (cells.size() != 5) {
+        if (cells.size() != 4) {
             ADD_FAILURE() << line;
             continue;
         }
-        rows.push_back({cells[0].toInt(), cells[1].toStdString(), cells[2].toStdString(),
-                        cells[3].toStdString(), cells[4].toStdString()});
+        rows.push_back(
+            {cells[0].toStdString(), cells[1].toStdString(), cells[2].toStdString(), cells[3].toStdString()});
     }
     return rows;
-}
-
-// Names that say what the action does on Linux, where the table names another system's tool.
-const std::map<std::string, std::string> linuxNames{
-    {"core.finder.reveal", "Reveal in File Manager"},
-};
-
-std::string expectedName(const std::string& id, const std::string& tableName) {
-    const auto linuxName = linuxNames.find(id);
-    return linuxName == linuxNames.end() ? tableName : linuxName->second;
 }
 
 class ListProvider final : public ActionProvider {
@@ -90,44 +81,47 @@ std::shared_ptr<ActionProvider> coreProvider() {
     return std::dynamic_pointer_cast<ActionProvider>(extension);
 }
 
-TEST(CoreActionTableTest, TheIdentifiersAreDistinctAndTheOrderListsEveryRow) {
+// No identifier of the table, current or deprecated, is used twice, and the table lists each action once.
+TEST(CoreActionTableTest, TheTableUsesEachIdentifierOnce) {
     const auto rows = tableRows();
-    ASSERT_EQ(rows.size(), 104u);
+    ASSERT_FALSE(rows.empty());
     std::set<std::string> identifiers;
-    std::vector<std::string> order;
     for (const auto& row : rows) {
-        EXPECT_EQ(row.row, int(order.size()) + 1);
-        identifiers.insert(row.id);
-        if (!row.deprecatedId.empty())
-            identifiers.insert(row.deprecatedId);
-        order.push_back(row.id);
+        EXPECT_TRUE(identifiers.insert(row.id).second) << row.id << " twice";
+        if (!row.deprecatedId.empty()) {
+            EXPECT_TRUE(identifiers.insert(row.deprecatedId).second) << row.deprecatedId << " twice";
+        }
     }
-    // 160 beside the support page's action.
-    EXPECT_EQ(identifiers.size(), 161u);
-    EXPECT_EQ(CoreActionProvider::tableOrder(), order);
 }
 
-TEST(CoreActionTableTest, TheCoreActionsFollowTheTableWithTheirNamesAndMarks) {
+// Each row's action is registered with the row's deprecated identifier, name and marks.
+TEST(CoreActionTableTest, TheCoreActionsKeepTheirNamesDeprecatedIdentifiersAndMarks) {
     test::WidgetApplication app;
     const auto provider = coreProvider();
     ASSERT_NE(provider, nullptr);
-    const auto actions = provider->actions();
+    std::map<std::string, std::shared_ptr<Action>> byId;
+    for (const auto& action : provider->actions())
+        byId.emplace(action->id(), action);
     std::vector<std::string> missing;
-    std::size_t next = 0;
     for (const auto& row : tableRows()) {
         SCOPED_TRACE(row.id);
-        if (next >= actions.size() || actions[next]->id() != row.id) {
+        const auto found = byId.find(row.id);
+        if (found == byId.end()) {
             missing.push_back(row.id);
             continue;
         }
-        const auto& action = *actions[next++];
+        const auto& action = *found->second;
         EXPECT_EQ(action.deprecatedId().value_or(""), row.deprecatedId);
-        EXPECT_EQ(action.name(), expectedName(row.id, row.name));
+        EXPECT_EQ(action.name(), row.name);
         EXPECT_EQ(marksOf(action), row.marks);
-        const bool tabNumber = row.id.size() == 10 && row.id.starts_with("core.tab.");
-        EXPECT_TRUE(!tabNumber || !action.displayInActionsPanel()) << "a tab number in the actions panel";
     }
-    EXPECT_EQ(missing, std::vector<std::string>{}) << "rows missing or out of order";
+    EXPECT_EQ(missing, std::vector<std::string>{})
+        << "rows of builtin-actions.tsv that name no registered action";
+    for (const auto& [id, action] : byId) {
+        const bool tabNumber = id.size() == 10 && id.starts_with("core.tab.");
+        EXPECT_TRUE(!tabNumber || !action->displayInActionsPanel())
+            << id << ": a tab number in the actions panel";
+    }
 }
 
 TEST(CoreActionTableTest, TheRepositoryFindsEachBuiltInActionByBothIdentifiersAndKeepsItAheadOfPlugins) {
@@ -148,7 +142,7 @@ TEST(CoreActionTableTest, TheRepositoryFindsEachBuiltInActionByBothIdentifiersAn
         SCOPED_TRACE(row.id);
         const auto action = repository.action(row.id);
         ASSERT_NE(action, nullptr);
-        EXPECT_EQ(action->name(), expectedName(row.id, row.name));
+        EXPECT_EQ(action->name(), row.name);
         EXPECT_EQ(row.deprecatedId.empty() ? action : repository.action(row.deprecatedId), action);
     }
     EXPECT_EQ(repository.action("core.copy")->name(), "Copy");
@@ -160,7 +154,7 @@ TEST(CoreActionTableTest, TheRepositoryFindsEachBuiltInActionByBothIdentifiersAn
     EXPECT_TRUE(std::equal(builtIn.begin(), builtIn.end(), all.begin()));
     EXPECT_EQ(all[builtIn.size()]->id(), "core.copy");
     EXPECT_EQ(all[builtIn.size() + 1]->id(), "plugin.own");
-    EXPECT_EQ(all.size(), builtIn.size() + 2 + 24) << "the list commands come last";
+    EXPECT_EQ(all.size(), builtIn.size() + 2 + BaseAction::count) << "the list commands come last";
 }
 
 TEST(CoreActionTableTest, EveryMenuItemOfTheApplicationMenuAndTheTabMenuNamesARegisteredAction) {
@@ -237,8 +231,10 @@ TEST(CoreActionTableTest, EveryRegisteredActionIsInTheOrderAndTheDocumentation) 
 
     const auto& order = CoreActionProvider::tableOrder();
     const std::set<std::string> orderSet(order.begin(), order.end());
+    EXPECT_EQ(orderSet.size(), order.size()) << "an id ordered twice";
     EXPECT_EQ(without(registered, orderSet), std::vector<std::string>{}) << "missing from tableOrder()";
     EXPECT_EQ(without(order, registeredSet), std::vector<std::string>{}) << "ordered but not registered";
+    EXPECT_EQ(registered, order) << "the actions are not registered in the order of tableOrder()";
 
     const auto documented = documentedIds();
     ASSERT_FALSE(documented.empty()) << "no table of action ids in docs/architecture.md";

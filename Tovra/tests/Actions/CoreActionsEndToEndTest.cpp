@@ -52,6 +52,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -732,10 +733,20 @@ TEST(CoreActionsEndToEndTest, EveryBuiltInActionRunsInTheRealWindow) {
     ASSERT_TRUE(program.window());
     const auto volumes = std::make_shared<FakeVolumeService>();
     const auto table = cases(volumes);
-    std::vector<std::string> order;
+    // Each registered built-in action has its case, a deliberate guard: a new action gets a line in cases().
+    std::set<std::string> withCase;
     for (const auto& c : table)
-        order.push_back(c.id);
-    ASSERT_EQ(order, CoreActionProvider::tableOrder());
+        EXPECT_TRUE(withCase.insert(c.id).second) << c.id << " has two cases";
+    const auto& registered = CoreActionProvider::tableOrder();
+    std::vector<std::string> withoutCase;
+    std::ranges::copy_if(registered, std::back_inserter(withoutCase),
+                         [&](const std::string& id) { return !withCase.contains(id); });
+    EXPECT_EQ(withoutCase, std::vector<std::string>{})
+        << "add a line for each of these actions to cases() in " << __FILE__
+        << ": its id, the row under the cursor and, where cheap, a check of what it did";
+    const std::set<std::string> registeredSet(registered.begin(), registered.end());
+    for (const auto& c : table)
+        EXPECT_TRUE(registeredSet.contains(c.id)) << c.id << " has a case but is not in tableOrder()";
 
     std::vector<std::string> missing;
     for (const auto& c : table) {

@@ -109,7 +109,7 @@ TEST(OpenCheck, ReturnEntersALinkedFolderAndOpensATextFile) {
     ASSERT_TRUE(pressKeys({"Down", "Down", "Down", "Down", "Down", "Down"}));
     saveScreenshot("open-as-file-menu.png");
     ASSERT_TRUE(pressKey("Return"));
-    ASSERT_TRUE(focusWindowNamed("Open as"));
+    ASSERT_TRUE(focusWindowNamed("Open As"));
     saveScreenshot("open-as-prompt.png");
     ASSERT_TRUE(pressKeys({"ctrl+a", "t", "x", "t", "Return", "r", "e", "c"}));
     saveScreenshot("open-as.png");

@@ -29,32 +29,46 @@ QString windowTitled(const QString& title) {
         .trimmed();
 }
 
-// Whether a window of the program other than the known ones (its alert) has been painted.
-bool alertPainted(const QProcess& program, const QStringList& known) {
+// The visible window of the program other than the known ones (its alert); empty when none.
+QString otherWindow(const QProcess& program, const QStringList& known) {
     const QStringList windows =
         xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
             .split('\n', Qt::SkipEmptyParts);
     for (const QString& window : windows) {
-        if (known.contains(window.trimmed()))
-            continue;
         const QRect frame = windowGeometry(window.trimmed());
-        if (frame.width() < 20 || frame.height() < 20)
-            continue;
-        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        // Unpainted, it is all black; painted, its ground is not, and its text stands out from it.
-        int samples = 0, black = 0, lightest = 0, darkest = 255;
-        for (int y = frame.top(); y <= frame.bottom(); y += 2)
-            for (int x = frame.left(); x <= frame.right(); x += 2) {
-                const QColor colour = screen.pixelColor(x, y);
-                ++samples;
-                black += colour.rgb() == QColor(Qt::black).rgb();
-                lightest = std::max(lightest, colour.lightness());
-                darkest = std::min(darkest, colour.lightness());
-            }
-        if (black < samples / 10 && lightest - darkest > 100)
-            return true;
+        if (!known.contains(window.trimmed()) && frame.width() >= 20 && frame.height() >= 20)
+            return window.trimmed();
     }
-    return false;
+    return {};
+}
+
+// Whether the screen shows the frame painted: unpainted an X window is all black; painted, its ground is
+// not, and its text stands out from it.
+bool painted(const QRect& frame) {
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    int samples = 0, black = 0, lightest = 0, darkest = 255;
+    for (int y = frame.top(); y <= frame.bottom(); y += 2)
+        for (int x = frame.left(); x <= frame.right(); x += 2) {
+            const QColor colour = screen.pixelColor(x, y);
+            ++samples;
+            black += colour.rgb() == QColor(Qt::black).rgb();
+            lightest = std::max(lightest, colour.lightness());
+            darkest = std::min(darkest, colour.lightness());
+        }
+    return samples > 0 && black < samples / 10 && lightest - darkest > 100;
+}
+
+// The alert over an editor, left as it opened (never moved or clicked): it paints by itself and lies over
+// the editor it belongs to. Saves the screenshot.
+void expectAlertPaintedOver(const QProcess& program, const QStringList& known, const QString& editor,
+                            const QString& screenshot) {
+    QString alert;
+    ASSERT_TRUE(waitFor([&] { return !(alert = otherWindow(program, known)).isEmpty(); }, 10000))
+        << "no alert";
+    const QRect frame = windowGeometry(alert);
+    EXPECT_TRUE(waitFor([&] { return painted(frame); }, 10000)) << "the alert was never painted";
+    saveScreenshot(screenshot);
+    EXPECT_TRUE(windowGeometry(editor).contains(frame.center())) << "the alert is not over its editor";
 }
 
 TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites) {
@@ -94,16 +108,12 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
     EXPECT_EQ(test::readFile(root / conf).find("keyBindings"), 0u) << "the user's text comes first";
     saveScreenshot("preferences.png");
 
-    // An alert is mapped before its first paint (an X window shows black until then): each screenshot
-    // waits for it to be painted.
-    const auto alertShown = [&] { return alertPainted(program, {mainWindow, preferences}); };
     // A stray quote: Ctrl+S says so in an alert with one button, Close, and writes nothing.
     const std::string saved = test::readFile(root / conf);
     ASSERT_TRUE(typeText("\""));
     ASSERT_TRUE(pressKey("ctrl+s"));
     ASSERT_TRUE(programWindowsBecome(program, 3)) << "no alert on saving";
-    EXPECT_TRUE(waitFor(alertShown, 10000)) << "the alert was never painted";
-    saveScreenshot("preferences-save-alert.png");
+    expectAlertPaintedOver(program, {mainWindow, preferences}, preferences, "preferences-save-alert.png");
     ASSERT_TRUE(pressKey("Return"));
     ASSERT_TRUE(programWindowsBecome(program, 2));
     EXPECT_EQ(test::readFile(root / conf), saved);
@@ -111,8 +121,7 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", preferences}));
     ASSERT_TRUE(pressKey("ctrl+w"));
     ASSERT_TRUE(programWindowsBecome(program, 3)) << "no alert";
-    EXPECT_TRUE(waitFor(alertShown, 10000)) << "the alert was never painted";
-    saveScreenshot("preferences-alert.png");
+    expectAlertPaintedOver(program, {mainWindow, preferences}, preferences, "preferences-alert.png");
     ASSERT_TRUE(pressKey("Return"));
     ASSERT_TRUE(programWindowsBecome(program, 2));
     EXPECT_FALSE(windowTitled("Preferences").isEmpty()) << "Cancel and Fix closed the window";
@@ -152,6 +161,15 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
     const std::string favoritesPath = root / "config/org.dovel.tovra/favorites.nodra";
     const std::string before = test::readFile(favoritesPath);
     ASSERT_TRUE(pressKey("ctrl+End"));
+    // A stray quote: the favorites editor's Ctrl+S alert paints over it too.
+    ASSERT_TRUE(typeText("\""));
+    ASSERT_TRUE(pressKey("ctrl+s"));
+    ASSERT_TRUE(programWindowsBecome(program, 3)) << "no alert on saving the favorites";
+    expectAlertPaintedOver(program, {mainWindow, favorites}, favorites, "favorites-save-alert.png");
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(programWindowsBecome(program, 2));
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", favorites}));
+    ASSERT_TRUE(pressKey("BackSpace"));
     ASSERT_TRUE(typeText("Checked: \"/tmp\""));
     ASSERT_TRUE(pressKey("Return"));
     saveScreenshot("favorites-editor.png");

@@ -171,8 +171,10 @@ TEST(FavoritesServiceTest, APathThatIsNotUtf8IsRefusedNeverWrittenAsALookAlike) 
 TEST(FavoritesServiceTest, AMissingFileStartsEmptyAndIsCreatedPrivate) {
     FavoritesFixture f(std::nullopt);
     EXPECT_TRUE(f.service->items().empty());
+    EXPECT_EQ(f.service->readProblem(), std::nullopt) << "no file is no problem";
     f.service->addFavorite("Home", "~");
     EXPECT_EQ(describe(f.service->items()), "Home=~");
+    EXPECT_EQ(f.service->readProblem(), std::nullopt);
     struct stat info {};
     ASSERT_EQ(::stat(f.path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -243,6 +245,10 @@ TEST(FavoritesServiceTest, AFileThatDoesNotReadKeepsTheFavoritesBeforeAndIsNever
             f.service->configurationCounter().inc();
             EXPECT_EQ(describe(f.service->items()), live ? "keep=/keep" : "");
             EXPECT_EQ(f.service->document().problem.substr(0, c.problem.size()), c.problem);
+            // What Favorites says when it has nothing to show.
+            const auto problem = f.service->readProblem();
+            ASSERT_TRUE(problem);
+            EXPECT_EQ(problem->rfind("favorites.nodra can't be used (" + c.problem, 0), 0u) << *problem;
             f.service->addFavorite("new", "/new");
             EXPECT_EQ(f.shown.size(), 1u) << "refused";
             EXPECT_EQ(describe(f.service->items()), live ? "keep=/keep" : "");

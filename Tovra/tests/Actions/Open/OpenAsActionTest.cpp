@@ -125,9 +125,9 @@ TEST(OpenAsActionTest, ThePromptOffersTheCurrentExtensionAndItsAnswerPicksTheMen
     f.action.apply(f.context());
     auto box = test::openPrompt();
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->topTitle(), "Open as");
+    EXPECT_EQ(box->topTitle(), "Open As");
     EXPECT_EQ(box->message(), "Enter new file extension");
-    EXPECT_EQ(box->okButton()->text(), "Ok");
+    EXPECT_EQ(box->okButton()->text(), "OK");
     EXPECT_EQ(box->cancelButton()->text(), "Cancel");
     EXPECT_EQ(box->textView()->text(), "log");
     box->textView()->setText("txt");

@@ -449,7 +449,7 @@ TEST(ListDisplayActionsTest, EditColumnsSetsTheParsedColumnsAndRedraws) {
     ASSERT_TRUE(box);
     EXPECT_EQ(box->topTitle(), "Edit Columns");
     EXPECT_EQ(box->message(), "Columns configuration");
-    EXPECT_EQ(box->okButton()->text(), "Ok");
+    EXPECT_EQ(box->okButton()->text(), "OK");
     EXPECT_EQ(box->textView()->text().toStdString(), ">size:80,modified:135");
 
     box->onOkPressedAction();
