@@ -69,9 +69,10 @@ TEST(ThemePickerCheck, CtrlShiftTPreviewsRestoresAndChoosesATheme) {
     };
     EXPECT_TRUE(waitFor([&] { return lightness() > 128; })) << "the default theme is light";
 
+    // The query selects its best match, which the window previews (a Down pressed before the matches came
+    // would pick a row of the unfiltered list).
     ASSERT_TRUE(openThemePicker(window));
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "dark"}));
-    ASSERT_TRUE(pressKey("Down"));
     EXPECT_TRUE(waitFor([&] { return lightness() < 128; }, 10000))
         << "the highlighted theme is not previewed";
     saveScreenshot("theme-picker.png");
@@ -82,7 +83,7 @@ TEST(ThemePickerCheck, CtrlShiftTPreviewsRestoresAndChoosesATheme) {
 
     ASSERT_TRUE(openThemePicker(window));
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "dark"}));
-    ASSERT_TRUE(pressKey("Down"));
+    ASSERT_TRUE(waitFor([&] { return lightness() < 128; }, 10000)) << "the best match is not selected";
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_TRUE(waitFor([] { return visibleThemePicker().isEmpty(); }, 5000));
     EXPECT_TRUE(waitFor(
