@@ -234,7 +234,11 @@ void runHookFunction(lua_State* L) {
     lua_rotate(L, -5, 1);
     lua_xmove(L, co, 4);
     int results = 0;
-    const int status = lua_resume(co, L, 3, &results);
+    int status = LUA_OK;
+    {
+        const RunningThread running(co);
+        status = lua_resume(co, L, 3, &results);
+    }
     if (status != LUA_OK && status != LUA_YIELD) {
         if (data && expired(*data))
             raiseTooLong(L);
@@ -405,7 +409,11 @@ int limitedResume(lua_State* L) {
     prepareResume(L, co);
     lua_xmove(L, co, arguments);
     int results = 0;
-    const int status = lua_resume(co, L, arguments, &results);
+    int status = LUA_OK;
+    {
+        const RunningThread running(co);
+        status = lua_resume(co, L, arguments, &results);
+    }
     if (status == LUA_OK || status == LUA_YIELD) {
         if (!lua_checkstack(L, results + 1)) {
             lua_pop(co, results);
@@ -434,7 +442,11 @@ int wrappedResume(lua_State* L) {
     prepareResume(L, co);
     lua_xmove(L, co, arguments);
     int results = 0;
-    const int outcome = lua_resume(co, L, arguments, &results);
+    int outcome = LUA_OK;
+    {
+        const RunningThread running(co);
+        outcome = lua_resume(co, L, arguments, &results);
+    }
     if (outcome == LUA_OK || outcome == LUA_YIELD) {
         if (!lua_checkstack(L, results + 1)) {
             lua_pop(co, results);
@@ -496,7 +508,11 @@ int scriptGethook(lua_State* L) {
 } // namespace
 
 ScriptCall::ScriptCall(lua_State* L) : m_data(stateData(L)) {
-    if (!m_data || m_data->scriptCalls++ > 0 || !platform::MainQueue::isMainThread())
+    if (!m_data)
+        return;
+    m_previous = m_data->running;
+    m_data->running = L;
+    if (m_data->scriptCalls++ > 0 || !platform::MainQueue::isMainThread())
         return;
     m_data->deadline = now() + kScriptTimeLimit;
     m_data->limited = true;
@@ -504,10 +520,25 @@ ScriptCall::ScriptCall(lua_State* L) : m_data(stateData(L)) {
 }
 
 ScriptCall::~ScriptCall() {
-    if (m_data && --m_data->scriptCalls == 0) {
+    if (!m_data)
+        return;
+    m_data->running = m_previous;
+    if (--m_data->scriptCalls == 0) {
         m_data->limited = false;
         m_data->expired = false;
     }
+}
+
+RunningThread::RunningThread(lua_State* thread) : m_data(stateData(thread)) {
+    if (!m_data)
+        return;
+    m_previous = m_data->running;
+    m_data->running = thread;
+}
+
+RunningThread::~RunningThread() {
+    if (m_data)
+        m_data->running = m_previous;
 }
 
 void installTimeLimit(lua_State* L) {
@@ -555,6 +586,11 @@ void pushHostSethook(lua_State* L) {
 bool timeLimitExpired(lua_State* L) {
     StateData* data = stateData(L);
     return data && expired(*data);
+}
+
+void checkRunningThread(StateData& data) {
+    if (data.running && expired(data) && lua_gethookcount(data.running) != 1)
+        lua_sethook(data.running, timeHook, LUA_MASKCOUNT, 1);
 }
 
 void checkTimeLimit(lua_State* L) {

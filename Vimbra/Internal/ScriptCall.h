@@ -17,6 +17,21 @@ public:
 
 private:
     StateData* m_data;
+    lua_State* m_previous = nullptr;
+};
+
+// Marks the thread that runs in the state for its lifetime (a resume of it, a call made on it), the one that
+// checkRunningThread reaches.
+class RunningThread {
+public:
+    explicit RunningThread(lua_State* thread);
+    ~RunningThread();
+    RunningThread(const RunningThread&) = delete;
+    RunningThread& operator=(const RunningThread&) = delete;
+
+private:
+    StateData* m_data;
+    lua_State* m_previous = nullptr;
 };
 
 // Installs the count hook of the time limit on a new state (threads made later inherit it). Lua runs some
@@ -44,6 +59,10 @@ inline constexpr const char* kSethookRefused = "debug.sethook is not available t
 
 // Whether the running call has passed its deadline. Reads the clock.
 bool timeLimitExpired(lua_State* L);
+
+// For the allocator, which knows no thread: reads the clock and, once the running call has passed its
+// deadline, has the running thread meet the limit's check at its next instruction.
+void checkRunningThread(StateData& data);
 
 // Raises kScriptTooLong when the running call has passed its deadline; for C code that runs long without
 // executing Lua instructions. Reads the clock.
