@@ -779,6 +779,9 @@ TEST_F(TimeLimitTest, LoopsOfCostlyCallsMeetTheLimitWithinAFewTurns) {
         "coroutine.resume(coroutine.create(function() while true do turns = turns + 1 local t = BIG .. 'y' "
         "end "
         "end))",
+        // a long comment, read without allocating
+        "COMMENT = COMMENT or '--[[' .. BIG .. ']]' local f = load(COMMENT, '=c')",
+        // (last: the hook stays set)
         "sethook(function() while true do turns = turns + 1 local t = BIG .. 'y' end end, 'l')",
     };
     for (const char* loop : loops) {
