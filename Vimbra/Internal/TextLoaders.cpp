@@ -108,6 +108,7 @@ int doFileResults(lua_State* L, int, lua_KContext) {
 
 // dofile([filename]).
 int doFile(lua_State* L) {
+    checkTimeLimit(L);
     const char* file = luaL_optstring(L, 1, nullptr);
     lua_settop(L, 1);
     if (luaL_loadfilex(L, file, kTextOnly) != LUA_OK)
