@@ -6,22 +6,8 @@ namespace vimbra::Internal {
 
 struct StateData;
 
-// Marks a call from the host into the state for its lifetime: the outermost one made on the main thread
-// starts the time limit, which ends with it.
-class ScriptCall {
-public:
-    explicit ScriptCall(lua_State* L);
-    ~ScriptCall();
-    ScriptCall(const ScriptCall&) = delete;
-    ScriptCall& operator=(const ScriptCall&) = delete;
-
-private:
-    StateData* m_data;
-    lua_State* m_previous = nullptr;
-};
-
 // Marks the thread that runs in the state for its lifetime (a resume of it, a call made on it), the one that
-// checkRunningThread reaches.
+// checkRunningThread and the main thread's ticks reach.
 class RunningThread {
 public:
     explicit RunningThread(lua_State* thread);
@@ -32,6 +18,23 @@ public:
 private:
     StateData* m_data;
     lua_State* m_previous = nullptr;
+    lua_State* m_previousOnMain = nullptr;
+    bool m_onMain = false;
+};
+
+// Marks a call from the host into the state for its lifetime (L runs): the outermost one made on the main
+// thread starts the time limit, which ends with it.
+class ScriptCall {
+public:
+    explicit ScriptCall(lua_State* L);
+    ~ScriptCall();
+    ScriptCall(const ScriptCall&) = delete;
+    ScriptCall& operator=(const ScriptCall&) = delete;
+
+private:
+    StateData* m_data;
+    RunningThread m_running;
+    bool m_ticking = false;
 };
 
 // Installs the count hook of the time limit on a new state (threads made later inherit it). Lua runs some

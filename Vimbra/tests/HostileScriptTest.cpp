@@ -797,6 +797,24 @@ TEST_F(TimeLimitTest, LoopsOfCostlyCallsMeetTheLimitWithinAFewTurns) {
     }
 }
 
+// A comparison of two long texts is one instruction that neither allocates nor meets the count hook: a
+// loop of them meets the limit through the main thread's ticks, long before the count hook would have come
+// twice (each turn compares 16 MiB).
+TEST_F(TimeLimitTest, LoopsOfLongComparisonsMeetTheLimit) {
+    const char* loops[] = {"local same = A == B", "local less = A < B"};
+    for (const char* loop : loops) {
+        const ChunkResult result =
+            runChunk(*vm, std::string("A, B = ('x'):rep(1 << 24), ('x'):rep(1 << 24) turns = 0 while true do "
+                                      "turns = turns + 1 ") +
+                              loop + " end");
+        ASSERT_TRUE(result.error) << loop;
+        EXPECT_EQ(firstLine(*result.error), kScriptTooLong) << loop;
+        const ChunkResult turns = runChunk(*vm, "local n = turns A, B, turns = nil return n");
+        ASSERT_FALSE(turns.error) << *turns.error;
+        EXPECT_LT(turns.values.at(0).as<std::int64_t>().value_or(-1), kScriptCheckInterval / 5) << loop;
+    }
+}
+
 // A traceback's search for names through package.loaded's tables reads the clock as it goes: a script's
 // debug.traceback ends with the limit's error, and the traceback of a failed call stops looking there and
 // keeps the call's own error.
