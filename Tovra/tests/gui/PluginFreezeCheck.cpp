@@ -120,11 +120,16 @@ action { id = "literal", name = "Literal", apply = function() return text:find(l
 action { id = "match", name = "Match", apply = function() return text:match(literal) end }
 )";
 
-// Each turn copies 64 MiB in one instruction of Lua's: the count hook alone would come after hours.
+// Each turn copies or compares 64 MiB in one instruction of Lua's: the count hook alone would come after
+// hours, or minutes.
 constexpr const char* kConcat = R"(plugin { id = "concat", name = "Concat", apiVersion = "2.2" }
 action { id = "copy", name = "Copy", apply = function()
     local s = ("x"):rep(1 << 26)
     while true do local t = s .. "y" end
+end }
+action { id = "compare", name = "Compare", apply = function()
+    local s, t = ("x"):rep(1 << 26), ("x"):rep(1 << 26)
+    while true do local same = s == t end
 end }
 )";
 
@@ -377,7 +382,8 @@ TEST(PluginFreezeCheck, LongMatchesAndNameSearchesEndAndTheWindowAnswers) {
     PluginProgram running({{"pattern.lua", kPattern}, {"names.lua", kNames}, {"concat.lua", kConcat}},
                           "    \"Ctrl+Alt+P\": \"pattern.plain\"\n    \"Ctrl+Alt+L\": \"pattern.literal\"\n"
                           "    \"Ctrl+Alt+M\": \"pattern.match\"\n    \"Ctrl+Alt+D\": \"names.deep\"\n"
-                          "    \"Ctrl+Alt+O\": \"names.loop\"\n    \"Ctrl+Alt+J\": \"concat.copy\"\n");
+                          "    \"Ctrl+Alt+O\": \"names.loop\"\n    \"Ctrl+Alt+J\": \"concat.copy\"\n"
+                          "    \"Ctrl+Alt+Q\": \"concat.compare\"\n");
     ASSERT_TRUE(running.start()) << running.log();
     ASSERT_TRUE(running.answersTheProbe(10000)) << running.log();
     const struct {
@@ -391,6 +397,7 @@ TEST(PluginFreezeCheck, LongMatchesAndNameSearchesEndAndTheWindowAnswers) {
         {"ctrl+alt+d", "names.names.deep", "deep failure"},
         {"ctrl+alt+o", "names.names.loop", "script ran for too long (10 s)"},
         {"ctrl+alt+j", "concat.concat.copy", "script ran for too long (10 s)"},
+        {"ctrl+alt+q", "concat.concat.compare", "script ran for too long (10 s)"},
     };
     for (const auto& action : cases) {
         SCOPED_TRACE(action.id);
