@@ -256,7 +256,11 @@ void runHookFunction(lua_State* L) {
 
 void runScriptHook(lua_State* L, lua_Debug* ar) {
     const int top = lua_gettop(L);
-    if (pushScriptHook(L, L) != LUA_TTABLE) {
+    // Without allocating where no script hook was ever set (a tick lands here between any two instructions).
+    luaL_checkstack(L, 3, nullptr);
+    const bool anyHooks = lua_rawgetp(L, LUA_REGISTRYINDEX, &kScriptHooksKey) == LUA_TTABLE;
+    lua_settop(L, top);
+    if (!anyHooks || pushScriptHook(L, L) != LUA_TTABLE) {
         lua_settop(L, top);
         installHook(L, 0, 0);
         return;
