@@ -120,15 +120,19 @@ action { id = "literal", name = "Literal", apply = function() return text:find(l
 action { id = "match", name = "Match", apply = function() return text:match(literal) end }
 )";
 
-// Each turn copies or compares 64 MiB in one instruction of Lua's: the count hook alone would come after
-// hours, or minutes.
+// Each turn copies 64 MiB in one instruction of Lua's: the count hook alone would come after hours.
 constexpr const char* kConcat = R"(plugin { id = "concat", name = "Concat", apiVersion = "2.2" }
 action { id = "copy", name = "Copy", apply = function()
     local s = ("x"):rep(1 << 26)
     while true do local t = s .. "y" end
 end }
-action { id = "compare", name = "Compare", apply = function()
-    local s, t = ("x"):rep(1 << 26), ("x"):rep(1 << 26)
+)";
+
+// Each turn compares 32 MiB in one instruction that allocates nothing: the count hook alone would come
+// after minutes. (A plug-in of its own: its state's memory is its own.)
+constexpr const char* kCompare = R"(plugin { id = "compare", name = "Compare", apiVersion = "2.2" }
+action { id = "same", name = "Same", apply = function()
+    local s, t = ("x"):rep(1 << 25), ("x"):rep(1 << 25)
     while true do local same = s == t end
 end }
 )";
@@ -379,11 +383,14 @@ TEST(PluginFreezeCheck, TheDebugLibraryReachesNoHostValue) {
 // Each action holds the window no longer than the time limit (or not at all), and its failure is logged
 // under the plug-in's id.
 TEST(PluginFreezeCheck, LongMatchesAndNameSearchesEndAndTheWindowAnswers) {
-    PluginProgram running({{"pattern.lua", kPattern}, {"names.lua", kNames}, {"concat.lua", kConcat}},
+    PluginProgram running({{"pattern.lua", kPattern},
+                           {"names.lua", kNames},
+                           {"concat.lua", kConcat},
+                           {"compare.lua", kCompare}},
                           "    \"Ctrl+Alt+P\": \"pattern.plain\"\n    \"Ctrl+Alt+L\": \"pattern.literal\"\n"
                           "    \"Ctrl+Alt+M\": \"pattern.match\"\n    \"Ctrl+Alt+D\": \"names.deep\"\n"
                           "    \"Ctrl+Alt+O\": \"names.loop\"\n    \"Ctrl+Alt+J\": \"concat.copy\"\n"
-                          "    \"Ctrl+Alt+Q\": \"concat.compare\"\n");
+                          "    \"Ctrl+Alt+Q\": \"compare.same\"\n");
     ASSERT_TRUE(running.start()) << running.log();
     ASSERT_TRUE(running.answersTheProbe(10000)) << running.log();
     const struct {
@@ -397,7 +404,7 @@ TEST(PluginFreezeCheck, LongMatchesAndNameSearchesEndAndTheWindowAnswers) {
         {"ctrl+alt+d", "names.names.deep", "deep failure"},
         {"ctrl+alt+o", "names.names.loop", "script ran for too long (10 s)"},
         {"ctrl+alt+j", "concat.concat.copy", "script ran for too long (10 s)"},
-        {"ctrl+alt+q", "concat.concat.compare", "script ran for too long (10 s)"},
+        {"ctrl+alt+q", "compare.compare.same", "script ran for too long (10 s)"},
     };
     for (const auto& action : cases) {
         SCOPED_TRACE(action.id);
