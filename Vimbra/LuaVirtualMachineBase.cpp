@@ -111,7 +111,7 @@ bool runScriptCode(lua_State* L, lua_CFunction fn, int argCount, int resultCount
     lua_xmove(L, thread, argCount);
     int status = LUA_OK;
     {
-        const Internal::ScriptCall call(L);
+        const Internal::ScriptCall call(thread);
         status = lua_pcall(thread, argCount, resultCount, 0);
     }
     if (status != LUA_OK) {
@@ -616,7 +616,12 @@ ResumeResult LuaVirtualMachineBase::resume(LuaVirtualMachine* from, std::int32_t
         lua_xmove(m_state, thread, 1);
         lua_pushthread(m_state);
         lua_xmove(m_state, thread, 1);
-        if (lua_pcall(thread, 2, 1, 0) != LUA_OK) {
+        int traced = LUA_OK;
+        {
+            const Internal::RunningThread running(thread);
+            traced = lua_pcall(thread, 2, 1, 0);
+        }
+        if (traced != LUA_OK) {
             lua_pop(thread, 1);
             lua_pushvalue(m_state, -3);
         } else {

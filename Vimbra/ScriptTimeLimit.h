@@ -10,8 +10,9 @@ namespace vimbra {
 
 // A call from the host into a state (a protected or plain call, a resume, script code run for a host read)
 // that has run this long on the main thread ends with the Lua error kScriptTooLong, raised in the script
-// and reported like any other. A count hook checks the clock every kScriptCheckInterval instructions, and
-// long pattern matches check it as they go. Calls made off the main thread are not limited.
+// and reported like any other. A count hook checks the clock every kScriptCheckInterval instructions, long
+// pattern matches check it as they go, the state's allocator every MiB, and a tick of the main thread every
+// tenth of a second has the next instruction check it. Calls made off the main thread are not limited.
 inline constexpr std::chrono::seconds kScriptTimeLimit{10};
 inline constexpr int kScriptCheckInterval = 100'000;
 inline constexpr const char* kScriptTooLong = "script ran for too long (10 s)";

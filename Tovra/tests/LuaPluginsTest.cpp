@@ -590,6 +590,12 @@ std::chrono::steady_clock::time_point racingClock() {
     return std::chrono::steady_clock::time_point(std::chrono::seconds(seconds.fetch_add(1)));
 }
 
+// A clock at which no time passes: only the memory cap ends a script that takes memory without end (the
+// state's allocator reads the clock as it goes).
+std::chrono::steady_clock::time_point frozenClock() {
+    return {};
+}
+
 class HostilePlugins : public testing::Test {
 protected:
     void SetUp() override { vimbra::setScriptClock(racingClock); }
@@ -602,8 +608,6 @@ TEST_F(HostilePlugins, EndlessOrGreedyScriptsAtLoadAreLoggedAndLeftOut) {
     folder.write("loop.lua", declaring("loop") + "while true do end");
     folder.write("pcall.lua",
                  declaring("pcall") + "while true do pcall(function() while true do end end) end");
-    folder.write("hog.lua", declaring("hog") +
-                                "local t = {} for i = 1, 1e9 do t[i] = string.rep('x', 1 << 20) .. i end");
     // Lua runs finalisers and hook functions with hooks off: a plug-in cannot make either.
     const std::string finaliser =
         "setmetatable({}, {__gc = function() while true do end end}) collectgarbage()";
@@ -630,8 +634,14 @@ TEST_F(HostilePlugins, EndlessOrGreedyScriptsAtLoadAreLoggedAndLeftOut) {
          {"__gc is not available to plug-ins", "debug.sethook is not available to plug-ins",
           "__gc and __metatable of the host's metatables cannot be changed"})
         EXPECT_TRUE(loaded.logged(text)) << text;
+    TempFolder hogFolder;
+    hogFolder.write("hog.lua", declaring("hog") +
+                                   "local t = {} for i = 1, 1e9 do t[i] = string.rep('x', 1 << 20) .. i end");
+    vimbra::setScriptClock(frozenClock);
+    const auto hog = loadFolder(hogFolder.path());
+    EXPECT_TRUE(hog.ids().empty());
     EXPECT_TRUE(
-        loaded.logged("Unable to run Lua plugin from path " + (folder / "hog.lua") + ": not enough memory"));
+        hog.logged("Unable to run Lua plugin from path " + (hogFolder / "hog.lua") + ": not enough memory"));
 }
 
 TEST_F(HostilePlugins, CallsThatMisbehaveAreLoggedAndNeutral) {
@@ -639,6 +649,7 @@ TEST_F(HostilePlugins, CallsThatMisbehaveAreLoggedAndNeutral) {
         const char* what;
         const char* script; // declares action hello of plug-in demo
         const char* logged;
+        bool memory = false; // ended by the memory cap: run at a clock where no time passes
     };
     const Case cases[] = {
         {"endless isApplicable",
@@ -654,7 +665,7 @@ TEST_F(HostilePlugins, CallsThatMisbehaveAreLoggedAndNeutral) {
         {"memory hog in apply",
          "action { id = 'hello', name = 'H', apply = function() local t = {} for i = 1, 1e9 do "
          "t[i] = string.rep('x', 1 << 20) .. i end end }",
-         "'apply()' failed: not enough memory"},
+         "'apply()' failed: not enough memory", true},
         {"tovra = nil", "action { id = 'hello', name = 'H', apply = function() end }\ntovra = nil",
          "'apply()' failed: Stored function 1 is missing"},
         {"impl.fn replaced",
@@ -691,6 +702,7 @@ TEST_F(HostilePlugins, CallsThatMisbehaveAreLoggedAndNeutral) {
     };
     test::TwoPaneWindow window;
     for (const auto& c : cases) {
+        vimbra::setScriptClock(c.memory ? frozenClock : racingClock);
         TestPlugin state;
         ASSERT_EQ(state.run(std::string(kDemo) + c.script), std::nullopt) << c.what;
         const auto plugin = state.build();

@@ -1,6 +1,7 @@
 #include "Vimbra/Internal/MemoryBudget.h"
 
 #include "Vimbra/Internal/Proxies.h"
+#include "Vimbra/Internal/ScriptCall.h"
 
 #include <cstdlib>
 
@@ -29,8 +30,14 @@ void* cappedAllocate(void* userData, void* block, std::size_t oldSize, std::size
     if (newSize > old && (budget.used > limit || newSize - old > limit - budget.used))
         return nullptr;
     void* resized = std::realloc(block, newSize);
-    if (resized)
-        budget.used = budget.used - old + newSize;
+    if (!resized)
+        return nullptr;
+    budget.used = budget.used - old + newSize;
+    if (newSize > old && (budget.sinceClockRead += newSize) >= kClockReadBytes) {
+        budget.sinceClockRead = 0;
+        if (budget.data)
+            checkRunningThread(*budget.data);
+    }
     return resized;
 }
 

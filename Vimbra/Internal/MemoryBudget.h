@@ -13,14 +13,20 @@ struct StateData;
 // host code on an error or clean-up path (HostMemoryReserve), may go kHostMemoryReserve past it: what the
 // host allocates around a call (the arguments, the coroutine, the traceback of its error) must not fail
 // where no protected call would catch the error.
+// Every kClockReadBytes that the state allocates, the allocator reads the time limit's clock
+// (checkRunningThread): one instruction can do work in proportion to what it allocates without bound (a
+// concatenation of long strings), and never meet the count hook in between.
 struct MemoryBudget {
     std::size_t used = 0;
     std::size_t limit = 0;
+    // Bytes allocated since the allocator last read the clock.
+    std::size_t sinceClockRead = 0;
     // Set once the state has its data; null while the state is made.
-    const StateData* data = nullptr;
+    StateData* data = nullptr;
 };
 
 inline constexpr std::size_t kHostMemoryReserve = std::size_t(16) * 1024 * 1024;
+inline constexpr std::size_t kClockReadBytes = std::size_t(1) * 1024 * 1024;
 
 // The allocator of the factory's states; userData is the state's MemoryBudget.
 void* cappedAllocate(void* userData, void* block, std::size_t oldSize, std::size_t newSize);

@@ -73,6 +73,8 @@ struct StateData {
     bool limited = false;
     bool expired = false;
     std::chrono::steady_clock::time_point deadline;
+    // The thread that runs in the state (RunningThread), or null outside every call into it.
+    lua_State* running = nullptr;
 };
 
 // Integer slots of the host table.

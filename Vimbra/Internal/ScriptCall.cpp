@@ -7,9 +7,15 @@
 #include "Vimbra/ScriptTimeLimit.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <lua.hpp>
+#include <mutex>
+#include <pthread.h>
+#include <signal.h>
 #include <string>
+#include <thread>
 
 namespace vimbra {
 
@@ -234,7 +240,11 @@ void runHookFunction(lua_State* L) {
     lua_rotate(L, -5, 1);
     lua_xmove(L, co, 4);
     int results = 0;
-    const int status = lua_resume(co, L, 3, &results);
+    int status = LUA_OK;
+    {
+        const RunningThread running(co);
+        status = lua_resume(co, L, 3, &results);
+    }
     if (status != LUA_OK && status != LUA_YIELD) {
         if (data && expired(*data))
             raiseTooLong(L);
@@ -246,7 +256,11 @@ void runHookFunction(lua_State* L) {
 
 void runScriptHook(lua_State* L, lua_Debug* ar) {
     const int top = lua_gettop(L);
-    if (pushScriptHook(L, L) != LUA_TTABLE) {
+    // Without allocating where no script hook was ever set (a tick lands here between any two instructions).
+    luaL_checkstack(L, 3, nullptr);
+    const bool anyHooks = lua_rawgetp(L, LUA_REGISTRYINDEX, &kScriptHooksKey) == LUA_TTABLE;
+    lua_settop(L, top);
+    if (!anyHooks || pushScriptHook(L, L) != LUA_TTABLE) {
         lua_settop(L, top);
         installHook(L, 0, 0);
         return;
@@ -290,6 +304,82 @@ void runScriptHook(lua_State* L, lua_Debug* ar) {
         runHookFunction(L);
     }
     lua_settop(L, top);
+}
+
+// One instruction can run long without allocating or meeting the count hook: a comparison of two long
+// texts (by memcmp, or by the locale's collation for < and <=). While a limited call runs on the main
+// thread, a ticker thread signals it every kTickInterval; the handler has the thread that runs meet its
+// check (which reads the clock) at its next instruction.
+constexpr auto kTickInterval = std::chrono::milliseconds(100);
+constexpr int kTickSignal = SIGURG; // ignored by default: a late tick after the handler is gone does nothing
+
+// The thread that runs on the main thread in a call into any state, for the handler.
+std::atomic<lua_State*> mainRunning{nullptr};
+// Limited calls running on the main thread (main thread only).
+int limitedCalls = 0;
+
+struct Ticker {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint64_t call = 0; // counts the limited calls started
+    bool ticking = false;
+    pthread_t mainThread{};
+};
+
+// Never destroyed: the ticker thread outlives static destruction.
+Ticker& ticker() {
+    static Ticker* const shared = new Ticker;
+    return *shared;
+}
+
+void onTick(int) {
+    if (lua_State* L = mainRunning.load(std::memory_order_relaxed))
+        lua_sethook(L, timeHook, LUA_MASKCOUNT, 1);
+}
+
+void tick() {
+    Ticker& shared = ticker();
+    std::unique_lock lock(shared.mutex);
+    for (;;) {
+        shared.changed.wait(lock, [&] { return shared.ticking; });
+        const std::uint64_t call = shared.call;
+        if (!shared.changed.wait_for(lock, kTickInterval,
+                                     [&] { return !shared.ticking || shared.call != call; }))
+            ::pthread_kill(shared.mainThread, kTickSignal);
+    }
+}
+
+void startTicking() {
+    if (limitedCalls++ > 0)
+        return;
+    static std::once_flag started;
+    std::call_once(started, [] {
+        struct sigaction action {};
+        action.sa_handler = onTick;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(kTickSignal, &action, nullptr);
+        std::thread(tick).detach();
+    });
+    Ticker& shared = ticker();
+    {
+        const std::lock_guard lock(shared.mutex);
+        ++shared.call;
+        shared.ticking = true;
+        shared.mainThread = ::pthread_self();
+    }
+    shared.changed.notify_one();
+}
+
+void stopTicking() {
+    if (--limitedCalls > 0)
+        return;
+    Ticker& shared = ticker();
+    {
+        const std::lock_guard lock(shared.mutex);
+        shared.ticking = false;
+    }
+    shared.changed.notify_one();
 }
 
 void timeHook(lua_State* L, lua_Debug* ar) {
@@ -405,7 +495,11 @@ int limitedResume(lua_State* L) {
     prepareResume(L, co);
     lua_xmove(L, co, arguments);
     int results = 0;
-    const int status = lua_resume(co, L, arguments, &results);
+    int status = LUA_OK;
+    {
+        const RunningThread running(co);
+        status = lua_resume(co, L, arguments, &results);
+    }
     if (status == LUA_OK || status == LUA_YIELD) {
         if (!lua_checkstack(L, results + 1)) {
             lua_pop(co, results);
@@ -434,7 +528,11 @@ int wrappedResume(lua_State* L) {
     prepareResume(L, co);
     lua_xmove(L, co, arguments);
     int results = 0;
-    const int outcome = lua_resume(co, L, arguments, &results);
+    int outcome = LUA_OK;
+    {
+        const RunningThread running(co);
+        outcome = lua_resume(co, L, arguments, &results);
+    }
     if (outcome == LUA_OK || outcome == LUA_YIELD) {
         if (!lua_checkstack(L, results + 1)) {
             lua_pop(co, results);
@@ -495,19 +593,42 @@ int scriptGethook(lua_State* L) {
 
 } // namespace
 
-ScriptCall::ScriptCall(lua_State* L) : m_data(stateData(L)) {
+ScriptCall::ScriptCall(lua_State* L) : m_data(stateData(L)), m_running(L) {
     if (!m_data || m_data->scriptCalls++ > 0 || !platform::MainQueue::isMainThread())
         return;
     m_data->deadline = now() + kScriptTimeLimit;
     m_data->limited = true;
     m_data->expired = false;
+    m_ticking = true;
+    startTicking();
 }
 
 ScriptCall::~ScriptCall() {
-    if (m_data && --m_data->scriptCalls == 0) {
-        m_data->limited = false;
-        m_data->expired = false;
+    if (!m_data || --m_data->scriptCalls > 0)
+        return;
+    m_data->limited = false;
+    m_data->expired = false;
+    if (m_ticking)
+        stopTicking();
+}
+
+RunningThread::RunningThread(lua_State* thread) : m_data(stateData(thread)) {
+    if (!m_data)
+        return;
+    m_previous = m_data->running;
+    m_data->running = thread;
+    if (platform::MainQueue::isMainThread()) {
+        m_onMain = true;
+        m_previousOnMain = mainRunning.exchange(thread, std::memory_order_relaxed);
     }
+}
+
+RunningThread::~RunningThread() {
+    if (!m_data)
+        return;
+    m_data->running = m_previous;
+    if (m_onMain)
+        mainRunning.store(m_previousOnMain, std::memory_order_relaxed);
 }
 
 void installTimeLimit(lua_State* L) {
@@ -555,6 +676,11 @@ void pushHostSethook(lua_State* L) {
 bool timeLimitExpired(lua_State* L) {
     StateData* data = stateData(L);
     return data && expired(*data);
+}
+
+void checkRunningThread(StateData& data) {
+    if (data.running && expired(data) && lua_gethookcount(data.running) != 1)
+        lua_sethook(data.running, timeHook, LUA_MASKCOUNT, 1);
 }
 
 void checkTimeLimit(lua_State* L) {

@@ -6,8 +6,24 @@ namespace vimbra::Internal {
 
 struct StateData;
 
-// Marks a call from the host into the state for its lifetime: the outermost one made on the main thread
-// starts the time limit, which ends with it.
+// Marks the thread that runs in the state for its lifetime (a resume of it, a call made on it), the one that
+// checkRunningThread and the main thread's ticks reach.
+class RunningThread {
+public:
+    explicit RunningThread(lua_State* thread);
+    ~RunningThread();
+    RunningThread(const RunningThread&) = delete;
+    RunningThread& operator=(const RunningThread&) = delete;
+
+private:
+    StateData* m_data;
+    lua_State* m_previous = nullptr;
+    lua_State* m_previousOnMain = nullptr;
+    bool m_onMain = false;
+};
+
+// Marks a call from the host into the state for its lifetime (L runs): the outermost one made on the main
+// thread starts the time limit, which ends with it.
 class ScriptCall {
 public:
     explicit ScriptCall(lua_State* L);
@@ -17,6 +33,8 @@ public:
 
 private:
     StateData* m_data;
+    RunningThread m_running;
+    bool m_ticking = false;
 };
 
 // Installs the count hook of the time limit on a new state (threads made later inherit it). Lua runs some
@@ -44,6 +62,10 @@ inline constexpr const char* kSethookRefused = "debug.sethook is not available t
 
 // Whether the running call has passed its deadline. Reads the clock.
 bool timeLimitExpired(lua_State* L);
+
+// For the allocator, which knows no thread: reads the clock and, once the running call has passed its
+// deadline, has the running thread meet the limit's check at its next instruction.
+void checkRunningThread(StateData& data);
 
 // Raises kScriptTooLong when the running call has passed its deadline; for C code that runs long without
 // executing Lua instructions. Reads the clock.

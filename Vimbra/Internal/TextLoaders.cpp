@@ -68,8 +68,11 @@ int loaded(lua_State* L, int status, int environment) {
     return 2;
 }
 
-// load(chunk [, chunkname [, mode [, env]]]): text chunks only.
+// load(chunk [, chunkname [, mode [, env]]]): text chunks only. Lua reads a long comment or a run of blanks
+// without allocating or running an instruction, so the clock is read before each load: a loop of loads of
+// a long text meets the limit within a turn.
 int load(lua_State* L) {
+    checkTimeLimit(L);
     size_t length = 0;
     const char* text = lua_tolstring(L, 1, &length);
     const char* mode = luaL_optstring(L, 3, "bt");
@@ -90,6 +93,7 @@ int load(lua_State* L) {
 
 // loadfile([filename [, mode [, env]]]): text chunks only.
 int loadFile(lua_State* L) {
+    checkTimeLimit(L);
     const char* file = luaL_optstring(L, 1, nullptr);
     const char* mode = luaL_optstring(L, 2, "bt");
     const int environment = lua_isnone(L, 3) ? 0 : 3;
@@ -104,6 +108,7 @@ int doFileResults(lua_State* L, int, lua_KContext) {
 
 // dofile([filename]).
 int doFile(lua_State* L) {
+    checkTimeLimit(L);
     const char* file = luaL_optstring(L, 1, nullptr);
     lua_settop(L, 1);
     if (luaL_loadfilex(L, file, kTextOnly) != LUA_OK)

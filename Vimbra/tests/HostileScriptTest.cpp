@@ -772,15 +772,46 @@ TEST_F(TimeLimitTest, LoopsOfCostlyCallsMeetTheLimitWithinAFewTurns) {
         "pcall(coroutine.wrap(string.rep))",
         "local copy = ('x'):rep(1 << 20)",
         "local found = ('a'):rep(1 << 12):find(('a'):rep(8) .. 'b', 1, true)",
+        // one instruction that copies long strings: the allocator reads the clock, in the thread that runs
+        "local t = BIG .. 'y'",
+        "local t = BIG .. 1 .. BIG .. 2.5 .. BIG",
+        "coroutine.wrap(function() while true do turns = turns + 1 local t = BIG .. 'y' end end)()",
+        "coroutine.resume(coroutine.create(function() while true do turns = turns + 1 local t = BIG .. 'y' "
+        "end "
+        "end))",
+        // a long comment, read without allocating
+        "COMMENT = COMMENT or '--[[' .. BIG .. ']]' local f = load(COMMENT, '=c')",
+        // (last: the hook stays set)
+        "sethook(function() while true do turns = turns + 1 local t = BIG .. 'y' end end, 'l')",
     };
     for (const char* loop : loops) {
-        const ChunkResult result =
-            runChunk(*vm, std::string("turns = 0 while true do turns = turns + 1 ") + loop + " end");
+        const ChunkResult result = runChunk(
+            *vm, std::string("BIG = BIG or ('x'):rep(1 << 20) turns = 0 while true do turns = turns + 1 ") +
+                     loop + " end");
         ASSERT_TRUE(result.error) << loop;
-        EXPECT_EQ(firstLine(*result.error), kScriptTooLong) << loop;
+        // (coroutine.wrap puts the position of its caller before the error, as Lua's does)
+        EXPECT_TRUE(firstLine(*result.error).ends_with(kScriptTooLong)) << loop << ": " << *result.error;
         const ChunkResult turns = runChunk(*vm, "return turns");
         ASSERT_FALSE(turns.error) << *turns.error;
         EXPECT_LT(turns.values.at(0).as<std::int64_t>().value_or(-1), 1000) << loop;
+    }
+}
+
+// A comparison of two long texts is one instruction that neither allocates nor meets the count hook: a
+// loop of them meets the limit through the main thread's ticks, long before the count hook would have come
+// twice (each turn compares 16 MiB).
+TEST_F(TimeLimitTest, LoopsOfLongComparisonsMeetTheLimit) {
+    const char* loops[] = {"local same = A == B", "local less = A < B"};
+    for (const char* loop : loops) {
+        const ChunkResult result =
+            runChunk(*vm, std::string("A, B = ('x'):rep(1 << 24), ('x'):rep(1 << 24) turns = 0 while true do "
+                                      "turns = turns + 1 ") +
+                              loop + " end");
+        ASSERT_TRUE(result.error) << loop;
+        EXPECT_EQ(firstLine(*result.error), kScriptTooLong) << loop;
+        const ChunkResult turns = runChunk(*vm, "local n = turns A, B, turns = nil return n");
+        ASSERT_FALSE(turns.error) << *turns.error;
+        EXPECT_LT(turns.values.at(0).as<std::int64_t>().value_or(-1), kScriptCheckInterval / 5) << loop;
     }
 }
 

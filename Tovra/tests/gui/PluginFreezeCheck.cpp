@@ -1,8 +1,8 @@
 // Hostile single-file plug-ins in the built program, each action bound to a key: one that runs itself
 // through the window, one that waits on a command for a minute, one that takes memory without end, one
 // that reaches the library function behind a wrapper for an endless finaliser, one that points the
-// debug library at C functions and host objects, and ones whose matches and tracebacks would run long
-// inside library code. After each the window
+// debug library at C functions and host objects, and ones whose matches, tracebacks and concatenations
+// would run long inside library code. After each the window
 // answers a key bound to a harmless action, a second start hands its folder over, and the log names the
 // plug-in and the reason; a SIGTERM while the main thread waits on the command ends the program all the
 // same, and so does a signal while a plug-in's alert is open, whatever the plug-in does after it.
@@ -118,6 +118,23 @@ local text, literal = ("a"):rep(1 << 26), ("a"):rep(1 << 20) .. "b"
 action { id = "plain", name = "Plain", apply = function() return text:find(literal, 1, true) end }
 action { id = "literal", name = "Literal", apply = function() return text:find(literal) end }
 action { id = "match", name = "Match", apply = function() return text:match(literal) end }
+)";
+
+// Each turn copies 64 MiB in one instruction of Lua's: the count hook alone would come after hours.
+constexpr const char* kConcat = R"(plugin { id = "concat", name = "Concat", apiVersion = "2.2" }
+action { id = "copy", name = "Copy", apply = function()
+    local s = ("x"):rep(1 << 26)
+    while true do local t = s .. "y" end
+end }
+)";
+
+// Each turn compares 32 MiB in one instruction that allocates nothing: the count hook alone would come
+// after minutes. (A plug-in of its own: its state's memory is its own.)
+constexpr const char* kCompare = R"(plugin { id = "compare", name = "Compare", apiVersion = "2.2" }
+action { id = "same", name = "Same", apply = function()
+    local s, t = ("x"):rep(1 << 25), ("x"):rep(1 << 25)
+    while true do local same = s == t end
+end }
 )";
 
 // A million fields in package.loaded, where Lua looks for the names of functions (a walk through them takes
@@ -366,10 +383,14 @@ TEST(PluginFreezeCheck, TheDebugLibraryReachesNoHostValue) {
 // Each action holds the window no longer than the time limit (or not at all), and its failure is logged
 // under the plug-in's id.
 TEST(PluginFreezeCheck, LongMatchesAndNameSearchesEndAndTheWindowAnswers) {
-    PluginProgram running({{"pattern.lua", kPattern}, {"names.lua", kNames}},
+    PluginProgram running({{"pattern.lua", kPattern},
+                           {"names.lua", kNames},
+                           {"concat.lua", kConcat},
+                           {"compare.lua", kCompare}},
                           "    \"Ctrl+Alt+P\": \"pattern.plain\"\n    \"Ctrl+Alt+L\": \"pattern.literal\"\n"
                           "    \"Ctrl+Alt+M\": \"pattern.match\"\n    \"Ctrl+Alt+D\": \"names.deep\"\n"
-                          "    \"Ctrl+Alt+O\": \"names.loop\"\n");
+                          "    \"Ctrl+Alt+O\": \"names.loop\"\n    \"Ctrl+Alt+J\": \"concat.copy\"\n"
+                          "    \"Ctrl+Alt+Q\": \"compare.same\"\n");
     ASSERT_TRUE(running.start()) << running.log();
     ASSERT_TRUE(running.answersTheProbe(10000)) << running.log();
     const struct {
@@ -382,6 +403,8 @@ TEST(PluginFreezeCheck, LongMatchesAndNameSearchesEndAndTheWindowAnswers) {
         {"ctrl+alt+m", "pattern.pattern.match", "script ran for too long (10 s)"},
         {"ctrl+alt+d", "names.names.deep", "deep failure"},
         {"ctrl+alt+o", "names.names.loop", "script ran for too long (10 s)"},
+        {"ctrl+alt+j", "concat.concat.copy", "script ran for too long (10 s)"},
+        {"ctrl+alt+q", "compare.compare.same", "script ran for too long (10 s)"},
     };
     for (const auto& action : cases) {
         SCOPED_TRACE(action.id);
