@@ -114,7 +114,9 @@ math.random()
 // A literal of 2^20 characters looked for at every place of a text of 2^26: each action ends with the time
 // limit.
 constexpr const char* kPattern = R"(plugin { id = "pattern", name = "Pattern", apiVersion = "2.2" }
-local text, literal = ("a"):rep(1 << 26), ("a"):rep(1 << 20) .. "b"
+-- Made from a kilobyte: a byte repeated 2^26 times is 2^26 copies, seconds under the sanitizers.
+local kilo = ("a"):rep(1 << 10)
+local text, literal = kilo:rep(1 << 16), kilo:rep(1 << 10) .. "b"
 action { id = "plain", name = "Plain", apply = function() return text:find(literal, 1, true) end }
 action { id = "literal", name = "Literal", apply = function() return text:find(literal) end }
 action { id = "match", name = "Match", apply = function() return text:match(literal) end }
@@ -123,7 +125,7 @@ action { id = "match", name = "Match", apply = function() return text:match(lite
 // Each turn copies 64 MiB in one instruction of Lua's: the count hook alone would come after hours.
 constexpr const char* kConcat = R"(plugin { id = "concat", name = "Concat", apiVersion = "2.2" }
 action { id = "copy", name = "Copy", apply = function()
-    local s = ("x"):rep(1 << 26)
+    local s = ("x"):rep(1 << 10):rep(1 << 16)
     while true do local t = s .. "y" end
 end }
 )";
@@ -132,7 +134,7 @@ end }
 // after minutes. (A plug-in of its own: its state's memory is its own.)
 constexpr const char* kCompare = R"(plugin { id = "compare", name = "Compare", apiVersion = "2.2" }
 action { id = "same", name = "Same", apply = function()
-    local s, t = ("x"):rep(1 << 25), ("x"):rep(1 << 25)
+    local s, t = ("x"):rep(1 << 10):rep(1 << 15), ("x"):rep(1 << 10):rep(1 << 15)
     while true do local same = s == t end
 end }
 )";
