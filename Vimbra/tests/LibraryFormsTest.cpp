@@ -12,23 +12,6 @@
 namespace vimbra::test {
 namespace {
 
-// Every result of the chunk as text, "|"-separated, or "error: " and the message.
-std::string chunkOutcome(lua_State* L, const std::string& code) {
-    const int top = lua_gettop(L);
-    if (luaL_loadstring(L, code.c_str()) != LUA_OK || lua_pcall(L, 0, LUA_MULTRET, 0) != LUA_OK) {
-        std::string text = "error: " + std::string(luaL_tolstring(L, -1, nullptr));
-        lua_settop(L, top);
-        return text;
-    }
-    std::string text;
-    for (int i = top + 1; i <= lua_gettop(L); ++i) {
-        text += std::string(lua_typename(L, lua_type(L, i))) + ":" + luaL_tolstring(L, i, nullptr) + "|";
-        lua_pop(L, 1);
-    }
-    lua_settop(L, top);
-    return text;
-}
-
 class LibraryFormsTest : public ::testing::Test {
 protected:
     LibraryFormsTest() : library(luaL_newstate(), lua_close), vm(makeLuaVirtualMachine(true)) {

@@ -242,4 +242,20 @@ LuaMembers Gadget::luaMembers() const {
     return members;
 }
 
+std::string chunkOutcome(lua_State* L, const std::string& code) {
+    const int top = lua_gettop(L);
+    if (luaL_loadstring(L, code.c_str()) != LUA_OK || lua_pcall(L, 0, LUA_MULTRET, 0) != LUA_OK) {
+        std::string text = "error: " + std::string(luaL_tolstring(L, -1, nullptr));
+        lua_settop(L, top);
+        return text;
+    }
+    std::string text;
+    for (int i = top + 1; i <= lua_gettop(L); ++i) {
+        text += std::string(lua_typename(L, lua_type(L, i))) + ":" + luaL_tolstring(L, i, nullptr) + "|";
+        lua_pop(L, 1);
+    }
+    lua_settop(L, top);
+    return text;
+}
+
 } // namespace vimbra::test

@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+struct lua_State;
+
 namespace vimbra::test {
 
 using namespace ostrel;
@@ -45,6 +47,9 @@ ChunkResult runInCoroutine(LuaVirtualMachine& vm, const std::string& code,
 
 // First line of an error description (the message without the traceback).
 std::string firstLine(const std::string& text);
+
+// Runs code in L: every result as "type:text|", or "error: " and the message. The stack is left as it was.
+std::string chunkOutcome(lua_State* L, const std::string& code);
 
 // Counts live instances, so that tests see exactly when the host releases objects.
 struct LiveCount {

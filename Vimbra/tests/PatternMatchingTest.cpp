@@ -11,23 +11,6 @@
 namespace vimbra::test {
 namespace {
 
-// Every result of the chunk as text, "|"-separated, or "error: " and the message.
-std::string outcome(lua_State* L, const std::string& code) {
-    const int top = lua_gettop(L);
-    if (luaL_loadstring(L, code.c_str()) != LUA_OK || lua_pcall(L, 0, LUA_MULTRET, 0) != LUA_OK) {
-        std::string text = "error: " + std::string(luaL_tolstring(L, -1, nullptr));
-        lua_settop(L, top);
-        return text;
-    }
-    std::string text;
-    for (int i = top + 1; i <= lua_gettop(L); ++i) {
-        text += std::string(lua_typename(L, lua_type(L, i))) + ":" + luaL_tolstring(L, i, nullptr) + "|";
-        lua_pop(L, 1);
-    }
-    lua_settop(L, top);
-    return text;
-}
-
 TEST(PatternMatchingTest, SameResultsAndErrorsAsTheLibrary) {
     const std::unique_ptr<lua_State, void (*)(lua_State*)> library(luaL_newstate(), lua_close);
     luaL_openlibs(library.get());
@@ -130,7 +113,7 @@ TEST(PatternMatchingTest, SameResultsAndErrorsAsTheLibrary) {
         "return string.find()",
     };
     for (const char* code : cases)
-        EXPECT_EQ(outcome(ours, code), outcome(library.get(), code)) << code;
+        EXPECT_EQ(chunkOutcome(ours, code), chunkOutcome(library.get(), code)) << code;
 }
 
 // Which of the 256 bytes each class and its complement (upper-case letter) matches.
@@ -153,14 +136,14 @@ TEST(PatternMatchingTest, ClassesAreTheCLocalesInEveryLocale) {
     const auto vm = makeLuaVirtualMachine(true);
     const std::string inC = [&] {
         const platform::test::ScopedLocale c("C");
-        return outcome(library.get(), kEveryClass);
+        return chunkOutcome(library.get(), kEveryClass);
     }();
-    EXPECT_EQ(outcome(stateOf(*vm), kEveryClass), inC);
+    EXPECT_EQ(chunkOutcome(stateOf(*vm), kEveryClass), inC);
     for (const char* locale : {platform::test::kTurkishLocale, platform::test::kGermanLocale}) {
         const platform::test::ScopedLocale scoped(locale);
         if (!scoped.available())
             GTEST_SKIP() << "no " << locale << " locale";
-        EXPECT_EQ(outcome(stateOf(*vm), kEveryClass), inC) << locale;
+        EXPECT_EQ(chunkOutcome(stateOf(*vm), kEveryClass), inC) << locale;
     }
 }
 
@@ -173,9 +156,9 @@ TEST(PatternMatchingTest, CaseAndNumbersOfPlugInsUnderTheUsersLocale) {
         if (!scoped.available())
             GTEST_SKIP() << "no " << locale << " locale";
         platform::text::useProgramLocale();
-        EXPECT_EQ(outcome(stateOf(*vm),
-                          "return ('file'):upper(), ('FILE'):lower(), tostring(1.5), 2.5 .. '', "
-                          "string.format('%.2f', 0.25), tonumber('1.5'), ('x=1.5'):match('[%d.]+') + 0"),
+        EXPECT_EQ(chunkOutcome(stateOf(*vm),
+                               "return ('file'):upper(), ('FILE'):lower(), tostring(1.5), 2.5 .. '', "
+                               "string.format('%.2f', 0.25), tonumber('1.5'), ('x=1.5'):match('[%d.]+') + 0"),
                   "string:FILE|string:file|string:1.5|string:2.5|string:0.25|number:1.5|number:1.5|")
             << locale;
     }
