@@ -12,6 +12,7 @@
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/Theme/Theme.h"
+#include "TovraApi/Theme/ThemeAppearance.h"
 #include "TovraApi/UI/AlertButtonSet.h"
 #include "TovraApi/UI/Alerts.h"
 #include "TovraApi/UI/ApplicationMenuManager.h"
@@ -135,7 +136,19 @@ void NodraEditorWindowController::showWindow() {
 }
 
 void NodraEditorWindowController::windowDidLoad() {
+    applyWindowAppearance();
     applyTheme();
+}
+
+void NodraEditorWindowController::reloadConfiguration() {
+    applyWindowAppearance();
+    applyTheme();
+}
+
+void NodraEditorWindowController::applyWindowAppearance() {
+    const Theme* theme = m_environment.theme ? m_environment.theme() : nullptr;
+    if (theme && window())
+        ThemeAppearances::applyAppearance(*window(), theme->appearance());
 }
 
 void NodraEditorWindowController::setupMenu() {

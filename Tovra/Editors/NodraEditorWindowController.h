@@ -81,7 +81,7 @@ public:
     virtual bool windowShouldClose() { return true; }
 
     void setupMenu() override;
-    void reloadConfiguration() override { applyTheme(); }
+    void reloadConfiguration() override;
 
     // Closes every open editor window through its save check, as quitting does; false when one stays open
     // ("Cancel and Fix", a failed write).
@@ -121,6 +121,9 @@ protected:
     bool isLoaded() const { return m_loaded; }
 
 private:
+    // The window takes the theme's appearance.
+    void applyWindowAppearance();
+
     Environment m_environment;
     bool m_loaded = false;
 };
