@@ -13,6 +13,7 @@
 #include "Tovra/Shell/StartupTime.h"
 #include "Tovra/Shell/TerminationSignals.h"
 #include "Tovra/UI/DeferredIconStyle.h"
+#include "TovraApi/Plugins/TovraApplication.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     const tovra::FontConfigWarmUp fonts;
     QApplication::setStyle(new tovra::DeferredIconStyle(QApplication::style()->name()));
     QApplication::setApplicationName(QStringLiteral("Tovra"));
+    QApplication::setApplicationVersion(QString::fromStdString(tovra::TovraApplication::instance().version));
     QApplication::setDesktopFileName(QStringLiteral("org.dovel.tovra"));
     platform::installQtMainQueuePoster();
     tovra::IconThemeChoice::apply();
