@@ -13,6 +13,7 @@
 #include "Tovra/Shell/StartupTime.h"
 #include "Tovra/Shell/TerminationSignals.h"
 #include "Tovra/UI/DeferredIconStyle.h"
+#include "TovraApi/Plugins/TovraApplication.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -54,8 +55,6 @@ bool takeFlag(std::vector<std::string>& arguments, const std::string& flag) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The first font the window asks for finds fontconfig loaded.
-    const tovra::FontConfigWarmUp fonts;
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const bool printStartupTime = takeFlag(arguments, "--print-startup-time");
     const bool quitAfterStartup = takeFlag(arguments, "--quit-after-startup");
@@ -64,8 +63,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Qt took the whole locale from the environment: numbers and ASCII case go back to C's.
     platform::text::useProgramLocale();
+    // The first font the window asks for finds fontconfig loaded. Its thread starts once the locale is
+    // settled: fontconfig reads the numbers of its configuration through it.
+    const tovra::FontConfigWarmUp fonts;
     QApplication::setStyle(new tovra::DeferredIconStyle(QApplication::style()->name()));
     QApplication::setApplicationName(QStringLiteral("Tovra"));
+    QApplication::setApplicationVersion(QString::fromStdString(tovra::TovraApplication::instance().version));
     QApplication::setDesktopFileName(QStringLiteral("org.dovel.tovra"));
     platform::installQtMainQueuePoster();
     tovra::IconThemeChoice::apply();

@@ -1,6 +1,7 @@
 #include "Vimbra/LuaVirtualMachineFactory.h"
 
 #include "Platform/Log/Log.h"
+#include "Vimbra/Internal/AsciiCase.h"
 #include "Vimbra/Internal/LimitedLoops.h"
 #include "Vimbra/Internal/MemoryBudget.h"
 #include "Vimbra/Internal/PatternMatching.h"
@@ -79,6 +80,7 @@ std::shared_ptr<ostrel::LuaVirtualMachine> makeLuaVirtualMachine(bool registerSt
         Internal::installTextOnlyLoaders(state);
         Internal::restrictPluginLibraries(state);
         Internal::installLimitedPatterns(state);
+        Internal::installAsciiCase(state);
         Internal::installLimitedLoops(state);
         Internal::installBoundedTraceback(state);
     }

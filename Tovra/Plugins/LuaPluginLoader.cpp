@@ -2,6 +2,7 @@
 
 #include "Ostrel/values/LuaValues.h"
 #include "Platform/Log/Log.h"
+#include "Platform/Text/Ascii.h"
 #include "Tovra/Plugins/FunctionStorage.h"
 #include "Tovra/Plugins/LuaApiTables.h"
 #include "Tovra/Plugins/LuaPlugin.h"
@@ -11,7 +12,6 @@
 #include "Vimbra/LuaVirtualMachineFactory.h"
 
 #include <QString>
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -51,12 +51,6 @@ bool exists(const Path& path) {
 bool isFolder(const Path& path) {
     struct stat status {};
     return ::stat(path.rawValue().c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return text;
 }
 
 // Drops a UTF-8 byte-order mark and converts UTF-16 text that starts with one.
@@ -134,7 +128,7 @@ std::vector<LuaPluginPath> LuaPluginLoader::findPluginPaths(const Path& folder) 
             const Path init = path.appendingComponent("init.lua");
             if (exists(init))
                 paths.push_back({path, init});
-        } else if (lowered(path.simplePathExtension()) == "lua") {
+        } else if (platform::text::equalsIgnoringAsciiCase(path.simplePathExtension(), "lua")) {
             paths.push_back({path, std::nullopt});
         }
     }
