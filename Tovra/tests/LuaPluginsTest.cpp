@@ -523,6 +523,49 @@ TEST(LuaActionCalls, ApplySuspendedInAnAsynchronousMemberFinishesLaterSilently) 
     EXPECT_TRUE(capture.sink().texts().empty());
 }
 
+// What an apply does after it suspended in an asynchronous member is logged under the action's id: a
+// failure, and the result that nobody takes when the script closed the waiting coroutine meanwhile (which
+// then reads as dead, as a closed coroutine does).
+TEST(LuaActionCalls, WhatASuspendedApplyDoesLaterIsLoggedUnderItsId) {
+    TestPlugin state;
+    state.vm->pushFunction(true, std::nullopt, [](std::int64_t value) { return value + 1; });
+    state.vm->setGlobal("later");
+    ASSERT_EQ(
+        state.run(std::string(kDemo) +
+                  "action { id = 'fail', name = 'Fail', apply = function() later(1) error('after the wait') "
+                  "end }\n"
+                  "action { id = 'wait', name = 'Wait', apply = function() waiting = coroutine.running() "
+                  "done = later(41) end }\n"
+                  "action { id = 'close', name = 'Close', apply = function() closed = "
+                  "coroutine.close(waiting) end }"),
+        std::nullopt);
+    const auto plugin = state.build();
+    ASSERT_EQ(plugin->components().size(), 1u);
+    const auto provider = std::dynamic_pointer_cast<ActionProvider>(
+        std::any_cast<std::shared_ptr<Extension>>(plugin->components().front()));
+    ASSERT_TRUE(provider);
+    ASSERT_EQ(provider->actions().size(), 3u);
+    test::TwoPaneWindow window;
+    platform::ScopedLogCapture capture;
+
+    provider->actions()[0]->apply(window.context());
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !capture.sink().texts().empty(); }));
+    const std::string failed = capture.sink().texts().front();
+    EXPECT_TRUE(failed.starts_with("[Action demo.demo.fail] 'apply()' failed: ")) << failed;
+    EXPECT_NE(failed.find("after the wait"), std::string::npos) << failed;
+
+    // The completion is posted to the main queue, which runs only once both calls have returned.
+    provider->actions()[1]->apply(window.context());
+    provider->actions()[2]->apply(window.context());
+    EXPECT_EQ(state.global("closed").as<bool>(), true);
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return capture.sink().texts().size() == 2; }));
+    EXPECT_EQ(capture.sink().texts()[1], "[Action demo.demo.wait] 'apply()' failed: Dropped the result of "
+                                         "'fn()': the coroutine that waited for it was closed");
+    EXPECT_TRUE(state.global("done").isNull());
+    EXPECT_EQ(state.run("assert(coroutine.status(waiting) == 'dead', coroutine.status(waiting))"),
+              std::nullopt);
+}
+
 // Puts a clock that stands still in the time limit's place while it lives: the limit is never reached.
 struct StillScriptClock {
     StillScriptClock() {
