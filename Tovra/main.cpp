@@ -102,8 +102,9 @@ int main(int argc, char** argv) {
         tovra::ResourceFolder::setUp();
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "tovra: %s\n", failure.what());
-        QMessageBox::critical(nullptr, QStringLiteral("Tovra cannot start"),
-                              QString::fromUtf8(failure.what()));
+        tovra::Alerts::run(*tovra::Alerts::make(QMessageBox::Critical, QStringLiteral("Tovra cannot start"),
+                                                QString::fromUtf8(failure.what()),
+                                                tovra::AlertButtonSet::close()));
         return 1;
     }
 
