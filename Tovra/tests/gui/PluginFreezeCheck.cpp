@@ -5,7 +5,8 @@
 // would run long inside library code. After each the window
 // answers a key bound to a harmless action, a second start hands its folder over, and the log names the
 // plug-in and the reason; a SIGTERM while the main thread waits on the command ends the program all the
-// same, and so does a signal while a plug-in's alert is open, whatever the plug-in does after it.
+// same, and so does a signal while a plug-in's alert is open, whatever the plug-in does after it, and while
+// the plug-ins load.
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
@@ -78,6 +79,22 @@ action { id = "loop", name = "Loop", apply = function()
     pcall(tovrax.alert, "Waiting for a signal")
     while true do end
 end }
+action { id = "resume", name = "Resume", apply = function()
+    local co = coroutine.create(function() tovrax.alert("Waiting for a signal") end)
+    coroutine.resume(co)
+    os.execute("exec sleep 40")
+end }
+)";
+
+// The same at load: an alert that a signal closes, and a loop that holds the main thread (it notes that it
+// runs first).
+constexpr const char* kAlertAtLoad = R"(tovrax.alert("Waiting for a signal at load")
+os.execute("exec sleep 40")
+)";
+constexpr const char* kLoopAtLoad = R"(local file = io.open(tovrax.getHomeDirectory() .. "/loading.txt", "w")
+file:write("looping")
+file:close()
+while true do end
 )";
 
 // The same at load: an endless finaliser there would hold start-up for good.
@@ -174,13 +191,18 @@ public:
         }
     }
 
-    // Starts the program and focuses its window; false when no window showed within timeoutMs.
-    bool start(int timeoutMs = 30000) {
+    // Starts the program without waiting for a window.
+    bool launch() {
         program.setProcessEnvironment(programEnvironment(QString::fromStdString(root.path())));
         program.setWorkingDirectory(QString::fromStdString(root / "home"));
         program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
         program.start(TOVRA_PROGRAM_PATH, {});
-        if (!program.waitForStarted(10000))
+        return program.waitForStarted(10000);
+    }
+
+    // Starts the program and focuses its window; false when no window showed within timeoutMs.
+    bool start(int timeoutMs = 30000) {
+        if (!launch())
             return false;
         const bool shown = waitFor(
             [&] {
@@ -286,14 +308,16 @@ TEST(PluginFreezeCheck, ASignalWhileAPluginsAlertIsOpenEndsTheProgram) {
     };
     for (const Case c : {Case{SIGTERM, "SIGTERM", "ctrl+alt+c", "alert.alert.command"},
                          Case{SIGHUP, "SIGHUP", "ctrl+alt+l", "alert.alert.loop"},
-                         Case{SIGINT, "SIGINT", "ctrl+alt+c", "alert.alert.command"}}) {
-        SCOPED_TRACE(c.name);
+                         Case{SIGINT, "SIGINT", "ctrl+alt+c", "alert.alert.command"},
+                         Case{SIGTERM, "SIGTERM", "ctrl+alt+r", "alert.alert.resume"}}) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.action);
         PluginProgram running({{"alert.lua", kAlert}},
-                              "    \"Ctrl+Alt+C\": \"alert.command\"\n    \"Ctrl+Alt+L\": \"alert.loop\"\n");
+                              "    \"Ctrl+Alt+C\": \"alert.command\"\n    \"Ctrl+Alt+L\": \"alert.loop\"\n"
+                              "    \"Ctrl+Alt+R\": \"alert.resume\"\n");
         ASSERT_TRUE(running.start()) << running.log();
         ASSERT_TRUE(running.sendKey(c.key));
         ASSERT_TRUE(programWindowsBecome(running.program, 2)) << "no alert: " << running.log();
-        saveScreenshot(QString("plugin-alert-%1.png").arg(c.name));
+        saveScreenshot(QString("plugin-alert-%1-%2.png").arg(c.name, c.action));
 
         ASSERT_EQ(::kill(static_cast<pid_t>(running.program.processId()), c.signal), 0);
         ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }, 10000))
@@ -304,6 +328,45 @@ TEST(PluginFreezeCheck, ASignalWhileAPluginsAlertIsOpenEndsTheProgram) {
             << running.log();
         EXPECT_NE(running.log().find(std::string("[Action ") + c.action +
                                      "] 'apply()' failed: script stopped: the program is quitting"),
+                  std::string::npos)
+            << running.log();
+    }
+}
+
+// A signal while the plug-ins load: an alert at load closes, the script stops there and the program ends
+// without a window; a loop at load holds the main thread, and the watchdog ends the program 3 s later. Each
+// with its reason in the log.
+TEST(PluginFreezeCheck, ASignalWhileThePluginsLoadEndsTheProgramWithItsReason) {
+    {
+        SCOPED_TRACE("an alert at load");
+        PluginProgram running({{"alertAtLoad.lua", kAlertAtLoad}}, "");
+        ASSERT_TRUE(running.launch());
+        ASSERT_TRUE(programWindowsBecome(running.program, 1, 30000)) << "no alert: " << running.log();
+        saveScreenshot("plugin-alert-at-load.png");
+        ASSERT_EQ(::kill(static_cast<pid_t>(running.program.processId()), SIGTERM), 0);
+        ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }, 10000))
+            << "still running 10 s after SIGTERM: " << running.log();
+        EXPECT_EQ(running.program.exitStatus(), QProcess::NormalExit) << running.log();
+        EXPECT_EQ(running.program.exitCode(), 0) << running.log();
+        EXPECT_NE(running.log().find("Quitting on SIGTERM"), std::string::npos) << running.log();
+        EXPECT_NE(running.log().find("Unable to run Lua plugin from path " +
+                                     (running.root / (running.kPlugins + "alertAtLoad.lua")) +
+                                     ": script stopped: the program is quitting"),
+                  std::string::npos)
+            << running.log();
+    }
+    {
+        SCOPED_TRACE("a loop at load");
+        PluginProgram running({{"loopAtLoad.lua", kLoopAtLoad}}, "");
+        ASSERT_TRUE(running.launch());
+        ASSERT_TRUE(
+            waitFor([&] { return test::readFile(running.root / "home/loading.txt") == "looping"; }, 30000))
+            << running.log();
+        ASSERT_EQ(::kill(static_cast<pid_t>(running.program.processId()), SIGTERM), 0);
+        ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }, 10000))
+            << "still running 10 s after SIGTERM: " << running.log();
+        EXPECT_EQ(running.program.exitStatus(), QProcess::CrashExit) << running.log();
+        EXPECT_NE(running.log().find("the main thread did not begin quitting within 3 s of SIGTERM"),
                   std::string::npos)
             << running.log();
     }
