@@ -12,11 +12,14 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string>
+#include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 
 namespace tovra::gui {
 namespace {
@@ -167,6 +170,21 @@ local function deep(n) if n == 0 then error("deep failure") end return (deep(n -
 action { id = "deep", name = "Deep", apply = function() deep(30) end }
 local iterate = ipairs({}) -- a C function in none of package.loaded's tables: each failure reads them all
 action { id = "loop", name = "Loop", apply = function() while true do pcall(iterate) end end }
+)";
+
+// An action that waits in an asynchronous read of a FIFO, one that closes its coroutine meanwhile, and one
+// that writes what coroutine.status says of it.
+constexpr const char* kCloser = R"(plugin { id = "closer", name = "Closer", apiVersion = "2.2" }
+action { id = "read", name = "Read", apply = function(context)
+    waiting = coroutine.running()
+    read = context.activePane.model.folder:append("pipe"):readText()
+end }
+action { id = "close", name = "Close", apply = function() coroutine.close(waiting) end }
+action { id = "status", name = "Status", apply = function()
+    local file = io.open(tovrax.getHomeDirectory() .. "/status.txt", "w")
+    file:write(coroutine.status(waiting))
+    file:close()
+end }
 )";
 
 // The program over a temporary home holding "alpha.txt", with the probe bound to Ctrl+Alt+H,
@@ -370,6 +388,43 @@ TEST(PluginFreezeCheck, ASignalWhileThePluginsLoadEndsTheProgramWithItsReason) {
                   std::string::npos)
             << running.log();
     }
+}
+
+// The result of a read that comes after the script closed the coroutine waiting for it is dropped, with a
+// line naming the action, and the coroutine reads as dead.
+TEST(PluginFreezeCheck, AReadForAClosedCoroutineIsDroppedUnderTheActionsName) {
+    PluginProgram running({{"closer.lua", kCloser}}, "    \"Ctrl+Alt+R\": \"closer.read\"\n"
+                                                     "    \"Ctrl+Alt+X\": \"closer.close\"\n"
+                                                     "    \"Ctrl+Alt+S\": \"closer.status\"\n");
+    const std::string pipe = running.root / "home/pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_TRUE(running.start()) << running.log();
+    // Back from the FIFO to the file the probe names.
+    ASSERT_TRUE(pressKey("Up"));
+    ASSERT_TRUE(running.sendKey("ctrl+alt+r"));
+    ASSERT_TRUE(running.answersTheProbe(10000)) << running.log();
+    ASSERT_TRUE(running.sendKey("ctrl+alt+x"));
+    ASSERT_TRUE(running.answersTheProbe(10000)) << running.log();
+
+    // The read ends once a writer has come and gone.
+    int writer = -1;
+    ASSERT_TRUE(waitFor([&] { return (writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 10000))
+        << "nobody reads the FIFO: " << running.log();
+    ASSERT_EQ(::write(writer, "x", 1), 1);
+    ::close(writer);
+    const std::string dropped = "[Action closer.closer.read] 'apply()' failed: Dropped the result of "
+                                "'readText()': the coroutine that waited for it was closed";
+    ASSERT_TRUE(waitFor([&] { return running.log().find(dropped) != std::string::npos; }, 10000))
+        << running.log();
+    EXPECT_EQ(running.log().find("Lua runtime error"), std::string::npos) << running.log();
+
+    ASSERT_TRUE(running.sendKey("ctrl+alt+s"));
+    EXPECT_TRUE(waitFor([&] { return test::readFile(running.root / "home/status.txt") == "dead"; }, 10000))
+        << test::readFile(running.root / "home/status.txt") << "\n"
+        << running.log();
+    EXPECT_TRUE(running.answersTheProbe(10000)) << running.log();
+    saveScreenshot("plugin-closed-coroutine.png");
+    EXPECT_TRUE(running.endsOnSigterm());
 }
 
 // The interpreter's own guards: memory for the error path is kept apart from the script's, and no wrapper
