@@ -115,7 +115,9 @@ bool runScriptCode(lua_State* L, lua_CFunction fn, int argCount, int resultCount
         status = lua_pcall(thread, argCount, resultCount, 0);
     }
     if (status != LUA_OK) {
-        platform::logWarning("Lua error outside a protected call, in " + std::string(what) + ": " +
+        const Internal::StateData* data = Internal::stateData(L);
+        platform::logWarning((data ? data->logPrefix : std::string()) +
+                             "Lua error outside a protected call, in " + std::string(what) + ": " +
                              errorText(thread, -1));
         lua_pop(L, 1);
         return false;

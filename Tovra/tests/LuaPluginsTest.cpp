@@ -139,6 +139,22 @@ std::string declaring(const std::string& id, const std::string& apiVersion = "2.
     return "tovra.plugin { id = '" + id + "', name = '" + id + "', apiVersion = '" + apiVersion + "' }\n";
 }
 
+// A line about a loaded plug-in's state that no call of its own carries (a host read that fails outside
+// any call) names the plug-in.
+TEST(LuaPluginLoader, TheStateOfALoadedPluginIsNamedInItsLines) {
+    TempFolder folder;
+    folder.write("named.lua",
+                 declaring("named") + "setmetatable(_G, {__index = function() error('no such') end})");
+    const auto loaded = loadFolder(folder.path());
+    ASSERT_EQ(loaded.ids(), std::vector<std::string>{"named"});
+    platform::ScopedLogCapture capture;
+    EXPECT_TRUE(loaded.plugins.front()->vm().getGlobal("missing").isNull());
+    ASSERT_EQ(capture.sink().texts().size(), 1u);
+    EXPECT_TRUE(
+        capture.sink().texts().front().starts_with("[Plugin named] Lua error outside a protected call"))
+        << capture.sink().texts().front();
+}
+
 TEST(LuaPluginLoader, FindsFilesAndFoldersAndSkipsEverythingElse) {
     TempFolder folder;
     folder.write("Tool.LUA", declaring("tool"));

@@ -245,7 +245,8 @@ void runHookFunction(lua_State* L) {
         if (data && expired(*data))
             raiseTooLong(L);
         const char* text = lua_tostring(co, -1);
-        platform::logError(std::string("Error in a debug hook: ") + (text ? text : luaL_typename(co, -1)));
+        platform::logError((data ? data->logPrefix : std::string()) +
+                           "Error in a debug hook: " + (text ? text : luaL_typename(co, -1)));
     }
     lua_pop(L, 1);
 }

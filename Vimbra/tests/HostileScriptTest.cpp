@@ -1065,13 +1065,15 @@ TEST(ScriptHookTest, HooksOfTheHostStillRunAndPluginHooksAreRefused) {
     EXPECT_EQ(result.values[3].as<bool>(), true);
     EXPECT_EQ(result.values[4].as<bool>(), true);
 
+    // The line names the state as its host named it.
+    setLogPrefix(*vm, "[Plugin h] ");
     platform::ScopedLogCapture capture;
     const ChunkResult failing = runChunk(*vm, "sethook(function() error('boom') end, 'l')\nlocal a = 1\n"
                                               "debug.sethook() return a");
     ASSERT_FALSE(failing.error) << *failing.error;
     ASSERT_FALSE(capture.sink().lines().empty());
-    EXPECT_NE(capture.sink().lines().front().text.find("Error in a debug hook: test:1: boom"),
-              std::string::npos)
+    EXPECT_TRUE(
+        capture.sink().lines().front().text.starts_with("[Plugin h] Error in a debug hook: test:1: boom"))
         << capture.sink().lines().front().text;
 }
 
@@ -1088,9 +1090,13 @@ TEST_F(TimeLimitTest, EndlessCoroutineResumedByTheHost) {
 // Script code that the host runs for a read outside any call (a metamethod of the globals) is limited too.
 TEST_F(TimeLimitTest, EndlessMetamethodOfAHostRead) {
     ASSERT_FALSE(runChunk(*vm, "setmetatable(_G, {__index = function() while true do end end})").error);
+    setLogPrefix(*vm, "[Plugin h] ");
     platform::ScopedLogCapture capture;
     EXPECT_TRUE(vm->getGlobal("missing").isNull());
     ASSERT_FALSE(capture.sink().lines().empty());
+    EXPECT_TRUE(
+        capture.sink().lines().front().text.starts_with("[Plugin h] Lua error outside a protected call"))
+        << capture.sink().lines().front().text;
     EXPECT_NE(capture.sink().lines().front().text.find(kScriptTooLong), std::string::npos);
 }
 
