@@ -14,6 +14,8 @@
 #include "Tovra/Shell/TerminationSignals.h"
 #include "Tovra/UI/DeferredIconStyle.h"
 #include "TovraApi/Plugins/TovraApplication.h"
+#include "TovraApi/UI/Alerts.h"
+#include "Vimbra/ScriptTimeLimit.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -22,6 +24,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -101,8 +105,9 @@ int main(int argc, char** argv) {
         tovra::ResourceFolder::setUp();
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "tovra: %s\n", failure.what());
-        QMessageBox::critical(nullptr, QStringLiteral("Tovra cannot start"),
-                              QString::fromUtf8(failure.what()));
+        tovra::Alerts::run(*tovra::Alerts::make(QMessageBox::Critical, QStringLiteral("Tovra cannot start"),
+                                                QString::fromUtf8(failure.what()),
+                                                tovra::AlertButtonSet::close()));
         return 1;
     }
 
@@ -115,7 +120,24 @@ int main(int argc, char** argv) {
                 QTimer::singleShot(0, [] { QCoreApplication::quit(); });
         });
 
-    auto delegate = std::make_unique<tovra::AppDelegate>(tovra::GlobalContextImpl::make());
+    // Signals are heard from here on: a plug-in that holds start-up (an alert, a loop) meets them as it
+    // would later, and the log says why the program ended.
+    std::unique_ptr<tovra::AppDelegate> delegate;
+    bool quitBeforeStart = false;
+    tovra::TerminationSignals signals([&](int) {
+        if (delegate) {
+            delegate->terminateOnSignal();
+            return;
+        }
+        quitBeforeStart = true;
+        vimbra::stopScripts();
+        tovra::Alerts::refuseFromNowOn();
+        QCoreApplication::exit(0);
+    });
+    auto context = tovra::GlobalContextImpl::make();
+    if (quitBeforeStart)
+        return 0;
+    delegate = std::make_unique<tovra::AppDelegate>(std::move(context));
     tovra::installHelpLaunchPrompts();
     tovra::OpenRequestRouter router({
         .opener = delegate.get(),
@@ -128,7 +150,6 @@ int main(int argc, char** argv) {
     });
     handler.target = &router;
 
-    tovra::TerminationSignals signals([&](int) { delegate->terminateOnSignal(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { delegate->terminate(false); });
     // A log-out is the desktop's quit: the editors' save checks and the tasks question may cancel it.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, [&](QSessionManager& manager) {

@@ -23,7 +23,9 @@ namespace {
 int panic(lua_State* L) {
     const char* message =
         lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "error object is not a string";
-    platform::logError(std::string("Lua error outside a protected call: ") + message);
+    const Internal::StateData* data = Internal::stateData(L);
+    platform::logError((data ? data->logPrefix : std::string()) +
+                       "Lua error outside a protected call: " + message);
     std::abort();
 }
 
@@ -86,6 +88,12 @@ std::shared_ptr<ostrel::LuaVirtualMachine> makeLuaVirtualMachine(bool registerSt
     }
     Internal::installTimeLimit(state);
     return machine;
+}
+
+void setLogPrefix(ostrel::LuaVirtualMachine& vm, std::string prefix) {
+    if (auto* machine = dynamic_cast<LuaVirtualMachineBase*>(&vm))
+        if (Internal::StateData* data = Internal::stateData(machine->state()))
+            data->logPrefix = std::move(prefix);
 }
 
 } // namespace vimbra

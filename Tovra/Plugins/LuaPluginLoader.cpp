@@ -77,6 +77,7 @@ std::shared_ptr<LuaPlugin> loadPlugin(const LuaPluginPath& location,
     if (!text)
         return nullptr;
     auto vm = vimbra::makeLuaVirtualMachine(true);
+    vimbra::setLogPrefix(*vm, "[Lua plugin " + script.rawValue() + "] ");
     LuaPluginLoader::setPackagePaths(*vm, location.folder());
     auto storage = std::make_shared<FunctionStorage>();
     auto builder = std::make_shared<LuaPluginBuilder>();
@@ -106,6 +107,7 @@ std::shared_ptr<LuaPlugin> loadPlugin(const LuaPluginPath& location,
         return nullptr;
     if (!checkPluginVersion(*plugin, plugin->targetApiVersion(), env.apiVersion, env.presentAlert))
         return nullptr;
+    vimbra::setLogPrefix(plugin->vm(), "[Plugin " + plugin->id() + "] ");
     platform::logInfo("Loaded Lua plugin " + plugin->name() + " (" + plugin->id() + ")");
     return plugin;
 }
