@@ -3,6 +3,7 @@
 #include "Platform/Qt/QtMainQueuePoster.h"
 #include "Platform/Text/Locale.h"
 #include "Tovra/Config/ResourceFolder.h"
+#include "Tovra/Editors/NodraEditorWindowController.h"
 #include "Tovra/Shell/AppDelegate.h"
 #include "Tovra/Shell/FontConfigWarmUp.h"
 #include "Tovra/Shell/GlobalContextImpl.h"
@@ -125,7 +126,10 @@ int main(int argc, char** argv) {
     });
     handler.target = &router;
 
-    tovra::TerminationSignals signals([&](int) { delegate->terminateOnSignal(); });
+    // A forced end (the main thread held) still keeps the editors' texts.
+    tovra::TerminationSignals signals([&](int) { delegate->terminateOnSignal(); }, nullptr,
+                                      tovra::TerminationSignals::kGrace, tovra::TerminationSignals::kLimit,
+                                      [] { tovra::NodraEditorWindowController::keepTextsForQuit()(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { delegate->terminate(false); });
     // A log-out is the desktop's quit: the editors' save checks and the tasks question may cancel it.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, [&](QSessionManager& manager) {
