@@ -126,10 +126,10 @@ int main(int argc, char** argv) {
     });
     handler.target = &router;
 
-    // A forced end (the main thread held) still keeps the editors' texts.
+    // A forced end (the main thread held) still keeps the editors' texts, beside their files.
     tovra::TerminationSignals signals([&](int) { delegate->terminateOnSignal(); }, nullptr,
                                       tovra::TerminationSignals::kGrace, tovra::TerminationSignals::kLimit,
-                                      [] { tovra::NodraEditorWindowController::keepTextsForQuit()(); });
+                                      [] { tovra::NodraEditorWindowController::keepTextsForQuit(true)(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { delegate->terminate(false); });
     // A log-out is the desktop's quit: the editors' save checks and the tasks question may cancel it.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, [&](QSessionManager& manager) {

@@ -80,8 +80,8 @@ QString quoted(const std::string& text) {
 }
 
 // Keeps a changed text without asking: over its file when it parses and the file holds what the editor
-// read or wrote last, else beside it.
-void keepPending(const PendingText& pending) {
+// read or wrote last, else (and always when besideOnly) beside it.
+void keepPending(const PendingText& pending, bool besideOnly) {
     if (pending.text == pending.base)
         return;
     const std::string& path = pending.file.path().rawValue();
@@ -96,7 +96,7 @@ void keepPending(const PendingText& pending) {
         }
         if (onDisk && *onDisk == pending.text)
             return;
-        if (parses && onDisk && *onDisk == pending.base) {
+        if (!besideOnly && parses && onDisk && *onDisk == pending.base) {
             pending.save(pending.file, pending.text);
             platform::logInfo("The edited text of " + path + " was written to it");
             return;
@@ -104,10 +104,13 @@ void keepPending(const PendingText& pending) {
         const NodraFile aside(NodraEditorWindowController::unsavedTextPath(pending.file),
                               pending.file.isConfig());
         pending.save(aside, pending.text);
-        platform::logError("The edited text of " + path +
-                           (parses ? " was not written over it, which changed on disk since it was read"
-                                   : " does not parse") +
-                           ": it is kept in " + aside.path().rawValue() + ", the file is unchanged");
+        const std::string why = !parses ? " does not parse"
+                                : besideOnly
+                                    ? " was not written over it, the program ending without its normal "
+                                      "termination"
+                                    : " was not written over it, which changed on disk since it was read";
+        platform::logError("The edited text of " + path + why + ": it is kept in " + aside.path().rawValue() +
+                           ", the file is unchanged");
     } catch (...) {
         platform::logError("Can't keep the edited text of " + path + ": " +
                            Alerts::errorText(std::current_exception()).toStdString());
@@ -244,7 +247,7 @@ bool NodraEditorWindowController::closeEditorWindows() {
     return true;
 }
 
-std::function<void()> NodraEditorWindowController::keepTextsForQuit() {
+std::function<void()> NodraEditorWindowController::keepTextsForQuit(bool besideOnly) {
     std::vector<PendingText> taken;
     {
         std::lock_guard lock(pendingMutex);
@@ -252,9 +255,9 @@ std::function<void()> NodraEditorWindowController::keepTextsForQuit() {
             taken.push_back(std::move(pending));
         pendingTexts.clear();
     }
-    return [taken = std::move(taken)] {
+    return [taken = std::move(taken), besideOnly] {
         for (const auto& pending : taken)
-            keepPending(pending);
+            keepPending(pending, besideOnly);
     };
 }
 

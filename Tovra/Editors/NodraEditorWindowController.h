@@ -8,6 +8,7 @@
 #include "TovraApi/UI/TovraWindowController.h"
 
 #include <QFont>
+#include <QLabel>
 #include <QPointer>
 #include <any>
 #include <functional>
@@ -15,7 +16,6 @@
 #include <string>
 #include <vector>
 
-class QLabel;
 class QMainWindow;
 class QMessageBox;
 
@@ -99,14 +99,15 @@ public:
     // ("Cancel and Fix", a failed write).
     static bool closeEditorWindows();
 
-    // What a quit without questions (a termination signal, the watchdog) keeps of every open editor window:
-    // nothing of an unchanged text; a changed text that parses over its file when the file still holds what
-    // the editor read or wrote last; any other beside the file as "<name>.unsaved" (unless the file holds
-    // that text already), with a log line. The texts are kept up to date as the user types, so this needs
-    // nothing of the main thread and may be called on any thread; it takes them (a second call finds only
-    // what was typed since). The work returned reads and writes through each window's environment, on any
-    // thread, and logs what fails.
-    static std::function<void()> keepTextsForQuit();
+    // What a quit without questions (a termination signal) keeps of every open editor window: nothing of
+    // an unchanged text; a changed text that parses over its file when the file still holds what the editor
+    // read or wrote last; any other beside the file as "<name>.unsaved" (unless the file holds that text
+    // already), with a log line. besideOnly (the watchdog, ending the program while the main thread is held
+    // in whatever it was doing) writes every changed text beside its file. The texts are kept up to date as
+    // the user types, so this needs nothing of the main thread and may be called on any thread; it takes
+    // them (a second call finds only what was typed since). The work returned reads and writes through each
+    // window's environment, on any thread, and logs what fails.
+    static std::function<void()> keepTextsForQuit(bool besideOnly = false);
     // The name of the file beside a configuration file where a quit keeps a text that does not parse.
     static Path unsavedTextPath(const NodraFile& file);
 

@@ -543,15 +543,18 @@ struct DiskEditorFixture {
 // is kept beside it.
 TEST(NodraEditorWindowControllerTest, ClosingAndQuittingNeverWriteOverWhatTheEditorDidNotChange) {
     enum class Disk { unchanged, byTheProgram, fromOutside };
+    enum class End { close, signal, watchdog };
     const std::string typed = "behavior {\n    theme: \"Dark\"\n}\n// typed\n";
     for (const bool edited : {false, true}) {
         for (const Disk disk : {Disk::unchanged, Disk::byTheProgram, Disk::fromOutside}) {
-            for (const bool quit : {false, true}) {
+            for (const End end : {End::close, End::signal, End::watchdog}) {
                 SCOPED_TRACE(std::string(edited ? "edited" : "unedited") + ", file " +
                              (disk == Disk::unchanged      ? "unchanged"
                               : disk == Disk::byTheProgram ? "changed by the program"
                                                            : "changed from outside") +
-                             (quit ? ", SIGTERM" : ", closed"));
+                             (end == End::close    ? ", closed"
+                              : end == End::signal ? ", SIGTERM"
+                                                   : ", SIGTERM with the main thread held"));
                 DiskEditorFixture f;
                 ASSERT_TRUE(loaded(f.controller->userEditor()));
                 if (edited)
@@ -566,19 +569,18 @@ TEST(NodraEditorWindowControllerTest, ClosingAndQuittingNeverWriteOverWhatTheEdi
                     ASSERT_NE(onDisk->find("theme: \"Commander\""), std::string::npos) << *onDisk;
                 }
 
-                const bool conflict = edited && disk != Disk::unchanged;
+                // The watchdog never writes over a file: the main thread is held in whatever it was doing.
+                const bool conflict = edited && (disk != Disk::unchanged || end == End::watchdog);
                 platform::ScopedLogCapture capture;
-                if (quit) {
-                    std::thread(NodraEditorWindowController::keepTextsForQuit()).join();
-                    EXPECT_EQ(capture.sink().contains("changed on disk since it was read: it is kept in " +
-                                                      f.aside()),
-                              conflict);
-                } else {
+                if (end == End::close) {
                     f.fixture.answer = 0; // "Keep Both"
                     EXPECT_TRUE(f.controller->mainWindow()->close());
                     EXPECT_EQ(f.fixture.alertButtons.size(), conflict ? 1u : 0u);
+                } else {
+                    std::thread(NodraEditorWindowController::keepTextsForQuit(end == End::watchdog)).join();
+                    EXPECT_EQ(capture.sink().contains("it is kept in " + f.aside()), conflict);
                 }
-                const bool written = edited && disk == Disk::unchanged;
+                const bool written = edited && !conflict;
                 EXPECT_EQ(readFile(f.path()), written ? typed : *onDisk);
                 EXPECT_EQ(readFile(f.aside()), conflict ? std::optional<std::string>(typed) : std::nullopt);
             }
