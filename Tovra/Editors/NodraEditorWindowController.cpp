@@ -270,7 +270,6 @@ void NodraEditorWindowController::editFile(tamb::TambEditorView& editor, const N
     m_edited = &editor;
     m_file = file;
     m_base = text;
-    QPointer<tamb::TambEditorView> guarded(&editor);
     std::weak_ptr<TovraWindowController> weak = weak_from_this();
     const auto self = [weak] { return std::dynamic_pointer_cast<NodraEditorWindowController>(weak.lock()); };
     QObject::connect(editor.textView(), &QPlainTextEdit::textChanged, &editor, [self] {

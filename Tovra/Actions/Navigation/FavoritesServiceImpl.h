@@ -5,6 +5,7 @@
 #include "Tovra/Panes/FavoritesService.h"
 #include "TovraApi/Util/CachedValue.h"
 
+#include <QString>
 #include <memory>
 
 namespace tovra {
