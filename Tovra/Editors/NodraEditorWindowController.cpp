@@ -101,8 +101,9 @@ void keepPending(const PendingText& pending, bool besideOnly) {
             platform::logInfo("The edited text of " + path + " was written to it");
             return;
         }
-        const NodraFile aside(NodraEditorWindowController::unsavedTextPath(pending.file),
-                              pending.file.isConfig());
+        const NodraFile aside(
+            NodraEditorWindowController::unsavedTextPath(pending.file, pending.text, pending.read),
+            pending.file.isConfig());
         pending.save(aside, pending.text);
         const std::string why = !parses ? " does not parse"
                                 : besideOnly
@@ -261,8 +262,20 @@ std::function<void()> NodraEditorWindowController::keepTextsForQuit(bool besideO
     };
 }
 
-Path NodraEditorWindowController::unsavedTextPath(const NodraFile& file) {
-    return Path::get(file.path().rawValue() + ".unsaved");
+Path NodraEditorWindowController::unsavedTextPath(const NodraFile& file, const std::string& text,
+                                                  const std::function<std::string(const NodraFile&)>& read) {
+    const std::string base = file.path().rawValue() + ".unsaved";
+    for (int n = 1; n < 1000; ++n) {
+        const Path candidate = Path::get(n == 1 ? base : base + "-" + std::to_string(n));
+        try {
+            const std::string held = read(NodraFile(candidate, file.isConfig()));
+            if (held.empty() || held == text)
+                return candidate;
+        } catch (...) {
+            // Unreadable: not a place to write either.
+        }
+    }
+    return Path::get(base);
 }
 
 void NodraEditorWindowController::editFile(tamb::TambEditorView& editor, const NodraFile& file,
@@ -457,7 +470,9 @@ bool NodraEditorWindowController::saveIfValid(tamb::TambEditorView& editor, cons
             return true;
         }
         if (!onDisk || *onDisk != m_base) {
-            const NodraFile aside(unsavedTextPath(file), file.isConfig());
+            const NodraFile aside(allowFileAccessInMainThread(
+                                      [&] { return unsavedTextPath(file, bytes, m_environment.readText); }),
+                                  file.isConfig());
             auto alert = Alerts::make(
                 QMessageBox::Warning,
                 QStringLiteral("%1 changed on disk since it was opened here").arg(quoted(file.path().name())),

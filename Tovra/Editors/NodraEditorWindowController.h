@@ -108,8 +108,11 @@ public:
     // them (a second call finds only what was typed since). The work returned reads and writes through each
     // window's environment, on any thread, and logs what fails.
     static std::function<void()> keepTextsForQuit(bool besideOnly = false);
-    // The name of the file beside a configuration file where a quit keeps a text that does not parse.
-    static Path unsavedTextPath(const NodraFile& file);
+    // The name of the file beside a configuration file where a text that is not written over it is kept:
+    // "<name>.unsaved", else the first of "<name>.unsaved-2", "-3"… that is empty, missing or holds text
+    // already (an earlier kept text is never written over). read as Environment::readText.
+    static Path unsavedTextPath(const NodraFile& file, const std::string& text,
+                                const std::function<std::string(const NodraFile&)>& read);
 
     // Reads the editable file again in the background: into an unedited editor, else the window says that
     // the file changed on disk. The watcher calls it; so may anybody.

@@ -108,7 +108,9 @@ struct EditorFixture {
             const auto& path = file.path().rawValue();
             if (disk->unreadable.count(path))
                 throw TovraError::posix(EINVAL);
-            return disk->files.at(path);
+            // A missing file reads as empty, as the program's own reading does.
+            const auto found = disk->files.find(path);
+            return found == disk->files.end() ? std::string() : found->second;
         };
         environment.saveFile = [this](const NodraFile& file, std::string_view text) {
             if (writeFails)
@@ -480,11 +482,25 @@ TEST(NodraEditorWindowControllerTest, AQuitWithoutQuestionsKeepsTheTextsAsClosin
         EXPECT_EQ(fixture.reloads, 0) << c.name;
     }
     // Nothing of a file that was never read.
+    {
+        EditorFixture fixture;
+        const auto controller = fixture.preferences();
+        controller->showWindow();
+        std::thread(NodraEditorWindowController::keepTextsForQuit()).join();
+        EXPECT_TRUE(fixture.writes.empty());
+    }
+    // A text kept at an earlier quit is never written over: the next goes to the first free name.
     EditorFixture fixture;
+    fixture.files.emplace(preferences + ".unsaved", "a: \"earlier\n");
+    fixture.files.emplace(preferences + ".unsaved-2", "");
     const auto controller = fixture.preferences();
     controller->showWindow();
+    ASSERT_TRUE(loaded(controller->userEditor()));
+    controller->userEditor()->setString(QStringLiteral("a: \"later\n"));
     std::thread(NodraEditorWindowController::keepTextsForQuit()).join();
-    EXPECT_TRUE(fixture.writes.empty());
+    EXPECT_EQ(fixture.writes, (std::vector<std::pair<std::string, std::string>>{
+                                  {preferences + ".unsaved-2", "a: \"later\n"}}));
+    EXPECT_EQ(fixture.files[preferences + ".unsaved"], "a: \"earlier\n");
 }
 
 std::optional<std::string> readFile(const std::string& path) {
