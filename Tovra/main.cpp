@@ -3,6 +3,7 @@
 #include "Platform/Qt/QtMainQueuePoster.h"
 #include "Platform/Text/Locale.h"
 #include "Tovra/Config/ResourceFolder.h"
+#include "Tovra/Editors/NodraEditorWindowController.h"
 #include "Tovra/Shell/AppDelegate.h"
 #include "Tovra/Shell/FontConfigWarmUp.h"
 #include "Tovra/Shell/GlobalContextImpl.h"
@@ -124,16 +125,20 @@ int main(int argc, char** argv) {
     // would later, and the log says why the program ended.
     std::unique_ptr<tovra::AppDelegate> delegate;
     bool quitBeforeStart = false;
-    tovra::TerminationSignals signals([&](int) {
-        if (delegate) {
-            delegate->terminateOnSignal();
-            return;
-        }
-        quitBeforeStart = true;
-        vimbra::stopScripts();
-        tovra::Alerts::refuseFromNowOn();
-        QCoreApplication::exit(0);
-    });
+    tovra::TerminationSignals signals(
+        [&](int) {
+            if (delegate) {
+                delegate->terminateOnSignal();
+                return;
+            }
+            quitBeforeStart = true;
+            vimbra::stopScripts();
+            tovra::Alerts::refuseFromNowOn();
+            QCoreApplication::exit(0);
+        },
+        nullptr, tovra::TerminationSignals::kGrace, tovra::TerminationSignals::kLimit,
+        // A forced end (the main thread held) still keeps the editors' texts, beside their files.
+        [] { tovra::NodraEditorWindowController::keepTextsForQuit(true)(); });
     auto context = tovra::GlobalContextImpl::make();
     if (quitBeforeStart)
         return 0;
