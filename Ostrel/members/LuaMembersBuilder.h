@@ -132,13 +132,16 @@ public:
                    typename Internal::WithoutFirst<Parameters>::Type{});
     }
 
-    // A function whose host code works on the stack: fn(receiver, vm) reads the arguments, pushes the results
-    // and gives their count. isAsync must be false: such host code cannot run off the main thread, so an
-    // asynchronous raw function is refused (std::invalid_argument).
+    // A function whose host code works on the stack: fn(receiver, vm) reads the arguments (the receiver is
+    // slot 1), pushes the results and gives their count; called as a method, it works on the object passed
+    // first. isAsync must be false: such host code cannot run off the main thread, so an asynchronous raw
+    // function is refused (std::invalid_argument).
     template <class Fn> void addRawFunction(const std::string& name, bool isAsync, Fn fn) {
         // Made once, so that a refused flag fails here rather than at the first call.
         const RawFunction checked(name, isAsync, nullptr);
-        add(name,
+        auto method = std::make_shared<const Internal::SharedRawMethod<T, Fn>>(name, fn);
+        addMethod(
+            name,
             [name, fn = std::move(fn)](const std::shared_ptr<LuaUserValue>& receiver,
                                        LuaVirtualMachine& vm) -> std::shared_ptr<Member> {
                 auto self = Internal::receiverAs<T>(receiver, vm);
@@ -146,7 +149,8 @@ public:
                     name, false, [self = std::move(self), fn](LuaVirtualMachine& callVm) {
                         return std::int32_t(Internal::callOn(fn, self, callVm));
                     });
-            });
+            },
+            std::move(method));
     }
 
     // A function (fn gives a value: one result, nil for nothing) or a procedure (fn gives void: no results)

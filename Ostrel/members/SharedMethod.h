@@ -99,6 +99,8 @@ public:
     using SharedMethod::call;
     std::int32_t call(LuaVirtualMachine& vm, const LuaBox* receiver) const override {
         const FunctionInfo& info = *m_info;
+        if (!receiver && vm.getTop() == 0) [[unlikely]]
+            raiseMissingReceiver(vm, info.name);
         const std::int32_t top = checkArgumentCount(vm, info.name, true, kArity);
         T& self = sharedReceiver<T>(vm, info.name, receiver);
         return callWith(vm, self, receiver->value(), top, std::index_sequence_for<A...>{});
@@ -197,6 +199,25 @@ private:
     std::tuple<A...> m_args;
     std::conditional_t<kProcedure, std::monostate, Result> m_result{};
     std::exception_ptr m_failure;
+};
+
+// A raw function (fn(receiver, vm) works on the stack, the receiver in slot 1) as a shared method: it works
+// on the object passed first, which must be a T.
+template <class T, class Fn> class SharedRawMethod final : public SharedMethod {
+public:
+    SharedRawMethod(std::string name, Fn fn) : m_name(std::move(name)), m_fn(std::move(fn)) {}
+
+    const std::string& name() const override { return m_name; }
+
+    using SharedMethod::call;
+    std::int32_t call(LuaVirtualMachine& vm, const LuaBox* receiver) const override {
+        T& self = sharedReceiver<T>(vm, m_name, receiver);
+        return std::int32_t(callOnReceiver<T>(m_fn, self, receiver->value(), vm));
+    }
+
+private:
+    std::string m_name;
+    Fn m_fn;
 };
 
 } // namespace Internal

@@ -182,6 +182,10 @@ LuaMembers Gadget::luaMembers() const {
                           std::string(rawValue(vm.getType(2))));
             return 1;
         });
+        builder.addRawFunction("rawLevel", false, [](const Gadget& self, LuaVirtualMachine& vm) {
+            vm.pushInt(self.level);
+            return 1;
+        });
         builder.addFunction("add", false, std::nullopt,
                             [](const Gadget& self, std::int64_t a, std::int64_t b) {
                                 self.count();

@@ -114,7 +114,7 @@ struct GadgetRecord {
 //   mutable "level" (Int64) and "noteText" (optional String),
 //   raw function "rawArgs" (gives the number of slots and the kinds of the first two),
 //   functions "add(a, b)", "twice(n)", "getChildren(n)" (1 … n), "sum5(a, b, c, d, e)", "nothingAtAll()",
-//   procedure "reset()" (level = 0),
+//   procedure "reset()" (level = 0), raw function "rawLevel()" (the receiver's level),
 //   fallible "parse(text)" ("fail" throws a TestError, "boom" a std::runtime_error, "none" gives nothing,
 //   otherwise the length) and fallible procedure "check(flag)" (false throws a TestError),
 //   asynchronous "slowAdd(a, b)", "slowParse(text)" (fallible, as parse) and procedure "slowReset()".

@@ -126,7 +126,7 @@ TEST_F(MemberTest, AssignmentsThatAreRefused) {
 
 TEST_F(MemberTest, RawFunctionSeesTheObjectAsItsFirstArgument) {
     EXPECT_EQ(outcome("return g:rawArgs(1)"), "\"2:userData,int\"");
-    EXPECT_EQ(outcome("return g.raw_args(1)"), "\"1:int,undefined\""); // no checks at all
+    EXPECT_EQ(outcome("return g.raw_args(h, 1)"), "\"2:userData,int\"");
 }
 
 TEST_F(MemberTest, ReceiverOfAnotherTypeIsRefusedWhenTheMemberIsRead) {
@@ -173,7 +173,7 @@ TEST_F(MemberTest, LaterRegistrationsReplaceEarlierOnes) {
 TEST_F(MemberTest, ArgumentCountAndReceiver) {
     const std::pair<const char*, const char*> cases[] = {
         {"return g.twice(3)", "Unexpected argument count for 'twice()': expected 1, got 0"},
-        {"return g.reset()", "Unexpected argument count for 'reset()': expected 0, got 0"},
+        {"return g.reset()", "Receiver is not passed for 'reset()'"},
         {"return g:add(1)", "Unexpected argument count for 'add()': expected 2, got 1"},
         {"return g:add(1, 2, 3)", "Unexpected argument count for 'add()': expected 2, got 3"},
         {"return g:get_children()", "Unexpected argument count for 'getChildren()': expected 1, got 0"},
@@ -198,6 +198,16 @@ TEST_F(MemberTest, MethodRunsOnTheObjectPassedFirst) {
     EXPECT_EQ(other->level, 0);
     EXPECT_EQ(outcome("return g.twice(p, 4)"), "error: Unexpected receiver type: expected Gadget, got Plain");
     EXPECT_EQ(outcome("return g:twice(4), g:slow_add(1, 2), h:parse('abc')"), "8, 3, LuaNull(), 3");
+    // A raw function too (its host code reads the stack): it works on the object passed first, or refuses it.
+    other->level = 7;
+    const std::pair<const char*, const char*> raw[] = {
+        {"return g.rawLevel == h.rawLevel, g.rawLevel(h), h.raw_level(g), g:rawLevel()", "true, 7, 5, 5"},
+        {"return g.rawLevel(p)", "error: Unexpected receiver type: expected Gadget, got Plain"},
+        {"return g.rawLevel()", "error: Receiver is not passed for 'rawLevel()'"},
+        {"return g.rawLevel(1)", "error: Receiver is not passed for 'rawLevel()'"},
+    };
+    for (const auto& [code, expected] : raw)
+        EXPECT_EQ(outcome(code), expected) << code;
 }
 
 TEST_F(MemberTest, MethodCallsAllocateNothing) {
