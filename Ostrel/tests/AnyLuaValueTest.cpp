@@ -145,6 +145,7 @@ TEST(AnyLuaValueTest, LuaErrorMembersAreKindCodeDescription) {
     EXPECT_TRUE(members.has("kind"));
     EXPECT_TRUE(members.has("code"));
     EXPECT_TRUE(members.has("description"));
+    EXPECT_TRUE(members.has("__tostring"));
     EXPECT_FALSE(members.has("message"));
-    EXPECT_EQ(members.members().size(), 3u);
+    EXPECT_EQ(members.members().size(), 4u);
 }

@@ -10,6 +10,9 @@ const LuaMembers& LuaError::defaultLuaMembers() {
         builder.addProperty("kind", &LuaError::kind);
         builder.addProperty("code", &LuaError::code);
         builder.addProperty("description", &LuaError::description);
+        // tostring(error) and print(error) give the message.
+        builder.addFunction("__tostring", false, std::nullopt,
+                            [](const LuaError& error) { return error.description(); });
         return builder.build();
     }();
     return members;

@@ -22,7 +22,7 @@ public:
     virtual const std::string& description() const = 0;
 
     // The shared member table: three read-only properties, "kind" (string), "code" (integer) and
-    // "description" (string), built once on first use.
+    // "description" (string), and "__tostring" (the description), built once on first use.
     LuaMembers luaMembers() const override;
     static const LuaMembers& defaultLuaMembers();
 };

@@ -29,6 +29,14 @@ inline constexpr int kLuaTypeCount = 12;
 // The text of the kind ("int", "luaFunction" …).
 std::string_view rawValue(LuaType type);
 
+// The name Lua gives a value of the kind, as type() and Lua's own messages write it: "no value" (no slot),
+// "nil", "boolean", "number", "string", "table", "function", "userdata" (light ones too), "thread".
+std::string_view luaName(LuaType type);
+
+// The kind as a message names what it expects: as luaName, except "integer" for Int and "Lua function" for
+// LuaFunction.
+std::string_view expectedLuaName(LuaType type);
+
 // The kind whose text equals the given one exactly (case-sensitive).
 std::optional<LuaType> luaTypeFromRawValue(std::string_view text);
 

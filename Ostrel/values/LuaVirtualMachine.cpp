@@ -124,8 +124,8 @@ CollectedResumeResult LuaVirtualMachine::resumeCollect(LuaVirtualMachine* from,
 }
 
 void LuaVirtualMachine::unexpectedType(std::int32_t index, LuaType expected) {
-    raiseError(AnyLuaValue("Unexpected type: " + std::string(rawValue(expected)) + " expected, got " +
-                           std::string(rawValue(getType(index)))));
+    raiseError(AnyLuaValue("Unexpected type: " + std::string(expectedLuaName(expected)) + " expected, got " +
+                           std::string(luaName(getType(index)))));
 }
 
 std::int32_t LuaVirtualMachine::getArgumentCount(bool isMethod) {

@@ -202,7 +202,7 @@ public:
     // values, any other one its result (see members/PushFunction.h).
     template <class Fn> void pushFunction(bool isAsync, LuaArgMappings argMappings, Fn fn);
 
-    // Raises "Unexpected type: <expected> expected, got <kind at index>".
+    // Raises "Unexpected type: <expected> expected, got <what the slot holds>", in Lua's words (luaName).
     [[noreturn]] void unexpectedType(std::int32_t index, LuaType expected);
 
     // getTop, less one for the receiver of a method call (-1 for a method call on an empty stack).

@@ -62,8 +62,8 @@ std::int64_t DslFunctionContext::requireFunction(std::string_view field) const {
         return functionStorage.store(vm);
     const LuaType found = vm.getType(-1);
     vm.pop();
-    vm.raiseError(ostrel::AnyLuaValue("Unexpected type: luaFunction expected, got " +
-                                      std::string(ostrel::rawValue(found))));
+    vm.raiseError(ostrel::AnyLuaValue("Unexpected type: Lua function expected, got " +
+                                      std::string(ostrel::luaName(found))));
 }
 
 std::int64_t DslFunctionContext::optionalFunction(std::string_view field) const {

@@ -35,7 +35,7 @@ struct DslFunctionContext {
     FunctionStorage& functionStorage;
 
     // The field of the table at the stack top must be a Lua function: stores it and answers its
-    // identifier. Anything else raises "Unexpected type: luaFunction expected, got <kind>".
+    // identifier. Anything else raises "Unexpected type: Lua function expected, got <what it is>".
     std::int64_t requireFunction(std::string_view field) const;
     // As requireFunction, but a value that is no Lua function (a host function included) counts as absent.
     std::int64_t optionalFunction(std::string_view field) const;

@@ -47,7 +47,7 @@ std::string requireString(LuaVirtualMachine& vm, std::string_view name) {
     if (vm.getType(-1) != LuaType::String) {
         const auto found = vm.getType(-1);
         vm.pop();
-        raiseText(vm, "Unexpected type: string expected, got " + std::string(ostrel::rawValue(found)));
+        raiseText(vm, "Unexpected type: string expected, got " + std::string(ostrel::luaName(found)));
     }
     auto text = vm.getString(-1).value_or("");
     vm.pop();

@@ -56,7 +56,7 @@ std::vector<ContextMenuItem> LuaContextMenuItemProvider::items(std::int64_t func
             return;
         }
         if (vm.getType(1) != ostrel::LuaType::Table) {
-            log("Table result expected, got " + std::string(ostrel::rawValue(vm.getType(1))));
+            log("Table result expected, got " + std::string(ostrel::luaName(vm.getType(1))));
             return;
         }
         const auto length = vm.getLength(1).value_or(0);
@@ -67,7 +67,7 @@ std::vector<ContextMenuItem> LuaContextMenuItemProvider::items(std::int64_t func
             vm.fetchElement(1, index);
             if (vm.getType(-1) != ostrel::LuaType::Table) {
                 if (lines++ < kMaxElementLinesPerMenuRequest)
-                    log("Table menu item expected, got " + std::string(ostrel::rawValue(vm.getType(-1))));
+                    log("Table menu item expected, got " + std::string(ostrel::luaName(vm.getType(-1))));
                 vm.pop();
                 continue;
             }

@@ -22,7 +22,7 @@ constexpr const char* kContributorTrampoline =
     "local lookup, read, infos, context = ... return read((lookup()(infos, context)))";
 
 std::string openWithTypeName(ostrel::LuaVirtualMachine& vm, std::int32_t index) {
-    return std::string(ostrel::rawValue(vm.getType(index)));
+    return std::string(ostrel::luaName(vm.getType(index)));
 }
 
 } // namespace

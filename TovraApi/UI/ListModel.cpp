@@ -246,7 +246,7 @@ std::int32_t selectFromLua(const std::shared_ptr<MutableListModel>& model, LuaVi
         doSelect ? model->select(*range) : model->deselect(*range);
         return 0;
     }
-    LuaArgumentChecks::unexpectedArgumentValueTypes(vm, 1, "index", {"int", "range"});
+    LuaArgumentChecks::unexpectedArgumentValueTypes(vm, 1, "index", {"integer", "range"});
 }
 
 std::int32_t invertFromLua(const std::shared_ptr<MutableListModel>& model, LuaVirtualMachine& vm) {
@@ -268,7 +268,7 @@ std::int32_t invertFromLua(const std::shared_ptr<MutableListModel>& model, LuaVi
         model->invertSelection(*range);
         return 0;
     }
-    LuaArgumentChecks::unexpectedArgumentValueTypes(vm, 1, "indices", {"int", "range"});
+    LuaArgumentChecks::unexpectedArgumentValueTypes(vm, 1, "indices", {"integer", "range"});
 }
 
 } // namespace

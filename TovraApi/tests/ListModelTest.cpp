@@ -163,7 +163,7 @@ TEST_F(ListModelLuaTest, MembersReadAndChangeTheModel) {
 
 TEST_F(ListModelLuaTest, BadArgumentsAndOutOfRangeRowsRaiseErrors) {
     EXPECT_NE(error("list:select('x')")
-                  .find("Unexpected value for parameter #1 'index'. Allowed types: int, range."),
+                  .find("Unexpected value for parameter #1 'index'. Allowed types: integer, range."),
               std::string::npos);
     EXPECT_NE(error("list:invertSelection(1, 2)").find("Unexpected argument count"), std::string::npos);
     EXPECT_NE(error("list:refresh(5)").find("Unexpected type"), std::string::npos);

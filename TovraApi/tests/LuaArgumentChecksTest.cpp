@@ -59,7 +59,7 @@ TEST_F(LuaArgumentChecksTest, WrappedValueCheck) {
         run("apple", [](LuaVirtualMachine& vm) { LuaArgumentChecks::getWrappedValueCheck<Pear>(vm, 1); }),
         "Unexpected object type: Pear expected, got Apple");
     EXPECT_EQ(run("{}", [](LuaVirtualMachine& vm) { LuaArgumentChecks::getWrappedValueCheck<Pear>(vm, 1); }),
-              "Unexpected type: userData expected, got table");
+              "Unexpected type: userdata expected, got table");
 }
 
 TEST_F(LuaArgumentChecksTest, UnexpectedArgumentValueTexts) {

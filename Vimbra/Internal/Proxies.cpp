@@ -706,12 +706,13 @@ int messageHandler(lua_State* L) {
     lua_rawget(L, -2);
     if (lua_tocfunction(L, -1) == boundedTraceback) {
         // The host's own, called here so that its search for names stops at the limit rather than raise in
-        // the handler. Level 0 is this handler, as for debug.traceback(message, 1) called from here.
+        // the handler. Level 1 is the function that raised: the handler's own frame is left out, as the
+        // traceback of a failed coroutine has none.
         lua_settop(L, 1);
         const char* message = lua_tostring(L, 1);
         if (!message && !lua_isnil(L, 1))
             return 1; // not a text: given back untouched
-        pushTraceback(L, L, message, 0, OnTimeLimit::StopLooking);
+        pushTraceback(L, L, message, 1, OnTimeLimit::StopLooking);
         return 1;
     }
     lua_pushvalue(L, 1);

@@ -77,12 +77,12 @@ TEST_F(ConversionTest, Booleans) {
         getCheck<bool>(inner, 1);
     });
     ASSERT_TRUE(error);
-    EXPECT_EQ(firstLine(*error), "Unexpected type: bool expected, got null");
+    EXPECT_EQ(firstLine(*error), "Unexpected type: boolean expected, got nil");
     vm->pop();
     // Above the top is not nil.
     const auto above = runProtected(*vm, [](LuaVirtualMachine& inner) { getNullableCheck<bool>(inner, 3); });
     ASSERT_TRUE(above);
-    EXPECT_EQ(firstLine(*above), "Unexpected type: bool expected, got undefined");
+    EXPECT_EQ(firstLine(*above), "Unexpected type: boolean expected, got no value");
 }
 
 TEST_F(ConversionTest, IntegerOutOfRangeReportsTheIntKind) {
@@ -91,7 +91,7 @@ TEST_F(ConversionTest, IntegerOutOfRangeReportsTheIntKind) {
         getCheck<std::int8_t>(inner, -1);
     });
     ASSERT_TRUE(error);
-    EXPECT_EQ(firstLine(*error), "Unexpected type: int expected, got int");
+    EXPECT_EQ(firstLine(*error), "Unexpected type: integer expected, got number");
 }
 
 // Mend of "text cut at the first zero byte", end to end: a file's text crosses into Lua and back whole.

@@ -94,7 +94,10 @@ TEST_F(StateAndCallTest, ProtectedCallOfAStringErrorGivesMessageAndTraceback) {
     const InvocationResult result = vm->protectedCall(0, 0);
     ASSERT_EQ(result, InvocationResult(CallError{LuaErrorCode::RuntimeError}));
     const std::string message = *vm->getString(-1);
-    EXPECT_TRUE(message.starts_with("chunk:1: boom\nstack traceback:")) << message;
+    // The traceback starts where the error was raised, without the handler's own frame, as a failed
+    // coroutine's does.
+    EXPECT_EQ(message,
+              "chunk:1: boom\nstack traceback:\n\t[C]: in function 'error'\n\tchunk:1: in main chunk");
     // The handler stays where the function was.
     EXPECT_EQ(vm->getTop(), 3);
     EXPECT_EQ(vm->getType(2), LuaType::CFunction);
@@ -234,7 +237,7 @@ TEST_F(StateAndCallTest, GetCheckRaisesTheTypeError) {
         ADD_FAILURE() << "not reached";
     });
     ASSERT_TRUE(error);
-    EXPECT_EQ(firstLine(*error), "Unexpected type: bool expected, got null");
+    EXPECT_EQ(firstLine(*error), "Unexpected type: boolean expected, got nil");
     vm->pop();
 }
 
@@ -300,7 +303,7 @@ TEST_F(StateAndCallTest, RaisedErrorValuesArriveAsPushed) {
     EXPECT_EQ(result.values[0].as<std::string>(), "kind");
     EXPECT_EQ(result.values[1].as<std::int64_t>(), 5);
     EXPECT_EQ(result.values[2].as<std::string>(), "text");
-    EXPECT_EQ(result.values[3].as<std::string>(), "");
+    EXPECT_EQ(result.values[3].as<std::string>(), "text"); // print(e) shows the message
 }
 
 TEST_F(StateAndCallTest, ErrorImplFromForeignExceptions) {
