@@ -647,6 +647,12 @@ bool LuaVirtualMachineBase::isYieldable() {
     return lua_isyieldable(m_state) != 0;
 }
 
+std::int32_t LuaVirtualMachineBase::callThen(std::int32_t argCount, std::int32_t resultCount,
+                                             LuaClosure then) {
+    return Internal::callWithContinuation(m_state, argCount, resultCount,
+                                          std::make_shared<ClosureProxyImpl>(std::move(then)));
+}
+
 const void* LuaVirtualMachineBase::getIdentity(std::int32_t index) {
     if (!isValidIndex(index))
         return nullptr;

@@ -72,6 +72,7 @@ public:
 
     bool isUserValue(std::int32_t index) final;
     bool isYieldable() final;
+    std::int32_t callThen(std::int32_t argCount, std::int32_t resultCount, ostrel::LuaClosure then) final;
     const void* getIdentity(std::int32_t index) final;
     std::shared_ptr<ostrel::LuaVirtualMachine> retain() final;
     bool isOpen() const override { return true; }

@@ -128,6 +128,12 @@ public:
     virtual bool isUserValue(std::int32_t index) = 0;
     // Whether the running code may yield here (a coroutine, not across a C call boundary).
     virtual bool isYieldable() = 0;
+    // Calls the function below the argCount arguments from a host closure so that the code it runs may
+    // suspend the closure's coroutine: once the call has returned (at once, or after the coroutine was
+    // resumed), `then` runs with the resultCount results (all of them for -1) on top of the stack, and
+    // what it gives is what the closure gives. The last thing a host closure does (return
+    // vm.callThen(…);). Where the closure cannot yield, a plain call followed by `then`.
+    virtual std::int32_t callThen(std::int32_t argCount, std::int32_t resultCount, LuaClosure then) = 0;
     // The identity of the table, function, coroutine, text or userdata at the slot: the same address for the
     // same Lua object while it lives, null for values that are not objects. Lets host code that walks Lua
     // tables notice a table it has met before.

@@ -13,14 +13,6 @@ namespace tovra {
 
 namespace {
 
-// Looks the function up inside the coroutine, so that a failing look-up is a Lua error of the call and
-// the stored function runs as Lua code (free to yield).
-constexpr const char* kTrampoline =
-    "local function run(lookup, ...) return lookup()(...) end return run(...)";
-// The same, handing the results to the reader before the coroutine returns.
-constexpr const char* kReadingTrampoline =
-    "local function run(lookup, read, ...) return read(lookup()(...)) end return run(...)";
-
 LuaCallOutcome
 runCoroutineCall(ostrel::LuaVirtualMachine& main, std::int64_t id, std::int32_t modalDepth,
                  std::int32_t argCount, const std::function<void(ostrel::LuaVirtualMachine&)>& pushArgs,
@@ -38,30 +30,35 @@ runCoroutineCall(ostrel::LuaVirtualMachine& main, std::int64_t id, std::int32_t 
         return anchored;
     }();
     auto& co = *coroutine;
-    const auto loaded = co.loadString(readResults ? kReadingTrampoline : kTrampoline, "=call");
-    if (const auto* failed = std::get_if<ostrel::LoadError>(&loaded))
-        return {LuaCallOutcome::Kind::Failure, {}, failed->message};
-    co.pushClosure([id](ostrel::LuaVirtualMachine& vm) {
-        FunctionStorage::push(vm, id);
-        return 1;
-    });
-    std::int32_t extra = 1;
+    // The coroutine runs a host function that looks the stored function up (a failing look-up is a Lua
+    // error of the call) and calls it, free to yield. What it keeps (the arguments, the reader) stays in
+    // its own frame, a C function's, which the debug library does not show to the script it calls.
     // A call that suspended may finish later, after this frame is gone: the reader then does nothing.
     const auto reading = std::make_shared<bool>(true);
-    if (readResults) {
-        co.pushClosure([read = *readResults, reading](ostrel::LuaVirtualMachine& vm) {
+    std::function<void(ostrel::LuaVirtualMachine&, std::int32_t)> read;
+    if (readResults)
+        read = *readResults;
+    co.pushClosure([id, read = std::move(read), reading](ostrel::LuaVirtualMachine& vm) {
+        const std::int32_t count = vm.getTop();
+        FunctionStorage::push(vm, id);
+        for (std::int32_t index = 1; index <= count; ++index)
+            vm.pushValue(index);
+        return vm.callThen(count, -1, [count, read, reading](ostrel::LuaVirtualMachine& done) {
+            for (std::int32_t index = 0; index < count; ++index)
+                done.remove(1);
+            if (!read)
+                return done.getTop();
             if (*reading)
-                read(vm, vm.getTop());
-            return 0;
+                read(done, done.getTop());
+            return std::int32_t{0};
         });
-        extra = 2;
-    }
+    });
     if (pushArgs)
         pushArgs(co);
     auto result = [&] {
         const ostrel::SuspendedCallReporter::Scope reporter(
             [laterFailure](const std::string& text) { platform::logError(laterFailure + text); });
-        return co.resumeCollect(&main, argCount + extra);
+        return co.resumeCollect(&main, argCount);
     }();
     *reading = false;
     if (auto* success = std::get_if<ostrel::CollectedSuccess>(&result))

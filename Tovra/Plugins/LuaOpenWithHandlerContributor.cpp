@@ -16,11 +16,6 @@ namespace tovra {
 
 namespace {
 
-// Runs lookup() with the two arguments on the main state and hands its one result to read, all under
-// the protected call.
-constexpr const char* kContributorTrampoline =
-    "local lookup, read, infos, context = ... return read((lookup()(infos, context)))";
-
 std::string openWithTypeName(ostrel::LuaVirtualMachine& vm, std::int32_t index) {
     return std::string(ostrel::luaName(vm.getType(index)));
 }
@@ -47,22 +42,20 @@ LuaOpenWithHandlerContributor::handlers(const std::vector<FileInfo>& infos, cons
     auto& storage = plugin->functionStorage();
     std::vector<std::shared_ptr<OpenWithHandler>> found;
 
-    const auto loaded = vm.loadString(kContributorTrampoline, "=openWith");
-    if (const auto* failed = std::get_if<ostrel::LoadError>(&loaded)) {
-        vm.pop();
-        platform::logError(prefix + "Handler failed: " + failed->message);
-        return {};
-    }
-    const std::int64_t id = m_handler;
-    vm.pushClosure([id](ostrel::LuaVirtualMachine& state) {
-        FunctionStorage::push(state, id);
-        return 1;
-    });
-    // The reader may outlive this request (a script can keep it): it then does nothing.
+    // Calls the stored function with the two arguments and reads its one result, all under the protected
+    // call. The arguments stay in this host function's frame, which the script it calls cannot read. Once
+    // this request has ended, the function does nothing.
     const auto reading = std::make_shared<bool>(true);
-    vm.pushClosure([&, reading](ostrel::LuaVirtualMachine& state) {
+    const std::int64_t id = m_handler;
+    vm.pushClosure([&, id, reading](ostrel::LuaVirtualMachine& state) {
         if (!*reading)
             return 0;
+        FunctionStorage::push(state, id);
+        state.pushValue(1);
+        state.pushValue(2);
+        state.call(2, 1);
+        state.remove(1);
+        state.remove(1);
         if (state.getType(1) != ostrel::LuaType::Table) {
             platform::logError(prefix + "Unexpected value type: table expected, got " +
                                openWithTypeName(state, 1));
@@ -107,7 +100,7 @@ LuaOpenWithHandlerContributor::handlers(const std::vector<FileInfo>& infos, cons
     });
     vm.push(infos);
     vm.push(context);
-    const auto result = vm.protectedCallClean(4, 0);
+    const auto result = vm.protectedCallClean(2, 0);
     *reading = false;
     if (std::holds_alternative<ostrel::CallError>(result)) {
         const auto error = vm.getValue(-1).description();

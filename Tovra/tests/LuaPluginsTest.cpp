@@ -44,6 +44,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <variant>
 
@@ -1410,6 +1411,128 @@ TEST(LuaPluginCallNesting, EveryRouteBackIntoAPluginIsBoundedAndLogged) {
         }
         EXPECT_EQ(state.vm->getTop(), top) << c.what;
     }
+}
+
+// No callback finds a host function through the debug library: probe() walks every level of the call it
+// runs in (its function, locals and varargs, and the upvalues of the Lua functions found) and notes each C
+// function that the script could not reach from its globals.
+TEST(LuaPluginCallbacks, NoHostFunctionIsWithinReachOfTheDebugLibrary) {
+    constexpr const char* kProbe = R"(
+        local known, seen = {}, {}
+        local function learn(t)
+            seen[t] = true
+            for _, v in pairs(t) do
+                if type(v) == 'function' then known[v] = true
+                elseif type(v) == 'table' and not seen[v] then learn(v) end
+            end
+        end
+        learn(_G)
+        probes, found = 0, {}
+        function probe()
+            probes = probes + 1
+            local values = {}
+            local level = 2
+            while debug.getinfo(level, 'l') do
+                values[#values + 1] = debug.getinfo(level, 'f').func
+                for _, step in ipairs({1, -1}) do
+                    local index = step
+                    while true do
+                        local name, value = debug.getlocal(level, index)
+                        if not name then break end
+                        values[#values + 1] = value
+                        index = index + step
+                    end
+                end
+                level = level + 1
+            end
+            for i = 1, #values do
+                local f = values[i]
+                if type(f) == 'function' and debug.getinfo(f, 'S').what ~= 'C' then
+                    for up = 1, 255 do
+                        local name, value = debug.getupvalue(f, up)
+                        if not name then break end
+                        values[#values + 1] = value
+                    end
+                end
+            end
+            for _, f in ipairs(values) do
+                if type(f) == 'function' and not known[f] and debug.getinfo(f, 'S').what == 'C' then
+                    found[#found + 1] = tostring(f)
+                end
+            end
+        end
+    )";
+    using Enter =
+        std::function<void(const LuaPlugin&, const test::TwoPaneWindow&, const std::vector<FileInfo>&)>;
+    const Enter applyAction = [](const LuaPlugin& plugin, const test::TwoPaneWindow& window,
+                                 const std::vector<FileInfo>&) {
+        onlyAction(plugin)->apply(window.context());
+    };
+    const Enter contribute = [](const LuaPlugin& plugin, const test::TwoPaneWindow& window,
+                                const std::vector<FileInfo>& infos) {
+        for (const auto& handler :
+             componentsOf<OpenWithHandlerContributor>(plugin).at(0)->handlers(infos, window.context()))
+            handler->apply(infos, window.context().toWeak());
+    };
+    const std::tuple<const char*, const char*, Enter, int> cases[] = {
+        {"action apply and a comparator of table.sort",
+         "action { id = 'a', name = 'A', apply = function(context) probe() "
+         "table.sort({2, 1}, function(a, b) probe() return a < b end) end }",
+         applyAction, 2},
+        {"action isApplicable",
+         "action { id = 'a', name = 'A', apply = function() end, isApplicable = function() probe() return "
+         "true "
+         "end }",
+         [](const LuaPlugin& plugin, const test::TwoPaneWindow& window, const std::vector<FileInfo>&) {
+             onlyAction(plugin)->isApplicable(window.context());
+         },
+         1},
+        {"list-model handlers",
+         "listModelHandler { locationChanged = probe, modelReloaded = probe, stateUpdated = function() "
+         "probe() "
+         "end }",
+         [](const LuaPlugin& plugin, const test::TwoPaneWindow& window, const std::vector<FileInfo>&) {
+             const auto handler = componentsOf<ListModelHandler>(plugin).at(0);
+             handler->locationChanged(window.context());
+             handler->modelRefreshed(window.context());
+             handler->stateUpdated(window.context());
+         },
+         3},
+        {"context-menu item providers",
+         "contextMenuItemProvider { forFiles = function() probe() return {} end, forFolder = function() "
+         "probe() return {} end }",
+         [](const LuaPlugin& plugin, const test::TwoPaneWindow& window, const std::vector<FileInfo>&) {
+             const auto provider = componentsOf<ContextMenuItemProvider>(plugin).at(0);
+             provider->itemsForFiles(window.context());
+             provider->itemsForFolder(window.context());
+         },
+         2},
+        {"an open-with contributor and its handler",
+         "openWithContributor(function() probe() return {{name = 'A', apply = function() probe() end}} end)",
+         contribute, 2},
+        {"the message handler of a failing contributor",
+         "openWithContributor(function() debug.traceback = function(m) probe() return m end error('x') end)",
+         contribute, 1},
+    };
+    test::TwoPaneWindow window;
+    const auto fileSystem = test::TestFileSystem::make();
+    const std::vector<FileInfo> infos{FileInfo(File(fileSystem, Path::get("/a.txt"), nullptr))};
+    for (const auto& [what, declaration, enter, probes] : cases) {
+        TestPlugin state;
+        ASSERT_EQ(state.run(std::string(kDemo) + kProbe + declaration), std::nullopt) << what;
+        const auto plugin = state.build();
+        const platform::ScopedLogCapture capture;
+        enter(*plugin, window, infos);
+        EXPECT_EQ(state.global("probes").as<std::int64_t>(), probes) << what;
+        EXPECT_EQ(state.run("return #found == 0 or error(table.concat(found, ' '))"), std::nullopt) << what;
+    }
+    // The message handler of a failure at load.
+    TestPlugin state;
+    EXPECT_NE(
+        state.run(std::string(kProbe) + "debug.traceback = function(m) probe() return m end error('x')"),
+        std::nullopt);
+    EXPECT_EQ(state.global("probes").as<std::int64_t>(), 1);
+    EXPECT_EQ(state.run("return #found == 0 or error(table.concat(found, ' '))"), std::nullopt);
 }
 
 // Two plug-ins whose actions run each other share one depth.

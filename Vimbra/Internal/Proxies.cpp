@@ -673,6 +673,16 @@ void yieldWithContinuation(lua_State* L, std::shared_ptr<ClosureProxy> proxy) {
     std::abort(); // a yield from a C function does not return
 }
 
+int callWithContinuation(lua_State* L, int argCount, int resultCount, std::shared_ptr<ClosureProxy> proxy) {
+    const int slot = lua_gettop(L) - argCount;
+    ProxyCell* cell = pushProxy(L, ProxyKind::Continuation, std::move(proxy));
+    lua_rotate(L, slot, 1); // proxy, function, arguments
+    cell->thread = L;
+    cell->slot = slot;
+    lua_callk(L, argCount, resultCount, static_cast<lua_KContext>(slot), continuation);
+    return continuation(L, LUA_OK, static_cast<lua_KContext>(slot));
+}
+
 // Pushes the debug library's table when the globals (looked up raw, as every registry value the host reads
 // is checked for its type) still hold one with a traceback function; false, with nothing pushed, otherwise.
 bool pushDebugTable(lua_State* L) {

@@ -142,6 +142,11 @@ void pushClosureFunction(lua_State* L, std::shared_ptr<ClosureProxy> proxy);
 // Suspends the running coroutine; on resumption the proxy is invoked and released.
 [[noreturn]] void yieldWithContinuation(lua_State* L, std::shared_ptr<ClosureProxy> proxy);
 
+// Calls the function below the argCount arguments as lua_callk does, from a host closure; the proxy is
+// invoked with the results once the call has returned (after a yield, as the closure's continuation). The
+// proxy waits in the closure's own frame, below the function. Gives the proxy's result count.
+int callWithContinuation(lua_State* L, int argCount, int resultCount, std::shared_ptr<ClosureProxy> proxy);
+
 // Pushes the debug library's table when the globals (read raw) hold one with a traceback function.
 bool pushDebugTable(lua_State* L);
 
