@@ -99,10 +99,9 @@ public:
     using SharedMethod::call;
     std::int32_t call(LuaVirtualMachine& vm, const LuaBox* receiver) const override {
         const FunctionInfo& info = *m_info;
-        if (!receiver && vm.getTop() == 0) [[unlikely]]
-            raiseMissingReceiver(vm, info.name);
-        const std::int32_t top = checkArgumentCount(vm, info.name, true, kArity);
+        // The receiver first, as Lua checks argument #1 first: obj.name(a) names the missing receiver.
         T& self = sharedReceiver<T>(vm, info.name, receiver);
+        const std::int32_t top = checkArgumentCount(vm, info.name, true, kArity);
         return callWith(vm, self, receiver->value(), top, std::index_sequence_for<A...>{});
     }
 

@@ -172,7 +172,7 @@ TEST_F(MemberTest, LaterRegistrationsReplaceEarlierOnes) {
 
 TEST_F(MemberTest, ArgumentCountAndReceiver) {
     const std::pair<const char*, const char*> cases[] = {
-        {"return g.twice(3)", "Unexpected argument count for 'twice()': expected 1, got 0"},
+        {"return g.twice(3)", "Receiver is not passed for 'twice()'"},
         {"return g.reset()", "Receiver is not passed for 'reset()'"},
         {"return g:add(1)", "Unexpected argument count for 'add()': expected 2, got 1"},
         {"return g:add(1, 2, 3)", "Unexpected argument count for 'add()': expected 2, got 3"},
