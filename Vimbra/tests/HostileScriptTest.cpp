@@ -144,10 +144,9 @@ const HostileCase kCases[] = {
             if type(value) == 'userdata' then slot = i end
         end
         assert(slot, 'no slot')
-        local callback = p.callback
         local ok, message
-        callback(p, function()
-            local _, running = rawdebug.getupvalue(callback, 1)
+        callIt(function()
+            local _, running = rawdebug.getupvalue(callIt, 1)
             rawdebug.setlocal(co, 0, slot, running)
             ok, message = coroutine.resume(co)
             collectgarbage()
@@ -168,8 +167,7 @@ const HostileCase kCases[] = {
     // The proxy metatables are out of a script's plain reach; what the debug library does to them cannot
     // keep host objects alive past the state.
     {"MetatableIsLocked", Run::Chunk,
-     "return getmetatable(c), getmetatable(select(2, rawdebug.getupvalue(p.callback, 1)))",
-     "ok String String"},
+     "return getmetatable(c), getmetatable(select(2, rawdebug.getupvalue(callIt, 1)))", "ok String String"},
     {"FinaliserCleared", Run::Chunk,
      "debug.getmetatable(c).__gc = nil local q = p c = nil p = nil collectgarbage() return q.callback ~= nil",
      Internal::kHostMetatableFieldRefused},
@@ -432,6 +430,12 @@ TEST_P(HostileScriptTest, EndsInAnErrorALogLineOrAValue) {
     vm->setGlobal("p");
     vm->push(Gadget());
     vm->setGlobal("g");
+    // A host closure (its upvalue 1 is its closure proxy) that calls its argument.
+    vm->pushClosure([](LuaVirtualMachine& state) {
+        state.pushValue(1);
+        return state.call(0, 1);
+    });
+    vm->setGlobal("callIt");
     exposeRawDebug(*vm);
     if (hostile.realRegistry)
         exposeRegistry();
