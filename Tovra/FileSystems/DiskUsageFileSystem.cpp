@@ -87,6 +87,12 @@ std::optional<std::int64_t> DiskUsageFileSystem::treeSize(const Path& path) cons
     return node->size;
 }
 
+std::int64_t DiskUsageFileSystem::unreadableFolders(const Path& path) const {
+    const std::lock_guard lock(m_mutex);
+    const DiskUsageNode* node = m_tree.find(path);
+    return node ? node->unreadableFolders : 0;
+}
+
 File DiskUsageFileSystem::get(const Path& path) {
     return File(shared_from_this(), path, nullptr);
 }
@@ -135,6 +141,9 @@ FileInfo DiskUsageFileSystem::readInfo(const Path& path, const FileData&, FileIn
         if (const auto size = treeSize(path)) {
             info.fields.insert(FileInfoFields::size);
             info.size = *size;
+        } else if (unreadableFolders(path) > 0) {
+            info.fields.insert(FileInfoFields::size);
+            info.size = -1;
         }
     }
     return info;

@@ -207,6 +207,22 @@ TEST(DiskUsageFileSystemTest, TheStatusTextFollowsThePanesFolder) {
     model->shown = fixture.disk->file("/home/u/data").readInfo(FileInfoFields::stat);
     handler.locationChanged(context);
     EXPECT_EQ(viewController->bar.text("core.disk.usage.size"), "-");
+
+    // A sum that leaves unreadable folders out says so; an unreadable folder itself has no sum to show.
+    DiskUsageNode data(40 * MB);
+    data.unreadableFolders = 2;
+    DiskUsageNode locked(-1);
+    locked.unreadableFolders = 1;
+    data.insert(Path::get("/a"), locked);
+    const auto partial = std::make_shared<DiskUsageFileSystem>(
+        fixture.disk->file("/home/u/data"), DiskUsageNode::tree(Path::get("/home/u/data"), data));
+    model->shown = partial->get(Path::get("/home/u/data")).readInfo(FileInfoFields::stat);
+    handler.locationChanged(context);
+    EXPECT_EQ(viewController->bar.text("core.disk.usage.size"), "\u2265 40 MB, 2 folders unreadable");
+    model->shown = partial->get(Path::get("/home/u/data/a")).readInfo(FileInfoFields::stat);
+    EXPECT_EQ(model->shown->size, -1);
+    handler.locationChanged(context);
+    EXPECT_EQ(viewController->bar.text("core.disk.usage.size"), "-");
 }
 
 TEST(DiskUsageFileSystemTest, FoldersOfferTheAnalysisInTheirContextMenu) {
