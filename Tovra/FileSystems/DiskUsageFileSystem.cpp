@@ -111,14 +111,18 @@ std::shared_ptr<RecursiveFileIterator> DiskUsageFileSystem::walk(const Path& pat
 
 void DiskUsageFileSystem::moveToTrash(const Path& path, const FileData&) {
     const std::int64_t size = sizeOf(path);
+    const std::int64_t unreadable = unreadableFolders(path);
     underlying().moveToTrash(path, nullptr);
     subtract(size, path, std::nullopt);
+    countUnreadable(-unreadable, path, std::nullopt);
 }
 
 void DiskUsageFileSystem::delete_(const Path& path, const FileData&) {
     const std::int64_t size = sizeOf(path);
+    const std::int64_t unreadable = unreadableFolders(path);
     underlying().delete_(path, nullptr);
     subtract(size, path, std::nullopt);
+    countUnreadable(-unreadable, path, std::nullopt);
 }
 
 void DiskUsageFileSystem::rename(const Path& path, const FileData&, const Path& target) {
@@ -196,6 +200,7 @@ void DiskUsageFileSystem::renamed(const Path& path, const Path& target, std::int
     const std::lock_guard lock(m_mutex);
     if (!isInside(path) || path.isRoot())
         return;
+    const std::int64_t unreadable = unreadableFolders(path);
     if (isInside(target) && !target.isRoot()) {
         if (const DiskUsageNode* node = m_tree.find(path)) {
             DiskUsageNode moved = *node;
@@ -205,10 +210,29 @@ void DiskUsageFileSystem::renamed(const Path& path, const Path& target, std::int
         const Path common = commonFolder(path.parent(), target.parent());
         subtract(size, path, common);
         add(size, target, common);
+        countUnreadable(-unreadable, path, common);
+        countUnreadable(unreadable, target, common);
         return;
     }
     m_tree.remove(path);
     subtract(size, path, std::nullopt);
+    countUnreadable(-unreadable, path, std::nullopt);
+}
+
+void DiskUsageFileSystem::countUnreadable(std::int64_t change, const Path& path,
+                                          const std::optional<Path>& stop) {
+    if (change == 0 || path.isRoot())
+        return;
+    const std::lock_guard lock(m_mutex);
+    for (Path folder = path.parent();; folder = folder.parent()) {
+        if (stop && folder == *stop)
+            break;
+        m_tree.modify(folder, [change](DiskUsageNode& node) {
+            node.unreadableFolders = std::max<std::int64_t>(0, node.unreadableFolders + change);
+        });
+        if (folder.isRoot())
+            break;
+    }
 }
 
 } // namespace tovra

@@ -47,6 +47,8 @@ private:
     // Lowers every node from path's parent up to (not including) stop, or up to the root without stop.
     void subtract(std::int64_t size, const Path& path, const std::optional<Path>& stop);
     void add(std::int64_t size, const Path& path, const Path& stop);
+    // Changes the count of unreadable folders of the same nodes as subtract.
+    void countUnreadable(std::int64_t change, const Path& path, const std::optional<Path>& stop);
     void renamed(const Path& path, const Path& target, std::int64_t size);
 
     DiskUsageNode m_tree;
