@@ -198,9 +198,9 @@ TEST_F(AnalyzeDiskUsageTaskTest, AbortWhilePausedReleasesTheWalk) {
 
 // A real folder of mode 0000 on the local disk: the walk enters it and then cannot open it. Its row says
 // it was not read and sorts apart from the empty folders; the sums above it say they leave it out.
-TEST_F(AnalyzeDiskUsageTaskTest, UnreadableFoldersOnTheLocalDisk) {
+TEST_F(AnalyzeDiskUsageTaskTest, UnreadableFoldersOnTheLocalDiskAsOrdinaryUser) {
     if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every folder";
+        GTEST_SKIP() << "root reads every folder; this runs as an ordinary user (ctest -L ordinary-user)";
     test::TempFolder tmp;
     auto local =
         std::make_shared<LocalFileSystemImpl>(Path::get(tmp / "caches"), LocalFileSystemImpl::Options{});

@@ -43,9 +43,9 @@ end
 listModelHandler { locationChanged = note, modelRefreshed = note }
 )";
 
-TEST(DiskUsageCheck, UnreadableFoldersSaySoAndSortApartFromEmptyOnes) {
+TEST(DiskUsageCheck, UnreadableFoldersSayItAsOrdinaryUser) {
     if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every folder";
+        GTEST_SKIP() << "root reads every folder; this runs as an ordinary user (ctest -L ordinary-user)";
     test::TempFolder root;
     root.write("home/z-locked/secret", "12345");
     root.write("home/open/file", "123");
