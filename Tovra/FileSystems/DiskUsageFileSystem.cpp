@@ -87,6 +87,12 @@ std::optional<std::int64_t> DiskUsageFileSystem::treeSize(const Path& path) cons
     return node->size;
 }
 
+std::int64_t DiskUsageFileSystem::unreadableFolders(const Path& path) const {
+    const std::lock_guard lock(m_mutex);
+    const DiskUsageNode* node = m_tree.find(path);
+    return node ? node->unreadableFolders : 0;
+}
+
 File DiskUsageFileSystem::get(const Path& path) {
     return File(shared_from_this(), path, nullptr);
 }
@@ -105,14 +111,18 @@ std::shared_ptr<RecursiveFileIterator> DiskUsageFileSystem::walk(const Path& pat
 
 void DiskUsageFileSystem::moveToTrash(const Path& path, const FileData&) {
     const std::int64_t size = sizeOf(path);
+    const std::int64_t unreadable = unreadableFolders(path);
     underlying().moveToTrash(path, nullptr);
     subtract(size, path, std::nullopt);
+    countUnreadable(-unreadable, path, std::nullopt);
 }
 
 void DiskUsageFileSystem::delete_(const Path& path, const FileData&) {
     const std::int64_t size = sizeOf(path);
+    const std::int64_t unreadable = unreadableFolders(path);
     underlying().delete_(path, nullptr);
     subtract(size, path, std::nullopt);
+    countUnreadable(-unreadable, path, std::nullopt);
 }
 
 void DiskUsageFileSystem::rename(const Path& path, const FileData&, const Path& target) {
@@ -135,6 +145,9 @@ FileInfo DiskUsageFileSystem::readInfo(const Path& path, const FileData&, FileIn
         if (const auto size = treeSize(path)) {
             info.fields.insert(FileInfoFields::size);
             info.size = *size;
+        } else if (unreadableFolders(path) > 0) {
+            info.fields.insert(FileInfoFields::size);
+            info.size = -1;
         }
     }
     return info;
@@ -187,6 +200,7 @@ void DiskUsageFileSystem::renamed(const Path& path, const Path& target, std::int
     const std::lock_guard lock(m_mutex);
     if (!isInside(path) || path.isRoot())
         return;
+    const std::int64_t unreadable = unreadableFolders(path);
     if (isInside(target) && !target.isRoot()) {
         if (const DiskUsageNode* node = m_tree.find(path)) {
             DiskUsageNode moved = *node;
@@ -196,10 +210,29 @@ void DiskUsageFileSystem::renamed(const Path& path, const Path& target, std::int
         const Path common = commonFolder(path.parent(), target.parent());
         subtract(size, path, common);
         add(size, target, common);
+        countUnreadable(-unreadable, path, common);
+        countUnreadable(unreadable, target, common);
         return;
     }
     m_tree.remove(path);
     subtract(size, path, std::nullopt);
+    countUnreadable(-unreadable, path, std::nullopt);
+}
+
+void DiskUsageFileSystem::countUnreadable(std::int64_t change, const Path& path,
+                                          const std::optional<Path>& stop) {
+    if (change == 0 || path.isRoot())
+        return;
+    const std::lock_guard lock(m_mutex);
+    for (Path folder = path.parent();; folder = folder.parent()) {
+        if (stop && folder == *stop)
+            break;
+        m_tree.modify(folder, [change](DiskUsageNode& node) {
+            node.unreadableFolders = std::max<std::int64_t>(0, node.unreadableFolders + change);
+        });
+        if (folder.isRoot())
+            break;
+    }
 }
 
 } // namespace tovra

@@ -22,6 +22,8 @@ public:
 
     // The node's size at path; none without a node or with an unknown size.
     std::optional<std::int64_t> treeSize(const Path& path) const;
+    // The folders at or below path that the analysis could not read (0 without a node).
+    std::int64_t unreadableFolders(const Path& path) const;
     // The analysed folder or a path below it (every path when "/" was analysed).
     bool isInside(const Path& path) const;
 
@@ -36,7 +38,7 @@ public:
     void rename(const Path& path, const FileData& data, const Path& target) override;
     void renameWithoutReplacing(const Path& path, const FileData& data, const Path& target) override;
     // The underlying information as a file of this view; a folder asked for its size gets the tree's when
-    // the tree has it.
+    // the tree has it, and -1 when the analysis could not read it (so it sorts apart from empty folders).
     FileInfo readInfo(const Path& path, const FileData& data, FileInfoFields fields) override;
 
 private:
@@ -45,6 +47,8 @@ private:
     // Lowers every node from path's parent up to (not including) stop, or up to the root without stop.
     void subtract(std::int64_t size, const Path& path, const std::optional<Path>& stop);
     void add(std::int64_t size, const Path& path, const Path& stop);
+    // Changes the count of unreadable folders of the same nodes as subtract.
+    void countUnreadable(std::int64_t change, const Path& path, const std::optional<Path>& stop);
     void renamed(const Path& path, const Path& target, std::int64_t size);
 
     DiskUsageNode m_tree;

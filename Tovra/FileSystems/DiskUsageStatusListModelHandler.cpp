@@ -7,6 +7,8 @@
 #include "TovraApi/UI/PaneContext.h"
 #include "TovraApi/UI/PaneView.h"
 
+#include <string>
+
 namespace tovra {
 
 void DiskUsageStatusListModelHandler::locationChanged(const ActionContext& context) {
@@ -23,8 +25,12 @@ void DiskUsageStatusListModelHandler::locationChanged(const ActionContext& conte
         view->removeStatusText(id);
         return;
     }
-    view->addStatusText(
-        std::make_shared<StatusText>(id, m_metrics->formatSize(*size), StatusText::Position::middle));
+    // A sum that leaves unreadable folders out says so, as their rows and the rows above them do.
+    std::string text = m_metrics->formatSize(*size);
+    if (const auto unreadable = diskUsage->unreadableFolders(folder->path()); unreadable > 0)
+        text = "\u2265 " + text + ", " + std::to_string(unreadable) +
+               (unreadable == 1 ? " folder unreadable" : " folders unreadable");
+    view->addStatusText(std::make_shared<StatusText>(id, std::move(text), StatusText::Position::middle));
 }
 
 } // namespace tovra

@@ -1,5 +1,6 @@
 #include "Tovra/ListView/TableColumn.h"
 
+#include "Tovra/FileSystems/DiskUsageFileSystem.h"
 #include "TovraApi/FileModel/DateAddedFileComparator.h"
 #include "TovraApi/FileModel/DateCreatedFileComparator.h"
 #include "TovraApi/FileModel/DateModifiedFileComparator.h"
@@ -53,8 +54,16 @@ public:
         const FileInfo& info = item.info();
         if (!info.contains(FileInfoFields::size))
             return "--";
-        if (info.size == 0 && info.isFolder())
-            return "Empty";
+        if (info.isFolder()) {
+            // A disk-usage view's folder that could not be read, or whose sum leaves such folders out.
+            if (info.size < 0)
+                return "Unreadable";
+            const auto* diskUsage = dynamic_cast<const DiskUsageFileSystem*>(info.fileSystem().get());
+            if (diskUsage && diskUsage->unreadableFolders(info.path()) > 0)
+                return "\u2265 " + metrics.formatSize(info.size);
+            if (info.size == 0)
+                return "Empty";
+        }
         return metrics.formatSize(info.size);
     }
 };

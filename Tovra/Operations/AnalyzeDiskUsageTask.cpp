@@ -33,8 +33,9 @@ void pop(std::vector<AnalyzeDiskUsageTask::StackItem>& stack) {
     auto item = std::move(stack.back());
     stack.pop_back();
     auto& parent = stack.back().node;
-    // An unknown size (an unreadable folder's) adds nothing.
+    // An unknown size (an unreadable folder's) adds nothing; the folder is counted as left out instead.
     parent.size += std::max<std::int64_t>(item.node.size, 0);
+    parent.unreadableFolders += item.node.unreadableFolders;
     parent.children().insertOrAssign(item.name, std::move(item.node));
 }
 
@@ -89,10 +90,13 @@ AsyncTaskResult<AnalyzeDiskUsageTask> AnalyzeDiskUsageTask::walk(AsyncTaskContex
             // one item per folder from dir down to it, above the bottom item, means it was entered.
             const auto& path = entry->file()->path();
             const std::size_t depth = path.nonRootComponents().size() - dirDepth;
-            // One not entered was not read at all: its size is unknown, not zero (an empty folder's). One
-            // entered keeps what was read of it.
+            // Either way its size is unknown, not zero (an empty folder's): a folder entered and then
+            // refused (the local walk's EACCES) may have been read in part or not at all. What was read of
+            // its subfolders stays as their nodes.
             if (stack.size() != depth + 2)
-                stack.push_back(StackItem{path.name(), DiskUsageNode(-1)});
+                stack.push_back(StackItem{path.name(), DiskUsageNode(0)});
+            stack.back().node.size = -1;
+            stack.back().node.unreadableFolders += 1;
             pop(stack);
             break;
         }

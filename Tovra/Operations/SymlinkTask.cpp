@@ -2,6 +2,7 @@
 
 #include "Tovra/TaskErrors/TaskErrors.h"
 #include "TovraApi/Errors/POSIXErrors.h"
+#include "TovraApi/FileModel/FileInfo.h"
 #include "TovraApi/FileModel/FileSystem.h"
 
 namespace tovra {
@@ -39,6 +40,26 @@ AsyncTaskResult<SymlinkTask> SymlinkTask::run(AsyncTaskContext& context, Symlink
         const auto& target = files[i].first;
         const auto& link = files[i].second;
         context.setSubtitle(target.path().name());
+        // A link to a file that is gone (a stale row) would dangle: read the file afresh first, not
+        // from the record its listing attached. A link that dangles itself is there to link to.
+        auto gone = attempt([&] {
+            const auto info = target.fileSystem()->get(target.path()).readInfo(FileInfoFields::mode);
+            if (!info.contains(FileInfoFields::mode))
+                throw POSIXErrors::of<ENOENT>();
+        });
+        if (gone && !state.ignoreErrors) {
+            const SymlinkState here{i, state.ignoreErrors};
+            return Result::error(std::make_shared<AbortRetrySkipTaskError<SymlinkTask>>(
+                "Can't access \"" + target.path().name() + "\"", std::nullopt, target.path(),
+                std::make_exception_ptr(*gone), true, [] { return std::optional<SymlinkState>(); },
+                [here] { return here; },
+                [here](bool applyToAll) {
+                    return SymlinkState{here.index + 1, applyToAll};
+                }));
+        } else if (gone) {
+            context.setProgress(AsyncTaskProgress::item(i + 1, count));
+            continue;
+        }
         auto failure = attempt([&] {
             if (target.fileSystem() != link.fileSystem())
                 throw POSIXErrors::of<EXDEV>();

@@ -383,8 +383,19 @@ ListModelState ListCalculation::makeState(std::vector<std::int64_t> entryRows, b
                 state.currentIndex = static_cast<std::int64_t>(row);
         }
     }
-    if (restore && m_request.preserved)
+    if (restore && m_request.preserved) {
         m_request.preserved->restore(state);
+        // An entry this calculation hides (a hidden file, a filter) leaves the selection: what is counted
+        // is what the keys act on.
+        if (!state.selectedRawIndices.empty()) {
+            ListModelState::RawIndexSet shown;
+            shown.reserve(state.selectedRawIndices.size());
+            for (const std::int64_t raw : state.rawIndices)
+                if (raw >= 0 && state.selectedRawIndices.contains(raw))
+                    shown.insert(raw);
+            state.selectedRawIndices = std::move(shown);
+        }
+    }
 
     if (state.rawIndices.empty() || state.currentIndex != -1)
         return state;

@@ -14,8 +14,8 @@ namespace tovra {
 // What a list shows: the listed folder, the rows in display order, the cursor and the selection.
 //
 // A row is a raw index into data->children; -1 is the go-up row, always row 0 when present. The cursor
-// is a visible index (-1: none); the selection holds raw indices and never -1. A selected entry that a
-// recalculation hid stays selected (it counts, but no row shows it).
+// is a visible index (-1: none); the selection holds raw indices and never -1, only of rows shown: an entry
+// that a recalculation hides leaves the selection.
 struct ListModelState final : PreservableListState {
     // Null until the first folder is applied.
     std::shared_ptr<const LoadedFolder> data;

@@ -22,7 +22,7 @@ struct TaskErrorButton {
     bool operator==(const TaskErrorButton&) const = default;
 };
 
-// What a task-error alert shows, in warning style. No button answers Return.
+// What a task-error alert shows, in warning style. Escape answers Abort, Return the default button.
 struct TaskErrorAlert {
     enum class Icon { caution, fullTrash };
 

@@ -19,7 +19,8 @@ class Metrics;
 
 // What the two conflict dialogs share: the item being copied (the new item) and the item that exists at
 // the destination, side by side with name, date and size, and full path; the "Apply to all" checkbox (A);
-// a row of buttons with their letters, Abort last with Escape. No button answers Return.
+// a row of buttons with their letters, Abort last with Escape; Return presses
+// the button made default.
 class ConflictDialog : public QDialog {
 public:
     // The name line: the source's name, or "<source name> → <target name>" when the names differ.

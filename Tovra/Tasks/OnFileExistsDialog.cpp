@@ -25,7 +25,10 @@ OnFileExistsDialog::OnFileExistsDialog(FileInfo source, FileInfo target, const M
     m_replaceIfSizeDifferent = addChoice(QStringLiteral("Replace if size different"), u'D',
                                          [this] { m_result = FileExistsResolution::replaceIfSizeDifferent; });
     addChoice(QStringLiteral("Add suffix"), u'X', [this] { m_result = FileExistsResolution::addSuffix; });
-    addChoice(QStringLiteral("Skip"), u'S', [this] { m_result = FileExistsResolution::skip; });
+    // Return skips: the one choice that changes nothing on disk.
+    addChoice(QStringLiteral("Skip"), u'S', [this] {
+        m_result = FileExistsResolution::skip;
+    })->setDefault(true);
     addChoice(QStringLiteral("Retry"), u'T', [this] { m_result = FileExistsResolution::ask; });
     addAbort();
     abortButton()->setFocus();

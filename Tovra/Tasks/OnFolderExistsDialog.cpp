@@ -22,7 +22,10 @@ OnFolderExistsDialog::OnFolderExistsDialog(FileInfo source, FileInfo target, con
                      [&metrics](const FileInfo& item) { return infoLine(item, metrics); }, {}) {
     addChoice(QStringLiteral("Replace"), u'R', [this] { m_result = FolderExistsResolution::replace; });
     m_merge = addChoice(QStringLiteral("Merge"), u'M', [this] { m_result = FolderExistsResolution::merge; });
-    addChoice(QStringLiteral("Skip"), u'S', [this] { m_result = FolderExistsResolution::skip; });
+    // Return skips: the one choice that changes nothing on disk.
+    addChoice(QStringLiteral("Skip"), u'S', [this] {
+        m_result = FolderExistsResolution::skip;
+    })->setDefault(true);
     addChoice(QStringLiteral("Retry"), u'T', [this] { m_result = FolderExistsResolution::ask; });
     addAbort();
     if (!(this->source().isFolder() && this->target().isFolder())) {

@@ -16,6 +16,14 @@ AlertTaskErrorPresenter::AlertTaskErrorPresenter(Runner runner) : m_runner(std::
         m_runner = [](QMessageBox& alert) { Alerts::run(alert); };
 }
 
+std::size_t AlertTaskErrorPresenter::defaultButton(const TaskErrorAlert& alert) {
+    // Skip goes on without touching anything; without it the last button (Retry) does.
+    for (std::size_t i = 0; i < alert.buttons.size(); ++i)
+        if (alert.buttons[i].choice == TaskErrorChoice::skip)
+            return i;
+    return alert.buttons.empty() ? 0 : alert.buttons.size() - 1;
+}
+
 std::unique_ptr<QMessageBox> AlertTaskErrorPresenter::makeMessageBox(const TaskErrorAlert& alert) {
     QStringList titles;
     for (const auto& button : alert.buttons)
@@ -31,9 +39,10 @@ std::unique_ptr<QMessageBox> AlertTaskErrorPresenter::makeMessageBox(const TaskE
             box->setIconPixmap(trash.pixmap(64));
     }
 
-    // One role for all keeps the order on screen; re-adding also drops the default button.
+    // One role for all keeps the order on screen; the focused button never takes Return from the default.
     auto* keys = new DialogKeys(*box);
     const auto buttons = box->buttons();
+    const std::size_t defaultIndex = defaultButton(alert);
     for (qsizetype i = 0; i < buttons.size(); ++i) {
         auto* button = qobject_cast<QPushButton*>(buttons[i]);
         box->removeButton(button);
@@ -47,6 +56,7 @@ std::unique_ptr<QMessageBox> AlertTaskErrorPresenter::makeMessageBox(const TaskE
     if (!buttons.isEmpty()) {
         box->setEscapeButton(buttons.front());
         keys->bindEscape(buttons.front());
+        box->setDefaultButton(qobject_cast<QPushButton*>(buttons[qsizetype(defaultIndex)]));
     }
     if (alert.showApplyToAll) {
         auto* applyToAll = new QCheckBox(QStringLiteral("Apply to all"));

@@ -1,15 +1,26 @@
 #include "Tovra/Operations/AnalyzeDiskUsageTask.h"
 
+#include "Tovra/Actions/View/TreeViewActions.h"
+#include "Tovra/FileSystems/DiskUsageFileSystem.h"
+#include "Tovra/FileSystems/LocalFileSystemImpl.h"
+#include "Tovra/ListView/TableColumn.h"
 #include "Tovra/tests/ScriptedAnswers.h"
 #include "Tovra/tests/ScriptedWalkFileSystem.h"
 #include "Tovra/tests/TaskRunner.h"
+#include "Tovra/tests/TempFolder.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/FileModel/SizeFileComparator.h"
+#include "TovraApi/Plugins/Metrics.h"
+#include "TovraApi/UI/ListModelItem.h"
 #include "TovraApi/Util/Threads.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tovra {
 namespace {
@@ -19,9 +30,12 @@ using test::ScriptedWalkFileSystem;
 using test::TestFileSystem;
 using test::TestOperation;
 
-// "size{name:size{…},…}", children in name order.
+// "size{name:size{…},…}", children in name order; "!n" after a size counts the unreadable folders it
+// leaves out.
 std::string describe(const DiskUsageNode& node) {
     std::string text = std::to_string(node.size);
+    if (node.unreadableFolders > 0)
+        text += "!" + std::to_string(node.unreadableFolders);
     if (node.children().empty())
         return text;
     text += "{";
@@ -32,6 +46,13 @@ std::string describe(const DiskUsageNode& node) {
     }
     return text + "}";
 }
+
+// "<bytes> B".
+class DecimalMetrics final : public Metrics {
+public:
+    std::string formatDate(std::int64_t seconds) const override { return std::to_string(seconds); }
+    std::string formatSize(std::int64_t bytes) const override { return std::to_string(bytes) + " B"; }
+};
 
 class AnalyzeDiskUsageTaskTest : public testing::Test {
 protected:
@@ -61,8 +82,13 @@ TEST_F(AnalyzeDiskUsageTaskTest, SumsFileSizesPerFolderWithOrWithoutPauses) {
          {{"/A/ten", std::string(10, 'x')}, {"/A/B/five", "12345"}, {"/A/C/one", "1"}},
          {},
          {"/A/B"},
-         "11{A:11{B:-1,C:1}}"},
-        {"an unreadable folder itself", {{"/A/ten", std::string(10, 'x')}}, {}, {"/A"}, "0{A:-1}"},
+         "11!1{A:11!1{B:-1!1,C:1}}"},
+        {"two unreadable folders, one below the other readable one",
+         {{"/A/ten", std::string(10, 'x')}, {"/A/B/five", "12345"}, {"/A/C/D/one", "1"}},
+         {},
+         {"/A/B", "/A/C/D"},
+         "10!2{A:10!2{B:-1!1,C:0!1{D:-1!1}}}"},
+        {"an unreadable folder itself", {{"/A/ten", std::string(10, 'x')}}, {}, {"/A"}, "0!1{A:-1!1}"},
     };
     for (const bool pauseEverywhere : {false, true}) {
         for (const auto& c : cases) {
@@ -119,11 +145,12 @@ TEST_F(AnalyzeDiskUsageTaskTest, WalkErrorsAndFilesWithoutStatusRecords) {
          {},
          "15{A:15{B:5}}",
          0},
-        {"a folder entered, then unreadable, closes with what it had",
+        // As the local walk reports a folder it cannot open: what was read of it is not all of it.
+        {"a folder entered, then unreadable, has no size and is left out above",
          with({RecursiveFileIteratorEntry::folderError(fs->file("/A/B"), POSIXErrors::of<EACCES>()),
                fs->folder("/A/C"), fs->fileEntry("/A/C/w"), fs->leave("/A/C"), fs->leave("/A")}),
          {},
-         "22{A:22{B:5,C:7}}",
+         "17!1{A:17!1{B:-1!1,C:7}}",
          0},
         {"skip keeps the partial tree", with({walkError}), {ScriptedAnswers::skip()}, "15{A:15{B:5}}", 1},
         {"abort gives nothing", with({walkError}), {ScriptedAnswers::abort()}, std::nullopt, 1},
@@ -167,6 +194,48 @@ TEST_F(AnalyzeDiskUsageTaskTest, AbortWhilePausedReleasesTheWalk) {
     EXPECT_FALSE(runner.run(AnalyzeDiskUsageTask{fs->file("/A")}, AnalyzeDiskUsageTask::New{}).has_value());
     EXPECT_TRUE(runner.aborted);
     EXPECT_EQ(fs->liveIteratorCount(), 0);
+}
+
+// A real folder of mode 0000 on the local disk: the walk enters it and then cannot open it. Its row says
+// it was not read and sorts apart from the empty folders; the sums above it say they leave it out.
+TEST_F(AnalyzeDiskUsageTaskTest, UnreadableFoldersOnTheLocalDiskAsOrdinaryUser) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder; this runs as an ordinary user (ctest -L ordinary-user)";
+    test::TempFolder tmp;
+    auto local =
+        std::make_shared<LocalFileSystemImpl>(Path::get(tmp / "caches"), LocalFileSystemImpl::Options{});
+    tmp.write("home/locked/secret", "12345");
+    tmp.write("home/open/file", "123");
+    std::filesystem::create_directory(tmp / "home/empty");
+    ASSERT_EQ(::chmod((tmp / "home/locked").c_str(), 0), 0);
+    const auto home = local->get(Path::get(tmp / "home"));
+
+    test::TaskRunner runner;
+    const auto result = runner.run(AnalyzeDiskUsageTask{home}, AnalyzeDiskUsageTask::New{});
+    ASSERT_EQ(::chmod((tmp / "home/locked").c_str(), 0755), 0);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(describe(*result), "3!1{home:3!1{empty:0,locked:-1!1,open:3}}");
+    EXPECT_EQ(answers->asked, std::vector<std::string>{});
+
+    const auto view =
+        std::make_shared<DiskUsageFileSystem>(home, AnalyzeDiskUsageAction::reroot(home.path(), *result));
+    const auto info = [&](const std::string& name) {
+        return view->readInfo(Path::get(tmp / name), nullptr, FileInfoFields::mode | FileInfoFields::size);
+    };
+    const FileInfo locked = info("home/locked"), empty = info("home/empty"), open = info("home/open");
+    const TableColumnManager columns;
+    const auto size = columns.column("size");
+    const DecimalMetrics metrics;
+    const auto cell = [&](const FileInfo& folder) {
+        return size->cellText(ListModelItem::file(folder), metrics);
+    };
+    EXPECT_EQ(cell(locked), "Unreadable");
+    EXPECT_EQ(cell(empty), "Empty");
+    EXPECT_EQ(cell(open), "3 B");
+    EXPECT_EQ(cell(info("home")), "\u2265 3 B");
+    EXPECT_EQ(SizeFileComparator::instance()->compare(locked, empty), ComparisonResult::orderedAscending);
+    EXPECT_EQ(view->unreadableFolders(Path::get(tmp / "home")), 1);
+    EXPECT_EQ(view->unreadableFolders(Path::get(tmp / "home/open")), 0);
 }
 
 } // namespace

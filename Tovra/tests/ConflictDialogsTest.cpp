@@ -132,7 +132,9 @@ TEST_F(ConflictDialogsTest, ButtonsInOrderWithTheirKeys) {
             const QChar key = keys.key(button);
             shown << button->text().remove(QLatin1Char('&')) +
                          (key.isNull() ? QString() : "=" + QString(key));
-            EXPECT_FALSE(button->autoDefault() || button->isDefault()) << "Return presses nothing";
+            EXPECT_FALSE(button->autoDefault()) << "the focused button never takes Return";
+            EXPECT_EQ(button->isDefault(), button->text().remove(QLatin1Char('&')) == "Skip")
+                << "Return skips";
         }
         return shown;
     };
@@ -170,6 +172,8 @@ TEST_F(ConflictDialogsTest, EveryFolderResolutionByItsKey) {
         {{Qt::Key_S}, R::skip, false},
         {{Qt::Key_T}, R::ask, false},
         {{Qt::Key_Escape}, std::nullopt, false},
+        {{Qt::Key_Return}, R::skip, false}, // whichever button has the focus
+        {{Qt::Key_Tab, Qt::Key_Return}, R::skip, false},
         {{Qt::Key_A, Qt::Key_M}, R::merge, true},
         {{Qt::Key_A, Qt::Key_A, Qt::Key_S}, R::skip, false}, // A toggles
         {{Qt::Key_A, Qt::Key_Escape}, std::nullopt, true},   // Abort still answers no resolution
@@ -199,6 +203,7 @@ TEST_F(ConflictDialogsTest, EveryFileResolutionByItsKey) {
         {Qt::Key_S, R::skip},
         {Qt::Key_T, R::ask},
         {Qt::Key_Escape, std::nullopt},
+        {Qt::Key_Return, R::skip},
     };
     for (const auto& c : cases) {
         whenDialogRuns([&](QDialog& dialog) {
@@ -215,7 +220,6 @@ TEST_F(ConflictDialogsTest, KeysWithCommandModifiersAndHiddenButtonsPressNothing
     whenDialogRuns([](QDialog& dialog) {
         pressKey(dialog, Qt::Key_R, Qt::ControlModifier);
         pressKey(dialog, Qt::Key_M); // Merge is hidden: a folder meets a file
-        pressKey(dialog, Qt::Key_Return);
         EXPECT_TRUE(dialog.isVisible());
         pressKey(dialog, Qt::Key_S, Qt::ShiftModifier); // a letter in either case
     });
@@ -322,7 +326,8 @@ TEST_F(ConflictDialogsTest, AlertsAnswerTheirKeys) {
         {true, {Qt::Key_S}, "pause skip one"},
         {true, {Qt::Key_Escape}, "abort aborted"},
         {false, {Qt::Key_A, Qt::Key_S}, "pause skip one"},
-        {true, {Qt::Key_R, Qt::Key_Return, Qt::Key_Escape}, "abort aborted"},
+        {true, {Qt::Key_R, Qt::Key_Escape}, "abort aborted"},
+        {true, {Qt::Key_A, Qt::Key_Return}, "pause skip all"},
     };
     for (const auto& c : cases) {
         whenDialogRuns([&](QDialog& dialog) {

@@ -8,8 +8,10 @@
 #include "TovraApi/Plugins/Metrics.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <vector>
 
 namespace tovra {
 namespace {
@@ -96,6 +98,53 @@ TEST(DiskUsageFileSystemTest, DeletingLowersEveryFolderAboveDownToZero) {
         view->get(Path::get("/home/u/data/x/y")).delete_();
         for (const char* path : {"/home/u/data/x", "/home/u/data", "/home", "/"})
             EXPECT_EQ(view->treeSize(Path::get(path)), 0) << path;
+    }
+}
+
+// An unreadable folder trashed, or moved within the tree or out of it, is no longer left out of the sums
+// above its old place; the ones above its new place leave it out.
+TEST(DiskUsageFileSystemTest, UnreadableFoldersThatGoOrMoveAreCountedWhereTheyAre) {
+    const auto counts = [](const DiskUsageFileSystem& view) {
+        std::vector<std::int64_t> result;
+        for (const char* path : {"/", "/home/u/data", "/home/u/data/a", "/home/u/data/x"})
+            result.push_back(view.unreadableFolders(Path::get(path)));
+        return result;
+    };
+    const struct {
+        const char* what;
+        std::function<void(DiskUsageFileSystem&)> change;
+        std::vector<std::int64_t> counts;
+    } cases[] = {
+        {"as analysed", [](DiskUsageFileSystem&) {}, {1, 1, 1, 0}},
+        {"trashed",
+         [](DiskUsageFileSystem& view) { view.get(Path::get("/home/u/data/a/b")).moveToTrash(); },
+         {0, 0, 0, 0}},
+        {"moved within the tree",
+         [](DiskUsageFileSystem& view) {
+             view.get(Path::get("/home/u/data/a/b")).rename(Path::get("/home/u/data/x/b"));
+         },
+         {1, 1, 0, 1}},
+        {"moved out of the tree",
+         [](DiskUsageFileSystem& view) {
+             view.get(Path::get("/home/u/data/a/b")).rename(Path::get("/home/u/other/b"));
+         },
+         {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        DiskUsageFixture fixture;
+        DiskUsageNode data(40 * MB);
+        data.unreadableFolders = 1;
+        DiskUsageNode a(20 * MB);
+        a.unreadableFolders = 1;
+        data.insert(Path::get("/a"), a);
+        DiskUsageNode b(-1);
+        b.unreadableFolders = 1;
+        data.insert(Path::get("/a/b"), b);
+        data.insert(Path::get("/x"), DiskUsageNode(10 * MB));
+        const auto view = std::make_shared<DiskUsageFileSystem>(
+            fixture.disk->file("/home/u/data"), DiskUsageNode::tree(Path::get("/home/u/data"), data));
+        c.change(*view);
+        EXPECT_EQ(counts(*view), c.counts) << c.what;
     }
 }
 
@@ -205,6 +254,22 @@ TEST(DiskUsageFileSystemTest, TheStatusTextFollowsThePanesFolder) {
     EXPECT_EQ(viewController->bar.texts.at("core.disk.usage.size")->position(), StatusText::Position::middle);
 
     model->shown = fixture.disk->file("/home/u/data").readInfo(FileInfoFields::stat);
+    handler.locationChanged(context);
+    EXPECT_EQ(viewController->bar.text("core.disk.usage.size"), "-");
+
+    // A sum that leaves unreadable folders out says so; an unreadable folder itself has no sum to show.
+    DiskUsageNode data(40 * MB);
+    data.unreadableFolders = 2;
+    DiskUsageNode locked(-1);
+    locked.unreadableFolders = 1;
+    data.insert(Path::get("/a"), locked);
+    const auto partial = std::make_shared<DiskUsageFileSystem>(
+        fixture.disk->file("/home/u/data"), DiskUsageNode::tree(Path::get("/home/u/data"), data));
+    model->shown = partial->get(Path::get("/home/u/data")).readInfo(FileInfoFields::stat);
+    handler.locationChanged(context);
+    EXPECT_EQ(viewController->bar.text("core.disk.usage.size"), "\u2265 40 MB, 2 folders unreadable");
+    model->shown = partial->get(Path::get("/home/u/data/a")).readInfo(FileInfoFields::stat);
+    EXPECT_EQ(model->shown->size, -1);
     handler.locationChanged(context);
     EXPECT_EQ(viewController->bar.text("core.disk.usage.size"), "-");
 }

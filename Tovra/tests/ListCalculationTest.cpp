@@ -155,7 +155,7 @@ TEST(ListCalculation, Cases) {
          },
          {"..", "a", "b"},
          1},
-        {"a selected hidden entry stays selected but unlisted",
+        {"a selected entry that is hidden leaves the selection",
          {make.file("a"), make.file(".h")},
          [](auto& r) {
              r.preserved = std::make_shared<FunctionPreservedState>([](ListModelState& s) {
@@ -164,7 +164,19 @@ TEST(ListCalculation, Cases) {
          },
          {"..", "a"},
          1,
-         {0, 1}},
+         {0}},
+        {"a selected entry that the quick select filters out leaves the selection",
+         {make.file("ab"), make.file("b")},
+         [](auto& r) {
+             r.configuration.filterQuickSelectMatchedItems = true;
+             r.quickSelect = QuickSelectSnapshot("a", test::prefixMatcher("a"));
+             r.preserved = std::make_shared<FunctionPreservedState>([](ListModelState& s) {
+                 s.selectedRawIndices = {0, 1};
+             });
+         },
+         {"..", "ab"},
+         1,
+         {0}},
         {"the cursor goes to the first entry the quick select accepts",
          {make.file("a"), make.file("b1"), make.file("b2")},
          [](auto& r) { r.quickSelect = QuickSelectSnapshot("b", test::prefixMatcher("b")); },

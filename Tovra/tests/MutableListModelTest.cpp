@@ -304,8 +304,15 @@ TEST_F(ListModelSequences, SelectingAHiddenEntryThenHidingIt) {
     f.model->select(ostrel::IntRange{1, 3});
     f.model->setShowHiddenFiles(false);
     ASSERT_TRUE(f.settle());
-    EXPECT_EQ(f.model->selectedCount(), 2);
+    // The hidden entry leaves the selection: what is counted is what the keys act on.
+    EXPECT_EQ(f.model->selectedCount(), 1);
     EXPECT_EQ(f.model->selectedIndices(), (std::vector<std::int64_t>{1}));
+    EXPECT_EQ(f.model->activeFiles().size(), 1u);
+    // Shown again, it stays unselected.
+    f.model->setShowHiddenFiles(true);
+    ASSERT_TRUE(f.settle());
+    EXPECT_EQ(f.model->selectedCount(), 1);
+    EXPECT_EQ(f.model->selectedIndices(), (std::vector<std::int64_t>{2}));
 }
 
 TEST_F(ListModelSequences, AfterRefreshRunsOnceTheLoadIsApplied) {

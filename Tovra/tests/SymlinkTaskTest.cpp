@@ -110,6 +110,47 @@ TEST_F(SymlinkTaskTest, FailuresAsk) {
     }
 }
 
+// A stale row's file, gone since it was listed: no dangling link is made without a word.
+TEST_F(SymlinkTaskTest, SourcesThatAreGoneAsk) {
+    struct Case {
+        std::string what;
+        std::vector<TaskErrorAlertAnswer> answers;
+        bool succeeds;
+        std::vector<std::string> asked;
+        std::vector<std::string> made;
+    };
+    const std::string one = "Can't access \"one\"";
+    const std::string three = "Can't access \"three\"";
+    const Case cases[] = {
+        {"skip goes on", {ScriptedAnswers::skip(), ScriptedAnswers::skip()}, true, {one, three}, {"/l/two"}},
+        {"skip for all asks once", {ScriptedAnswers::skip(true)}, true, {one}, {"/l/two"}},
+        {"abort stops", {ScriptedAnswers::abort()}, false, {one}, {}},
+    };
+    for (const auto& c : cases) {
+        fs->reset();
+        fs->addFile("/s/two");
+        fs->addFolder("/l");
+        answers->asked.clear();
+        answers->shown.clear();
+        answers->alerts.assign(c.answers.begin(), c.answers.end());
+        SymlinkTask task{{{fs->file("/s/one"), fs->file("/l/one")},
+                          {fs->file("/s/two"), fs->file("/l/two")},
+                          {fs->file("/s/three"), fs->file("/l/three")}}};
+        EXPECT_EQ(runner.run(task, {}).has_value(), c.succeeds) << c.what;
+        EXPECT_EQ(answers->asked, c.asked) << c.what;
+        ASSERT_FALSE(answers->shown.empty());
+        EXPECT_NE(answers->shown[0].informativeText.find("No such file or directory"), std::string::npos)
+            << answers->shown[0].informativeText;
+        EXPECT_NE(answers->shown[0].informativeText.find("Full path: /s/one"), std::string::npos)
+            << answers->shown[0].informativeText;
+        std::vector<std::string> made;
+        for (const auto& path : {"/l/one", "/l/two", "/l/three"})
+            if (fs->has(path))
+                made.push_back(path);
+        EXPECT_EQ(made, c.made) << c.what;
+    }
+}
+
 TEST_F(SymlinkTaskTest, RetryAndPauses) {
     fs->addFile("/s/one");
     fs->addFile("/s/two");
@@ -150,6 +191,15 @@ TEST_F(SymlinkTaskTest, LinkInAFolderReachedThroughALinkResolves) {
     EXPECT_EQ(realPath(tmp / "shortcut/f"), realPath(tmp / "other/f"));
     EXPECT_EQ(realPath(tmp / "real/x"), realPath(tmp / "real/b"));
     EXPECT_EQ(std::filesystem::read_symlink(tmp / "real/x").string(), "b");
+
+    // A link that itself dangles is still there to link to; a file that is gone is not.
+    std::filesystem::create_symlink("nowhere", tmp / "other/dangling");
+    SymlinkTask second{{{file("other/dangling"), file("real/d")}, {file("other/gone"), file("real/g")}}};
+    answers->alerts = {ScriptedAnswers::skip()};
+    ASSERT_TRUE(runner.run(second, {}).has_value());
+    EXPECT_EQ(answers->asked, std::vector<std::string>{"Can't access \"gone\""});
+    EXPECT_EQ(std::filesystem::read_symlink(tmp / "real/d").string(), "../other/dangling");
+    EXPECT_FALSE(std::filesystem::is_symlink(tmp / "real/g"));
 }
 
 } // namespace

@@ -309,7 +309,8 @@ struct ShownAlert {
     QStringList buttons;
     QStringList shortcuts;
     bool escapeIsFirst = false;
-    bool anyDefault = false;
+    bool anyAutoDefault = false;
+    QString defaultButton;
     std::optional<QString> checkBox;
 };
 
@@ -326,10 +327,11 @@ protected:
                 shown.buttons << button->text().remove(QLatin1Char('&'));
                 shown.shortcuts << button->shortcut().toString();
                 const auto* push = qobject_cast<QPushButton*>(button);
-                shown.anyDefault = shown.anyDefault || push->isDefault() || push->autoDefault();
+                shown.anyAutoDefault = shown.anyAutoDefault || push->autoDefault();
             }
             shown.escapeIsFirst = !box.buttons().isEmpty() && box.escapeButton() == box.buttons().front();
-            shown.anyDefault = shown.anyDefault || box.defaultButton();
+            if (box.defaultButton())
+                shown.defaultButton = box.defaultButton()->text().remove(QLatin1Char('&'));
             if (box.checkBox())
                 shown.checkBox = box.checkBox()->text().remove(QLatin1Char('&'));
             this->shown.push_back(shown);
@@ -388,8 +390,13 @@ TEST_F(AlertRunnerTest, TheAlertsAsShown) {
     EXPECT_EQ(shown[3].shortcuts, (QStringList{"", "D", "S"}));
     for (const auto& alert : shown) {
         EXPECT_TRUE(alert.escapeIsFirst) << alert.message.toStdString();
-        EXPECT_FALSE(alert.anyDefault) << alert.message.toStdString();
+        EXPECT_FALSE(alert.anyAutoDefault) << alert.message.toStdString();
     }
+    // Return goes on without touching anything: Skip where offered, else Retry.
+    EXPECT_EQ(shown[0].defaultButton, "Retry");
+    EXPECT_EQ(shown[1].defaultButton, "Skip");
+    EXPECT_EQ(shown[2].defaultButton, "Skip");
+    EXPECT_EQ(shown[3].defaultButton, "Skip");
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(shown[i].icon, QMessageBox::Warning);
 }
@@ -425,24 +432,49 @@ TEST_F(AlertRunnerTest, AnswersThroughTheAlert) {
     }
 }
 
-// Escape answers Abort, Return nothing; an alert closed from outside answers Abort too.
+// Return answers the default button and Escape Abort, whichever button has the focus; an alert closed from
+// outside answers Abort too.
 TEST_F(AlertRunnerTest, KeysAndClosing) {
-    AbortRetryTaskError<NoteTask> error("m", std::nullopt, std::nullopt, nullptr, onAbort, onRetry);
-    std::vector<bool> clickedAfter;
-    answer = [&](QMessageBox& box) {
-        box.show();
-        QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(&box, &returnKey);
-        clickedAfter.push_back(box.clickedButton() != nullptr);
-        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(&box, &escape);
-        clickedAfter.push_back(box.clickedButton() == box.buttons().front());
+    const auto retry = std::make_shared<AbortRetryTaskError<NoteTask>>("m", std::nullopt, std::nullopt,
+                                                                       nullptr, onAbort, onRetry);
+    const auto retrySkip = std::make_shared<AbortRetrySkipTaskError<NoteTask>>(
+        "m", std::nullopt, std::nullopt, nullptr, true, onAbort, onRetry, onSkip);
+    const auto skip = std::make_shared<AbortSkipTaskError<NoteTask>>("m", std::nullopt, std::nullopt, nullptr,
+                                                                     true, onAbort, onSkip);
+    const auto trash =
+        std::make_shared<TrashUnsupportedTaskError<NoteTask>>("f", true, onAbort, onDelete, onSkip);
+    const struct {
+        std::shared_ptr<AsyncTaskError> error;
+        int key;
+        bool focusFirst;
+        std::string expected;
+    } cases[] = {
+        {retry, Qt::Key_Return, false, "pause retry"},
+        {retry, Qt::Key_Enter, true, "pause retry"},
+        {retry, Qt::Key_Escape, false, "abort aborted"},
+        {retrySkip, Qt::Key_Return, true, "pause skip false"},
+        {retrySkip, Qt::Key_Escape, false, "abort aborted"},
+        {skip, Qt::Key_Return, true, "pause skip false"},
+        {skip, Qt::Key_Escape, false, "abort aborted"},
+        {trash, Qt::Key_Return, true, "pause skip false"},
+        {trash, Qt::Key_Escape, false, "abort aborted"},
     };
-    EXPECT_EQ(describe(error.fix()), "abort aborted");
-    EXPECT_EQ(clickedAfter, (std::vector<bool>{false, true}));
+    for (const auto& c : cases) {
+        answer = [&](QMessageBox& box) {
+            box.show();
+            QWidget* target = &box;
+            if (c.focusFirst) {
+                box.buttons().front()->setFocus();
+                target = box.buttons().front();
+            }
+            QKeyEvent key(QEvent::KeyPress, c.key, Qt::NoModifier);
+            QApplication::sendEvent(target, &key);
+        };
+        EXPECT_EQ(describe(c.error->fix()), c.expected) << c.key << " " << c.focusFirst;
+    }
 
     answer = [](QMessageBox& box) { box.done(0); };
-    EXPECT_EQ(describe(error.fix()), "abort aborted");
+    EXPECT_EQ(describe(retry->fix()), "abort aborted");
 }
 
 } // namespace

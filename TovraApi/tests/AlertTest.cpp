@@ -8,6 +8,8 @@
 #include "TovraApi/tests/ActionTestSupport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -66,6 +68,31 @@ TEST(AlertTest, TextsAreNeverMarkup) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
     }
     EXPECT_EQ(shown, 2) << "the message and the details";
+}
+
+// Every question built here (confirmations, closing a terminal's tab or window, quitting, opening many files,
+// a script's alert with buttons): Return answers the first button, Escape the last, as the keys reach the
+// alert's focused control.
+TEST(AlertTest, ReturnAnswersTheFirstButtonAndEscapeTheLast) {
+    const AlertButtonSet sets[] = {AlertButtonSet::okCancel(), AlertButtonSet::yesNo(),
+                                   AlertButtonSet::close(), AlertButtonSet::custom2("Delete", "Cancel"),
+                                   AlertButtonSet::custom({"Replace", "Skip", "Stop"})};
+    for (const auto& set : sets) {
+        for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Escape)}) {
+            const auto alert = Alerts::make(QMessageBox::Warning, "Message", std::nullopt, set);
+            QTimer::singleShot(0, alert.get(), [&] {
+                QWidget* target = alert->focusWidget() ? alert->focusWidget() : alert.get();
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                QApplication::sendEvent(target, &press);
+                QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+                QApplication::sendEvent(target, &release);
+                if (alert->isVisible())
+                    alert->done(0); // no answer: the check below fails
+            });
+            const int expected = key == Qt::Key_Escape ? int(set.buttons().size()) - 1 : 0;
+            EXPECT_EQ(Alerts::run(*alert), expected) << set.buttons().join(",").toStdString() << " " << key;
+        }
+    }
 }
 
 TEST(AlertTest, RunAnswersThePressedButtonInTheOrderOfTheSet) {

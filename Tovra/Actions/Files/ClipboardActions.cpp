@@ -138,7 +138,7 @@ const std::shared_ptr<CopySelectedPathsAction>& CopySelectedPathsAction::shared(
 
 bool CopySelectedPathsAction::isApplicable(const ActionContext& context) const {
     const auto model = activeModel(context);
-    return model && model->hasCurrent();
+    return model && model->hasActiveFiles();
 }
 
 void CopySelectedPathsAction::apply(const ActionContext& context) const {

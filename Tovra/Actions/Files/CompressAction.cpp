@@ -111,7 +111,7 @@ ActionParameters CompressAction::parameters() const {
 
 bool CompressAction::isApplicable(const ActionContext& context) const {
     const auto model = activeModel(context);
-    return (model && model->hasCurrent()) || context.args.hasSource();
+    return (model && model->hasActiveFiles()) || context.args.hasSource();
 }
 
 std::string CompressAction::defaultArchiveName(const std::vector<File>& sources) {

@@ -39,7 +39,7 @@ void submitCopy(const FileActionEnvironment& environment, CopyMode mode, const F
 
 bool AbstractCopyAction::isApplicable(const ActionContext& context) const {
     return context.inactivePane && context.activePane && context.activePane->model() &&
-           context.activePane->model()->hasCurrent();
+           context.activePane->model()->hasActiveFiles();
 }
 
 void AbstractCopyAction::apply(const ActionContext& context) const {

@@ -29,7 +29,7 @@ namespace {
 
 bool isApplicableForRemoval(const ActionContext& context) {
     const auto model = activeModel(context);
-    return model && isFolderWritable(*model) && model->hasCurrent();
+    return model && isFolderWritable(*model) && model->hasActiveFiles();
 }
 
 // The active pane's folder and its active files; nothing when either is missing.

@@ -20,7 +20,7 @@ const std::shared_ptr<DuplicateAction>& DuplicateAction::shared() {
 
 bool DuplicateAction::isApplicable(const ActionContext& context) const {
     const auto model = activeModel(context);
-    return model && model->hasCurrent();
+    return model && model->hasActiveFiles();
 }
 
 void DuplicateAction::apply(const ActionContext& context) const {

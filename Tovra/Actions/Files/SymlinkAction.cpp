@@ -45,7 +45,7 @@ bool SymlinkAction::isApplicable(const ActionContext& context) const {
     if (!context.inactivePane)
         return false;
     const auto model = activeModel(context);
-    return (model && model->hasCurrent()) || context.args.hasSource();
+    return (model && model->hasActiveFiles()) || context.args.hasSource();
 }
 
 void SymlinkAction::apply(const ActionContext& context) const {

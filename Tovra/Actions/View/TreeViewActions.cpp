@@ -110,11 +110,13 @@ DiskUsageNode AnalyzeDiskUsageAction::reroot(const Path& source, const DiskUsage
         names.pop_back();
     for (auto name = names.rbegin(); name != names.rend(); ++name) {
         DiskUsageNode wrapper(analysis.size);
+        wrapper.unreadableFolders = analysis.unreadableFolders;
         wrapper.setChildren(std::move(children));
         children = {};
         children.insertOrAssign(*name, std::move(wrapper));
     }
     DiskUsageNode tree(analysis.size);
+    tree.unreadableFolders = analysis.unreadableFolders;
     tree.setChildren(std::move(children));
     return tree;
 }

@@ -1,9 +1,9 @@
 // What a row stands for, in the built program. In a flattened view of a 25-file tree, Shift+Delete on one
 // row deletes that file, F5 on one row copies that file and Delete trashes that file, and the other files
-// stay as they were. Out of archives: Alt+F9 under umask 022 gives a 0755 folder for an archive whose root
-// is 0777, F5 of an archive's members keeps a dangling link and a link to a folder as links, and a
-// truncated .tar.gz ends its extraction in the error dialog after keeping what was read, and its listing
-// says it is incomplete.
+// stay as they were; Ctrl+Alt+L on the row of a file that is gone says so and links nothing. Out of
+// archives: Alt+F9 under umask 022 gives a 0755 folder for an archive whose root is 0777, F5 of an
+// archive's members keeps a dangling link and a link to a folder as links, and a truncated .tar.gz ends
+// its extraction in the error dialog after keeping what was read, and its listing says it is incomplete.
 #include "GuiCheck.h"
 #include "Kasbel/tests/ArchiveFixture.h"
 #include "Tovra/tests/TempFolder.h"
@@ -120,6 +120,19 @@ TEST(RowSafetyCheck, OneRowOfAFlattenedViewIsOneFile) {
     all.erase("b/f23.txt");
     EXPECT_EQ(rowCheckFiles(root / "home/many"), all);
     EXPECT_EQ(rowCheckFiles(root / "data/Trash/files"), std::set<std::string>{"f23.txt"});
+
+    // Ctrl+Alt+L on the last row, f25.txt, deleted above but still a row of the view: the link task says it
+    // can't access the file, and Return (Skip) ends it without a dangling link in dst.
+    for (const char* key : {"End", "ctrl+alt+l"})
+        ASSERT_TRUE(pressKey(key));
+    ASSERT_TRUE(sheetShown());
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(sheetShown()) << "no word about the file that is gone";
+    saveScreenshot("row-flattened-link-gone.png");
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(programWindowsBecome(program, 1));
+    EXPECT_FALSE(fs::is_symlink(root / "home/dst/f25.txt"));
+    EXPECT_EQ(rowCheckFiles(root / "home/dst"), (std::set<std::string>{"f24.txt", "keep.txt"}));
 
     ASSERT_TRUE(rowCheckStop(program));
     EXPECT_EQ(program.exitCode(), 0);

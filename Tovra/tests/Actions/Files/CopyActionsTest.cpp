@@ -1,5 +1,10 @@
 #include "Tovra/Actions/Files/CopyActions.h"
 
+#include "Tovra/Actions/Files/ClipboardActions.h"
+#include "Tovra/Actions/Files/CompressAction.h"
+#include "Tovra/Actions/Files/DeleteActions.h"
+#include "Tovra/Actions/Files/DuplicateAction.h"
+#include "Tovra/Actions/Files/SymlinkAction.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/Popups/InputBox.h"
 #include "Tovra/UI/SheetWindow.h"
@@ -59,13 +64,31 @@ TEST(CopyActionsTest, NamesAndApplicability) {
     EXPECT_FALSE(copy.isApplicable(f.context())) << "no current row";
 }
 
-TEST(CopyActionsTest, TheGoUpRowCopiesNothing) {
+// With nothing to act on (the cursor on the go-up row, nothing selected) the file actions are not
+// applicable, so their keys say they can't be run instead of doing nothing; a selection is something.
+TEST(CopyActionsTest, TheGoUpRowAloneIsNothingToActOn) {
     CopyFixture f;
-    f.left->list->cursor = 0;
-    const CopyAction copy(f.environment());
-    ASSERT_TRUE(copy.isApplicable(f.context()));
-    copy.apply(f.context());
-    EXPECT_TRUE(f.queue->submitted.empty());
+    const auto environment = f.environment();
+    const auto deleteAction = std::make_shared<DeleteAction>(environment);
+    const std::shared_ptr<const Action> actions[] = {
+        std::make_shared<CopyAction>(environment),
+        std::make_shared<MoveAction>(environment),
+        deleteAction,
+        std::make_shared<TrashAction>(environment, deleteAction),
+        std::make_shared<DuplicateAction>(environment),
+        std::make_shared<SymlinkAction>(environment),
+        std::make_shared<CopySelectedPathsAction>(),
+        std::make_shared<CompressAction>(CompressAction::Environment{}),
+    };
+    for (const auto& action : actions) {
+        f.left->list->selected.clear();
+        f.left->list->cursor = 1;
+        EXPECT_TRUE(action->isApplicable(f.context())) << action->id() << ": a file under the cursor";
+        f.left->list->cursor = 0;
+        EXPECT_FALSE(action->isApplicable(f.context())) << action->id() << ": the go-up row";
+        f.left->list->select({"a.txt"});
+        EXPECT_TRUE(action->isApplicable(f.context())) << action->id() << ": a selection";
+    }
 }
 
 TEST(CopyActionsTest, SelectedFilesAreCopiedInOrderAndBothFoldersReload) {

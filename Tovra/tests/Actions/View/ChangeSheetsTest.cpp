@@ -103,6 +103,36 @@ TEST(ChangeDisplayModeDialogTest, CancelAndAltCallNoHandler) {
     EXPECT_TRUE(weak.expired());
 }
 
+// Return chooses (from OK or from a radio that has the focus), Escape cancels.
+TEST(ChangeDisplayModeDialogTest, ReturnChoosesAndEscapeCancels) {
+    const struct {
+        const char* what;
+        int key;
+        bool fromRadio;
+        std::vector<std::string> handled;
+    } cases[] = {
+        {"Return on OK", Qt::Key_Return, false, {"2column"}},
+        {"Return on a radio", Qt::Key_Return, true, {"2column"}},
+        {"Enter on a radio", Qt::Key_Enter, true, {"2column"}},
+        {"Escape", Qt::Key_Escape, true, {}},
+    };
+    for (const auto& c : cases) {
+        SheetFixture f;
+        const auto dialog = ChangeDisplayModeDialog::make(
+            "table", [&](const std::string& mode) { f.handled.push_back(mode); }, f.lookup);
+        dialog->beginSheet(&f.parent);
+        ASSERT_TRUE(dialog->window());
+        dialog->column2DisplayMode()->setChecked(true);
+        QWidget* target =
+            c.fromRadio ? static_cast<QWidget*>(dialog->column2DisplayMode()) : dialog->okButton();
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QApplication::processEvents();
+        EXPECT_EQ(f.handled, c.handled) << c.what;
+        EXPECT_FALSE(dialog->window()) << c.what << ": the sheet ended";
+    }
+}
+
 TEST(ChangeOrderingDialogTest, ShowsTheOrderingAndReturnsItUnchanged) {
     SheetFixture f;
     std::optional<ListOrdering> chosen;
