@@ -112,6 +112,12 @@ std::optional<FileUrl> FileUrl::parse(std::string_view text) {
     return FileUrl(std::string(text), std::move(path));
 }
 
+bool FileUrl::hasFilePrefix(std::string_view text) {
+    constexpr std::string_view prefix = "file://";
+    return text.size() >= prefix.size() &&
+           platform::text::equalsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+}
+
 FileUrl FileUrl::fromPath(std::string_view path) {
     std::string text = "file://";
     text.reserve(text.size() + path.size());
