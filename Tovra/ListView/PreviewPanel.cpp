@@ -1,13 +1,20 @@
 #include "Tovra/ListView/PreviewPanel.h"
 
+#include "Platform/Text/Text.h"
 #include "Tovra/ListView/ListView.h"
 #include "Tovra/UI/LocalFileDevice.h"
 #include "TovraApi/FileModel/Path.h"
 
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QLocale>
+#include <QMimeDatabase>
 #include <QPainter>
+#include <QScreen>
 #include <QThreadPool>
+#include <algorithm>
+#include <string_view>
 
 namespace tovra {
 
@@ -18,9 +25,29 @@ PreviewPanel* sharedPanel = nullptr;
 struct Loaded {
     QImage image;
     QString text;
+    // For a file shown without its content: its kind and size.
+    QString details;
 };
 
-// Runs on a worker thread.
+// Whether the head of a file reads as UTF-8 text: no zero byte and no invalid sequence, a sequence cut
+// at the end of a head that is not the whole file aside.
+bool looksLikeText(const QByteArray& head, bool isWholeFile) {
+    if (head.contains('\0'))
+        return false;
+    std::string_view text(head.constData(), std::size_t(head.size()));
+    if (!isWholeFile) {
+        // Leave out a last sequence that the limit may have cut.
+        std::size_t start = text.size();
+        while (start > 0 && text.size() - start < 4 &&
+               (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
+            --start;
+        if (start > 0 && static_cast<unsigned char>(text[start - 1]) >= 0xC0)
+            text = text.substr(0, start - 1);
+    }
+    return platform::text::isValidUtf8(text);
+}
+
+// Runs on a worker thread. Reads at most PreviewPanel::textLimit bytes of a file that is no picture.
 Loaded read(const std::string& path) {
     Loaded result;
     const auto file = openLocalFileDevice(path);
@@ -32,8 +59,20 @@ Loaded read(const std::string& path) {
         if (!result.image.isNull())
             return result;
     }
-    if (file->seek(0))
-        result.text = QString::fromUtf8(file->read(PreviewPanel::textLimit));
+    if (!file->seek(0))
+        return result;
+    const qint64 size = file->size();
+    const QByteArray head = file->read(PreviewPanel::textLimit);
+    const QString name = QString::fromStdString(Path::get(path).name());
+    const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(name, head);
+    const bool whole = file->atEnd() || head.size() >= size;
+    if (looksLikeText(head, whole) && (head.isEmpty() || type.inherits(QStringLiteral("text/plain")) ||
+                                       type.name() == QStringLiteral("application/octet-stream"))) {
+        result.text = QString::fromUtf8(head);
+        return result;
+    }
+    result.details = type.comment() + QLatin1Char('\n') +
+                     QLocale::c().formattedDataSize(size, 1, QLocale::DataSizeSIFormat);
     return result;
 }
 
@@ -53,6 +92,23 @@ PreviewPanel::PreviewPanel() : QWidget(nullptr, Qt::Tool) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(QStringLiteral("Preview"));
     resize(480, 400);
+}
+
+void PreviewPanel::placeBeside(const QWidget* window) {
+    if (!window || isVisible())
+        return;
+    const QRect frame = window->frameGeometry();
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : frame;
+    const QSize size = frameGeometry().size().boundedTo(area.size());
+    // Right of the window where it fits, else left of it, else over its right edge; always on its screen.
+    int x = frame.right() + 1;
+    if (x + size.width() > area.right() + 1)
+        x = frame.left() - size.width() >= area.left() ? frame.left() - size.width()
+                                                       : area.right() + 1 - size.width();
+    const int y =
+        std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+    move(std::max(x, area.left()), y);
 }
 
 void PreviewPanel::setController(ListView* list) {
@@ -90,6 +146,7 @@ void PreviewPanel::load() {
     const auto item = m_controller ? m_controller->previewItem(m_currentIndex) : std::nullopt;
     m_image = QImage();
     m_text.clear();
+    m_details.clear();
     m_name.clear();
     if (item && item->path)
         m_name = QString::fromStdString(Path::get(*item->path).name());
@@ -109,6 +166,7 @@ void PreviewPanel::load() {
                     return;
                 self->m_image = loaded.image;
                 self->m_text = loaded.text;
+                self->m_details = loaded.details;
                 self->m_loaded = generation;
                 self->update();
             },
@@ -131,6 +189,8 @@ void PreviewPanel::paintEvent(QPaintEvent*) {
         painter.drawImage(body.topLeft() + QPoint((body.width() - scaled.width()) / 2, 0), scaled);
     } else if (!m_text.isEmpty()) {
         painter.drawText(body, Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, m_text);
+    } else if (!m_details.isEmpty()) {
+        painter.drawText(body, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_details);
     }
 }
 
