@@ -2,9 +2,9 @@
 
 #include "Platform/Text/Text.h"
 #include "Tovra/Config/FontConfiguration.h"
+#include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/Panes/EjectableMounts.h"
 #include "Tovra/Panes/FavoritesService.h"
-#include "Tovra/Panes/FileSystemContainer.h"
 #include "Tovra/Panes/VolumeEjector.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/FileSystem.h"
