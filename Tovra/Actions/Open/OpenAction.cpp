@@ -84,11 +84,11 @@ void OpenAction::apply(const ActionContext& context) const {
     if (const auto sources = context.args.getSources()) {
         // Named files are read off the main thread; the first failure ends the request.
         auto self = std::make_shared<const OpenAction>(m_environment);
-        readSourceInfos(*sources, [self, weak = context.toWeak()](std::vector<FileInfo> infos,
-                                                                  std::exception_ptr failure) {
+        readSourceInfos(*sources, [self, weak = context.toWeak(), sources = *sources](
+                                      std::vector<FileInfo> infos, std::exception_ptr failure) {
             if (failure) {
                 showOpenError(self->m_environment.files, failure,
-                              QStringLiteral("Can't get file information"));
+                              QString::fromStdString(fileInformationFailure(sources, infos.size())));
                 return;
             }
             if (const auto context = weak.toActionContext())
