@@ -239,7 +239,7 @@ TEST(OpenWithActionTest, ChoosingAnApplicationLaunchesItOnceWithTheFilesInOrder)
         action.makeOpenWithMenu(f.panes.context().toWeak(), {f.info(*f.archive, "/inner/readme.txt")}, false);
     openWithItem(*archived, "Viewer (default)")->trigger();
     platform::MainQueue::shared().drain();
-    EXPECT_EQ(f.alerts, Titles{"File caching failed"});
+    EXPECT_EQ(f.alerts, Titles{"File caching failed for \"/inner/readme.txt\""});
     EXPECT_EQ(f.workspace->launches.size(), 1u);
 
     // An application that does not start is told too.
