@@ -17,7 +17,7 @@ AsyncTaskResult<PrepareDragDropTask> PrepareDragDropTask::run(AsyncTaskContext&,
     const DropState given = state;
     const auto failure = [&given](const char* what, const File& file) {
         return Result::error(std::make_shared<AbortRetryTaskError<PrepareDragDropTask>>(
-            std::string(what) + " \"" + locationName(file) + "\"", std::nullopt, locationPath(file),
+            std::string(what) + " \"" + locationName(file) + "\"", std::nullopt, std::nullopt,
             std::current_exception(), [] { return std::optional<DropState>(); }, [given] { return given; }));
     };
 

@@ -127,6 +127,13 @@ void PaneModelHandlerImpl::showFolderLoadingError(const std::string& message) {
             loadingErrorId, "Can't load folder: " + message, NotificationMessage::Duration::short_));
 }
 
+void PaneModelHandlerImpl::showFolderNotLoaded(const std::string& name, const std::string& message) {
+    if (const auto pane = m_pane.lock())
+        pane->statusBar().showNotification(
+            NotificationMessage(loadingErrorId, "Can't load folder \"" + name + "\": " + message,
+                                NotificationMessage::Duration::short_));
+}
+
 void PaneModelHandlerImpl::showIncompleteListing(const std::string& message) {
     if (const auto pane = m_pane.lock())
         pane->statusBar().showNotification(NotificationMessage(
