@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QThreadPool>
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 namespace tovra {
@@ -29,14 +30,13 @@ struct Loaded {
     QString details;
 };
 
-// Whether the head of a file reads as UTF-8 text: no zero byte and no invalid sequence, a sequence cut
-// at the end of a head that is not the whole file aside.
-bool looksLikeText(const QByteArray& head, bool isWholeFile) {
+// How much of the head of a file reads as UTF-8 text: all of it, less a last sequence that the limit cut
+// when the head is not the whole file; nothing for a zero byte or an invalid sequence.
+std::optional<qsizetype> textLength(const QByteArray& head, bool isWholeFile) {
     if (head.contains('\0'))
-        return false;
+        return std::nullopt;
     std::string_view text(head.constData(), std::size_t(head.size()));
     if (!isWholeFile) {
-        // Leave out a last sequence that the limit may have cut.
         std::size_t start = text.size();
         while (start > 0 && text.size() - start < 4 &&
                (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
@@ -44,7 +44,9 @@ bool looksLikeText(const QByteArray& head, bool isWholeFile) {
         if (start > 0 && static_cast<unsigned char>(text[start - 1]) >= 0xC0)
             text = text.substr(0, start - 1);
     }
-    return platform::text::isValidUtf8(text);
+    if (!platform::text::isValidUtf8(text))
+        return std::nullopt;
+    return qsizetype(text.size());
 }
 
 // Runs on a worker thread. Reads at most PreviewPanel::textLimit bytes of a file that is no picture.
@@ -66,9 +68,11 @@ Loaded read(const std::string& path) {
     const QString name = QString::fromStdString(Path::get(path).name());
     const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(name, head);
     const bool whole = file->atEnd() || head.size() >= size;
-    if (looksLikeText(head, whole) && (head.isEmpty() || type.inherits(QStringLiteral("text/plain")) ||
-                                       type.name() == QStringLiteral("application/octet-stream"))) {
-        result.text = QString::fromUtf8(head);
+    const auto length = textLength(head, whole);
+    if (length && (head.isEmpty() || type.inherits(QStringLiteral("text/plain")) ||
+                   type.name() == QStringLiteral("application/octet-stream"))) {
+        // A last character that the limit cut is left out, not shown as a replacement character.
+        result.text = QString::fromUtf8(head.first(*length));
         return result;
     }
     result.details = type.comment() + QLatin1Char('\n') +
@@ -190,7 +194,7 @@ void PreviewPanel::paintEvent(QPaintEvent*) {
     } else if (!m_text.isEmpty()) {
         painter.drawText(body, Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, m_text);
     } else if (!m_details.isEmpty()) {
-        painter.drawText(body, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_details);
+        painter.drawText(body, Qt::AlignCenter | Qt::TextWordWrap, m_details);
     }
 }
 

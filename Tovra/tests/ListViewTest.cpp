@@ -696,7 +696,7 @@ TEST(PreviewPanelTest, ShowsTextOnlyForTextAndKindAndSizeForTheRest) {
         {"notes", "plain words\nsecond line", QString("plain words\nsecond line"), {}},
         {"script.sh", "#!/bin/sh\necho \xc3\xa9\n", QString::fromUtf8("#!/bin/sh\necho \xc3\xa9\n"), {}},
         {"empty.txt", "", QString(), {}},
-        {"cut.txt", cutSequence, QString::fromUtf8(cutSequence.data(), PreviewPanel::textLimit), {}},
+        {"cut.txt", cutSequence, QString(PreviewPanel::textLimit - 1, 'a'), {}},
         {"tool",
          std::string("\x7f"
                      "ELF\x02\x01\x01\x00\x00\x00",
