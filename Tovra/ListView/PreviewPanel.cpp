@@ -14,8 +14,10 @@
 #include <QScreen>
 #include <QThreadPool>
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 namespace tovra {
 
@@ -52,6 +54,11 @@ std::optional<qsizetype> textLength(const QByteArray& head, bool isWholeFile) {
 // Runs on a worker thread. Reads at most PreviewPanel::textLimit bytes of a file that is no picture.
 Loaded read(const std::string& path) {
     Loaded result;
+    std::error_code error;
+    if (std::filesystem::is_directory(std::filesystem::path(path), error)) {
+        result.details = QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment();
+        return result;
+    }
     const auto file = openLocalFileDevice(path);
     if (!file)
         return result;

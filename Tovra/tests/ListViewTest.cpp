@@ -738,6 +738,13 @@ TEST(PreviewPanelTest, ShowsTextOnlyForTextAndKindAndSizeForTheRest) {
     ASSERT_TRUE(show(std::int64_t(cases.size())));
     EXPECT_TRUE(panel.shownText().isEmpty());
     EXPECT_TRUE(panel.shownDetails().endsWith("\n50.0 MB")) << panel.shownDetails().toStdString();
+    // A folder is no text either: its kind alone.
+    std::filesystem::create_directory(fixture.temp / "folder");
+    fixture.source->items.push_back(localItem(fixture.temp / "folder"));
+    ASSERT_TRUE(show(std::int64_t(cases.size()) + 1));
+    EXPECT_TRUE(panel.shownText().isEmpty());
+    EXPECT_FALSE(panel.shownDetails().isEmpty());
+    EXPECT_FALSE(panel.shownDetails().contains('\n')) << panel.shownDetails().toStdString();
     panel.setController(nullptr);
 }
 
