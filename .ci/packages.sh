@@ -30,14 +30,15 @@ tovra_ensure_packages() {
     apt-get install -y -q "${TOVRA_PACKAGES[@]}"
 }
 
-# tovra_ensure_locale NAME.UTF-8: makes a locale from Debian's locale sources (package locales) unless the
-# system has it already. Needs root where it is missing.
+# tovra_ensure_locale LANGUAGE.CHARSET…: makes each locale (tr_TR.UTF-8, tr_TR.ISO-8859-9) from Debian's
+# locale sources (package locales) unless the system has it already. Needs root where one is missing.
 tovra_ensure_locale() {
-    local name=$1
-    local normalised
-    normalised=$(echo "$name" | sed 's/UTF-8$/utf8/')
-    if locale -a 2>/dev/null | grep -qx "$normalised"; then
-        return 0
-    fi
-    localedef -i "${name%%.*}" -f UTF-8 "$name"
+    local name normalised
+    for name in "$@"; do
+        # locale -a lists a character set in lower case without punctuation (tr_TR.iso88599).
+        normalised="${name%%.*}.$(echo "${name#*.}" | tr -d -- '-_' | tr '[:upper:]' '[:lower:]')"
+        if ! locale -a 2>/dev/null | grep -qx "$normalised"; then
+            localedef -i "${name%%.*}" -f "${name#*.}" "$name"
+        fi
+    done
 }

@@ -3,6 +3,7 @@
 #include "Platform/Qt/QtMainQueuePoster.h"
 #include "Platform/Text/Locale.h"
 #include "Tovra/Config/ResourceFolder.h"
+#include "Tovra/Editors/NodraEditorWindowController.h"
 #include "Tovra/Shell/AppDelegate.h"
 #include "Tovra/Shell/FontConfigWarmUp.h"
 #include "Tovra/Shell/GlobalContextImpl.h"
@@ -13,6 +14,9 @@
 #include "Tovra/Shell/StartupTime.h"
 #include "Tovra/Shell/TerminationSignals.h"
 #include "Tovra/UI/DeferredIconStyle.h"
+#include "TovraApi/Plugins/TovraApplication.h"
+#include "TovraApi/UI/Alerts.h"
+#include "Vimbra/ScriptTimeLimit.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -21,6 +25,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -54,8 +60,6 @@ bool takeFlag(std::vector<std::string>& arguments, const std::string& flag) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The first font the window asks for finds fontconfig loaded.
-    const tovra::FontConfigWarmUp fonts;
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const bool printStartupTime = takeFlag(arguments, "--print-startup-time");
     const bool quitAfterStartup = takeFlag(arguments, "--quit-after-startup");
@@ -64,8 +68,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Qt took the whole locale from the environment: numbers and ASCII case go back to C's.
     platform::text::useProgramLocale();
+    // The first font the window asks for finds fontconfig loaded. Its thread starts once the locale is
+    // settled: fontconfig reads the numbers of its configuration through it.
+    const tovra::FontConfigWarmUp fonts;
     QApplication::setStyle(new tovra::DeferredIconStyle(QApplication::style()->name()));
     QApplication::setApplicationName(QStringLiteral("Tovra"));
+    QApplication::setApplicationVersion(QString::fromStdString(tovra::TovraApplication::instance().version));
     QApplication::setDesktopFileName(QStringLiteral("org.dovel.tovra"));
     platform::installQtMainQueuePoster();
     tovra::IconThemeChoice::apply();
@@ -98,8 +106,9 @@ int main(int argc, char** argv) {
         tovra::ResourceFolder::setUp();
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "tovra: %s\n", failure.what());
-        QMessageBox::critical(nullptr, QStringLiteral("Tovra cannot start"),
-                              QString::fromUtf8(failure.what()));
+        tovra::Alerts::run(*tovra::Alerts::make(QMessageBox::Critical, QStringLiteral("Tovra cannot start"),
+                                                QString::fromUtf8(failure.what()),
+                                                tovra::AlertButtonSet::close()));
         return 1;
     }
 
@@ -112,7 +121,28 @@ int main(int argc, char** argv) {
                 QTimer::singleShot(0, [] { QCoreApplication::quit(); });
         });
 
-    auto delegate = std::make_unique<tovra::AppDelegate>(tovra::GlobalContextImpl::make());
+    // Signals are heard from here on: a plug-in that holds start-up (an alert, a loop) meets them as it
+    // would later, and the log says why the program ended.
+    std::unique_ptr<tovra::AppDelegate> delegate;
+    bool quitBeforeStart = false;
+    tovra::TerminationSignals signals(
+        [&](int) {
+            if (delegate) {
+                delegate->terminateOnSignal();
+                return;
+            }
+            quitBeforeStart = true;
+            vimbra::stopScripts();
+            tovra::Alerts::refuseFromNowOn();
+            QCoreApplication::exit(0);
+        },
+        nullptr, tovra::TerminationSignals::kGrace, tovra::TerminationSignals::kLimit,
+        // A forced end (the main thread held) still keeps the editors' texts, beside their files.
+        [] { tovra::NodraEditorWindowController::keepTextsForQuit(true)(); });
+    auto context = tovra::GlobalContextImpl::make();
+    if (quitBeforeStart)
+        return 0;
+    delegate = std::make_unique<tovra::AppDelegate>(std::move(context));
     tovra::installHelpLaunchPrompts();
     tovra::OpenRequestRouter router({
         .opener = delegate.get(),
@@ -125,7 +155,6 @@ int main(int argc, char** argv) {
     });
     handler.target = &router;
 
-    tovra::TerminationSignals signals([&](int) { delegate->terminateOnSignal(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] { delegate->terminate(false); });
     // A log-out is the desktop's quit: the editors' save checks and the tasks question may cancel it.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, [&](QSessionManager& manager) {

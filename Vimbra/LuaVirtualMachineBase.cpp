@@ -115,7 +115,9 @@ bool runScriptCode(lua_State* L, lua_CFunction fn, int argCount, int resultCount
         status = lua_pcall(thread, argCount, resultCount, 0);
     }
     if (status != LUA_OK) {
-        platform::logWarning("Lua error outside a protected call, in " + std::string(what) + ": " +
+        const Internal::StateData* data = Internal::stateData(L);
+        platform::logWarning((data ? data->logPrefix : std::string()) +
+                             "Lua error outside a protected call, in " + std::string(what) + ": " +
                              errorText(thread, -1));
         lua_pop(L, 1);
         return false;
@@ -593,6 +595,13 @@ ResumeResult LuaVirtualMachineBase::resume(LuaVirtualMachine* from, std::int32_t
         }
         fromState = base->state();
     }
+    // Lua refuses a coroutine that is neither suspended nor about to start (dead, closed, running) with a
+    // message and touches nothing else: no traceback is added then, whose slots would make a closed
+    // coroutine read as suspended.
+    lua_Debug frame;
+    const bool resumable = lua_status(m_state) == LUA_YIELD ||
+                           (lua_status(m_state) == LUA_OK && !lua_getstack(m_state, 0, &frame) &&
+                            lua_gettop(m_state) > argCount);
     int results = 0;
     int status = LUA_OK;
     {
@@ -603,6 +612,8 @@ ResumeResult LuaVirtualMachineBase::resume(LuaVirtualMachine* from, std::int32_t
         return CallSuccess{results};
     if (status == LUA_YIELD)
         return ResumeYield{};
+    if (!resumable)
+        return CallError{errorCode(status)};
     // The error value gets a traceback of the coroutine. It is built in C, on a thread of its own: the
     // coroutine is dead, and no script function (a replaced debug.traceback) runs outside a protected call.
     // Nothing would catch a memory error here, and the state may be full (the error may be Lua's memory

@@ -1,6 +1,7 @@
 #include "Vimbra/LuaVirtualMachineFactory.h"
 
 #include "Platform/Log/Log.h"
+#include "Vimbra/Internal/AsciiCase.h"
 #include "Vimbra/Internal/LimitedLoops.h"
 #include "Vimbra/Internal/MemoryBudget.h"
 #include "Vimbra/Internal/PatternMatching.h"
@@ -22,7 +23,9 @@ namespace {
 int panic(lua_State* L) {
     const char* message =
         lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "error object is not a string";
-    platform::logError(std::string("Lua error outside a protected call: ") + message);
+    const Internal::StateData* data = Internal::stateData(L);
+    platform::logError((data ? data->logPrefix : std::string()) +
+                       "Lua error outside a protected call: " + message);
     std::abort();
 }
 
@@ -79,11 +82,18 @@ std::shared_ptr<ostrel::LuaVirtualMachine> makeLuaVirtualMachine(bool registerSt
         Internal::installTextOnlyLoaders(state);
         Internal::restrictPluginLibraries(state);
         Internal::installLimitedPatterns(state);
+        Internal::installAsciiCase(state);
         Internal::installLimitedLoops(state);
         Internal::installBoundedTraceback(state);
     }
     Internal::installTimeLimit(state);
     return machine;
+}
+
+void setLogPrefix(ostrel::LuaVirtualMachine& vm, std::string prefix) {
+    if (auto* machine = dynamic_cast<LuaVirtualMachineBase*>(&vm))
+        if (Internal::StateData* data = Internal::stateData(machine->state()))
+            data->logPrefix = std::move(prefix);
 }
 
 } // namespace vimbra

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 namespace vimbra {
 
@@ -18,5 +19,10 @@ inline constexpr std::size_t kStateMemoryLimit = std::size_t(256) * 1024 * 1024;
 // memoryLimit is the state's cap (tests give a small one).
 std::shared_ptr<ostrel::LuaVirtualMachine> makeLuaVirtualMachine(bool registerStdlib,
                                                                  std::size_t memoryLimit = kStateMemoryLimit);
+
+// Names the state in the log lines about it that no caller's own line carries (a host read of its values
+// that failed outside any call, an error of its debugger's hook function): they begin with prefix, such as
+// "[Plugin h] ". For machines of this implementation; others are ignored.
+void setLogPrefix(ostrel::LuaVirtualMachine& vm, std::string prefix);
 
 } // namespace vimbra

@@ -1,5 +1,6 @@
 #include "Ostrel/members/MemberInvocation.h"
 
+#include "Ostrel/members/SuspendedCallReporter.h"
 #include "Ostrel/values/Descriptions.h"
 #include "Ostrel/values/LuaError.h"
 #include "Platform/Dispatch/DispatchQueue.h"
@@ -42,22 +43,46 @@ std::string typeNameOf(const std::type_info& type) {
     return status == 0 && demangled ? std::string(demangled.get()) : std::string(type.name());
 }
 
-// Resumes the coroutine that waits for the call, unless its state has gone meanwhile. While a host function
-// of the state waits on the user, the resume waits too.
+// A result that nobody takes: said through the coroutine's reporter, else as a warning.
+void reportDropped(const SuspendedCallReporter::Report& report, const PendingHostCall& call,
+                   const char* why) {
+    const std::string text = "Dropped the result of '" + call.name() + "()': " + why;
+    if (report)
+        report(text);
+    else
+        platform::logWarning(text);
+}
+
+// Resumes the coroutine that waits for the call, unless its state has gone meanwhile or the coroutine no
+// longer waits (a script closed it). While a host function of the state waits on the user, the resume waits
+// too. What there is to say goes through the reporter the coroutine had when it suspended.
 void complete(const std::shared_ptr<PendingHostCall>& call,
-              const std::shared_ptr<LuaVirtualMachine>& coroutine) {
+              const std::shared_ptr<LuaVirtualMachine>& coroutine,
+              const SuspendedCallReporter::Report& report) {
     if (!coroutine->isOpen()) {
-        platform::logWarning("Dropped the result of '" + call->name() + "()': its Lua state was closed");
+        reportDropped(report, *call, "its Lua state was closed");
         return;
     }
     if (coroutine->isWaitingOnUser()) {
-        platform::runAfter(kWaitingOnUserRetry, [call, coroutine] { complete(call, coroutine); });
+        platform::runAfter(kWaitingOnUserRetry,
+                           [call, coroutine, report] { complete(call, coroutine, report); });
         return;
     }
     call->finished = true;
-    const CollectedResumeResult result = coroutine->resumeCollect(nullptr, 0);
-    if (const auto* error = std::get_if<CollectedError>(&result))
-        platform::logError("Lua runtime error: " + error->value.description());
+    const CollectedResumeResult result = [&] {
+        const SuspendedCallReporter::Scope scope(report);
+        return coroutine->resumeCollect(nullptr, 0);
+    }();
+    if (!call->delivered) {
+        reportDropped(report, *call, "the coroutine that waited for it was closed");
+        return;
+    }
+    if (const auto* error = std::get_if<CollectedError>(&result)) {
+        if (report)
+            report(error->value.description());
+        else
+            platform::logError("Lua runtime error: " + error->value.description());
+    }
 }
 
 std::int32_t awaitHostCall(LuaVirtualMachine& vm, std::shared_ptr<PendingHostCall> call) {
@@ -65,6 +90,7 @@ std::int32_t awaitHostCall(LuaVirtualMachine& vm, std::shared_ptr<PendingHostCal
         // Resumed by someone else (a script's coroutine.resume) before the host call ended: keep waiting.
         if (!call->finished)
             return awaitHostCall(resumed, call);
+        call->delivered = true;
         return call->deliver(resumed);
     });
 }
@@ -130,14 +156,14 @@ bool canSuspendHere(LuaVirtualMachine& vm) {
 std::int32_t suspendForHostCall(LuaVirtualMachine& vm, std::shared_ptr<PendingHostCall> call) {
     // Pinned before anything is posted: the completion may find the coroutine released by the script.
     std::shared_ptr<LuaVirtualMachine> coroutine = vm.retain();
-    platform::globalQueue().async([call, coroutine]() mutable {
+    platform::globalQueue().async([call, coroutine, report = SuspendedCallReporter::current()]() mutable {
         {
             const platform::BlockingScope hostCall; // host calls read files and wait on services
             call->run();
         }
         // Everything the call holds is let go on the main thread, after the completion.
-        platform::mainQueue().async(
-            [call = std::move(call), coroutine = std::move(coroutine)] { complete(call, coroutine); });
+        platform::mainQueue().async([call = std::move(call), coroutine = std::move(coroutine),
+                                     report = std::move(report)] { complete(call, coroutine, report); });
     });
     return awaitHostCall(vm, std::move(call));
 }

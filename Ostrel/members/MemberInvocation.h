@@ -171,6 +171,8 @@ public:
 
     // Set on the main thread once the host call has ended.
     bool finished = false;
+    // Set on the main thread once the waiting coroutine has taken the results.
+    bool delivered = false;
 };
 
 // Whether an asynchronous member called here goes to the background: only on the main thread, and only

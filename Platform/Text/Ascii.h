@@ -45,6 +45,14 @@ inline std::string asciiLowered(std::string_view text) {
     return lowered;
 }
 
+// Whether every byte of the text is ASCII.
+constexpr bool isAsciiText(std::string_view text) {
+    unsigned char any = 0;
+    for (char c : text)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
 // Whether the texts are equal once their ASCII letters are lowered.
 constexpr bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -53,6 +61,17 @@ constexpr bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
         if (asciiLower(a[i]) != asciiLower(b[i]))
             return false;
     return true;
+}
+
+// Whether the text begins with, or holds, the part once their ASCII letters are lowered.
+constexpr bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view part) {
+    return text.size() >= part.size() && equalsIgnoringAsciiCase(text.substr(0, part.size()), part);
+}
+constexpr bool containsIgnoringAsciiCase(std::string_view text, std::string_view part) {
+    for (std::size_t start = 0; start + part.size() <= text.size(); ++start)
+        if (startsWithIgnoringAsciiCase(text.substr(start), part))
+            return true;
+    return false;
 }
 
 } // namespace platform::text

@@ -1,5 +1,6 @@
 #include "Platform/Text/Text.h"
 
+#include "Platform/Text/Ascii.h"
 #include "Platform/Text/Utf8.h"
 
 #include <algorithm>
@@ -47,21 +48,8 @@ unsigned char byteAt(std::string_view s, std::size_t i) {
     return static_cast<unsigned char>(s[i]);
 }
 
-bool isAscii(std::string_view s) {
-    unsigned char any = 0;
-    for (char c : s)
-        any |= static_cast<unsigned char>(c);
-    return any < 0x80;
-}
-
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-char asciiUpper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
-}
 std::uint32_t asciiFold(unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+    return static_cast<unsigned char>(asciiLower(static_cast<char>(c)));
 }
 bool isDigit(std::uint32_t c) {
     return c >= '0' && c <= '9';
@@ -132,7 +120,7 @@ std::string normalized(std::string_view s, const icu::Normalizer2& normalizer) {
     forEachSegment(
         s,
         [&](std::string_view run) {
-            if (isAscii(run)) { // ASCII is in both NFC and NFD
+            if (isAsciiText(run)) { // ASCII is in both NFC and NFD
                 out += run;
                 return;
             }
@@ -150,7 +138,7 @@ bool isNfc(std::string_view s) {
     forEachSegment(
         s,
         [&](std::string_view run) {
-            if (!result || isAscii(run))
+            if (!result || isAsciiText(run))
                 return;
             UErrorCode status = U_ZERO_ERROR;
             result = nfcNormalizer().isNormalizedUTF8(icuView(run), status);
@@ -203,7 +191,7 @@ template <class F> void forEachCluster(std::string_view s, F&& f) {
     forEachSegment(
         s,
         [&](std::string_view run) {
-            if (isAscii(run)) { // between ASCII characters the only non-break is CR × LF
+            if (isAsciiText(run)) { // between ASCII characters the only non-break is CR × LF
                 for (std::size_t i = 0; i < run.size();) {
                     const std::size_t n = run[i] == '\r' && i + 1 < run.size() && run[i + 1] == '\n' ? 2 : 1;
                     f(run.substr(i, n));
@@ -239,7 +227,7 @@ std::string caseMapped(std::string_view s, CaseMapping mapping) {
     forEachSegment(
         s,
         [&](std::string_view run) {
-            if (isAscii(run)) {
+            if (isAsciiText(run)) {
                 for (char c : run)
                     out += mapping == CaseMapping::Upper ? asciiUpper(c) : asciiLower(c);
                 return;
@@ -576,13 +564,13 @@ std::string nfd(std::string_view s) {
 bool canonicallyEqual(std::string_view a, std::string_view b) {
     if (a == b)
         return true;
-    if (isAscii(a) && isAscii(b))
+    if (isAsciiText(a) && isAsciiText(b))
         return false;
     return nfc(a) == nfc(b);
 }
 
 std::size_t canonicalHash(std::string_view s) {
-    if (isAscii(s) || isNfc(s))
+    if (isAsciiText(s) || isNfc(s))
         return std::hash<std::string_view>{}(s);
     return std::hash<std::string>{}(nfc(s));
 }
@@ -686,11 +674,7 @@ std::string characterName(char32_t c) {
     if (U_FAILURE(status) || length <= 0)
         return {};
     std::string result(name, static_cast<std::size_t>(std::min<int32_t>(length, sizeof name - 1)));
-    for (char& ch : result) {
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    return result;
+    return asciiLowered(result);
 }
 
 bool isUppercaseOrTitlecase(char32_t c) {
@@ -828,10 +812,7 @@ bool hasPrefix(std::string_view text, std::string_view prefix, bool caseInsensit
     if (prefix.empty())
         return false;
     // ASCII on both sides, followed by the end or by ASCII other than a CR before LF: plain byte compare.
-    const auto isAscii = [](std::string_view s) {
-        return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    };
-    if (text.size() >= prefix.size() && isAscii(prefix) && isAscii(text.substr(0, prefix.size())) &&
+    if (text.size() >= prefix.size() && isAsciiText(prefix) && isAsciiText(text.substr(0, prefix.size())) &&
         (text.size() == prefix.size() || (static_cast<unsigned char>(text[prefix.size()]) < 0x80 &&
                                           !(prefix.back() == '\r' && text[prefix.size()] == '\n')))) {
         for (std::size_t i = 0; i < prefix.size(); ++i) {

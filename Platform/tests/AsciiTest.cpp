@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <strings.h>
 
 namespace {
@@ -37,6 +38,30 @@ TEST(AsciiTest, FoldsOnlyAsciiLettersInEveryLocale) {
             EXPECT_EQ(asciiUpper(byte), byte) << c;
         }
     }
+}
+
+// Matching ASCII text without its case, as names are matched against typed text.
+TEST(AsciiTest, FindsAsciiTextIgnoringCase) {
+    struct Case {
+        std::string_view text, part;
+        bool starts, contains;
+    };
+    const Case cases[] = {
+        {"Makefile", "make", true, true}, {"Makefile", "FILE", false, true},
+        {"Makefile", "", true, true},     {"", "", true, true},
+        {"mak", "make", false, false},    {"Makefile", "files", false, false},
+        {"x[y", "X{", false, false},      {"\xC4\xB0stanbul", "istanbul", false, false},
+        {"aaab", "AAB", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + std::string(c.part));
+        EXPECT_EQ(startsWithIgnoringAsciiCase(c.text, c.part), c.starts);
+        EXPECT_EQ(containsIgnoringAsciiCase(c.text, c.part), c.contains);
+    }
+    EXPECT_TRUE(isAsciiText(""));
+    EXPECT_TRUE(isAsciiText(std::string_view("a\0~\x7F", 4)));
+    EXPECT_FALSE(isAsciiText("name\xC3\xA9"));
+    EXPECT_FALSE(isAsciiText("\x80"));
 }
 
 // Under the user's locale the C library's case mappings and numbers follow it; the program's locale keeps

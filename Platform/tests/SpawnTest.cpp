@@ -1,5 +1,6 @@
 #include "Platform/Process/Spawn.h"
 
+#include "Platform/tests/ScopedLocale.h"
 #include "Platform/tests/SpawnRecord.h"
 
 #include <cerrno>
@@ -98,6 +99,8 @@ TEST_F(SpawnTest, WhatCannotStartIsAnErrorAndNothingRuns) {
         EXPECT_EQ(spawnDetached(c.options), c.error);
     }
     EXPECT_FALSE(fs::exists(program + ".record"));
+    // The C library's text, in the language of the messages' locale.
+    const platform::test::ScopedLocale messages("C");
     EXPECT_EQ(spawnErrorText(ENOENT), "No such file or directory");
 }
 

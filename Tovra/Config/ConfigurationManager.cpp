@@ -123,8 +123,8 @@ ConfigurationManager::ConfigurationManager(Locations locations, ErrorPresenter p
     makeFolder(m_locations.configurationFolder);
     makeFolder(m_locations.configurationFolder.appendingComponent(pluginsFolderName));
     makeFolder(m_locations.configurationFolder.appendingComponent(themesFolderName));
-    installDefault(configurationName, QStringLiteral("Can't save configuration"));
-    installDefault(favoritesName, QStringLiteral("Can't save favorites"));
+    installDefault(configurationName, QStringLiteral("Can't save configuration file %1"));
+    installDefault(favoritesName, QStringLiteral("Can't save favorites file %1"));
 }
 
 void ConfigurationManager::installDefault(const std::string& name, const QString& failureMessage) {
@@ -153,7 +153,8 @@ void ConfigurationManager::installDefault(const std::string& name, const QString
         ConfigurationFileWriter::write(target, read());
     } catch (...) {
         if (m_presenter)
-            m_presenter(std::current_exception(), failureMessage);
+            m_presenter(std::current_exception(),
+                        failureMessage.arg(QString::fromStdString(target.rawValue())));
     }
 }
 
@@ -459,7 +460,9 @@ bool ConfigurationManager::saveConfigurationShowingErrors() const {
         return true;
     } catch (...) {
         if (m_presenter)
-            m_presenter(std::current_exception(), QStringLiteral("Can't save configuration"));
+            m_presenter(std::current_exception(),
+                        QStringLiteral("Can't save configuration file %1")
+                            .arg(QString::fromStdString(configurationFile().path().rawValue())));
         return false;
     }
 }

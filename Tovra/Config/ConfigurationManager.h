@@ -45,7 +45,8 @@ public:
         static Locations standard();
     };
 
-    // Shows a failure to the user: the error and the message above it ("Can't save configuration").
+    // Shows a failure to the user: the error and the message above it ("Can't save configuration file
+    // <path>").
     using ErrorPresenter = std::function<void(const std::exception_ptr& error, const QString& message)>;
     // The modal error alert of the API.
     static void showErrorAlert(const std::exception_ptr& error, const QString& message);
@@ -57,7 +58,8 @@ public:
     // Creates the configuration folder and its "Plugins" and "Themes" folders where missing (failures are
     // ignored), then installs conf.nodra and favorites.nodra from their ".default.nodra" copies in the
     // resource folder where nothing exists at their paths. A failed installation is shown through the
-    // presenter ("Can't save configuration", "Can't save favorites"). Reads nothing else.
+    // presenter ("Can't save configuration file <path>", "Can't save favorites file <path>"). Reads nothing
+    // else.
     explicit ConfigurationManager(Locations locations = Locations::standard(),
                                   ErrorPresenter presenter = showErrorAlert);
 
@@ -123,7 +125,8 @@ public:
     // are made again on what it holds now. Refused with a TovraError (unparsableConfigurationMessage),
     // writing nothing, when conf.nodra exists but does not parse: writing would lose it.
     void saveConfiguration() const;
-    // saveConfiguration(), showing a failure under "Can't save configuration"; false when it failed.
+    // saveConfiguration(), showing a failure under "Can't save configuration file <path>"; false when it
+    // failed.
     bool saveConfigurationShowingErrors() const;
 
     // The parsed documents of the current snapshot, for readers of whole sections. Read-only: change

@@ -7,12 +7,13 @@ namespace {
 using KeyDocSeverity = tamb::Diagnostic::Severity;
 using KeyKinds = KeyDoc::TypeConstraints;
 
-QString keyDocEscaped(const std::string& text) {
-    return QString::fromStdString(text).toHtmlEscaped();
-}
-
 // The descriptions are HTML: the notes' line breaks are written as breaks.
 const QString keyDocLineBreak = QStringLiteral("<br>");
+
+// Text from the configuration or a plug-in as it reads: escaped, with its line breaks kept.
+QString keyDocEscaped(const std::string& text) {
+    return QString::fromStdString(text).toHtmlEscaped().replace(QLatin1Char('\n'), keyDocLineBreak);
+}
 
 bool isKeyDocDateOrTimeFormat(const nodra::KeyPath& path) {
     return path == nodra::KeyPath{"behavior", "dateFormat"} ||
@@ -79,18 +80,18 @@ void ConfigurationKeyProviderVisitor::document(const nodra::KeyPath& path, const
     if (found == m_keys->end())
         return;
     const KeyDoc& doc = found->second;
-    QString text = QString::fromStdString(doc.description());
+    QString text = keyDocEscaped(doc.description());
     bool warning = false;
     const auto kind = kindOf(value);
     if (kind.isEmpty() || !doc.typeConstraints().contains(kind)) {
         text += keyDocLineBreak + QStringLiteral("\u26A0\uFE0F Value is of a wrong type, should be ") +
-                QString::fromStdString(doc.typeConstraints().description()) + QStringLiteral(".");
+                keyDocEscaped(doc.typeConstraints().description()) + QStringLiteral(".");
         warning = true;
     }
     if (const auto& deprecation = doc.deprecation();
         deprecation && !(isKeyDocDateOrTimeFormat(path) && value.kind() == nodra::Kind::Object)) {
         text += keyDocLineBreak + QStringLiteral("\u26A0\uFE0F This key is deprecated: ") +
-                QString::fromStdString(deprecation->message);
+                keyDocEscaped(deprecation->message);
         if (deprecation->newPath) {
             std::string joined;
             for (const auto& component : deprecation->newPath->path())

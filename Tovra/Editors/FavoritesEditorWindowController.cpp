@@ -44,6 +44,7 @@ void FavoritesEditorWindowController::windowDidLoad() {
         if (!self || !self->m_userEditor)
             return;
         self->m_userEditor->setString(QString::fromStdString(texts[0]));
+        self->editFile(*self->m_userEditor, self->m_file, texts[0]);
         self->m_userEditor->setLocked(false);
         self->scheduleAnalysis(*self->m_userEditor);
     });
@@ -67,10 +68,6 @@ bool FavoritesEditorWindowController::windowShouldClose() {
     if (close && loaded && m_reread)
         m_reread();
     return close;
-}
-
-std::function<void()> FavoritesEditorWindowController::keepForQuit() {
-    return m_userEditor ? keepText(*m_userEditor, m_file) : std::function<void()>();
 }
 
 } // namespace tovra

@@ -6,7 +6,7 @@
 
 namespace tovra {
 
-// "Favorites": favorites.nodra as text, with its parse errors. Closing writes a parsing text.
+// "Favorites": favorites.nodra as text, with its parse errors. Closing writes a changed text that parses.
 class FavoritesEditorWindowController final : public NodraEditorWindowController {
 public:
     FavoritesEditorWindowController();
@@ -24,7 +24,6 @@ public:
     static NodraFile favoritesFile();
 
 protected:
-    std::function<void()> keepForQuit() override;
     QWidget* makeCentralWidget() override;
     QString windowTitle() const override { return QStringLiteral("Favorites"); }
 

@@ -11,7 +11,9 @@ tamb::Diagnostic nodraParsingDiagnostic(const nodra::NodraParsingError& error, s
     tamb::Diagnostic::Message message;
     message.title = QStringLiteral("Nodra Parsing Error");
     // The description is HTML: the parser quotes the file's own text.
-    message.description = QString::fromStdString(error.message()).toHtmlEscaped();
+    message.description = QString::fromStdString(error.message())
+                              .toHtmlEscaped()
+                              .replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     message.severity = tamb::Diagnostic::Severity::error;
     return {{static_cast<qsizetype>(range.location), static_cast<qsizetype>(range.length)}, message};
 }

@@ -12,18 +12,25 @@
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/Theme/Theme.h"
+#include "TovraApi/Theme/ThemeAppearance.h"
 #include "TovraApi/UI/AlertButtonSet.h"
 #include "TovraApi/UI/Alerts.h"
 #include "TovraApi/UI/ApplicationMenuManager.h"
 #include "TovraApi/Util/Threads.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <cerrno>
+#include <map>
+#include <mutex>
 
 namespace tovra {
 
@@ -53,6 +60,63 @@ std::function<void()> saveStep(std::weak_ptr<TovraWindowController> weak) {
         if (const auto controller = std::dynamic_pointer_cast<NodraEditorWindowController>(weak.lock()))
             controller->onSaveNodraMenuPressed();
     };
+}
+
+// An editable text as a quit keeps it: read and written through its window's environment.
+struct PendingText {
+    std::function<std::string(const NodraFile&)> read;
+    std::function<void(const NodraFile&, std::string_view)> save;
+    NodraFile file;
+    // What the editor last read from or wrote to the file, and its text now.
+    std::string base;
+    std::string text;
+};
+
+// The open editors' texts, kept up to date on the main thread and taken by a quit on any thread.
+std::mutex pendingMutex;
+std::map<const void*, PendingText> pendingTexts;
+
+QString quoted(const std::string& text) {
+    return QStringLiteral("\u201C%1\u201D").arg(QString::fromStdString(text));
+}
+
+// Keeps a changed text without asking: over its file when it parses and the file holds what the editor
+// read or wrote last, else (and always when besideOnly) beside it.
+void keepPending(const PendingText& pending, bool besideOnly) {
+    if (pending.text == pending.base)
+        return;
+    const std::string& path = pending.file.path().rawValue();
+    try {
+        const bool parses =
+            !NodraAnalysis::hasErrors(NodraAnalysis::analyze(QString::fromStdString(pending.text), {}, {}));
+        std::optional<std::string> onDisk;
+        try {
+            onDisk = pending.read(pending.file);
+        } catch (...) {
+            // Unreadable now: it can't be known unchanged, so the text goes beside it.
+        }
+        if (onDisk && *onDisk == pending.text)
+            return;
+        if (!besideOnly && parses && onDisk && *onDisk == pending.base) {
+            pending.save(pending.file, pending.text);
+            platform::logInfo("The edited text of " + path + " was written to it");
+            return;
+        }
+        const NodraFile aside(
+            NodraEditorWindowController::unsavedTextPath(pending.file, pending.text, pending.read),
+            pending.file.isConfig());
+        pending.save(aside, pending.text);
+        const std::string why = !parses ? " does not parse"
+                                : besideOnly
+                                    ? " was not written over it, the program ending without its normal "
+                                      "termination"
+                                    : " was not written over it, which changed on disk since it was read";
+        platform::logError("The edited text of " + path + why + ": it is kept in " + aside.path().rawValue() +
+                           ", the file is unchanged");
+    } catch (...) {
+        platform::logError("Can't keep the edited text of " + path + ": " +
+                           Alerts::errorText(std::current_exception()).toStdString());
+    }
 }
 
 } // namespace
@@ -88,6 +152,26 @@ NodraEditorWindowController::Environment NodraEditorWindowController::Environmen
         const auto& context = globalContext();
         return context ? (*context->configuration())[FontConfiguration::preferences()] : QFont();
     };
+    environment.watchFile = [](const NodraFile& file, QObject& owner, std::function<void()> changed) {
+        auto* watcher = new QFileSystemWatcher(&owner);
+        const QString path = QString::fromStdString(file.path().rawValue());
+        // A safe write renames a new file over the old one: the folder sees it, and the file is watched
+        // again after each change.
+        const auto watchFile = [watcher, path] {
+            if (!watcher->files().contains(path) && QFileInfo::exists(path))
+                watcher->addPath(path);
+        };
+        const QString folder = QFileInfo(path).absolutePath();
+        if (QFileInfo::exists(folder))
+            watcher->addPath(folder);
+        watchFile();
+        const auto onChange = [watchFile, changed = std::move(changed)] {
+            watchFile();
+            changed();
+        };
+        QObject::connect(watcher, &QFileSystemWatcher::fileChanged, watcher, onChange);
+        QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, watcher, onChange);
+    };
     return environment;
 }
 
@@ -98,7 +182,9 @@ ConfigurationManager& NodraEditorWindowController::configurationManager() {
 NodraEditorWindowController::NodraEditorWindowController(Environment environment)
     : m_environment(std::move(environment)) {}
 
-NodraEditorWindowController::~NodraEditorWindowController() = default;
+NodraEditorWindowController::~NodraEditorWindowController() {
+    forgetText();
+}
 
 const NodraEditorWindowController::AnalysisJob& NodraEditorWindowController::sharedAnalysisJob() {
     static const AnalysisJob job;
@@ -114,7 +200,13 @@ void NodraEditorWindowController::showWindow() {
         std::weak_ptr<TovraWindowController> weak = weak_from_this();
         auto made = std::make_unique<NodraEditorMainWindow>([weak] {
             const auto controller = std::dynamic_pointer_cast<NodraEditorWindowController>(weak.lock());
-            return !controller || controller->windowShouldClose();
+            if (!controller)
+                return true;
+            if (!controller->windowShouldClose())
+                return false;
+            // Closed: nothing of it is left for a quit to keep.
+            controller->forgetText();
+            return true;
         });
         auto* frame = made.get();
         frame->setWindowTitle(windowTitle());
@@ -135,7 +227,19 @@ void NodraEditorWindowController::showWindow() {
 }
 
 void NodraEditorWindowController::windowDidLoad() {
+    applyWindowAppearance();
     applyTheme();
+}
+
+void NodraEditorWindowController::reloadConfiguration() {
+    applyWindowAppearance();
+    applyTheme();
+}
+
+void NodraEditorWindowController::applyWindowAppearance() {
+    const Theme* theme = m_environment.theme ? m_environment.theme() : nullptr;
+    if (theme && window())
+        ThemeAppearances::applyAppearance(*window(), theme->appearance());
 }
 
 void NodraEditorWindowController::setupMenu() {
@@ -157,55 +261,133 @@ bool NodraEditorWindowController::closeEditorWindows() {
     return true;
 }
 
-std::function<void()> NodraEditorWindowController::keepTextsForQuit() {
-    std::vector<std::function<void()>> parts;
-    for (const auto& controller : registeredControllers()) {
-        auto* editor = dynamic_cast<NodraEditorWindowController*>(controller.get());
-        QWidget* frame = controller->window();
-        if (!editor || !frame || !frame->isVisible())
-            continue;
-        if (auto part = editor->keepForQuit())
-            parts.push_back(std::move(part));
+std::function<void()> NodraEditorWindowController::keepTextsForQuit(bool besideOnly) {
+    std::vector<PendingText> taken;
+    {
+        std::lock_guard lock(pendingMutex);
+        for (auto& [owner, pending] : pendingTexts)
+            taken.push_back(std::move(pending));
+        pendingTexts.clear();
     }
-    return [parts = std::move(parts)] {
-        for (const auto& part : parts)
-            part();
+    return [taken = std::move(taken), besideOnly] {
+        for (const auto& pending : taken)
+            keepPending(pending, besideOnly);
     };
 }
 
-Path NodraEditorWindowController::unsavedTextPath(const NodraFile& file) {
-    return Path::get(file.path().rawValue() + ".unsaved");
-}
-
-std::function<void()> NodraEditorWindowController::keepText(tamb::TambEditorView& editor,
-                                                            const NodraFile& file) const {
-    if (!m_loaded)
-        return {};
-    const QString text = editor.string();
-    const bool parses = !NodraAnalysis::hasErrors(NodraAnalysis::analyze(text, {}, {}));
-    return [read = m_environment.readText, save = m_environment.saveFile, file, parses,
-            text = text.toStdString()] {
-        const std::string& path = file.path().rawValue();
+Path NodraEditorWindowController::unsavedTextPath(const NodraFile& file, const std::string& text,
+                                                  const std::function<std::string(const NodraFile&)>& read) {
+    const std::string base = file.path().rawValue() + ".unsaved";
+    for (int n = 1; n < 1000; ++n) {
+        const Path candidate = Path::get(n == 1 ? base : base + "-" + std::to_string(n));
         try {
-            if (parses) {
-                save(file, text);
-                return;
-            }
-            try {
-                if (read(file) == text)
-                    return;
-            } catch (...) {
-                // Unreadable now: the text is kept aside all the same.
-            }
-            const NodraFile aside(unsavedTextPath(file), file.isConfig());
-            save(aside, text);
-            platform::logError("The edited text of " + path + " does not parse: it is kept in " +
-                               aside.path().rawValue() + ", the file is unchanged");
+            const std::string held = read(NodraFile(candidate, file.isConfig()));
+            if (held.empty() || held == text)
+                return candidate;
         } catch (...) {
-            platform::logError("Can't keep the edited text of " + path + ": " +
-                               Alerts::errorText(std::current_exception()).toStdString());
+            // Unreadable: not a place to write either.
         }
-    };
+    }
+    return Path::get(base);
+}
+
+void NodraEditorWindowController::editFile(tamb::TambEditorView& editor, const NodraFile& file,
+                                           const std::string& text) {
+    m_edited = &editor;
+    m_file = file;
+    m_base = text;
+    std::weak_ptr<TovraWindowController> weak = weak_from_this();
+    const auto self = [weak] { return std::dynamic_pointer_cast<NodraEditorWindowController>(weak.lock()); };
+    QObject::connect(editor.textView(), &QPlainTextEdit::textChanged, &editor, [self] {
+        if (const auto controller = self())
+            controller->publishText();
+    });
+    QObject::connect(&editor, &QObject::destroyed, [self] {
+        if (const auto controller = self())
+            controller->forgetText();
+    });
+    if (m_environment.watchFile)
+        m_environment.watchFile(file, editor, [self] {
+            if (const auto controller = self())
+                controller->checkFileOnDisk();
+        });
+    publishText();
+}
+
+bool NodraEditorWindowController::isEdited() const {
+    return m_edited && m_edited->string().toStdString() != m_base;
+}
+
+void NodraEditorWindowController::publishText() {
+    if (!m_edited || !m_file)
+        return;
+    PendingText pending{m_environment.readText, m_environment.saveFile, *m_file, m_base,
+                        m_edited->string().toStdString()};
+    std::lock_guard lock(pendingMutex);
+    pendingTexts.insert_or_assign(this, std::move(pending));
+}
+
+void NodraEditorWindowController::forgetText() {
+    std::lock_guard lock(pendingMutex);
+    pendingTexts.erase(this);
+}
+
+void NodraEditorWindowController::checkFileOnDisk() {
+    if (!m_edited || !m_file)
+        return;
+    std::weak_ptr<TovraWindowController> weak = weak_from_this();
+    platform::globalQueue().async([weak, read = m_environment.readText, file = *m_file] {
+        std::optional<std::string> text;
+        try {
+            text = read(file);
+        } catch (...) {
+            // Unreadable for now: the editor keeps what it shows.
+        }
+        if (!text)
+            return;
+        platform::mainQueue().async([weak, text = std::move(*text)] {
+            if (const auto controller = std::dynamic_pointer_cast<NodraEditorWindowController>(weak.lock()))
+                controller->fileRead(text);
+        });
+    });
+}
+
+void NodraEditorWindowController::fileRead(const std::string& text) {
+    if (!m_edited || text == m_base) {
+        showFileChanged(false);
+        return;
+    }
+    if (isEdited()) {
+        showFileChanged(true);
+        return;
+    }
+    // Unedited: what the user sees, and then edits, is what the file holds now.
+    m_base = text;
+    m_edited->setString(QString::fromStdString(text));
+    scheduleAnalysis(*m_edited);
+    showFileChanged(false);
+}
+
+void NodraEditorWindowController::showFileChanged(bool changed) {
+    QMainWindow* frame = mainWindow();
+    if (!changed) {
+        if (m_notice)
+            m_notice->hide();
+        return;
+    }
+    if (!frame || !m_file)
+        return;
+    if (!m_notice) {
+        m_notice = new QLabel;
+        m_notice->setObjectName(QStringLiteral("fileChangedNotice"));
+        m_notice->setWordWrap(true);
+        frame->statusBar()->addWidget(m_notice, 1);
+    }
+    m_notice->setText(
+        QStringLiteral("%1 changed on disk since it was opened here. Your edits are kept; saving "
+                       "or closing asks before writing over it.")
+            .arg(quoted(m_file->path().name())));
+    m_notice->show();
 }
 
 void NodraEditorWindowController::applyEditorAppearance(tamb::TambEditorView& editor) const {
@@ -265,11 +447,18 @@ bool NodraEditorWindowController::saveIfValid(tamb::TambEditorView& editor, cons
     if (!m_loaded)
         return true;
     const QString text = editor.string();
+    const std::string bytes = text.toStdString();
+    const bool editable = &editor == m_edited && m_file && *m_file == file;
+    // Unchanged: writing would only put back what was read, over whatever changed since.
+    if (editable && bytes == m_base)
+        return true;
+    const QString path = QString::fromStdString(file.path().rawValue());
+    const QString failure = QStringLiteral("Can't save configuration file %1").arg(path);
     if (NodraAnalysis::hasErrors(NodraAnalysis::analyze(text, {}, {}))) {
         const auto buttons =
             allowRevert ? AlertButtonSet::custom2(QStringLiteral("Cancel and Fix"), QStringLiteral("Revert"))
                         : AlertButtonSet::close();
-        auto alert = Alerts::make(QMessageBox::Critical, QStringLiteral("Can't save configuration file"),
+        auto alert = Alerts::make(QMessageBox::Critical, failure,
                                   QStringLiteral("Please fix syntax errors and try again."), buttons);
         // Escape keeps the edits: it answers "Cancel and Fix", never "Revert".
         if (allowRevert && !alert->buttons().isEmpty())
@@ -278,14 +467,58 @@ bool NodraEditorWindowController::saveIfValid(tamb::TambEditorView& editor, cons
         const int answer = m_environment.runAlert(*alert);
         return allowRevert && answer == 1;
     }
+    NodraFile target = file;
+    if (editable) {
+        std::optional<std::string> onDisk;
+        try {
+            onDisk = allowFileAccessInMainThread([&] { return m_environment.readText(file); });
+        } catch (...) {
+            // Unreadable: it can't be known unchanged.
+        }
+        if (onDisk && *onDisk == bytes) {
+            // The file holds this text already.
+            m_base = bytes;
+            publishText();
+            showFileChanged(false);
+            return true;
+        }
+        if (!onDisk || *onDisk != m_base) {
+            const NodraFile aside(allowFileAccessInMainThread(
+                                      [&] { return unsavedTextPath(file, bytes, m_environment.readText); }),
+                                  file.isConfig());
+            auto alert = Alerts::make(
+                QMessageBox::Warning,
+                QStringLiteral("%1 changed on disk since it was opened here").arg(quoted(file.path().name())),
+                QStringLiteral("Keep Both writes your text beside it, to %1, and leaves %2 as it is now. "
+                               "Overwrite replaces what %2 holds now with your text.")
+                    .arg(QString::fromStdString(aside.path().rawValue()), path),
+                AlertButtonSet::custom(
+                    {QStringLiteral("Keep Both"), QStringLiteral("Overwrite"), QStringLiteral("Cancel")}));
+            makeWindowModal(*alert, window());
+            const int answer = m_environment.runAlert(*alert);
+            if (answer != 0 && answer != 1)
+                return false;
+            if (answer == 0)
+                target = aside;
+        }
+    }
     try {
-        m_environment.saveFile(file, text.toStdString());
+        m_environment.saveFile(target, bytes);
     } catch (...) {
-        auto alert =
-            Alerts::makeError(std::current_exception(), QStringLiteral("Can't save configuration file"));
+        auto alert = Alerts::makeError(std::current_exception(),
+                                       QStringLiteral("Can't save configuration file %1")
+                                           .arg(QString::fromStdString(target.path().rawValue())));
         makeWindowModal(*alert, window());
         m_environment.runAlert(*alert);
         return false;
+    }
+    if (editable && target == file) {
+        m_base = bytes;
+        publishText();
+        showFileChanged(false);
+    } else if (editable) {
+        platform::logInfo("The edited text of " + file.path().rawValue() + " is kept in " +
+                          target.path().rawValue());
     }
     return true;
 }

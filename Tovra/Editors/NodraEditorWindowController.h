@@ -8,6 +8,7 @@
 #include "TovraApi/UI/TovraWindowController.h"
 
 #include <QFont>
+#include <QLabel>
 #include <QPointer>
 #include <any>
 #include <functional>
@@ -27,6 +28,12 @@ class Theme;
 // and the theme's colours, are checked in the background after each edit, and a text is written only when
 // it parses. Subclasses choose the files and when to save. An editor's file is written only after it was
 // read: until then (and for good after a failed read) the editor is locked and saving writes nothing.
+//
+// The editable file is written only when its text differs from what the editor last read or wrote, and
+// never silently over a file that changed on disk since then: saving or closing asks ("Keep Both" puts the
+// text beside the file as "<name>.unsaved", "Overwrite" writes it), a quit without questions keeps the text
+// beside it. While the text is unedited, a change on disk is read into the editor; an edited editor keeps
+// its text and says in its window that the file changed.
 class NodraEditorWindowController : public TovraWindowController, public ConfigurationListener {
 public:
     using AnalysisJob = Executor::Job<std::vector<tamb::Diagnostic>>;
@@ -44,6 +51,9 @@ public:
         std::function<const Theme*()> theme;
         // The editors' font; without it the desktop's fixed font at 12 points.
         std::function<QFont()> font;
+        // Calls changed on the main thread whenever the file or its folder changes on disk, while owner
+        // lives; without it nothing is watched (checkFileOnDisk() then reads the file).
+        std::function<void(const NodraFile& file, QObject& owner, std::function<void()> changed)> watchFile;
 
         static Environment running();
     };
@@ -70,9 +80,11 @@ public:
     virtual void configureEditor(tamb::TambEditorView& editor);
     void scheduleAnalysis(tamb::TambEditorView& editor, const AnalysisJob& job, std::any context);
 
-    // Writes a parsing text to the file, or explains why not; true when the window may close. With errors,
-    // "Revert" (allowRevert) lets it close unwritten, "Cancel and Fix" (or Escape) keeps it. A failed
-    // write shows its error and keeps the window and the text.
+    // Writes a parsing text to the file, or explains why not; true when the window may close. An unchanged
+    // text writes nothing. With errors, "Revert" (allowRevert) lets it close unwritten, "Cancel and Fix" (or
+    // Escape) keeps it. Over a file that changed on disk since it was read or written it asks: "Keep Both"
+    // writes the text beside it (unsavedTextPath), "Overwrite" over it, "Cancel" keeps the window. A failed
+    // write shows its error, naming the file, and keeps the window and the text.
     bool saveIfValid(tamb::TambEditorView& editor, const NodraFile& file, bool allowRevert);
 
     // File ▸ Save.
@@ -81,20 +93,34 @@ public:
     virtual bool windowShouldClose() { return true; }
 
     void setupMenu() override;
-    void reloadConfiguration() override { applyTheme(); }
+    void reloadConfiguration() override;
 
     // Closes every open editor window through its save check, as quitting does; false when one stays open
     // ("Cancel and Fix", a failed write).
     static bool closeEditorWindows();
 
-    // What a quit without questions (a termination signal) keeps of every open editor window, as closing it
-    // would: a text that parses is written over its file; any other text never is, but is written beside the
-    // file as "<name>.unsaved" (unless the file holds that text already), with a log line. The texts are
-    // taken and checked now, on the main thread; the work returned writes them through each window's
-    // environment, on any thread, and logs what fails.
-    static std::function<void()> keepTextsForQuit();
-    // The name of the file beside a configuration file where a quit keeps a text that does not parse.
-    static Path unsavedTextPath(const NodraFile& file);
+    // What a quit without questions (a termination signal) keeps of every open editor window: nothing of
+    // an unchanged text; a changed text that parses over its file when the file still holds what the editor
+    // read or wrote last; any other beside the file as "<name>.unsaved" (unless the file holds that text
+    // already), with a log line. besideOnly (the watchdog, ending the program while the main thread is held
+    // in whatever it was doing) writes every changed text beside its file. The texts are kept up to date as
+    // the user types, so this needs nothing of the main thread and may be called on any thread; it takes
+    // them (a second call finds only what was typed since). The work returned reads and writes through each
+    // window's environment, on any thread, and logs what fails.
+    static std::function<void()> keepTextsForQuit(bool besideOnly = false);
+    // The name of the file beside a configuration file where a text that is not written over it is kept:
+    // "<name>.unsaved", else the first of "<name>.unsaved-2", "-3"… that is empty, missing or holds text
+    // already (an earlier kept text is never written over). read as Environment::readText.
+    static Path unsavedTextPath(const NodraFile& file, const std::string& text,
+                                const std::function<std::string(const NodraFile&)>& read);
+
+    // Reads the editable file again in the background: into an unedited editor, else the window says that
+    // the file changed on disk. The watcher calls it; so may anybody.
+    void checkFileOnDisk();
+    // Whether the editable text differs from what the editor last read from or wrote to its file.
+    bool isEdited() const;
+    // The line that says the file changed on disk under the edited text; null until first needed.
+    QLabel* fileChangedNotice() const { return m_notice; }
 
     // Every editor window submits here unless it passes its own job.
     static const AnalysisJob& sharedAnalysisJob();
@@ -113,16 +139,28 @@ protected:
     void loadFiles(std::vector<NodraFile> files, std::function<void(std::vector<std::string>)> loaded);
 
     const Environment& environment() const { return m_environment; }
-    // One editor's part of keepTextsForQuit (empty for an editor whose file was never read).
-    std::function<void()> keepText(tamb::TambEditorView& editor, const NodraFile& file) const;
-    // The window's part of keepTextsForQuit; nothing in the base.
-    virtual std::function<void()> keepForQuit() { return {}; }
+    // The editor now shows text, read from file: the editable one, whose changes a quit keeps and whose file
+    // is watched from now on.
+    void editFile(tamb::TambEditorView& editor, const NodraFile& file, const std::string& text);
     // Whether the files were read: until then nothing may be written.
     bool isLoaded() const { return m_loaded; }
 
 private:
+    // The window takes the theme's appearance.
+    void applyWindowAppearance();
+    // The editable text as a quit would keep it, for keepTextsForQuit.
+    void publishText();
+    void forgetText();
+    void fileRead(const std::string& text);
+    void showFileChanged(bool changed);
+
     Environment m_environment;
     bool m_loaded = false;
+    QPointer<tamb::TambEditorView> m_edited;
+    std::optional<NodraFile> m_file;
+    // What the editable editor last read from or wrote to its file.
+    std::string m_base;
+    QPointer<QLabel> m_notice;
 };
 
 } // namespace tovra

@@ -116,6 +116,7 @@ void PreferencesEditorWindowController::windowDidLoad() {
         self->NodraEditorWindowController::scheduleAnalysis(*self->m_defaultEditor,
                                                             defaultConfigurationAnalysisJob(), {});
         self->m_userEditor->setString(QString::fromStdString(texts[1]));
+        self->editFile(*self->m_userEditor, self->m_files.user, texts[1]);
         self->m_userEditor->setLocked(false);
         self->scheduleAnalysis(*self->m_userEditor);
     });
@@ -148,10 +149,6 @@ bool PreferencesEditorWindowController::windowShouldClose() {
     if (close && loaded && m_reload)
         m_reload();
     return close;
-}
-
-std::function<void()> PreferencesEditorWindowController::keepForQuit() {
-    return m_userEditor ? keepText(*m_userEditor, m_files.user) : std::function<void()>();
 }
 
 } // namespace tovra

@@ -13,8 +13,8 @@ class NodraDocument;
 
 namespace tovra {
 
-// "Preferences": the shipped defaults, locked, beside the user's conf.nodra. Closing writes a parsing text
-// and reloads the configuration with its theme.
+// "Preferences": the shipped defaults, locked, beside the user's conf.nodra. Closing writes a changed text
+// that parses and reloads the configuration with its theme.
 class PreferencesEditorWindowController final : public NodraEditorWindowController {
 public:
     struct Files {
@@ -61,7 +61,6 @@ public:
     static const AnalysisJob& defaultConfigurationAnalysisJob();
 
 protected:
-    std::function<void()> keepForQuit() override;
     QWidget* makeCentralWidget() override;
     QString windowTitle() const override { return QStringLiteral("Preferences"); }
 

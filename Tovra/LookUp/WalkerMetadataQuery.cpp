@@ -1,6 +1,7 @@
 #include "Tovra/LookUp/WalkerMetadataQuery.h"
 
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Text/Ascii.h"
 #include "Platform/Text/Text.h"
 #include "Tovra/LookUp/LookUpFilters.h"
 
@@ -24,27 +25,12 @@ namespace {
 constexpr std::size_t contentChunk = 1 << 20;
 constexpr auto progressInterval = std::chrono::milliseconds(100);
 
-bool isAsciiText(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
+using platform::text::isAsciiText;
 
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-// Whether the lower-case ASCII pattern begins (or occurs in) the ASCII name, ignoring case.
+// Whether the ASCII pattern begins (or occurs in) the ASCII name, ignoring case.
 bool asciiNameMatches(std::string_view name, std::string_view pattern, bool substring) {
-    if (pattern.size() > name.size())
-        return false;
-    const std::size_t last = substring ? name.size() - pattern.size() : 0;
-    for (std::size_t start = 0; start <= last; ++start) {
-        std::size_t i = 0;
-        while (i < pattern.size() && asciiLower(name[start + i]) == pattern[i])
-            ++i;
-        if (i == pattern.size())
-            return true;
-    }
-    return false;
+    return substring ? platform::text::containsIgnoringAsciiCase(name, pattern)
+                     : platform::text::startsWithIgnoringAsciiCase(name, pattern);
 }
 
 // File systems that hold no files of the user's: kernel views, and remote ones, slow to walk.

@@ -1,5 +1,6 @@
 #include "Tovra/Operations/CopyNames.h"
 
+#include "Platform/Text/Ascii.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/Util/Threads.h"
 
@@ -10,10 +11,7 @@ namespace tovra {
 namespace {
 
 bool isTar(std::string_view part) {
-    if (part.size() != 3)
-        return false;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(part[0]) == 't' && lower(part[1]) == 'a' && lower(part[2]) == 'r';
+    return platform::text::equalsIgnoringAsciiCase(part, "tar");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Tovra/Panes/KeyboardLayout.h"
 
+#include "Platform/Text/Ascii.h"
 #include "Platform/Text/Text.h"
 
 #include <unordered_map>
@@ -27,10 +28,7 @@ const std::unordered_map<std::string_view, std::string_view>& layoutTable() {
 }
 
 bool isASCIILetter(std::string_view character) {
-    if (character.size() != 1)
-        return false;
-    const char c = character.front();
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return character.size() == 1 && platform::text::isAsciiAlpha(character.front());
 }
 
 } // namespace

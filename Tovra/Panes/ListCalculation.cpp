@@ -1,6 +1,7 @@
 #include "Tovra/Panes/ListCalculation.h"
 
 #include "Platform/Memory/HugePages.h"
+#include "Platform/Text/Ascii.h"
 #include "Platform/Text/Text.h"
 #include "Platform/Text/Utf8.h"
 #include "TovraApi/FileModel/DateAddedFileComparator.h"
@@ -65,9 +66,7 @@ public:
     bool matches(std::string_view candidate) const {
         if (candidate == m_name)
             return true;
-        const bool ascii = std::all_of(candidate.begin(), candidate.end(),
-                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (ascii)
+        if (platform::text::isAsciiText(candidate))
             return candidate == m_decomposed;
         return platform::text::canonicallyEqual(candidate, m_name);
     }

@@ -1,5 +1,6 @@
 #include "Tovra/Panes/QuickSelectStateImpl.h"
 
+#include "Platform/Text/Ascii.h"
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/Text.h"
 #include "TovraApi/Configuration/Configuration.h"
@@ -19,42 +20,15 @@ std::optional<MatchRange> toMatchRange(const std::optional<Regex::Range>& range)
     return MatchRange{range->location, range->length};
 }
 
-bool isASCII(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-char lowerASCII(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Whether an ASCII name holds the lower-cased ASCII text, ignoring case.
-bool containsIgnoringASCIICase(std::string_view name, std::string_view lowerText) {
-    if (lowerText.size() > name.size())
-        return false;
-    for (std::size_t start = 0; start + lowerText.size() <= name.size(); ++start) {
-        std::size_t i = 0;
-        while (i < lowerText.size() && lowerASCII(name[start + i]) == lowerText[i])
-            ++i;
-        if (i == lowerText.size())
-            return true;
-    }
-    return false;
-}
-
 // A literal query matches only names that contain it. Where both are ASCII, case folding is plain ASCII,
 // so a name without the text is refused at once; every other name goes to the pattern.
 class LiteralFilter {
 public:
-    explicit LiteralFilter(std::string_view text) : m_usable(isASCII(text)) {
-        for (const char c : text)
-            m_lowerText += lowerASCII(c);
-    }
+    explicit LiteralFilter(std::string_view text)
+        : m_usable(platform::text::isAsciiText(text)), m_lowerText(platform::text::asciiLowered(text)) {}
     bool refuses(std::string_view name) const {
-        return m_usable && isASCII(name) && !containsIgnoringASCIICase(name, m_lowerText);
+        return m_usable && platform::text::isAsciiText(name) &&
+               !platform::text::containsIgnoringAsciiCase(name, m_lowerText);
     }
 
 private:

@@ -21,8 +21,10 @@ bool LuaAction::isApplicable(const ActionContext& context) const {
     if (m_isApplicableId == kNoFunction)
         return true;
     ActionRefusal::Call call;
-    const auto outcome = callAsCoroutine(plugin->vm(), m_isApplicableId, plugin->modalDepth(), 1,
-                                         [&context](ostrel::LuaVirtualMachine& vm) { vm.push(context); });
+    const auto outcome = callAsCoroutine(
+        plugin->vm(), m_isApplicableId, plugin->modalDepth(), 1,
+        [&context](ostrel::LuaVirtualMachine& vm) { vm.push(context); },
+        failurePrefix(*plugin, "isApplicable"));
     if (outcome.refused)
         call.refused(outcome.error);
     switch (outcome.kind) {
@@ -51,16 +53,21 @@ void LuaAction::apply(const ActionContext& context) const {
     if (!plugin)
         return;
     ActionRefusal::Call call;
-    const auto outcome = callAsCoroutine(plugin->vm(), m_applyId, plugin->modalDepth(), 1,
-                                         [&context](ostrel::LuaVirtualMachine& vm) { vm.push(context); });
+    const auto outcome = callAsCoroutine(
+        plugin->vm(), m_applyId, plugin->modalDepth(), 1,
+        [&context](ostrel::LuaVirtualMachine& vm) { vm.push(context); }, failurePrefix(*plugin, "apply"));
     if (outcome.refused)
         call.refused(outcome.error);
     if (outcome.kind == LuaCallOutcome::Kind::Failure)
         logFailure(*plugin, "apply", outcome.error);
 }
 
+std::string LuaAction::failurePrefix(const LuaPlugin& plugin, const char* function) const {
+    return "[Action " + plugin.id() + "." + m_id + "] '" + function + "()' failed: ";
+}
+
 void LuaAction::logFailure(const LuaPlugin& plugin, const char* function, const std::string& text) const {
-    platform::logError("[Action " + plugin.id() + "." + m_id + "] '" + function + "()' failed: " + text);
+    platform::logError(failurePrefix(plugin, function) + text);
 }
 
 } // namespace tovra

@@ -12,8 +12,8 @@ class LuaPlugin;
 
 // An action a Lua plug-in declared: isApplicable and apply call its stored functions in coroutines.
 // Failures are logged as "[Action <plug-in>.<id>] '<function>()' failed: <text>" and give false or
-// nothing; apply may suspend and finish later. Holds its plug-in weakly: once it is gone the action is not
-// applicable and does nothing.
+// nothing; apply may suspend and finish later (what fails then is logged the same way). Holds its plug-in
+// weakly: once it is gone the action is not applicable and does nothing.
 class LuaAction final : public Action {
 public:
     // info.id is the declared identifier; the action's is the plug-in's identifier, "." and that.
@@ -27,6 +27,7 @@ public:
     void apply(const ActionContext& context) const override;
 
 private:
+    std::string failurePrefix(const LuaPlugin& plugin, const char* function) const;
     void logFailure(const LuaPlugin& plugin, const char* function, const std::string& text) const;
 
     std::string m_id;

@@ -1,6 +1,8 @@
 #include "Tovra/Plugins/LuaCall.h"
 
+#include "Ostrel/members/SuspendedCallReporter.h"
 #include "Ostrel/values/LuaValues.h"
+#include "Platform/Log/Log.h"
 #include "Tovra/Plugins/FunctionStorage.h"
 #include "Tovra/Plugins/PluginCallNesting.h"
 
@@ -22,7 +24,8 @@ constexpr const char* kReadingTrampoline =
 LuaCallOutcome
 runCoroutineCall(ostrel::LuaVirtualMachine& main, std::int64_t id, std::int32_t modalDepth,
                  std::int32_t argCount, const std::function<void(ostrel::LuaVirtualMachine&)>& pushArgs,
-                 const std::function<void(ostrel::LuaVirtualMachine&, std::int32_t)>* readResults) {
+                 const std::function<void(ostrel::LuaVirtualMachine&, std::int32_t)>* readResults,
+                 const std::string& laterFailure) {
     if (modalDepth > 0)
         return {LuaCallOutcome::Kind::Failure, {}, kPluginBusy, true};
     const PluginCallNesting nesting;
@@ -55,7 +58,11 @@ runCoroutineCall(ostrel::LuaVirtualMachine& main, std::int64_t id, std::int32_t 
     }
     if (pushArgs)
         pushArgs(co);
-    auto result = co.resumeCollect(&main, argCount + extra);
+    auto result = [&] {
+        const ostrel::SuspendedCallReporter::Scope reporter(
+            [laterFailure](const std::string& text) { platform::logError(laterFailure + text); });
+        return co.resumeCollect(&main, argCount + extra);
+    }();
     *reading = false;
     if (auto* success = std::get_if<ostrel::CollectedSuccess>(&result))
         return {LuaCallOutcome::Kind::Success, std::move(success->values), {}};
@@ -68,15 +75,17 @@ runCoroutineCall(ostrel::LuaVirtualMachine& main, std::int64_t id, std::int32_t 
 
 LuaCallOutcome callAsCoroutine(ostrel::LuaVirtualMachine& main, std::int64_t id, std::int32_t modalDepth,
                                std::int32_t argCount,
-                               const std::function<void(ostrel::LuaVirtualMachine&)>& pushArgs) {
-    return runCoroutineCall(main, id, modalDepth, argCount, pushArgs, nullptr);
+                               const std::function<void(ostrel::LuaVirtualMachine&)>& pushArgs,
+                               const std::string& laterFailure) {
+    return runCoroutineCall(main, id, modalDepth, argCount, pushArgs, nullptr, laterFailure);
 }
 
 LuaCallOutcome
 callAsCoroutineReading(ostrel::LuaVirtualMachine& main, std::int64_t id, std::int32_t modalDepth,
                        std::int32_t argCount, const std::function<void(ostrel::LuaVirtualMachine&)>& pushArgs,
-                       const std::function<void(ostrel::LuaVirtualMachine&, std::int32_t)>& readResults) {
-    return runCoroutineCall(main, id, modalDepth, argCount, pushArgs, &readResults);
+                       const std::function<void(ostrel::LuaVirtualMachine&, std::int32_t)>& readResults,
+                       const std::string& laterFailure) {
+    return runCoroutineCall(main, id, modalDepth, argCount, pushArgs, &readResults, laterFailure);
 }
 
 } // namespace tovra

@@ -35,9 +35,13 @@ inline constexpr const char* kPluginBusy = "Plug-in is busy";
 // function table gets a failure, never a crash. While the state is inside a modal host function
 // (modalDepth > 0) nothing runs and the answer is the failure kPluginBusy; likewise while too many calls
 // into plug-ins run one inside another (PluginCallNesting), with kPluginCallsNestedTooDeeply.
+// A call that suspended (Suspended) goes on when its asynchronous member has ended; what fails then, and a
+// result dropped because the script closed the coroutine, is logged as laterFailure followed by the text
+// (the caller's own failure line, "[Action <id>] 'apply()' failed: ").
 LuaCallOutcome callAsCoroutine(ostrel::LuaVirtualMachine& main, std::int64_t id, std::int32_t modalDepth,
                                std::int32_t argCount,
-                               const std::function<void(ostrel::LuaVirtualMachine&)>& pushArgs);
+                               const std::function<void(ostrel::LuaVirtualMachine&)>& pushArgs,
+                               const std::string& laterFailure);
 
 // As above, but a successful call's results are handed to readResults (their count; they are the slots
 // 1 … count of the state it gets) while still inside the coroutine, so that reading a returned table may
@@ -46,6 +50,7 @@ LuaCallOutcome callAsCoroutine(ostrel::LuaVirtualMachine& main, std::int64_t id,
 LuaCallOutcome
 callAsCoroutineReading(ostrel::LuaVirtualMachine& main, std::int64_t id, std::int32_t modalDepth,
                        std::int32_t argCount, const std::function<void(ostrel::LuaVirtualMachine&)>& pushArgs,
-                       const std::function<void(ostrel::LuaVirtualMachine&, std::int32_t)>& readResults);
+                       const std::function<void(ostrel::LuaVirtualMachine&, std::int32_t)>& readResults,
+                       const std::string& laterFailure);
 
 } // namespace tovra

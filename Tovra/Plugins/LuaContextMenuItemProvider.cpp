@@ -82,7 +82,7 @@ std::vector<ContextMenuItem> LuaContextMenuItemProvider::items(std::int64_t func
     };
     const auto outcome = callAsCoroutineReading(
         plugin->vm(), function, plugin->modalDepth(), 1,
-        [&context](ostrel::LuaVirtualMachine& vm) { vm.push(context); }, read);
+        [&context](ostrel::LuaVirtualMachine& vm) { vm.push(context); }, read, prefix);
     switch (outcome.kind) {
     case LuaCallOutcome::Kind::Success:
         return found;

@@ -25,13 +25,15 @@ void LuaListModelHandler::run(std::int64_t function, const char* event, const Ac
     const auto plugin = m_plugin.lock();
     if (!plugin || function == kNoFunction)
         return;
-    const auto outcome = callAsCoroutine(plugin->vm(), function, plugin->modalDepth(), 1,
-                                         [&context](ostrel::LuaVirtualMachine& vm) { vm.push(context); });
+    const std::string failed = "[ListModelHandler " + plugin->id() + "] '" + event + "()' failed: ";
+    const auto outcome = callAsCoroutine(
+        plugin->vm(), function, plugin->modalDepth(), 1,
+        [&context](ostrel::LuaVirtualMachine& vm) { vm.push(context); }, failed);
     if (outcome.kind == LuaCallOutcome::Kind::Success)
         return;
     const std::string text =
         outcome.kind == LuaCallOutcome::Kind::Suspended ? std::string("Handler suspended") : outcome.error;
-    platform::logError("[ListModelHandler " + plugin->id() + "] '" + event + "()' failed: " + text);
+    platform::logError(failed + text);
 }
 
 } // namespace tovra

@@ -12,14 +12,16 @@ void LuaOpenWithHandler::apply(const std::vector<FileInfo>& infos, const WeakAct
     const auto plugin = m_plugin.lock();
     if (!plugin)
         return;
-    const auto outcome =
-        callAsCoroutine(plugin->vm(), m_apply, plugin->modalDepth(), 2, [&](ostrel::LuaVirtualMachine& vm) {
+    const std::string failed = "[OpenWithHandlerContributor " + plugin->id() + "] 'apply()' failed: ";
+    const auto outcome = callAsCoroutine(
+        plugin->vm(), m_apply, plugin->modalDepth(), 2,
+        [&](ostrel::LuaVirtualMachine& vm) {
             vm.push(infos);
             vm.push(context);
-        });
+        },
+        failed);
     if (outcome.kind == LuaCallOutcome::Kind::Failure)
-        platform::logError("[OpenWithHandlerContributor " + plugin->id() +
-                           "] 'apply()' failed: " + outcome.error);
+        platform::logError(failed + outcome.error);
 }
 
 } // namespace tovra

@@ -2,6 +2,7 @@
 
 #include "Ostrel/values/LuaValues.h"
 #include "Platform/Log/Log.h"
+#include "Platform/Text/Ascii.h"
 #include "Tovra/Plugins/FunctionStorage.h"
 #include "Tovra/Plugins/LuaApiTables.h"
 #include "Tovra/Plugins/LuaPlugin.h"
@@ -11,7 +12,6 @@
 #include "Vimbra/LuaVirtualMachineFactory.h"
 
 #include <QString>
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -53,12 +53,6 @@ bool isFolder(const Path& path) {
     return ::stat(path.rawValue().c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return text;
-}
-
 // Drops a UTF-8 byte-order mark and converts UTF-16 text that starts with one.
 std::string decodeScript(std::string bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF"))
@@ -83,6 +77,7 @@ std::shared_ptr<LuaPlugin> loadPlugin(const LuaPluginPath& location,
     if (!text)
         return nullptr;
     auto vm = vimbra::makeLuaVirtualMachine(true);
+    vimbra::setLogPrefix(*vm, "[Lua plugin " + script.rawValue() + "] ");
     LuaPluginLoader::setPackagePaths(*vm, location.folder());
     auto storage = std::make_shared<FunctionStorage>();
     auto builder = std::make_shared<LuaPluginBuilder>();
@@ -112,6 +107,7 @@ std::shared_ptr<LuaPlugin> loadPlugin(const LuaPluginPath& location,
         return nullptr;
     if (!checkPluginVersion(*plugin, plugin->targetApiVersion(), env.apiVersion, env.presentAlert))
         return nullptr;
+    vimbra::setLogPrefix(plugin->vm(), "[Plugin " + plugin->id() + "] ");
     platform::logInfo("Loaded Lua plugin " + plugin->name() + " (" + plugin->id() + ")");
     return plugin;
 }
@@ -134,7 +130,7 @@ std::vector<LuaPluginPath> LuaPluginLoader::findPluginPaths(const Path& folder) 
             const Path init = path.appendingComponent("init.lua");
             if (exists(init))
                 paths.push_back({path, init});
-        } else if (lowered(path.simplePathExtension()) == "lua") {
+        } else if (platform::text::equalsIgnoringAsciiCase(path.simplePathExtension(), "lua")) {
             paths.push_back({path, std::nullopt});
         }
     }

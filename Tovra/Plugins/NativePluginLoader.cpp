@@ -3,12 +3,22 @@
 #include "Platform/Log/Log.h"
 #include "TovraApi/Plugins/NativePluginModule.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
+#include <elf.h>
 #include <exception>
+#include <fcntl.h>
+#include <link.h>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
 #include <typeinfo>
 #include <unistd.h>
+#include <vector>
 
 namespace tovra {
 
@@ -18,6 +28,108 @@ constexpr std::string_view kModuleSuffix = ".plugin";
 
 void ignoreModule(const std::string& path, const std::string& reason) {
     platform::logError("Ignoring plugin " + path + ": " + reason);
+}
+
+// The longest tag read; a longer section holds no tag of ours.
+constexpr std::size_t kMaxTagSize = 4096;
+
+// A module's file, open for reading while the object lives.
+class ModuleFile {
+public:
+    explicit ModuleFile(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        struct stat status {};
+        if (m_fd >= 0 && ::fstat(m_fd, &status) == 0 && S_ISREG(status.st_mode))
+            m_size = static_cast<std::uint64_t>(status.st_size);
+    }
+    ~ModuleFile() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ModuleFile(const ModuleFile&) = delete;
+    ModuleFile& operator=(const ModuleFile&) = delete;
+
+    // Reads exactly size bytes at offset; false past the end of the file (or of anything but a regular one).
+    bool read(std::uint64_t offset, void* into, std::uint64_t size) const {
+        if (m_fd < 0 || offset > m_size || size > m_size - offset)
+            return false;
+        auto* bytes = static_cast<char*>(into);
+        while (size > 0) {
+            const ssize_t count = ::pread(m_fd, bytes, size, static_cast<off_t>(offset));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                return false;
+            bytes += count;
+            offset += static_cast<std::uint64_t>(count);
+            size -= static_cast<std::uint64_t>(count);
+        }
+        return true;
+    }
+
+    std::uint64_t size() const { return m_size; }
+
+private:
+    int m_fd;
+    std::uint64_t m_size = 0;
+};
+
+// What the module file says of itself before it is loaded.
+struct ModuleTag {
+    // An ELF shared object of this process's class whose section headers read.
+    bool isModule = false;
+    // The text of its tag section, up to its first NUL; none without the section.
+    std::optional<std::string> tag;
+};
+
+// Reads the module's tag from its section headers, without loading the module.
+ModuleTag readModuleTag(const std::string& path) {
+    const ModuleFile file(path);
+    ElfW(Ehdr) header{};
+    if (!file.read(0, &header, sizeof header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+        header.e_ident[EI_CLASS] != (__ELF_NATIVE_CLASS == 64 ? ELFCLASS64 : ELFCLASS32) ||
+        header.e_type != ET_DYN || header.e_shentsize != sizeof(ElfW(Shdr)))
+        return {};
+    // No section headers at all (stripped of them): no tag either.
+    if (header.e_shoff == 0)
+        return {true, std::nullopt};
+    // More than 0xff00 sections or a name table past them: the real numbers are in section 0.
+    std::uint64_t count = header.e_shnum;
+    std::uint64_t names = header.e_shstrndx;
+    if (count == 0 || names == SHN_XINDEX) {
+        ElfW(Shdr) first{};
+        if (!file.read(header.e_shoff, &first, sizeof first))
+            return {};
+        if (count == 0)
+            count = first.sh_size;
+        if (names == SHN_XINDEX)
+            names = first.sh_link;
+    }
+    if (count == 0 || names >= count || count > file.size() / sizeof(ElfW(Shdr)))
+        return {};
+    std::vector<ElfW(Shdr)> sections(count);
+    if (!file.read(header.e_shoff, sections.data(), count * sizeof(ElfW(Shdr))))
+        return {};
+    const ElfW(Shdr)& nameTable = sections[names];
+    if (nameTable.sh_type == SHT_NOBITS || nameTable.sh_size > file.size())
+        return {};
+    std::string nameText(nameTable.sh_size, '\0');
+    if (!file.read(nameTable.sh_offset, nameText.data(), nameText.size()))
+        return {};
+    ModuleTag found;
+    found.isModule = true;
+    for (const ElfW(Shdr) & section : sections) {
+        if (section.sh_name >= nameText.size() ||
+            std::strcmp(nameText.c_str() + section.sh_name, TOVRA_NATIVE_PLUGIN_TAG_SECTION) != 0)
+            continue;
+        if (section.sh_type == SHT_NOBITS || section.sh_size == 0 || section.sh_size > kMaxTagSize)
+            return found;
+        std::string text(section.sh_size, '\0');
+        if (!file.read(section.sh_offset, text.data(), text.size()))
+            return found;
+        found.tag = text.substr(0, text.find('\0'));
+        return found;
+    }
+    return found;
 }
 
 } // namespace
@@ -61,6 +173,15 @@ std::vector<std::any> NativePluginLoader::loadPluginModules(const std::string& f
 }
 
 std::optional<NativePlugin> NativePluginLoader::loadPluginModule(const std::string& path) {
+    // The tag is read from the file: a module built for another interface is never loaded, and none of its
+    // code (static constructors included) runs.
+    const ModuleTag tag = readModuleTag(path);
+    if (!tag.isModule)
+        return std::nullopt;
+    if (tag.tag != TOVRA_NATIVE_PLUGIN_ABI_TAG) {
+        ignoreModule(path, "built for another Tovra");
+        return std::nullopt;
+    }
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module)
         return std::nullopt;
@@ -69,11 +190,6 @@ std::optional<NativePlugin> NativePluginLoader::loadPluginModule(const std::stri
         reinterpret_cast<NativePluginFactory>(dlsym(module, TOVRA_NATIVE_PLUGIN_FACTORY_SYMBOL));
     if (!factory) {
         ignoreModule(path, "plugin must be of 'NSObject' type, got nil");
-        return std::nullopt;
-    }
-    const auto tag = reinterpret_cast<NativePluginTagFunction>(dlsym(module, TOVRA_NATIVE_PLUGIN_TAG_SYMBOL));
-    if (!tag || std::string_view(tag()) != TOVRA_NATIVE_PLUGIN_ABI_TAG) {
-        ignoreModule(path, "built for another Tovra");
         return std::nullopt;
     }
     std::shared_ptr<Extension> object;

@@ -77,7 +77,10 @@ void SearchBarQueryField::rebuildChips() {
         auto* layout = new QHBoxLayout(chip);
         layout->setContentsMargins(3, 0, 0, 0);
         layout->setSpacing(1);
-        layout->addWidget(new QLabel(QString::fromStdString(m_predicates[i]->predicateText()), chip));
+        auto* label = new QLabel(QString::fromStdString(m_predicates[i]->predicateText()), chip);
+        // What was typed, never read as markup.
+        label->setTextFormat(Qt::PlainText);
+        layout->addWidget(label);
         auto* remove = new QToolButton(chip);
         remove->setText(QStringLiteral("×"));
         remove->setAutoRaise(true);

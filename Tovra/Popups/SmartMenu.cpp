@@ -32,6 +32,7 @@ SmartMenu::SmartMenu(const QString& title, int selectedIndex, QWidget* parent)
     // Never highlighted by the arrow keys: they start at the first real item.
     m_filterAction->setEnabled(false);
     addAction(m_filterAction);
+    connect(m_filterItem, &FilterMenuItem::queryEdited, this, &SmartMenu::applyFilter);
 }
 
 QList<QAction*> SmartMenu::customItems() const {
@@ -61,13 +62,25 @@ QString SmartMenu::plainTitle(const QAction& item) {
 
 void SmartMenu::applyFilter(const QString& filter) {
     m_filter = filter;
-    for (QAction* item : customItems()) {
-        const bool visible = filter.isEmpty() || (!item->isSeparator() && item->isEnabled() &&
+    const QList<QAction*> items = customItems();
+    // A hidden action reads as disabled: which items were enabled is taken before the first filter hides any.
+    if (m_itemsEnabled.isEmpty())
+        for (const QAction* item : items)
+            m_itemsEnabled.append(item->isEnabled());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QAction* item = items[i];
+        const bool enabled = i < m_itemsEnabled.size() ? m_itemsEnabled[i] : item->isEnabled();
+        const bool visible = filter.isEmpty() || (!item->isSeparator() && enabled &&
                                                   plainTitle(*item).contains(filter, Qt::CaseInsensitive));
         item->setVisible(visible);
     }
     updateKeyEquivalents();
-    // The first item that matches is highlighted, so that Return chooses it; none is when nothing matches.
+    // A highlighted item that still shows keeps its highlight. Else the first item that matches takes it,
+    // so that Return chooses it; a hidden item never keeps it, so that Return cannot choose what is not
+    // shown.
+    QAction* highlighted = activeAction();
+    if (highlighted && highlighted != m_filterAction && highlighted->isVisible())
+        return;
     QAction* first = nullptr;
     for (QAction* item : customItems()) {
         if (item->isVisible() && item->isEnabled() && !item->isSeparator()) {
@@ -75,7 +88,8 @@ void SmartMenu::applyFilter(const QString& filter) {
             break;
         }
     }
-    setActiveAction(first);
+    if (first || highlighted)
+        setActiveAction(first);
 }
 
 void SmartMenu::updateKeyEquivalents() {
@@ -124,6 +138,9 @@ bool SmartMenu::isPassThroughKey(int key) {
 
 bool SmartMenu::handleKeyEvent(const QKeyEvent& event) {
     if (event.type() != QEvent::KeyPress && event.type() != QEvent::ShortcutOverride)
+        return false;
+    // The field edits its text itself and reports each edit.
+    if (m_filterItem->isEditingQuery())
         return false;
     if (isPassThroughKey(event.key()))
         return false;

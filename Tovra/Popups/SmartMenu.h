@@ -17,8 +17,9 @@ class FilterMenuItem;
 // A pop-up menu of choices that filters its items as the user types: item 0 shows the title, or the typed
 // text once there is one; every later item whose title does not contain the text (in any case) is hidden,
 // with separators and disabled items, and the items' shortcuts are cleared while a filter is set. A changed
-// filter highlights the first item it shows (none when it shows none). When shown it can highlight a chosen
-// item ("behavior.preselectFirstMenuItem"). Main thread only.
+// filter keeps a highlight that still shows, else highlights the first item it shows (none when it shows
+// none). The filter is typed while the menu has the keys, or edited in the item's query field after a click
+// into it. When shown it can highlight a chosen item ("behavior.preselectFirstMenuItem"). Main thread only.
 class SmartMenu final : public QMenu, public CustomMenu {
     Q_OBJECT
 public:
@@ -37,7 +38,8 @@ public:
     // Hides or restores the items' shortcuts after the filter changed.
     void updateKeyEquivalents();
     // Typing into the filter: answers whether the key was taken (Backspace always is, also on an empty
-    // filter). Keys with Ctrl, Alt or Super, and the menu's own keys, are left to the menu.
+    // filter). Keys with Ctrl, Alt or Super, and the menu's own keys, are left to the menu; none is taken
+    // while the query field has the keys.
     bool handleKeyEvent(const QKeyEvent& event);
     static bool isPassThroughKey(int key);
 
@@ -61,6 +63,7 @@ private:
 
     QString m_filter;
     QList<QKeySequence> m_keyEquivalents;
+    QList<bool> m_itemsEnabled;
     bool m_areKeyEquivalentsHidden = false;
     int m_selectedIndex;
     QAction* m_itemToPreselect = nullptr;

@@ -32,6 +32,8 @@
 #include "TovraApi/FileModel/FileWatcherEvent.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/Tasks/AsyncTaskQueue.h"
+#include "TovraApi/Theme/Theme.h"
+#include "TovraApi/Theme/ThemeAppearance.h"
 #include "TovraApi/UI/Alerts.h"
 #include "TovraApi/UI/ApplicationMenuManager.h"
 #include "TovraApi/UI/NotificationMessage.h"
@@ -146,6 +148,9 @@ void AppDelegate::reloadConfiguration(bool reloadTheme) {
 }
 
 void AppDelegate::notifyConfigurationListeners() {
+    // First the application: windows that take the theme's appearance then follow it, and menus, alerts
+    // and windows opened later take it too.
+    ThemeAppearances::applyApplicationAppearance(m_context->configurationManager().theme().appearance());
     m_context->reloadServices();
     for (const auto& window : std::vector(m_windows))
         if (auto* listener = dynamic_cast<ConfigurationListener*>(window.get()))

@@ -1,5 +1,6 @@
 #include "Tovra/Shell/ApplicationMenu.h"
 
+#include "Tovra/Popups/SmartMenu.h"
 #include "TovraApi/UI/Action.h"
 #include "TovraApi/UI/ActionRepository.h"
 #include "TovraApi/UI/ApplicationMenuManager.h"
@@ -81,7 +82,7 @@ std::unique_ptr<QMenuBar> ApplicationMenu::makeSkeleton(const ActionRepository& 
             if (separatorDue)
                 menu->addSeparator();
             separatorDue = false;
-            QString title = QString::fromStdString(action->menuName());
+            QString title = SmartMenu::escapedTitle(QString::fromStdString(action->menuName()));
             // Shown beside the title only: the key itself goes through the window's hotkeys.
             if (const auto hotkey = repository.getHotkey(*action))
                 title += '\t' + QString::fromStdString(hotkey->description());

@@ -1,5 +1,6 @@
 #include "Tovra/Shell/ConfiguredApplicationMenu.h"
 
+#include "Tovra/Popups/SmartMenu.h"
 #include "TovraApi/UI/Action.h"
 #include "TovraApi/UI/ActionRepository.h"
 #include "TovraApi/UI/Hotkey.h"
@@ -13,7 +14,9 @@ namespace tovra {
 QAction* GroupMenuItem::menuItem(const ActionContext& context, const std::function<void(QAction&)>& configure,
                                  QObject* parent) const {
     // The menu bar or the enclosing menu owns it.
-    auto* menu = new QMenu(QString::fromStdString(m_name), qobject_cast<QWidget*>(parent));
+    // Titles from the configuration and plug-ins: "&" is a character, not a mnemonic.
+    auto* menu =
+        new QMenu(SmartMenu::escapedTitle(QString::fromStdString(m_name)), qobject_cast<QWidget*>(parent));
     for (const auto& child : m_children)
         if (QAction* item = child ? child->menuItem(context, configure, menu) : nullptr)
             menu->addAction(item);
@@ -40,7 +43,7 @@ QAction* ActionMenuItem::menuItem(const ActionContext& context,
         return nullptr;
     auto* item = new QAction(parent);
     action->setup(*item, context);
-    QString title = QString::fromStdString(action->menuName());
+    QString title = SmartMenu::escapedTitle(QString::fromStdString(action->menuName()));
     if (const auto hotkey = repository->getHotkey(*action); hotkey && mayShowHotkey(*hotkey))
         title += '\t' + QString::fromStdString(hotkey->description());
     item->setText(title);

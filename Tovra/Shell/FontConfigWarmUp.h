@@ -6,8 +6,8 @@ namespace tovra {
 
 // Loads fontconfig's configuration and font caches on a thread of its own while the application and its
 // first window are made, so that the window's first font finds them ready instead of loading them on the
-// main thread. A font asked for earlier loads them itself, as without it; the two do not conflict. Made
-// first thing in main(); the destructor waits for the thread.
+// main thread. A font asked for earlier loads them itself, as without it; the two do not conflict. Made in
+// main() as soon as the program's locale is settled; the destructor waits for the thread.
 class FontConfigWarmUp {
 public:
     FontConfigWarmUp();

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <future>
 #include <limits>
 #include <memory>
 #include <poll.h>
@@ -74,10 +75,26 @@ std::string durationText(std::chrono::milliseconds duration) {
     std::_Exit(128 + signal);
 }
 
+// Runs the work before a forced end on a thread of its own, waiting for it a bounded time: a stuck disk must
+// not keep the process alive.
+void runLastWork(const std::function<void()>& work) {
+    if (!work)
+        return;
+    std::packaged_task<void()> task(work);
+    auto done = task.get_future();
+    std::thread(std::move(task)).detach();
+    if (done.wait_for(TerminationSignals::kLastWorkWait) != std::future_status::ready)
+        platform::logError("Termination signals: the work before ending did not finish in time");
+}
+
 // The watchdog thread: waits for the first signal, then for the main thread to begin the quit within
 // grace and to end it within limit; the same signal again ends the process whenever it comes.
 void watch(int readFd, std::shared_ptr<const std::atomic<bool>> begun, std::chrono::milliseconds grace,
-           std::chrono::milliseconds limit) {
+           std::chrono::milliseconds limit, std::function<void()> lastWork) {
+    const auto end = [&](int signal, const std::string& why) {
+        runLastWork(lastWork);
+        endProcess(signal, why);
+    };
     const std::atomic<bool>& quitBegun = *begun;
     using Clock = std::chrono::steady_clock;
     int first = 0;
@@ -102,11 +119,10 @@ void watch(int readFd, std::shared_ptr<const std::atomic<bool>> begun, std::chro
         if (ready == 0) {
             const auto now = Clock::now();
             if (!quitBegun && now >= beginBy)
-                endProcess(first, "the main thread did not begin quitting within " + durationText(grace) +
-                                      " of " + signalName(first));
+                end(first, "the main thread did not begin quitting within " + durationText(grace) + " of " +
+                               signalName(first));
             if (now >= endBy)
-                endProcess(first,
-                           "the quit did not end within " + durationText(limit) + " of " + signalName(first));
+                end(first, "the quit did not end within " + durationText(limit) + " of " + signalName(first));
             continue;
         }
         unsigned char numbers[16];
@@ -116,8 +132,8 @@ void watch(int readFd, std::shared_ptr<const std::atomic<bool>> begun, std::chro
             if (signal == kStopWatching)
                 return;
             if (signal == first)
-                endProcess(signal, signalName(signal) + " came again" +
-                                       (quitBegun ? " during the quit" : ", the main thread not answering"));
+                end(signal, signalName(signal) + " came again" +
+                                (quitBegun ? " during the quit" : ", the main thread not answering"));
             // Another kind counts as part of the first: a session's end sends SIGTERM and SIGHUP together.
             if (first == 0) {
                 first = signal;
@@ -131,7 +147,8 @@ void watch(int readFd, std::shared_ptr<const std::atomic<bool>> begun, std::chro
 } // namespace
 
 TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObject* parent,
-                                       std::chrono::milliseconds grace, std::chrono::milliseconds limit)
+                                       std::chrono::milliseconds grace, std::chrono::milliseconds limit,
+                                       std::function<void()> beforeForcedEnd)
     : QObject(parent), m_onSignal(std::move(onSignal)) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends) != 0) {
@@ -149,7 +166,7 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObjec
     writeEnd = ends[1];
     watchdogReadEnd = watchdogEnds[0];
     watchdogWriteEnd = watchdogEnds[1];
-    m_watchdog = std::thread(watch, watchdogReadEnd, m_quitBegun, grace, limit);
+    m_watchdog = std::thread(watch, watchdogReadEnd, m_quitBegun, grace, limit, std::move(beforeForcedEnd));
     m_notifier = new QSocketNotifier(readEnd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readSignals);
     struct sigaction action {};

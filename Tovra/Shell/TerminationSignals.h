@@ -20,15 +20,19 @@ namespace tovra {
 // signal comes again, before or during the quit. Once the quit has begun the watchdog outlives the
 // instance and bounds the program's end to the process's exit. Another kind of signal after the first
 // changes nothing: a session's end sends SIGTERM and SIGHUP at once. One instance at a time; the previous
-// dispositions come back when it is destroyed. onSignal must not run a modal event loop.
+// dispositions come back when it is destroyed. onSignal must not run a modal event loop. Before the watchdog
+// ends the process it runs beforeForcedEnd on its own thread (the editors' texts: the main thread may be
+// held), waiting for it at most kLastWorkWait.
 class TerminationSignals final : public QObject {
 public:
     static constexpr std::chrono::milliseconds kGrace{3000};
     static constexpr std::chrono::milliseconds kLimit{8000};
+    static constexpr std::chrono::milliseconds kLastWorkWait{2000};
 
     explicit TerminationSignals(std::function<void(int signal)> onSignal, QObject* parent = nullptr,
                                 std::chrono::milliseconds grace = kGrace,
-                                std::chrono::milliseconds limit = kLimit);
+                                std::chrono::milliseconds limit = kLimit,
+                                std::function<void()> beforeForcedEnd = {});
     ~TerminationSignals() override;
 
 private:

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdio.h>
@@ -159,6 +160,11 @@ struct UserDefaults::State {
 
     mutable std::mutex mutex;
     DefaultsValue::Dictionary values;
+    // The file's bytes as last read or written; none while no file is known to be there.
+    std::optional<std::string> knownBytes;
+    // The keys set or removed since they were last written, with the number of the change.
+    std::map<std::string, std::uint64_t> changedKeys;
+    std::uint64_t changes = 0;
     bool dirty = false;
     bool flushScheduled = false;
     // False when the file found at load must not be replaced.
@@ -166,8 +172,14 @@ struct UserDefaults::State {
     std::optional<std::string> loadProblem;
 
     void load();
-    // Writes the values if they changed since the last write. Runs on the store's queue only.
+    // Writes the values if they changed since the last write. Runs on the store's queue only. A file that
+    // changed on disk since it was last read or written is read again first: its values stay, with the
+    // keys this store changed since its last write made again on them.
     void flush();
+    // What the file holds now when it is not what the store last read or wrote and decodes; none else.
+    std::optional<DefaultsValue::Dictionary> changedOnDisk(const std::optional<std::string>& known) const;
+    // Marks a key changed. Called with the lock held.
+    void touched(const std::string& key) { changedKeys.insert_or_assign(key, ++changes); }
     bool writeFile(const std::string& bytes);
 };
 
@@ -190,6 +202,7 @@ void UserDefaults::State::load() {
     if (!json.is_discarded()) {
         if (auto decoded = DefaultsJson::decodeDictionary(json)) {
             values = std::move(*decoded);
+            knownBytes = read.bytes;
             return;
         }
     }
@@ -204,22 +217,61 @@ void UserDefaults::State::load() {
     platform::logWarning(*loadProblem);
 }
 
+std::optional<DefaultsValue::Dictionary>
+UserDefaults::State::changedOnDisk(const std::optional<std::string>& known) const {
+    const auto now = readFile(path);
+    if (now.kind != ReadResult::Kind::read || (known && now.bytes == *known))
+        return std::nullopt;
+    const auto json = DefaultsJson::parse(now.bytes);
+    auto decoded = json.is_discarded() ? std::nullopt : DefaultsJson::decodeDictionary(json);
+    if (!decoded) {
+        // Damaged since: kept aside as at load, never written over.
+        if (const auto aside = moveAside(path))
+            platform::logWarning("The user defaults file " + path + " was damaged and has been moved to " +
+                                 *aside);
+    }
+    return decoded;
+}
+
 void UserDefaults::State::flush() {
     DefaultsValue::Dictionary snapshot;
+    std::optional<std::string> known;
+    std::uint64_t upTo = 0;
     {
         std::lock_guard lock(mutex);
         flushScheduled = false;
         if (!dirty || !writable)
             return;
         snapshot = values;
+        known = knownBytes;
+        upTo = changes;
         dirty = false;
     }
-    const std::string bytes = DefaultsJson::encode(snapshot).dump(1, '\t') + "\n";
-    if (!writeFile(bytes)) {
-        // The next change or synchronize() tries again.
+    // Never built on an older read: what changed on disk since stays, under this store's own changes.
+    if (auto onDisk = changedOnDisk(known)) {
         std::lock_guard lock(mutex);
-        dirty = true;
+        for (const auto& [key, change] : changedKeys) {
+            const auto mine = values.find(key);
+            if (mine != values.end())
+                onDisk->insert_or_assign(key, mine->second);
+            else
+                onDisk->erase(key);
+        }
+        values = *onDisk;
+        snapshot = std::move(*onDisk);
+        upTo = changes;
+        platform::logInfo("The user defaults file " + path + " changed on disk: its values are kept");
     }
+    const std::string bytes = DefaultsJson::encode(snapshot).dump(1, '\t') + "\n";
+    const bool written = writeFile(bytes);
+    std::lock_guard lock(mutex);
+    if (!written) {
+        // The next change or synchronize() tries again.
+        dirty = true;
+        return;
+    }
+    knownBytes = bytes;
+    std::erase_if(changedKeys, [&](const auto& entry) { return entry.second <= upTo; });
 }
 
 bool UserDefaults::State::writeFile(const std::string& bytes) {
@@ -308,11 +360,13 @@ std::optional<DefaultsValue> UserDefaults::object(const std::string& key) const 
 void UserDefaults::set(const std::string& key, DefaultsValue value) {
     std::lock_guard lock(m_state->mutex);
     m_state->values.insert_or_assign(key, std::move(value));
+    m_state->touched(key);
     changed();
 }
 
 void UserDefaults::remove(const std::string& key) {
     std::lock_guard lock(m_state->mutex);
+    m_state->touched(key);
     if (m_state->values.erase(key) > 0)
         changed();
 }

@@ -19,6 +19,9 @@ namespace tovra {
 //
 // The file is replaced, never rewritten in place: a temporary file in the same folder is written, synced,
 // closed and renamed over it, then the folder is synced. A crash leaves either the old or the new file.
+// A file changed on disk since the store last read or wrote it is read again before a write: its values
+// are kept (and read by the store from then on), with the keys the store changed since its last write
+// made again on them; one damaged since is kept aside as at load.
 //
 // Loading: a missing file is an empty store. A file that does not parse, or has another form than the
 // store writes, is renamed "defaults.json.corrupt-<UTC time>", named in a warning line and reported by

@@ -25,6 +25,10 @@ std::shared_ptr<const ConfigurationKeyProviderVisitor::KeyDocs> keyDocs() {
     keys.emplace(std::vector<std::string>{"a", "none"},
                  KeyDoc("Empty list", Types::string, std::vector<std::string>{}));
     keys.emplace(std::vector<std::string>{"a", "quiet"}, KeyDoc("", Types::string));
+    // As a plug-in may write it: text, never markup, its line breaks kept.
+    keys.emplace(std::vector<std::string>{"a", "marked"},
+                 KeyDoc("<b>BOLD</b> <font color='red'>red</font> line1\nline2 &amp;", Types::string,
+                        std::nullopt, std::nullopt, KeyDoc::Deprecation("<i>Gone</i>\nfor good.")));
     keys.emplace(std::vector<std::string>{"behavior", "theme"}, KeyDoc("Theme", Types::string));
     return std::make_shared<const ConfigurationKeyProviderVisitor::KeyDocs>(std::move(keys));
 }
@@ -76,6 +80,11 @@ TEST(ConfigurationKeyProviderVisitorTest, NotesPerKeyInOrder) {
         {"examples, an empty list too",
          "a { listed: \"x\", none: \"y\" }",
          {"listed|C|Listed<br><br>Examples: 'x', '&lt;y&gt;'.", "none|C|Empty list<br><br>Examples: ."}},
+        {"markup and line breaks from a plug-in",
+         "a { marked: \"x\" }",
+         {"marked|W|&lt;b&gt;BOLD&lt;/b&gt; &lt;font color='red'&gt;red&lt;/font&gt; line1<br>line2 "
+          "&amp;amp;" +
+          warn + "This key is deprecated: &lt;i&gt;Gone&lt;/i&gt;<br>for good."}},
         {"undocumented, and documented with nothing to say", "a { unknown: 1, quiet: \"s\" }", {}},
         {"copies of the default, not the theme",
          "a { number: 3, plain: true, other: 3 }\nbehavior { theme: \"Default\" }",

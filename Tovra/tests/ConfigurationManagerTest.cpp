@@ -97,7 +97,8 @@ TEST_F(ConfigurationManagerTest, CreationMakesTheFoldersAndInstallsOnlyMissingFi
     EXPECT_EQ(readFile(userPath("conf.nodra")), "");
     EXPECT_FALSE(std::filesystem::exists(userPath("favorites.nodra")));
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], "Can't save favorites: No such file or directory");
+    EXPECT_EQ(shown[0],
+              "Can't save favorites file " + userPath("favorites.nodra") + ": No such file or directory");
 }
 
 TEST_F(ConfigurationManagerTest, ReloadsCountAndAFirstReadLoadsBothFiles) {
@@ -218,8 +219,8 @@ TEST_F(ConfigurationManagerTest, SavingTheUserDocumentKeepsCommentsAndRefusesAnU
     EXPECT_FALSE(manager->saveConfigurationShowingErrors());
     EXPECT_EQ(readFile(userPath("conf.nodra")), broken) << "byte for byte";
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], "Can't save configuration: conf.nodra has errors and was not changed. Fix it and try "
-                        "again.");
+    EXPECT_EQ(shown[0], "Can't save configuration file " + userPath("conf.nodra") +
+                            ": conf.nodra has errors and was not changed. Fix it and try again.");
 
     // A missing file is written fresh.
     std::filesystem::remove(userPath("conf.nodra"));

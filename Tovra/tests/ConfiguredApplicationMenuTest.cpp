@@ -77,7 +77,8 @@ TEST(ConfiguredApplicationMenuTest, ParsedGroupsMergeIntoTheMenuBarWithTheirHotk
     const auto repository = menuTestRepository(
         {std::make_shared<MenuTestAction>("x.copy", "Copy"), copyAll,
          std::make_shared<MenuTestAction>("x.run", "Run"), std::make_shared<MenuTestAction>("x.go", "Go"),
-         std::make_shared<MenuTestAction>("x.new", "New")},
+         std::make_shared<MenuTestAction>("x.new", "New"),
+         std::make_shared<MenuTestAction>("x.and", "A & B")},
         R"(keyBindings { "Ctrl+C": "x.copy", "Ctrl+Shift+C": "x.copy.all", "Ctrl+A": "x.run", "Ctrl+F5": "x.go" })");
     const ActionRepositorySource source = [repository] { return repository; };
 
@@ -92,6 +93,7 @@ TEST(ConfiguredApplicationMenuTest, ParsedGroupsMergeIntoTheMenuBarWithTheirHotk
                                         "x.run", "x.go"]
                                 File: ["x.new"]
                                 Empty: []
+                                "Q & A": ["x.and"]
                                 Text: "x.new")");
     ASSERT_TRUE(items);
     auto bar = std::make_unique<QMenuBar>();
@@ -103,6 +105,8 @@ TEST(ConfiguredApplicationMenuTest, ParsedGroupsMergeIntoTheMenuBarWithTheirHotk
                                         "File[New,-,file]",
                                         "Tools[Copy,-,Copy All\tCtrl+Shift+C,Run,Go\tCtrl+F5]",
                                         "Empty[]",
+                                        // "&" shown as itself, not as a mnemonic.
+                                        "Q && A[A && B]",
                                         "Window[window]",
                                         "Help[help]",
                                     }));

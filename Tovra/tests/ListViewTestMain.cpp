@@ -1,4 +1,5 @@
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/Text/Locale.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/tests/ListViewFixtures.h"
 #include "TovraApi/Plugins/TovraApiManager.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::MainQueue::recordMainThread();
     QApplication app(argc, argv);
+    platform::text::useProgramLocale();
     tovra::TovraApiManager::initialize(std::make_shared<tovra::LocalFileSystemImpl>(
                                            tovra::Path::get(std::filesystem::temp_directory_path().string()),
                                            tovra::LocalFileSystemImpl::Options{}),

@@ -139,6 +139,22 @@ std::string declaring(const std::string& id, const std::string& apiVersion = "2.
     return "tovra.plugin { id = '" + id + "', name = '" + id + "', apiVersion = '" + apiVersion + "' }\n";
 }
 
+// A line about a loaded plug-in's state that no call of its own carries (a host read that fails outside
+// any call) names the plug-in.
+TEST(LuaPluginLoader, TheStateOfALoadedPluginIsNamedInItsLines) {
+    TempFolder folder;
+    folder.write("named.lua",
+                 declaring("named") + "setmetatable(_G, {__index = function() error('no such') end})");
+    const auto loaded = loadFolder(folder.path());
+    ASSERT_EQ(loaded.ids(), std::vector<std::string>{"named"});
+    platform::ScopedLogCapture capture;
+    EXPECT_TRUE(loaded.plugins.front()->vm().getGlobal("missing").isNull());
+    ASSERT_EQ(capture.sink().texts().size(), 1u);
+    EXPECT_TRUE(
+        capture.sink().texts().front().starts_with("[Plugin named] Lua error outside a protected call"))
+        << capture.sink().texts().front();
+}
+
 TEST(LuaPluginLoader, FindsFilesAndFoldersAndSkipsEverythingElse) {
     TempFolder folder;
     folder.write("Tool.LUA", declaring("tool"));
@@ -521,6 +537,49 @@ TEST(LuaActionCalls, ApplySuspendedInAnAsynchronousMemberFinishesLaterSilently) 
     EXPECT_EQ(state.global("done").as<std::int64_t>(), 42);
     EXPECT_EQ(state.vm->getTop(), top);
     EXPECT_TRUE(capture.sink().texts().empty());
+}
+
+// What an apply does after it suspended in an asynchronous member is logged under the action's id: a
+// failure, and the result that nobody takes when the script closed the waiting coroutine meanwhile (which
+// then reads as dead, as a closed coroutine does).
+TEST(LuaActionCalls, WhatASuspendedApplyDoesLaterIsLoggedUnderItsId) {
+    TestPlugin state;
+    state.vm->pushFunction(true, std::nullopt, [](std::int64_t value) { return value + 1; });
+    state.vm->setGlobal("later");
+    ASSERT_EQ(
+        state.run(std::string(kDemo) +
+                  "action { id = 'fail', name = 'Fail', apply = function() later(1) error('after the wait') "
+                  "end }\n"
+                  "action { id = 'wait', name = 'Wait', apply = function() waiting = coroutine.running() "
+                  "done = later(41) end }\n"
+                  "action { id = 'close', name = 'Close', apply = function() closed = "
+                  "coroutine.close(waiting) end }"),
+        std::nullopt);
+    const auto plugin = state.build();
+    ASSERT_EQ(plugin->components().size(), 1u);
+    const auto provider = std::dynamic_pointer_cast<ActionProvider>(
+        std::any_cast<std::shared_ptr<Extension>>(plugin->components().front()));
+    ASSERT_TRUE(provider);
+    ASSERT_EQ(provider->actions().size(), 3u);
+    test::TwoPaneWindow window;
+    platform::ScopedLogCapture capture;
+
+    provider->actions()[0]->apply(window.context());
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !capture.sink().texts().empty(); }));
+    const std::string failed = capture.sink().texts().front();
+    EXPECT_TRUE(failed.starts_with("[Action demo.demo.fail] 'apply()' failed: ")) << failed;
+    EXPECT_NE(failed.find("after the wait"), std::string::npos) << failed;
+
+    // The completion is posted to the main queue, which runs only once both calls have returned.
+    provider->actions()[1]->apply(window.context());
+    provider->actions()[2]->apply(window.context());
+    EXPECT_EQ(state.global("closed").as<bool>(), true);
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return capture.sink().texts().size() == 2; }));
+    EXPECT_EQ(capture.sink().texts()[1], "[Action demo.demo.wait] 'apply()' failed: Dropped the result of "
+                                         "'fn()': the coroutine that waited for it was closed");
+    EXPECT_TRUE(state.global("done").isNull());
+    EXPECT_EQ(state.run("assert(coroutine.status(waiting) == 'dead', coroutine.status(waiting))"),
+              std::nullopt);
 }
 
 // Puts a clock that stands still in the time limit's place while it lives: the limit is never reached.

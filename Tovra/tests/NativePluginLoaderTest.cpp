@@ -35,11 +35,14 @@ std::string builtModule(const std::string& name) {
 
 TEST(NativePluginLoader, LoadsGoodModulesAndNamesWhyOthersAreIgnored) {
     test::TempFolder folder;
-    for (const char* name : {"Good", "NoFactory", "OtherTag", "NotPlugin", "Throws"})
+    for (const char* name : {"Good", "NoFactory", "OtherTag", "NoTag", "NotPlugin", "Throws"})
         fs::copy_file(builtModule(name), folder / (std::string(name) + ".plugin"));
     fs::copy_file(builtModule("Good"), folder / "X.Plugin");
     fs::copy_file(builtModule("Good"), folder / "Good.plugin.off");
     folder.write("junk.plugin", "not a shared object\n");
+    // The start of a module whose section headers are cut off: no module, as the dynamic loader would say.
+    const std::string good = test::readFile(builtModule("Good"));
+    folder.write("cut.plugin", good.substr(0, 4096));
     fs::create_directory(folder / ".plugin");
 
     platform::ScopedLogCapture log;
@@ -60,16 +63,18 @@ TEST(NativePluginLoader, LoadsGoodModulesAndNamesWhyOthersAreIgnored) {
     auto lines = log.sink().texts();
     std::sort(lines.begin(), lines.end());
     const std::string ignoring = "Ignoring plugin " + folder.path() + "/";
-    ASSERT_EQ(lines.size(), 5u);
+    // OtherTag and NoTag abort as they load: their tags were read from their files, never loaded.
+    ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0], ignoring + "NoFactory.plugin: plugin must be of 'NSObject' type, got nil");
+    EXPECT_EQ(lines[1], ignoring + "NoTag.plugin: built for another Tovra");
     EXPECT_EQ(
-        lines[1],
+        lines[2],
         ignoring +
             "NotPlugin.plugin: plugin must be of 'Plugin' type, got (anonymous namespace)::TestComponent");
-    EXPECT_EQ(lines[2], ignoring + "OtherTag.plugin: built for another Tovra");
-    EXPECT_EQ(lines[3], ignoring + "Throws.plugin: the factory failed");
+    EXPECT_EQ(lines[3], ignoring + "OtherTag.plugin: built for another Tovra");
+    EXPECT_EQ(lines[4], ignoring + "Throws.plugin: the factory failed");
     // Named by its module, never by where the object happens to lie in memory.
-    EXPECT_EQ(lines[4], "Loaded plugin Good (Good.plugin)");
+    EXPECT_EQ(lines[5], "Loaded plugin Good (Good.plugin)");
 }
 
 TEST(NativePluginLoader, AFolderThatCannotBeListedGivesNothingAndSaysNothing) {

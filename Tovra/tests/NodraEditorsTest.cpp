@@ -1,6 +1,7 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Log/Log.h"
 #include "TambEditor/Views/TambEditorView.h"
+#include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Editors/EditorActions.h"
 #include "Tovra/Editors/FavoritesEditorWindowController.h"
 #include "Tovra/Editors/NodraAnalysis.h"
@@ -13,14 +14,18 @@
 #include "Tovra/tests/TerminalWidgetSupport.h"
 #include "TovraApi/Configuration/NodraFile.h"
 #include "TovraApi/Errors/TovraError.h"
+#include "TovraApi/Theme/StyleConfiguration.h"
 #include "TovraApi/Theme/Theme.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/ApplicationMenuManager.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -103,12 +108,15 @@ struct EditorFixture {
             const auto& path = file.path().rawValue();
             if (disk->unreadable.count(path))
                 throw TovraError::posix(EINVAL);
-            return disk->files.at(path);
+            // A missing file reads as empty, as the program's own reading does.
+            const auto found = disk->files.find(path);
+            return found == disk->files.end() ? std::string() : found->second;
         };
         environment.saveFile = [this](const NodraFile& file, std::string_view text) {
             if (writeFails)
                 throw TovraError::posix(EFBIG);
             writes.emplace_back(file.path().rawValue(), std::string(text));
+            disk->files[file.path().rawValue()] = std::string(text);
         };
         environment.runAlert = [this](QMessageBox& alert) {
             QStringList buttons;
@@ -174,17 +182,26 @@ TEST(PreferencesEditorTest, OpensBothFilesWithOnlyTheUserSideEditable) {
     EXPECT_TRUE(pumpUntil([&] { return NodraAnalysis::hasErrors(controller->userEditor()->diagnostics()); }));
 }
 
-TEST(PreferencesEditorTest, ClosingWritesAValidTextAndReloadsEvenUnchanged) {
-    EditorFixture fixture;
-    const auto controller = fixture.preferences();
-    controller->showWindow();
-    ASSERT_TRUE(loaded(controller->userEditor()));
-    EXPECT_TRUE(controller->mainWindow()->close());
-    ASSERT_EQ(fixture.writes.size(), 1u);
-    EXPECT_EQ(fixture.writes[0].first, "/user/conf.nodra");
-    EXPECT_EQ(fixture.writes[0].second, "keyBindings {\n}\n");
-    EXPECT_EQ(fixture.reloads, 1);
-    EXPECT_TRUE(fixture.alertButtons.empty());
+TEST(PreferencesEditorTest, ClosingWritesOnlyAChangedTextAndReloadsEitherWay) {
+    for (const bool edited : {false, true}) {
+        EditorFixture fixture;
+        const auto controller = fixture.preferences();
+        controller->showWindow();
+        ASSERT_TRUE(loaded(controller->userEditor()));
+        if (edited)
+            controller->userEditor()->setString(QStringLiteral("keyBindings {\n}\n// mine\n"));
+        EXPECT_EQ(controller->isEdited(), edited);
+        EXPECT_TRUE(controller->mainWindow()->close());
+        if (edited) {
+            ASSERT_EQ(fixture.writes.size(), 1u);
+            EXPECT_EQ(fixture.writes[0].first, "/user/conf.nodra");
+            EXPECT_EQ(fixture.writes[0].second, "keyBindings {\n}\n// mine\n");
+        } else {
+            EXPECT_TRUE(fixture.writes.empty());
+        }
+        EXPECT_EQ(fixture.reloads, 1);
+        EXPECT_TRUE(fixture.alertButtons.empty());
+    }
 }
 
 TEST(PreferencesEditorTest, AnErrorBlocksWritingAndOnlyRevertCloses) {
@@ -391,8 +408,8 @@ TEST(NodraEditorWindowControllerTest, QuittingClosesTheEditorsThroughTheirSaveCh
     }
 }
 
-// A quit by signal asks nothing and keeps what closing would: a text that parses over its file, any other
-// beside it (unless the file holds it), never over it; the writes run off the main thread.
+// A quit by signal asks nothing: a changed text that parses over its file, any other beside it (unless the
+// file holds it), never over it; the writes run off the main thread.
 TEST(NodraEditorWindowControllerTest, AQuitWithoutQuestionsKeepsTheTextsAsClosingWould) {
     struct Case {
         const char* name;
@@ -411,7 +428,7 @@ TEST(NodraEditorWindowControllerTest, AQuitWithoutQuestionsKeepsTheTextsAsClosin
          QStringLiteral("a: 1\n// sigterm\n"),
          {{preferences, "a: 1\n// sigterm\n"}},
          false},
-        {"preferences, unedited", false, {}, {}, {{preferences, "keyBindings {\n}\n"}}, false},
+        {"preferences, unedited", false, {}, {}, {}, false},
         {"preferences, invalid",
          false,
          {},
@@ -465,11 +482,201 @@ TEST(NodraEditorWindowControllerTest, AQuitWithoutQuestionsKeepsTheTextsAsClosin
         EXPECT_EQ(fixture.reloads, 0) << c.name;
     }
     // Nothing of a file that was never read.
+    {
+        EditorFixture fixture;
+        const auto controller = fixture.preferences();
+        controller->showWindow();
+        std::thread(NodraEditorWindowController::keepTextsForQuit()).join();
+        EXPECT_TRUE(fixture.writes.empty());
+    }
+    // A text kept at an earlier quit is never written over: the next goes to the first free name.
     EditorFixture fixture;
+    fixture.files.emplace(preferences + ".unsaved", "a: \"earlier\n");
+    fixture.files.emplace(preferences + ".unsaved-2", "");
     const auto controller = fixture.preferences();
     controller->showWindow();
+    ASSERT_TRUE(loaded(controller->userEditor()));
+    controller->userEditor()->setString(QStringLiteral("a: \"later\n"));
     std::thread(NodraEditorWindowController::keepTextsForQuit()).join();
-    EXPECT_TRUE(fixture.writes.empty());
+    EXPECT_EQ(fixture.writes, (std::vector<std::pair<std::string, std::string>>{
+                                  {preferences + ".unsaved-2", "a: \"later\n"}}));
+    EXPECT_EQ(fixture.files[preferences + ".unsaved"], "a: \"earlier\n");
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Preferences over a real conf.nodra, read and written as the program does, beside the program's own
+// configuration manager over the same folder.
+struct DiskEditorFixture {
+    EditorFixture fixture;
+    test::TempFolder folder;
+    std::unique_ptr<ConfigurationManager> manager;
+    std::shared_ptr<PreferencesEditorWindowController> controller;
+    const std::string original = "behavior {\n    theme: \"Dark\"\n}\n";
+
+    explicit DiskEditorFixture(bool watch = false) {
+        test::installLocalFileSystem();
+        folder.write("resources/conf.nodra", "");
+        folder.write("resources/conf.default.nodra", "");
+        folder.write("resources/favorites.default.nodra", "");
+        folder.write("config/conf.nodra", original);
+        manager = std::make_unique<ConfigurationManager>(
+            ConfigurationManager::Locations{Path::get(folder / "config"), Path::get(folder / "resources")},
+            [](auto&&...) {});
+        manager->reload();
+        auto environment = fixture.environment();
+        const auto running = NodraEditorWindowController::Environment::running();
+        environment.readText = running.readText;
+        environment.saveFile = [manager = manager.get()](const NodraFile& file, std::string_view text) {
+            manager->saveFile(file, text);
+        };
+        if (watch)
+            environment.watchFile = running.watchFile;
+        controller = TovraWindowController::create<PreferencesEditorWindowController>(
+            environment,
+            PreferencesEditorWindowController::Files{manager->defaultConfigurationFile(),
+                                                     manager->configurationFile()},
+            [this] { ++fixture.reloads; });
+        controller->showWindow();
+    }
+    std::string path() const { return folder / "config/conf.nodra"; }
+    std::string aside() const { return path() + ".unsaved"; }
+    // The themes picker's choice, as it writes it.
+    void chooseTheme(const std::string& name) {
+        manager->set(ConfigurationKind::configuration, StyleConfiguration::theme(), name);
+        manager->saveConfiguration();
+    }
+    void appendFromOutside(const std::string& line) { std::ofstream(path(), std::ios::app) << line; }
+};
+
+// Every way an editor ends, over every state of its file: what the user did not change is never written, and
+// a file that changed on disk is never written over without the user's choice; what is not written over it
+// is kept beside it.
+TEST(NodraEditorWindowControllerTest, ClosingAndQuittingNeverWriteOverWhatTheEditorDidNotChange) {
+    enum class Disk { unchanged, byTheProgram, fromOutside };
+    enum class End { close, signal, watchdog };
+    const std::string typed = "behavior {\n    theme: \"Dark\"\n}\n// typed\n";
+    for (const bool edited : {false, true}) {
+        for (const Disk disk : {Disk::unchanged, Disk::byTheProgram, Disk::fromOutside}) {
+            for (const End end : {End::close, End::signal, End::watchdog}) {
+                SCOPED_TRACE(std::string(edited ? "edited" : "unedited") + ", file " +
+                             (disk == Disk::unchanged      ? "unchanged"
+                              : disk == Disk::byTheProgram ? "changed by the program"
+                                                           : "changed from outside") +
+                             (end == End::close    ? ", closed"
+                              : end == End::signal ? ", SIGTERM"
+                                                   : ", SIGTERM with the main thread held"));
+                DiskEditorFixture f;
+                ASSERT_TRUE(loaded(f.controller->userEditor()));
+                if (edited)
+                    f.controller->userEditor()->setString(QString::fromStdString(typed));
+                if (disk == Disk::byTheProgram)
+                    f.chooseTheme("Commander");
+                else if (disk == Disk::fromOutside)
+                    f.appendFromOutside("// outside edit\n");
+                const auto onDisk = readFile(f.path());
+                ASSERT_TRUE(onDisk);
+                if (disk == Disk::byTheProgram) {
+                    ASSERT_NE(onDisk->find("theme: \"Commander\""), std::string::npos) << *onDisk;
+                }
+
+                // The watchdog never writes over a file: the main thread is held in whatever it was doing.
+                const bool conflict = edited && (disk != Disk::unchanged || end == End::watchdog);
+                platform::ScopedLogCapture capture;
+                if (end == End::close) {
+                    f.fixture.answer = 0; // "Keep Both"
+                    EXPECT_TRUE(f.controller->mainWindow()->close());
+                    EXPECT_EQ(f.fixture.alertButtons.size(), conflict ? 1u : 0u);
+                } else {
+                    std::thread(NodraEditorWindowController::keepTextsForQuit(end == End::watchdog)).join();
+                    EXPECT_EQ(capture.sink().contains("it is kept in " + f.aside()), conflict);
+                }
+                const bool written = edited && !conflict;
+                EXPECT_EQ(readFile(f.path()), written ? typed : *onDisk);
+                EXPECT_EQ(readFile(f.aside()), conflict ? std::optional<std::string>(typed) : std::nullopt);
+            }
+        }
+    }
+}
+
+// Closing or saving over a file that changed on disk asks, naming it: both kept, overwritten, or nothing.
+TEST(NodraEditorWindowControllerTest, AChangedFileAsksBeforeItIsWrittenOver) {
+    struct Case {
+        const char* name;
+        bool close; // else File > Save
+        int answer;
+        bool closed;
+        bool overwritten;
+        bool keptBeside;
+    };
+    const Case cases[] = {
+        {"keep both", true, 0, true, false, true},         {"overwrite", true, 1, true, true, false},
+        {"cancel", true, 2, false, false, false},          {"escape", true, -2, false, false, false},
+        {"save, keep both", false, 0, false, false, true}, {"save, overwrite", false, 1, false, true, false},
+    };
+    const std::string typed = "behavior {\n    theme: \"Light\"\n}\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiskEditorFixture f;
+        ASSERT_TRUE(loaded(f.controller->userEditor()));
+        f.controller->userEditor()->setString(QString::fromStdString(typed));
+        f.appendFromOutside("// outside edit\n");
+        const auto outside = readFile(f.path());
+        f.fixture.answer = c.answer;
+        if (c.close)
+            EXPECT_EQ(f.controller->mainWindow()->close(), c.closed);
+        else
+            f.controller->onSaveNodraMenuPressed();
+        ASSERT_EQ(f.fixture.alertButtons.size(), 1u);
+        EXPECT_EQ(f.fixture.alertButtons[0],
+                  (QStringList{QStringLiteral("Keep Both"), QStringLiteral("Overwrite"),
+                               QStringLiteral("Cancel")}));
+        EXPECT_TRUE(f.fixture.alertTexts[0].contains(QString::fromStdString(f.path())));
+        EXPECT_TRUE(f.fixture.alertTexts[0].contains(QString::fromStdString(f.aside())));
+        EXPECT_EQ(readFile(f.path()), c.overwritten ? typed : outside);
+        EXPECT_EQ(readFile(f.aside()), c.keptBeside ? std::optional<std::string>(typed) : std::nullopt);
+        if (!c.closed) {
+            EXPECT_EQ(f.controller->userEditor()->string().toStdString(), typed);
+        }
+        if (c.overwritten) {
+            // Written: the text is what the file holds, and closing asks nothing more.
+            EXPECT_FALSE(f.controller->isEdited());
+        }
+    }
+}
+
+// An unedited editor shows what the file holds now; an edited one keeps its text and says the file changed.
+TEST(NodraEditorWindowControllerTest, AChangeOnDiskIsReadIntoAnUneditedEditorAndShownBesideAnEditedOne) {
+    DiskEditorFixture f(true);
+    auto* editor = f.controller->userEditor();
+    ASSERT_TRUE(loaded(editor));
+    f.chooseTheme("Commander");
+    ASSERT_TRUE(pumpUntil([&] { return editor->string().contains(QStringLiteral("Commander")); }));
+    EXPECT_FALSE(f.controller->isEdited());
+    f.appendFromOutside("// outside edit\n");
+    ASSERT_TRUE(pumpUntil([&] { return editor->string().endsWith(QStringLiteral("// outside edit\n")); }));
+    EXPECT_TRUE(!f.controller->fileChangedNotice() || f.controller->fileChangedNotice()->isHidden());
+
+    const QString typed = editor->string() + QStringLiteral("// typed\n");
+    editor->setString(typed);
+    f.appendFromOutside("// second outside edit\n");
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto* notice = f.controller->fileChangedNotice();
+        return notice && notice->isVisibleTo(f.controller->mainWindow());
+    }));
+    EXPECT_TRUE(f.controller->fileChangedNotice()->text().contains(QStringLiteral("conf.nodra")));
+    EXPECT_EQ(editor->string(), typed);
+
+    // Overwritten by the user's choice: the notice goes.
+    f.fixture.answer = 1;
+    f.controller->onSaveNodraMenuPressed();
+    EXPECT_EQ(readFile(f.path()), typed.toStdString());
+    EXPECT_TRUE(f.controller->fileChangedNotice()->isHidden());
 }
 
 TEST(NodraEditorMenuTest, SaveFollowsTheEditorWindowActivatedLast) {
@@ -488,7 +695,13 @@ TEST(NodraEditorMenuTest, SaveFollowsTheEditorWindowActivatedLast) {
     ASSERT_TRUE(loaded(favorites->userEditor()));
 
     // The application's menu saves in the editor window whose menu was set up last.
+    // An edit in both, so that a save writes.
+    const auto edit = [](tamb::TambEditorView* editor) {
+        editor->setString(editor->string() + QStringLiteral("// edited\n"));
+    };
     const auto savedAfterActivating = [&](NodraEditorWindowController& activated) {
+        edit(preferences->userEditor());
+        edit(favorites->userEditor());
         activated.setupMenu();
         fixture.writes.clear();
         QMenuBar* menu = ApplicationMenuManager::applicationMenu();
@@ -519,6 +732,7 @@ TEST(NodraEditorMenuTest, SaveFollowsTheEditorWindowActivatedLast) {
     EXPECT_EQ(save->data().toInt(), 1001);
     EXPECT_EQ(save->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
     fixture.writes.clear();
+    edit(favorites->userEditor());
     save->trigger();
     ASSERT_EQ(fixture.writes.size(), 1u);
     EXPECT_EQ(fixture.writes[0].first, "/user/favorites.nodra");

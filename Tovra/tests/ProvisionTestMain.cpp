@@ -2,6 +2,7 @@
 // temporary tree before the first GLib call. With TOVRA_PROVISION_BARE set, the tree has neither a
 // terminal on PATH nor a default text editor.
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/ProgramLocale.h"
 #include "Tovra/tests/ProvisionFixture.h"
 
 #include <cstdlib>
@@ -64,6 +65,7 @@ void ProvisionFixture::prepareEnvironment() {
 
 int main(int argc, char** argv) {
     tovra::test::ProvisionFixture::prepareEnvironment();
+    platform::test::useProgramLocaleFromEnvironment();
     platform::MainQueue::recordMainThread();
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

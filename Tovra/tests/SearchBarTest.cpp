@@ -10,6 +10,7 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -344,9 +345,18 @@ TEST_F(SearchBarTest, PlacementFollowsTheMainWindow) {
 TEST_F(SearchBarTest, QueryFieldChipsAndBackspace) {
     auto bar = open();
     const auto searches = provider->queries.size();
-    bar->setQuery(SearchBarQuery{"  foo\t", {std::make_shared<Chip>("kind"), std::make_shared<Chip>("size")}},
-                  false);
+    bar->setQuery(
+        SearchBarQuery{"  foo\t", {std::make_shared<Chip>("<b>kind</b>"), std::make_shared<Chip>("size")}},
+        false);
     EXPECT_EQ(provider->queries.size(), searches);
+    // A chip shows its text as typed, never as markup.
+    int chips = 0;
+    for (const QLabel* label : bar->queryField()->findChildren<QLabel*>())
+        if (label->text() == "<b>kind</b>") {
+            ++chips;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+    EXPECT_EQ(chips, 1);
     SearchBarQuery query = bar->query();
     EXPECT_EQ(query.text, "foo");
     ASSERT_EQ(query.predicates.size(), 2u);

@@ -9,7 +9,10 @@
 #include "TovraApi/Configuration/NodraFile.h"
 #include "TovraApi/Core/Extension.h"
 #include "TovraApi/Errors/TovraError.h"
+#include "TovraApi/Theme/ColorLevels.h"
 #include "TovraApi/Theme/Theme.h"
+#include "TovraApi/Theme/ThemeAppearance.h"
+#include "TovraApi/Theme/ThemeHighlighting.h"
 #include "TovraApi/UI/ActionProvider.h"
 #include "TovraApi/UI/BaseAction.h"
 #include "TovraApi/UI/Hotkey.h"
@@ -22,6 +25,9 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace tovra {
 namespace {
@@ -175,6 +181,102 @@ TEST_F(ShippedResourcesTest, ThemesResolveWithTheAppearanceTheyName) {
     }
 }
 
+// Every text the list, tabs, breadcrumbs, status line, table header and action bar draw, on every background
+// it is drawn on: the list's rows in each state, a focused list's cursor at half strength while its window is
+// not the key one, a pressed or hovered piece, a striped tab. 4.5:1; 3:1 for text dimmed on purpose. (The
+// pop-ups' texts follow below.)
+TEST_F(ShippedResourcesTest, ThemesKeepTextReadableInEveryState) {
+    struct Pair {
+        std::string what;
+        QColor text, background;
+        double least = 4.5;
+    };
+    const auto themes = ThemeFile::load(resources().appendingComponent("Themes"));
+    ASSERT_EQ(themes.size(), 3u);
+    for (const auto& file : themes) {
+        const Theme theme = Theme::fromNodra(*file.theme());
+        const bool dark = theme.appearance() == ThemeAppearance::dark;
+        const auto shade = [dark](const QColor& colour, double level) {
+            return dark ? highlightWithLevel(colour, level) : shadowWithLevel(colour, level);
+        };
+        const auto half = [](QColor colour, const QColor& under) {
+            colour.setAlphaF(colour.alphaF() * 0.5f);
+            return composited(colour, under);
+        };
+        const auto withAlpha = [](QColor colour, float alpha) {
+            colour.setAlphaF(alpha);
+            return colour;
+        };
+        std::vector<Pair> pairs;
+
+        const auto& files = theme.files();
+        std::vector<std::pair<std::string, QColor>> rows{{"normal", files.backgroundNormal},
+                                                         {"alternate", files.backgroundAlternate}};
+        std::vector<std::pair<std::string, QColor>> all = rows;
+        all.insert(all.end(), {{"current", files.backgroundCurrent},
+                               {"currentSelected", files.backgroundCurrentSelected},
+                               {"selected", files.backgroundSelected}});
+        for (const auto& [name, row] : rows) {
+            pairs.push_back({"normal on " + name, files.textNormal, row});
+            pairs.push_back({"hidden on " + name, files.textHidden, row, 3.0});
+            pairs.push_back(
+                {"secondary on " + name, composited(withAlpha(files.textNormal, 0.7f), row), row, 3.0});
+            if (theme.highlighting())
+                for (std::size_t i = 0; i < theme.highlighting()->count(); ++i)
+                    pairs.push_back({"highlighting " + std::to_string(i) + " on " + name,
+                                     (*theme.highlighting())[ThemeHighlighting::Index(std::int64_t(i))],
+                                     row});
+            const QColor current = half(files.backgroundCurrent, row);
+            const QColor currentSelected = half(files.backgroundCurrentSelected, row);
+            all.push_back({"current, window not key, on " + name, current});
+            all.push_back({"currentSelected, window not key, on " + name, currentSelected});
+            pairs.push_back({"current, window not key, on " + name, files.textCurrent, current});
+            pairs.push_back(
+                {"currentSelected, window not key, on " + name, files.textCurrentSelected, currentSelected});
+        }
+        pairs.push_back({"current", files.textCurrent, files.backgroundCurrent});
+        pairs.push_back({"currentSelected", files.textCurrentSelected, files.backgroundCurrentSelected});
+        pairs.push_back({"selected", files.textSelected, files.backgroundSelected});
+        // A quick-select match is drawn on whatever row matched, the cursor's first of all.
+        for (const auto& [name, background] : all)
+            pairs.push_back({"matched on " + name, files.textMatched, background});
+
+        const auto& tabs = theme.tabs();
+        const auto stripe = [dark](const QColor& colour) {
+            return dark ? highlightWithLevel(colour, 0.04) : shadowWithLevel(colour, 0.08);
+        };
+        const QColor hovered = shadowWithLevel(tabs.inactiveBackground, 0.1);
+        for (const auto& background :
+             {tabs.inactiveBackground, hovered, stripe(tabs.inactiveBackground), stripe(hovered)})
+            pairs.push_back({"inactive tab", tabs.inactiveText, background});
+        for (const auto& background : {tabs.activeBackground, stripe(tabs.activeBackground)})
+            pairs.push_back({"active tab", tabs.activeText, background});
+
+        const auto& crumbs = theme.breadcrumbs();
+        for (const auto& piece : {crumbs.color1, crumbs.color2, crumbs.color3}) {
+            for (const auto& background : {piece, shade(piece, 0.1)}) {
+                pairs.push_back({"breadcrumb", crumbs.text, background});
+                pairs.push_back({"breadcrumb dimmed", composited(withAlpha(crumbs.text, 0.65f), background),
+                                 background, 3.0});
+            }
+        }
+        pairs.push_back({"breadcrumb separator", crumbs.separator, crumbs.background});
+
+        pairs.push_back({"status line", theme.statusBar().text, theme.statusBar().background});
+        pairs.push_back({"table header", theme.tableHeader().text, theme.tableHeader().background});
+        pairs.push_back(
+            {"table header pressed", theme.tableHeader().text, theme.tableHeader().pressedBackground});
+        pairs.push_back({"action bar", theme.actionBar().buttonText, theme.actionBar().buttonBackground});
+        pairs.push_back(
+            {"action bar hotkey", theme.actionBar().buttonHotkey, theme.actionBar().buttonBackground});
+
+        for (const auto& pair : pairs)
+            EXPECT_GE(contrastRatio(pair.text, pair.background), pair.least)
+                << file.name() << ", " << pair.what << ": " << pair.text.name().toStdString() << " on "
+                << pair.background.name().toStdString();
+    }
+}
+
 TEST_F(ShippedResourcesTest, TheResourceFolderIsFoundBesideTheProgramOrByTheVariable) {
     const Path program = Path::get("/opt/tovra/bin/tovra");
     EXPECT_EQ(ResourceFolder::locate(program, std::nullopt), Path::get("/opt/tovra/share/tovra"));
@@ -205,18 +307,6 @@ TEST_F(ShippedResourcesTest, TheResourceFolderIsFoundBesideTheProgramOrByTheVari
     EXPECT_EQ(problem(), "no error");
 }
 
-// WCAG's contrast ratio of two opaque colours.
-double contrast(const QColor& a, const QColor& b) {
-    const auto luminance = [](const QColor& c) {
-        const auto linear = [](double v) {
-            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-    };
-    const double first = luminance(a), second = luminance(b);
-    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
-}
-
 // The focused current row stands out from both row bands (3:1, the figure for marks that are no text) and
 // its text reads on it (4.5:1), selected or not, in every shipped theme; a quick-select match stands out
 // (3:1) on the current row as on the others.
@@ -233,13 +323,14 @@ TEST_F(ShippedResourcesTest, EveryShippedThemeShowsTheCursorRowAtAGlance) {
              {Row{"current", files.backgroundCurrent, files.textCurrent},
               Row{"current selected", files.backgroundCurrentSelected, files.textCurrentSelected}}) {
             const std::string where = file.name() + ", " + row.what;
-            EXPECT_GE(contrast(row.background, files.backgroundNormal), 3.0) << where;
-            EXPECT_GE(contrast(row.background, files.backgroundAlternate), 3.0) << where;
-            EXPECT_GE(contrast(row.text, row.background), 4.5) << where;
-            EXPECT_GE(contrast(files.textMatched, row.background), 3.0) << where << ", match";
+            EXPECT_GE(contrastRatio(row.background, files.backgroundNormal), 3.0) << where;
+            EXPECT_GE(contrastRatio(row.background, files.backgroundAlternate), 3.0) << where;
+            EXPECT_GE(contrastRatio(row.text, row.background), 4.5) << where;
+            EXPECT_GE(contrastRatio(files.textMatched, row.background), 3.0) << where << ", match";
         }
-        EXPECT_GE(contrast(files.textMatched, files.backgroundNormal), 3.0) << file.name() << ", match";
-        EXPECT_GE(contrast(files.textMatched, files.backgroundAlternate), 3.0) << file.name() << ", match";
+        EXPECT_GE(contrastRatio(files.textMatched, files.backgroundNormal), 3.0) << file.name() << ", match";
+        EXPECT_GE(contrastRatio(files.textMatched, files.backgroundAlternate), 3.0)
+            << file.name() << ", match";
     }
 }
 
@@ -273,7 +364,7 @@ TEST_F(ShippedResourcesTest, EveryShippedThemeKeepsPopUpTextsReadable) {
                 {"selected result match", bar.resultsHighlighting, selection},
             };
             for (const auto& pair : pairs)
-                EXPECT_GE(contrast(pair.text, pair.ground), 4.5)
+                EXPECT_GE(contrastRatio(pair.text, pair.ground), 4.5)
                     << file.name() << ", " << pair.what << ": " << pair.text.name().toStdString() << " on "
                     << pair.ground.name().toStdString() << ", desktop " << desktop.name().toStdString();
         }

@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace tovra {
@@ -67,7 +70,11 @@ TEST(SmartMenuTest, TypingFiltersAndBackspaceRestores) {
     EXPECT_EQ(f.visible(), (std::vector<bool>{false, false, false, false}));
     EXPECT_EQ(f.menu.activeAction(), nullptr);
 
-    for (int i = 0; i < 3; ++i)
+    // A wider filter shows again what a narrower one hid (a hidden action reads as disabled).
+    f.type(Qt::Key_Backspace, "\b");
+    EXPECT_EQ(f.visible(), (std::vector<bool>{true, true, false, false}));
+    EXPECT_EQ(f.menu.activeAction(), f.abc);
+    for (int i = 0; i < 2; ++i)
         f.type(Qt::Key_Backspace, "\b");
     EXPECT_EQ(f.menu.filter(), "");
     EXPECT_EQ(f.visible(), (std::vector<bool>{true, true, true, true}));
@@ -81,17 +88,71 @@ TEST(SmartMenuTest, TypingFiltersAndBackspaceRestores) {
     EXPECT_EQ(f.visible(), (std::vector<bool>{true, true, true, true}));
 }
 
-// A changed filter highlights its first match, whatever was highlighted before.
-TEST(SmartMenuTest, AChangedFilterHighlightsItsFirstMatch) {
+// A changed filter keeps a highlight that still shows; one that hides moves to the first match.
+TEST(SmartMenuTest, AChangedFilterKeepsAHighlightThatStillShows) {
     FilterFixture f;
+    f.type(Qt::Key_B, "b");
+    EXPECT_EQ(f.menu.activeAction(), f.abc) << "nothing was highlighted: the first match";
+    f.menu.setActiveAction(f.xaby);
+    f.type(Qt::Key_Y, "y");
+    EXPECT_EQ(f.menu.activeAction(), f.xaby) << "xaBy still shows";
+    f.type(Qt::Key_Backspace, "\b");
+    f.type(Qt::Key_Backspace, "\b");
+    EXPECT_EQ(f.menu.activeAction(), f.xaby) << "every item shows again; the highlight stays";
     f.menu.setActiveAction(f.abc);
     f.type(Qt::Key_Y, "y");
+    EXPECT_EQ(f.menu.activeAction(), f.xaby) << "Abc hides: the first match takes the highlight";
+}
+
+// A click into the query field puts the keys there: typed text, Backspace and a selection edit the filter,
+// each change at once; Tab hands the keys back to the menu. Up, Down and Return act on the menu from the
+// field.
+TEST(SmartMenuTest, TheQueryFieldEditsTheFilterUntilTabHandsTheKeysBack) {
+    FilterFixture f;
+    f.menu.popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.menu));
+    QWindow* window = f.menu.windowHandle();
+    QLineEdit* field = f.menu.filterItem()->queryView();
+
+    QTest::keyClick(window, Qt::Key_B);
+    ASSERT_EQ(f.menu.filter(), "b");
+    ASSERT_TRUE(field->isVisible());
+    QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, field->rect().center());
+    ASSERT_TRUE(f.menu.filterItem()->isEditingQuery());
+
+    field->setCursorPosition(1);
+    QTest::keyClick(window, Qt::Key_Y);
+    EXPECT_EQ(f.menu.filter(), "by");
+    EXPECT_EQ(f.visible(), (std::vector<bool>{false, true, false, false}));
     EXPECT_EQ(f.menu.activeAction(), f.xaby);
-    f.type(Qt::Key_Backspace, "\b");
-    EXPECT_EQ(f.menu.activeAction(), f.abc) << "the first item of the whole list";
-    f.menu.setActiveAction(f.xaby);
-    f.type(Qt::Key_A, "a");
-    EXPECT_EQ(f.menu.activeAction(), f.abc) << "abc matches too and comes first";
+    QTest::keyClick(window, Qt::Key_Backspace);
+    EXPECT_EQ(f.menu.filter(), "b");
+    EXPECT_EQ(f.visible(), (std::vector<bool>{true, true, false, false}));
+    EXPECT_EQ(f.menu.activeAction(), f.xaby) << "still shown, still highlighted";
+    field->selectAll();
+    QTest::keyClick(window, Qt::Key_C);
+    EXPECT_EQ(f.menu.filter(), "c");
+    EXPECT_EQ(f.visible(), (std::vector<bool>{true, false, false, false}));
+
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_FALSE(f.menu.filterItem()->isEditingQuery());
+    EXPECT_EQ(f.menu.filter(), "c") << "Tab edits nothing";
+    QTest::keyClick(window, Qt::Key_Backspace);
+    EXPECT_EQ(f.menu.filter(), "") << "the menu takes Backspace again";
+    EXPECT_EQ(f.visible(), (std::vector<bool>{true, true, true, true}));
+    EXPECT_FALSE(field->isVisible());
+
+    QTest::keyClick(window, Qt::Key_A);
+    QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, field->rect().center());
+    ASSERT_TRUE(f.menu.filterItem()->isEditingQuery());
+    EXPECT_EQ(f.menu.activeAction(), f.abc);
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_EQ(f.menu.activeAction(), f.xaby);
+    QTest::keyClick(window, Qt::Key_Up);
+    EXPECT_EQ(f.menu.activeAction(), f.abc);
+    QSignalSpy chosen(f.abc, &QAction::triggered);
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(chosen.size(), 1);
 }
 
 TEST(SmartMenuTest, BackspaceDropsOneUserPerceivedCharacter) {

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 #include <unistd.h>
@@ -172,6 +173,25 @@ TEST(TerminationTest, AHeldMainThreadEndsAfterTheGraceOrAtTheSameSignalAgain) {
                 "SIGINT came again, the main thread not answering");
     EXPECT_EXIT(holdMainThread(hours(1), hours(1), {SIGTERM, SIGHUP, SIGTERM}),
                 testing::KilledBySignal(SIGTERM), "SIGTERM came again");
+
+    // What a quit keeps (the editors' texts) is kept before the end, on the watchdog's side; a work that
+    // never ends holds the end only a bounded time.
+    const auto keepThenHold = [](bool stuck) {
+        const auto app = coreApplication();
+        TerminationSignals watched([](int) {}, nullptr, milliseconds(100), hours(1),
+                                   [stuck] {
+                                       std::fputs("kept without the main thread\n", stderr);
+                                       while (stuck)
+                                           ::pause();
+                                   });
+        ::raise(SIGTERM);
+        for (;;)
+            ::pause();
+    };
+    EXPECT_EXIT(keepThenHold(false), testing::KilledBySignal(SIGTERM),
+                "kept without the main thread.*did not begin quitting within 100 ms of SIGTERM");
+    EXPECT_EXIT(keepThenHold(true), testing::KilledBySignal(SIGTERM),
+                "kept without the main thread.*did not finish in time.*did not begin quitting");
 }
 
 // The quit has begun and hangs (a modal loop begun after it, a plug-in's call it returned into): the limit

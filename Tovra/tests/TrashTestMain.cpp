@@ -1,4 +1,5 @@
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/ProgramLocale.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(data);
     ::setenv("HOME", pattern.c_str(), 1);
     ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    platform::test::useProgramLocaleFromEnvironment();
     platform::MainQueue::recordMainThread();
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

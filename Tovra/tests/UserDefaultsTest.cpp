@@ -136,6 +136,44 @@ TEST(UserDefaultsTest, LastChangeWinsAndRemovalsAreWritten) {
     EXPECT_EQ(filesIn(temp.path()), std::vector<std::string>{"defaults.json"}) << "no temporary file is left";
 }
 
+// The file changed on disk after the store read or wrote it (by hand, by another program): a write keeps
+// its values, with the store's own changes since its last write made on them, and the store reads them.
+TEST(UserDefaultsTest, AWriteKeepsWhatChangedOnDiskSinceTheLastReadOrWrite) {
+    TempFolder temp;
+    temp.write("defaults.json", "{\"kept\": 1, \"mine\": 1, \"gone\": 1}");
+    UserDefaults store(temp.path());
+    store.set("mine", 2);
+    store.synchronize();
+    for (const bool byHandFirst : {true, false}) {
+        SCOPED_TRACE(byHandFirst ? "after a read" : "after a write");
+        temp.write("defaults.json", "{\"kept\": 2, \"mine\": 3, \"gone\": 3, \"added\": \"x\"}");
+        platform::ScopedLogCapture log;
+        store.set("mine", 4);
+        store.remove("gone");
+        store.synchronize();
+        const UserDefaults reread(temp.path());
+        for (const UserDefaults* read : std::initializer_list<const UserDefaults*>{&store, &reread}) {
+            EXPECT_EQ(read->object("kept"), DefaultsValue(2));
+            EXPECT_EQ(read->object("added"), DefaultsValue("x"));
+            EXPECT_EQ(read->object("mine"), DefaultsValue(4));
+            EXPECT_EQ(read->object("gone"), std::nullopt);
+        }
+    }
+    // Unchanged on disk: the store's values are written as they are.
+    store.set("kept", 5);
+    store.synchronize();
+    EXPECT_EQ(UserDefaults(temp.path()).object("kept"), DefaultsValue(5));
+    // Damaged on disk since: kept aside, never written over.
+    temp.write("defaults.json", "{\"half");
+    platform::ScopedLogCapture log;
+    store.set("kept", 6);
+    store.synchronize();
+    const auto names = filesIn(temp.path());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(readFile(temp / names[1]), "{\"half");
+    EXPECT_EQ(UserDefaults(temp.path()).object("kept"), DefaultsValue(6));
+}
+
 TEST(UserDefaultsTest, DamagedFilesAreKeptAsideReportedAndReplacedAtTheNextWrite) {
     const struct {
         const char* what;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Text/Locale.h"
+
 #include <QApplication>
 #include <memory>
 
@@ -12,8 +14,10 @@ public:
     WidgetApplication() {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QApplication::instance())
+        if (!QApplication::instance()) {
             m_app = std::make_unique<QApplication>(m_argc, m_argv);
+            platform::text::useProgramLocale();
+        }
     }
 
 private:

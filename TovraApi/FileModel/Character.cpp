@@ -1,8 +1,7 @@
 #include "TovraApi/FileModel/Character.h"
 
+#include "Platform/Text/Ascii.h"
 #include "Platform/Text/Text.h"
-
-#include <algorithm>
 
 namespace tovra::Character {
 
@@ -27,13 +26,8 @@ const std::string& zeroWidthSpace() {
 
 namespace tovra::Internal {
 
-bool isAscii(std::string_view text) {
-    auto isAsciiByte = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-    return std::all_of(text.begin(), text.end(), isAsciiByte);
-}
-
 std::size_t characterCount(std::string_view text) {
-    return isAscii(text) ? text.size() : platform::text::characterCount(text);
+    return platform::text::isAsciiText(text) ? text.size() : platform::text::characterCount(text);
 }
 
 bool isWholeCharacterAt(std::string_view text, std::size_t index) {

@@ -24,8 +24,6 @@ const std::string& zeroWidthSpace();
 
 namespace tovra::Internal {
 
-bool isAscii(std::string_view text);
-
 // User-perceived characters of the text; ASCII text is counted by bytes without segmenting.
 std::size_t characterCount(std::string_view text);
 

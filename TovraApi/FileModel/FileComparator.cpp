@@ -1,5 +1,6 @@
 #include "TovraApi/FileModel/FileComparator.h"
 
+#include "Platform/Text/Ascii.h"
 #include "Platform/Text/Text.h"
 #include "TovraApi/FileModel/Path.h"
 
@@ -51,8 +52,7 @@ FoldedNamePrefix FoldedNamePrefix::of(std::string_view name) {
         // only the text comparison can order names.
         if (c >= 0x80 || (c >= '0' && c <= '9'))
             break;
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<unsigned char>(c + ('a' - 'A'));
+        c = static_cast<unsigned char>(platform::text::asciiLower(static_cast<char>(c)));
         prefix.bytes |= static_cast<std::uint64_t>(c) << (56 - 8 * taken);
     }
     prefix.length = static_cast<std::uint8_t>(taken);

@@ -1,6 +1,7 @@
 #include "TovraApi/FileModel/FileNameKeyWriter.h"
 
 #include "Platform/Memory/HugePages.h"
+#include "Platform/Text/Ascii.h"
 #include "Platform/Text/Text.h"
 #include "Platform/Text/Utf8.h"
 
@@ -83,9 +84,7 @@ FileNameKeyWriter::FileNameKeyWriter(std::size_t expectedBytes)
 FileNameKeyWriter::~FileNameKeyWriter() = default;
 
 std::pair<std::uint32_t, std::uint32_t> FileNameKeyWriter::append(std::string_view name) {
-    const bool ascii =
-        std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii)
+    if (!platform::text::isAsciiText(name))
         name = m_folder->fold(name);
     if (m_capacity - m_used < keyCapacity(name))
         grow(m_used + keyCapacity(name));
@@ -96,8 +95,7 @@ std::pair<std::uint32_t, std::uint32_t> FileNameKeyWriter::append(std::string_vi
 }
 
 std::string_view FileNameKeyWriter::key(std::string_view name, bool* spellsName) {
-    const bool ascii =
-        std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii = platform::text::isAsciiText(name);
     if (!ascii)
         name = m_folder->fold(name);
     if (m_key.size() < keyCapacity(name))
@@ -133,8 +131,8 @@ char* FileNameKeyWriter::write(std::string_view name, char* out, bool& changed) 
             std::memcpy(out, name.data() + end - length, length);
             out += length;
             i = end;
-        } else if (c >= 'A' && c <= 'Z') {
-            *out++ = static_cast<char>(c + ('a' - 'A'));
+        } else if (platform::text::isAsciiUpper(static_cast<char>(c))) {
+            *out++ = platform::text::asciiLower(static_cast<char>(c));
             changed = true;
             ++i;
         } else if (c < 0x80) {

@@ -1,5 +1,6 @@
 #include "TovraApi/FileModel/PathText.h"
 
+#include "Platform/Text/Ascii.h"
 #include "Platform/Text/Text.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/HomeFolder.h"
@@ -16,10 +17,6 @@ std::string_view trimTrailingSlashes(std::string_view text) {
     while (end > 1 && text[end - 1] == '/')
         --end;
     return text.substr(0, end);
-}
-
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 std::string homeFolderWithoutTrailingSlashes() {
@@ -128,7 +125,7 @@ std::optional<ByteRange> findInSet(std::string_view text, const Character::Set& 
 // The lower-case form of one character, canonically composed, for comparing characters.
 std::string matchKey(std::string_view character) {
     if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80)
-        return std::string(1, asciiLower(character[0]));
+        return std::string(1, platform::text::asciiLower(character[0]));
     return platform::text::nfc(platform::text::lowercased(character));
 }
 
@@ -356,11 +353,11 @@ std::vector<char> fileSystemRepresentation(std::string_view text) {
 bool fuzzyMatches(std::string_view text, std::string_view query) {
     if (query.empty())
         return true;
-    if (Internal::isAscii(text) && Internal::isAscii(query)) {
+    if (platform::text::isAsciiText(text) && platform::text::isAsciiText(query)) {
         std::size_t position = 0;
         for (const char q : query) {
-            const char lower = asciiLower(q);
-            while (position < text.size() && asciiLower(text[position]) != lower)
+            const char lower = platform::text::asciiLower(q);
+            while (position < text.size() && platform::text::asciiLower(text[position]) != lower)
                 ++position;
             if (position == text.size())
                 return false;
@@ -385,7 +382,7 @@ std::string characterAt(std::string_view text, std::int64_t offset) {
     if (offset < 0)
         throw POSIXErrors::of<EINVAL>();
     const auto index = static_cast<std::size_t>(offset);
-    if (Internal::isAscii(text)) {
+    if (platform::text::isAsciiText(text)) {
         if (index >= text.size())
             throw POSIXErrors::of<EINVAL>();
         return std::string(1, text[index]);
@@ -433,7 +430,7 @@ std::string decapitalized(std::string_view text) {
         return {};
     if (static_cast<unsigned char>(text[0]) < 0x80 &&
         (text.size() == 1 || static_cast<unsigned char>(text[1]) < 0x80))
-        return asciiLower(text[0]) + std::string(text.substr(1));
+        return platform::text::asciiLower(text[0]) + std::string(text.substr(1));
     const auto characters = platform::text::characters(text);
     const auto first = characters.front();
     return platform::text::lowercased(first) + std::string(text.substr(first.size()));

@@ -6,9 +6,11 @@
 #include <version>
 
 // A native plug-in module (<Name>.plugin in the program's PlugIns folder) defines two extern "C" symbols
-// with TOVRA_NATIVE_PLUGIN(Class): the tag of the interface it was built against, which the loader
-// compares before it runs anything else of the module, and the factory of its plug-in object. The module
-// links none of the API's libraries: the program provides them.
+// with TOVRA_NATIVE_PLUGIN(Class): the tag of the interface it was built against, and the factory of its
+// plug-in object. The tag lies in a section of its own (TOVRA_NATIVE_PLUGIN_TAG_SECTION), which the loader
+// reads from the module's file before it loads it: a module built for another interface is never loaded, so
+// nothing of it runs (not even its static constructors). The module links none of the API's libraries: the
+// program provides them.
 
 #define TOVRA_NATIVE_PLUGIN_TEXT_(x) #x
 #define TOVRA_NATIVE_PLUGIN_TEXT(x) TOVRA_NATIVE_PLUGIN_TEXT_(x)
@@ -24,22 +26,24 @@
 // API version, compiler and C++ library.
 #define TOVRA_NATIVE_PLUGIN_ABI_TAG "tovra-api 2.2; " __VERSION__ "; " TOVRA_NATIVE_PLUGIN_CXX_LIBRARY
 
-#define TOVRA_NATIVE_PLUGIN_TAG_SYMBOL "tovraNativePluginAbiTag"
+#define TOVRA_NATIVE_PLUGIN_TAG_SECTION ".tovra_abi_tag"
 #define TOVRA_NATIVE_PLUGIN_FACTORY_SYMBOL "tovraNativePluginCreate"
 
 namespace tovra {
 
 // The factory's signature: it stores the new object in result (or throws).
 using NativePluginFactory = void (*)(std::shared_ptr<Extension>* result);
-using NativePluginTagFunction = const char* (*)();
 
 } // namespace tovra
 
+// The tag, NUL-terminated, alone in its section.
+#define TOVRA_NATIVE_PLUGIN_TAG(text)                                                                        \
+    extern "C" __attribute__((visibility("default"), used, section(TOVRA_NATIVE_PLUGIN_TAG_SECTION)))        \
+    const char tovraNativePluginAbiTag[] = text;
+
 // Class: default-constructible, derived from tovra::Plugin.
 #define TOVRA_NATIVE_PLUGIN(Class)                                                                           \
-    extern "C" __attribute__((visibility("default"))) const char* tovraNativePluginAbiTag() {                \
-        return TOVRA_NATIVE_PLUGIN_ABI_TAG;                                                                  \
-    }                                                                                                        \
+    TOVRA_NATIVE_PLUGIN_TAG(TOVRA_NATIVE_PLUGIN_ABI_TAG)                                                     \
     extern "C" __attribute__((visibility("default"))) void tovraNativePluginCreate(                          \
         std::shared_ptr<::tovra::Extension>* result) {                                                       \
         *result = std::make_shared<Class>();                                                                 \

@@ -7,7 +7,6 @@
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
 
-#include <QCoreApplication>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -25,13 +24,6 @@ Path userCachesFolder() {
     if (variable && variable[0] == '/')
         return Path::get(variable);
     return Path::userHome().appendingComponent(".cache");
-}
-
-TovraApplication makeInstance() {
-    TovraApplication application;
-    const QString declared = QCoreApplication::applicationVersion();
-    application.version = declared.isEmpty() ? std::string("1.0") : declared.toStdString();
-    return application;
 }
 
 // package.pluginPath of the reading state: the plug-in loader stores each plug-in's folder there.
@@ -55,7 +47,11 @@ void pushPluginFolder(ostrel::LuaVirtualMachine& vm) {
 
 const TovraApplication& TovraApplication::instance() {
     // Function-local statics are made once, safely from any thread.
-    static const TovraApplication application = makeInstance();
+    static const TovraApplication application = [] {
+        TovraApplication made;
+        made.version = TOVRA_VERSION;
+        return made;
+    }();
     return application;
 }
 

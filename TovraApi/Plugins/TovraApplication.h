@@ -19,8 +19,7 @@ public:
     ApiVersion apiVersion{2, 2};
     std::string version;
 
-    // Made once: API 2.2, and the version the application declares (Qt's application version), "1.0" when
-    // it declares none.
+    // Made once: API 2.2, and the program's version (the project's, from the build).
     static const TovraApplication& instance();
 
     // $XDG_CACHE_HOME/org.dovel.tovra (~/.cache/org.dovel.tovra when the variable is unset or not

@@ -3,6 +3,7 @@
 #include "TovraApi/Errors/TovraError.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 
@@ -22,6 +23,11 @@ std::unique_ptr<QMessageBox> Alerts::make(QMessageBox::Icon style, const QString
     alert->setText(message);
     if (description)
         alert->setInformativeText(*description);
+    // Texts name files and come from plug-ins: never read as markup (Qt would guess rich text, and load
+    // images and follow links in it).
+    alert->setTextFormat(Qt::PlainText);
+    for (QLabel* label : alert->findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     const QStringList& texts = buttons.buttons();
     QPushButton* last = nullptr;
     for (qsizetype i = 0; i < texts.size(); ++i) {

@@ -8,6 +8,7 @@
 #include "TovraApi/tests/ActionTestSupport.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <atomic>
@@ -50,6 +51,21 @@ TEST(AlertTest, ButtonsInOrderAndEscapeOnTheLast) {
     const auto described =
         Alerts::make(QMessageBox::Information, "M", QString("Details"), AlertButtonSet::yesNo());
     EXPECT_EQ(described->informativeText(), "Details");
+}
+
+// A file's name or a plug-in's text that looks like markup is shown as it is.
+TEST(AlertTest, TextsAreNeverMarkup) {
+    const QString marked = "<b>BOLD</b> <img src='/tmp/x.png'> <a href='https://example.org'>link</a>";
+    const auto alert = Alerts::make(QMessageBox::Warning, marked, marked, AlertButtonSet::close());
+    EXPECT_EQ(alert->textFormat(), Qt::PlainText);
+    int shown = 0;
+    for (const QLabel* label : alert->findChildren<QLabel*>()) {
+        if (label->text() != marked)
+            continue;
+        ++shown;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    }
+    EXPECT_EQ(shown, 2) << "the message and the details";
 }
 
 TEST(AlertTest, RunAnswersThePressedButtonInTheOrderOfTheSet) {

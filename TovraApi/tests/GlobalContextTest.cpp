@@ -125,10 +125,11 @@ TEST(TovraApplicationLuaTest, PluginFolderComesFromThePackageTable) {
         EXPECT_EQ(outcome.values.at(0).as<std::string>(), c.expected) << c.setup;
         EXPECT_EQ(vm->getTop(), 0) << c.setup;
     }
-    const auto version = runLua(*vm, "return app.version, app.pluginsFolder ~= nil");
+    // The project's version, as the build declares it.
+    const auto version = runLua(*vm, "return app.version, tostring(app)");
     ASSERT_FALSE(version.error) << *version.error;
-    EXPECT_EQ(version.values.at(0).as<std::string>(), TovraApplication::instance().version);
-    EXPECT_FALSE(TovraApplication::instance().version.empty());
+    EXPECT_EQ(version.values.at(0).as<std::string>(), TOVRA_VERSION);
+    EXPECT_EQ(version.values.at(1).as<std::string>(), "TovraApplication(" TOVRA_VERSION ", API 2.2)");
 }
 
 // Each case runs in a fresh process, where nothing is initialised yet.

@@ -1,3 +1,5 @@
+#include "Platform/Text/Locale.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 #include <memory>
@@ -9,8 +11,10 @@ namespace {
 class QtApplicationEnvironment final : public testing::Environment {
 public:
     void SetUp() override {
-        if (!QApplication::instance())
+        if (!QApplication::instance()) {
             m_application = std::make_unique<QApplication>(m_argc, m_argv);
+            platform::text::useProgramLocale();
+        }
     }
     void TearDown() override { m_application.reset(); }
 

@@ -2,7 +2,12 @@
 
 #include "TovraApi/Theme/ColorLevels.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPalette>
+#include <QToolTip>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -211,6 +216,110 @@ TEST(ThemeTest, AppearanceOfWidgets) {
     palette.setColor(QPalette::Window, QColor(240, 240, 240));
     plain.setPalette(palette);
     EXPECT_FALSE(ThemeAppearances::hasDarkAppearance(plain));
+}
+
+// Text on its background in every state of the standard widgets: 4.5:1, disabled text 3:1.
+TEST(ThemeTest, AppearancePalettesKeepTextReadable) {
+    struct Pair {
+        QPalette::ColorRole text, background;
+    };
+    const Pair pairs[] = {
+        {QPalette::WindowText, QPalette::Window},
+        {QPalette::WindowText, QPalette::Button},
+        {QPalette::Text, QPalette::Base},
+        {QPalette::Text, QPalette::AlternateBase},
+        {QPalette::Text, QPalette::Window},
+        {QPalette::ButtonText, QPalette::Button},
+        {QPalette::HighlightedText, QPalette::Highlight},
+        {QPalette::ToolTipText, QPalette::ToolTipBase},
+        {QPalette::PlaceholderText, QPalette::Base},
+        {QPalette::Link, QPalette::Base},
+        {QPalette::LinkVisited, QPalette::Base},
+    };
+    for (const auto appearance : {ThemeAppearance::dark, ThemeAppearance::light}) {
+        const QPalette palette = ThemeAppearances::palette(appearance);
+        const bool dark = appearance == ThemeAppearance::dark;
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            const double least = group == QPalette::Disabled ? 3.0 : 4.5;
+            for (const auto& pair : pairs) {
+                if (group == QPalette::Disabled &&
+                    (pair.text == QPalette::Link || pair.text == QPalette::LinkVisited))
+                    continue;
+                const QColor text = palette.color(group, pair.text);
+                const QColor background = palette.color(group, pair.background);
+                EXPECT_GE(contrastRatio(text, background), least)
+                    << (dark ? "dark" : "light") << " group " << group << ": " << text.name().toStdString()
+                    << " on " << background.name().toStdString();
+            }
+            for (const auto background : {QPalette::Window, QPalette::Base, QPalette::Button})
+                EXPECT_EQ(relativeLuminance(palette.color(group, background)) < 0.18, dark)
+                    << (dark ? "dark" : "light") << " background role " << background;
+        }
+    }
+}
+
+// The application's appearance reaches windows that never asked for one (dialogs, menus, alerts, those
+// made later), tool tips, and windows that took the same appearance, on every change, shown or not;
+// nothing brings the desktop's palette back. A window given another appearance keeps it.
+TEST(ThemeTest, ApplicationAppearanceReachesEveryWindow) {
+    ASSERT_FALSE(ThemeAppearances::applicationAppearance());
+    const QColor desktopWindow = QApplication::palette().color(QPalette::Window);
+    const QColor desktopText = QApplication::palette().color(QPalette::Text);
+    const QColor darkWindow = ThemeAppearances::palette(ThemeAppearance::dark).color(QPalette::Window);
+    const QColor lightWindow = ThemeAppearances::palette(ThemeAppearance::light).color(QPalette::Window);
+    ASSERT_NE(darkWindow, lightWindow);
+
+    QWidget mainWindow;
+    QDialog sheet(&mainWindow);
+    QMenu menu(&mainWindow);
+    QWidget fixedDark;
+    ThemeAppearances::applyAppearance(fixedDark, ThemeAppearance::dark);
+    // Widgets hear of the application's palette through posted events.
+    const auto windowColour = [](const QWidget& widget) {
+        QApplication::processEvents();
+        return widget.palette().color(QPalette::Window);
+    };
+
+    ThemeAppearances::applyApplicationAppearance(ThemeAppearance::dark);
+    ThemeAppearances::applyAppearance(mainWindow, ThemeAppearance::dark);
+    QMessageBox alert(QMessageBox::Warning, "Title", "Text", QMessageBox::Ok, &mainWindow);
+    for (const QWidget* widget :
+         {static_cast<const QWidget*>(&mainWindow), static_cast<const QWidget*>(&sheet),
+          static_cast<const QWidget*>(&menu), static_cast<const QWidget*>(&alert),
+          static_cast<const QWidget*>(&fixedDark)})
+        EXPECT_EQ(windowColour(*widget), darkWindow) << widget->metaObject()->className();
+    EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase),
+              ThemeAppearances::palette(ThemeAppearance::dark).color(QPalette::ToolTipBase));
+    EXPECT_TRUE(ThemeAppearances::hasDarkAppearance(mainWindow));
+
+    // A reload to another appearance: the main window applies it again, the rest follow on their own.
+    ThemeAppearances::applyApplicationAppearance(ThemeAppearance::light);
+    ThemeAppearances::applyAppearance(mainWindow, ThemeAppearance::light);
+    for (const QWidget* widget :
+         {static_cast<const QWidget*>(&mainWindow), static_cast<const QWidget*>(&sheet),
+          static_cast<const QWidget*>(&menu), static_cast<const QWidget*>(&alert)})
+        EXPECT_EQ(windowColour(*widget), lightWindow) << widget->metaObject()->className();
+    EXPECT_EQ(windowColour(fixedDark), darkWindow);
+    EXPECT_FALSE(ThemeAppearances::hasDarkAppearance(mainWindow));
+
+    ThemeAppearances::applyApplicationAppearance(std::nullopt);
+    ThemeAppearances::applyAppearance(mainWindow, std::nullopt);
+    EXPECT_FALSE(ThemeAppearances::applicationAppearance());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), desktopWindow);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Text), desktopText);
+    EXPECT_EQ(windowColour(mainWindow), desktopWindow);
+    EXPECT_EQ(windowColour(menu), desktopWindow);
+    EXPECT_EQ(windowColour(fixedDark), darkWindow);
+}
+
+TEST(ThemeTest, ContrastFollowsLuminance) {
+    EXPECT_NEAR(contrastRatio(black, white), 21.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(white, white), 1.0, 1e-9);
+    // Black on a cyan bar half painted over navy: about 2.5:1.
+    const QColor bar = composited(QColor(0x00, 0x9C, 0x9C, 128), QColor(0x00, 0x00, 0x80));
+    EXPECT_NEAR(bar.green(), 0x4E, 1);
+    EXPECT_NEAR(bar.blue(), 0x8E, 1);
+    EXPECT_NEAR(contrastRatio(black, bar), 2.5, 0.1);
 }
 
 TEST(ThemeTest, LevelsBlendTowardsWhiteOrBlackAlphaIncluded) {

@@ -9,6 +9,7 @@
 #include <cxxabi.h>
 #include <exception>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -75,6 +76,8 @@ struct StateData {
     std::chrono::steady_clock::time_point deadline;
     // The thread that runs in the state (RunningThread), or null outside every call into it.
     lua_State* running = nullptr;
+    // What the state's own log lines begin with (setLogPrefix).
+    std::string logPrefix;
 };
 
 // Integer slots of the host table.

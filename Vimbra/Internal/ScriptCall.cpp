@@ -35,10 +35,6 @@ void setScriptClock(ScriptClock clock) {
     scriptClock.store(clock, std::memory_order_relaxed);
 }
 
-void stopScripts() {
-    stopped = true;
-}
-
 void checkScriptTime(ostrel::LuaVirtualMachine& vm) {
     if (auto* machine = dynamic_cast<LuaVirtualMachineBase*>(&vm);
         machine && Internal::stateData(machine->state()))
@@ -249,7 +245,8 @@ void runHookFunction(lua_State* L) {
         if (data && expired(*data))
             raiseTooLong(L);
         const char* text = lua_tostring(co, -1);
-        platform::logError(std::string("Error in a debug hook: ") + (text ? text : luaL_typename(co, -1)));
+        platform::logError((data ? data->logPrefix : std::string()) +
+                           "Error in a debug hook: " + (text ? text : luaL_typename(co, -1)));
     }
     lua_pop(L, 1);
 }
@@ -620,6 +617,9 @@ RunningThread::RunningThread(lua_State* thread) : m_data(stateData(thread)) {
     if (platform::MainQueue::isMainThread()) {
         m_onMain = true;
         m_previousOnMain = mainRunning.exchange(thread, std::memory_order_relaxed);
+        // Once the program quits, a call made or a coroutine resumed stops before its first instruction.
+        if (stopped)
+            lua_sethook(thread, timeHook, LUA_MASKCOUNT, 1);
     }
 }
 
@@ -627,8 +627,15 @@ RunningThread::~RunningThread() {
     if (!m_data)
         return;
     m_data->running = m_previous;
-    if (m_onMain)
-        mainRunning.store(m_previousOnMain, std::memory_order_relaxed);
+    if (!m_onMain)
+        return;
+    mainRunning.store(m_previousOnMain, std::memory_order_relaxed);
+    // The thread that goes on (the resumer of a coroutine, the caller of a nested call into this state or
+    // another) checks at its next instruction once the program quits or the limit has passed: catching the
+    // error (false from coroutine.resume, a nested call whose failure the host only logs) carries it no
+    // further.
+    if (m_previousOnMain && (stopped || m_data->expired))
+        lua_sethook(m_previousOnMain, timeHook, LUA_MASKCOUNT, 1);
 }
 
 void installTimeLimit(lua_State* L) {
@@ -690,5 +697,13 @@ void checkTimeLimit(lua_State* L) {
 }
 
 } // namespace Internal
+
+void stopScripts() {
+    stopped = true;
+    // The thread that the quit returns into (the caller of a host function that ran a modal loop) checks
+    // at its next instruction, whether or not the host function checks before it returns.
+    if (lua_State* L = Internal::mainRunning.load(std::memory_order_relaxed))
+        lua_sethook(L, Internal::timeHook, LUA_MASKCOUNT, 1);
+}
 
 } // namespace vimbra

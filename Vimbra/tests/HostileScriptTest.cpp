@@ -4,6 +4,7 @@
 // ./test --sanitize).
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Log/Log.h"
+#include "Platform/tests/ParamName.h"
 #include "Vimbra/Internal/PluginLibraries.h"
 #include "Vimbra/Internal/Proxies.h"
 #include "Vimbra/Internal/ScriptCall.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <lua.hpp>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -1063,13 +1065,15 @@ TEST(ScriptHookTest, HooksOfTheHostStillRunAndPluginHooksAreRefused) {
     EXPECT_EQ(result.values[3].as<bool>(), true);
     EXPECT_EQ(result.values[4].as<bool>(), true);
 
+    // The line names the state as its host named it.
+    setLogPrefix(*vm, "[Plugin h] ");
     platform::ScopedLogCapture capture;
     const ChunkResult failing = runChunk(*vm, "sethook(function() error('boom') end, 'l')\nlocal a = 1\n"
                                               "debug.sethook() return a");
     ASSERT_FALSE(failing.error) << *failing.error;
     ASSERT_FALSE(capture.sink().lines().empty());
-    EXPECT_NE(capture.sink().lines().front().text.find("Error in a debug hook: test:1: boom"),
-              std::string::npos)
+    EXPECT_TRUE(
+        capture.sink().lines().front().text.starts_with("[Plugin h] Error in a debug hook: test:1: boom"))
         << capture.sink().lines().front().text;
 }
 
@@ -1086,9 +1090,13 @@ TEST_F(TimeLimitTest, EndlessCoroutineResumedByTheHost) {
 // Script code that the host runs for a read outside any call (a metamethod of the globals) is limited too.
 TEST_F(TimeLimitTest, EndlessMetamethodOfAHostRead) {
     ASSERT_FALSE(runChunk(*vm, "setmetatable(_G, {__index = function() while true do end end})").error);
+    setLogPrefix(*vm, "[Plugin h] ");
     platform::ScopedLogCapture capture;
     EXPECT_TRUE(vm->getGlobal("missing").isNull());
     ASSERT_FALSE(capture.sink().lines().empty());
+    EXPECT_TRUE(
+        capture.sink().lines().front().text.starts_with("[Plugin h] Lua error outside a protected call"))
+        << capture.sink().lines().front().text;
     EXPECT_NE(capture.sink().lines().front().text.find(kScriptTooLong), std::string::npos);
 }
 
@@ -1102,12 +1110,56 @@ TEST_F(TimeLimitTest, BackgroundCallsAreNotLimited) {
     EXPECT_EQ(background.values.at(0).as<std::int64_t>(), 3000000);
 }
 
-// Once the program quits, scripts stop at their next check: an endless one, and one that a host function
-// returns into after waiting on the user (a termination signal closed an alert), even when it catches the
-// error. For good: each case runs in a process of its own, which prints how the chunk ended.
-TEST(ScriptStopTest, StoppedScriptsEndAtTheirNextCheck) {
+// Once the program quits, no script code runs after the quit reaches it, whatever catches the error: the
+// script that a host function returns into after waiting on the user (a termination signal closed an
+// alert), its resumers, the caller of a nested call, and every call made later. For good: each case runs in
+// a process of its own, which prints how the chunk ended; script code that runs after the quit calls
+// afterQuit(), which ends the process with 3.
+struct StopRoute {
+    const char* route;
+    const char* script;
+    bool stopWhileWaiting = true; // else stopped before the chunk runs
+};
+
+std::ostream& operator<<(std::ostream& out, const StopRoute& row) {
+    return out << row.route;
+}
+
+const StopRoute stopRoutes[] = {
+    {"a later call", "afterQuit()", false},
+    {"a later endless call", "while true do end", false},
+    {"the caller of the host function", "waitOnTheUser() afterQuit()"},
+    {"a host function that returns without a check", "quitInAModalLoop() afterQuit()"},
+    {"pcall", "pcall(waitOnTheUser) afterQuit()"},
+    {"pcall and a loop", "pcall(waitOnTheUser) while true do end"},
+    {"xpcall and its handler", "xpcall(waitOnTheUser, function() afterQuit() end) afterQuit()"},
+    {"coroutine.resume", "coroutine.resume(coroutine.create(waitOnTheUser)) afterQuit()"},
+    {"coroutine.resume in a coroutine",
+     "coroutine.wrap(function() coroutine.resume(coroutine.create(waitOnTheUser)) afterQuit() end)() "
+     "afterQuit()"},
+    {"coroutine.wrap under pcall", "pcall(coroutine.wrap(waitOnTheUser)) afterQuit()"},
+    {"a reader of load", "load(function() waitOnTheUser() end) afterQuit()"},
+    {"coroutine.wrap as a reader of load", "load(coroutine.wrap(waitOnTheUser)) afterQuit()"},
+    {"__close", "do local x <close> = setmetatable({}, {__close = function() afterQuit() end}) "
+                "waitOnTheUser() end"},
+    {"__close under pcall",
+     "pcall(function() local x <close> = setmetatable({}, {__close = function() afterQuit() end}) "
+     "waitOnTheUser() end) afterQuit()"},
+    {"coroutine.close after resume",
+     "local co = coroutine.create(function() local x <close> = setmetatable({}, {__close = function() "
+     "afterQuit() end}) waitOnTheUser() end) coroutine.resume(co) coroutine.close(co) afterQuit()"},
+    {"a yielded coroutine closed after pcall",
+     "local co = coroutine.create(function() local x <close> = setmetatable({}, {__close = function() "
+     "afterQuit() end}) coroutine.yield() end) coroutine.resume(co) pcall(waitOnTheUser) "
+     "coroutine.close(co)"},
+    {"a nested call in a coroutine of the host", "waitInAHostCoroutine() afterQuit()"},
+};
+
+class ScriptStopTest : public testing::TestWithParam<StopRoute> {};
+
+TEST_P(ScriptStopTest, NoScriptCodeRunsAfterTheQuitReachesIt) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto runStopped = [](const char* script, bool stopWhileWaiting) {
+    const auto runStopped = [](const StopRoute& row) {
         const auto vm = makeLuaVirtualMachine(true);
         vm->pushClosure([](LuaVirtualMachine& state) {
             {
@@ -1118,20 +1170,40 @@ TEST(ScriptStopTest, StoppedScriptsEndAtTheirNextCheck) {
             return 0;
         });
         vm->setGlobal("waitOnTheUser");
-        if (!stopWhileWaiting)
+        vm->pushClosure([](LuaVirtualMachine&) {
             stopScripts();
-        const ChunkResult result = runChunk(*vm, script);
+            return 0;
+        });
+        vm->setGlobal("quitInAModalLoop");
+        // As the host runs a plug-in's function for a nested call (runAction): in a coroutine of its own,
+        // whose failure it logs rather than raises.
+        vm->pushClosure([](LuaVirtualMachine& state) {
+            const auto co = state.newThread();
+            co->fetchGlobal("waitOnTheUser");
+            [[maybe_unused]] const auto ended = co->resumeCollect(&state, 0);
+            state.pop();
+            return 0;
+        });
+        vm->setGlobal("waitInAHostCoroutine");
+        vm->pushClosure([](LuaVirtualMachine&) -> std::int32_t {
+            std::fprintf(stderr, "script code ran after the quit\n");
+            std::fflush(stderr);
+            std::_Exit(3);
+        });
+        vm->setGlobal("afterQuit");
+        if (!row.stopWhileWaiting)
+            stopScripts();
+        const ChunkResult result = runChunk(*vm, row.script);
         std::fprintf(stderr, "ended: %s\n", result.error ? result.error->c_str() : "without an error");
         std::fflush(stderr);
         std::_Exit(0);
     };
-    const std::string stopped = std::string("ended: .*") + kScriptStopped;
-    EXPECT_EXIT(runStopped("while true do end", false), testing::ExitedWithCode(0), stopped);
-    EXPECT_EXIT(runStopped("waitOnTheUser() return 1", true), testing::ExitedWithCode(0), stopped);
-    EXPECT_EXIT(runStopped("pcall(waitOnTheUser) os.exit(3)", true), testing::ExitedWithCode(0), stopped);
-    EXPECT_EXIT(runStopped("pcall(waitOnTheUser) while true do end", true), testing::ExitedWithCode(0),
-                stopped);
+    EXPECT_EXIT(runStopped(GetParam()), testing::ExitedWithCode(0),
+                std::string("ended: .*") + kScriptStopped);
 }
+
+INSTANTIATE_TEST_SUITE_P(Routes, ScriptStopTest, testing::ValuesIn(stopRoutes),
+                         platform::test::PrintedParamName());
 
 } // namespace
 } // namespace vimbra::test

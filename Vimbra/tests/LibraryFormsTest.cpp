@@ -88,6 +88,10 @@ TEST_F(LibraryFormsTest, ErrorsAreTheLibrarys) {
         "local t = {} for i = 1, 200 do t[i] = i % 7 end table.sort(t, function(a, b) return a <= b end)",
         "table.sort(setmetatable({}, {__len = function() return 1 << 31 end}))",
         "table.sort(setmetatable({}, {__len = function() return 2.5 end}))",
+        // string.upper, string.lower
+        "string.upper()",
+        "string.lower({})",
+        "return (15):upper(), ('aBc\\0dEf'):upper(), ('aBc\\0dEf'):lower(), (''):lower()",
         // the pattern functions' arguments
         "string.gmatch('x')",
         "for _ in string.gmatch('x', '(') do end",

@@ -147,11 +147,13 @@ TEST(PatternMatchingTest, ClassesAreTheCLocalesInEveryLocale) {
     }
 }
 
-// Lua's own case mappings and number conversions use the C library's locale: under the program's locale
-// (Turkish or German from the environment, as Qt sets it) they give what plug-ins expect.
+// Lua's own number conversions use the C library's locale, its case mappings would too: under the
+// program's locale (Turkish or German from the environment, as Qt sets it, in UTF-8 or in a character set
+// of one byte a character) they give what plug-ins expect.
 TEST(PatternMatchingTest, CaseAndNumbersOfPlugInsUnderTheUsersLocale) {
     const auto vm = makeLuaVirtualMachine(true);
-    for (const char* locale : {platform::test::kTurkishLocale, platform::test::kGermanLocale}) {
+    for (const char* locale : {platform::test::kTurkishLocale, platform::test::kTurkishLatin5Locale,
+                               platform::test::kGermanLocale}) {
         const platform::test::ScopedLocale scoped(locale);
         if (!scoped.available())
             GTEST_SKIP() << "no " << locale << " locale";
@@ -160,6 +162,10 @@ TEST(PatternMatchingTest, CaseAndNumbersOfPlugInsUnderTheUsersLocale) {
                                "return ('file'):upper(), ('FILE'):lower(), tostring(1.5), 2.5 .. '', "
                                "string.format('%.2f', 0.25), tonumber('1.5'), ('x=1.5'):match('[%d.]+') + 0"),
                   "string:FILE|string:file|string:1.5|string:2.5|string:0.25|number:1.5|number:1.5|")
+            << locale;
+        // Latin-5's dotless and dotted i and c cedilla: no case of theirs is ASCII's.
+        EXPECT_EQ(chunkOutcome(stateOf(*vm), "return ('\\xFDi\\xE7'):upper(), ('\\xDDI\\xC7'):lower()"),
+                  "string:\xFDI\xE7|string:\xDDi\xC7|")
             << locale;
     }
 }

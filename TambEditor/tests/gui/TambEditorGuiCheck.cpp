@@ -1,3 +1,4 @@
+#include "Platform/Text/Locale.h"
 #include "TambEditor/Views/TambEditorView.h"
 #include "TambEditor/Views/TambLineRulerView.h"
 
@@ -116,6 +117,7 @@ TEST(TambEditorGui, TypingRulesUndoFindAndMessages) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    platform::text::useProgramLocale();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

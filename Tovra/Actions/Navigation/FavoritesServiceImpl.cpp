@@ -1,6 +1,7 @@
 #include "Tovra/Actions/Navigation/FavoritesServiceImpl.h"
 
 #include "Platform/Text/Text.h"
+#include "Tovra/Config/PathPlaceholders.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/Path.h"
 #include "TovraApi/Util/Threads.h"
@@ -88,7 +89,8 @@ void FavoritesServiceImpl::addFavorite(const std::optional<std::string>& name, c
     if (name) {
         key = *name;
     } else {
-        const auto parsed = Path::parse(path);
+        // The name comes from the folder the text names; the text itself is stored as written.
+        const auto parsed = Path::parse(expandPathPlaceholders(path));
         if (!parsed)
             return;
         key = parsed->name();
@@ -102,16 +104,18 @@ void FavoritesServiceImpl::addFavorite(const std::optional<std::string>& name, c
                     "favorites", 2,
                     "The path of \"" + key +
                         "\" is not UTF-8 text, which favorites.nodra cannot hold. It was not added.")),
-                QStringLiteral("Can't save favorites"));
+                failureTitle());
         return;
     }
+    // Built on what the file holds now, never on an older read: a change made since is not written over.
+    m_configurationCounter->inc();
     const auto& document = m_document.value();
     if (document.status != ConfigurationFileStatus::parsed &&
         document.status != ConfigurationFileStatus::missing) {
         // Saving over a file that did not read would lose it.
         if (m_presenter)
             m_presenter(std::make_exception_ptr(TovraError("favorites", 1, favoritesReadProblem(document))),
-                        QStringLiteral("Can't save favorites"));
+                        failureTitle());
         return;
     }
     auto& root = *document.root;
@@ -123,12 +127,17 @@ void FavoritesServiceImpl::addFavorite(const std::optional<std::string>& name, c
     save(root);
 }
 
+QString FavoritesServiceImpl::failureTitle() const {
+    return QStringLiteral("Can't save favorites file %1")
+        .arg(QString::fromStdString(m_manager->favoritesFile().path().rawValue()));
+}
+
 void FavoritesServiceImpl::save(const nodra::NodraObject& root) {
     try {
         allowFileAccessInMainThread([&] { m_manager->saveFile(m_manager->favoritesFile(), root.render()); });
     } catch (...) {
         if (m_presenter)
-            m_presenter(std::current_exception(), QStringLiteral("Can't save favorites"));
+            m_presenter(std::current_exception(), failureTitle());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "Tovra/Panes/FavoritesService.h"
 #include "TovraApi/Util/CachedValue.h"
 
+#include <QString>
 #include <memory>
 
 namespace tovra {
@@ -26,9 +27,9 @@ public:
         ConfigurationManager::ErrorPresenter presenter = ConfigurationManager::showErrorAlert);
 
     const std::vector<FavoriteItem>& items() override;
-    // A file that exists but does not read or parse is left alone: nothing is added and the problem is
-    // shown under "Can't save favorites", as are a failed write and a path that is not UTF-8 (the file
-    // cannot hold it).
+    // Adds to what the file holds now (read again first). A file that exists but does not read or parse is
+    // left alone: nothing is added and the problem is shown under "Can't save favorites file <path>", as are
+    // a failed write and a path that is not UTF-8 (the file cannot hold it).
     void addFavorite(const std::optional<std::string>& name, const std::string& path) override;
     SimpleCounter& configurationCounter() override { return *m_configurationCounter; }
     std::optional<std::string> readProblem() override;
@@ -44,6 +45,7 @@ public:
 
 private:
     void save(const nodra::NodraObject& root);
+    QString failureTitle() const;
 
     std::shared_ptr<const ConfigurationManager> m_manager;
     ConfigurationManager::ErrorPresenter m_presenter;

@@ -6,6 +6,7 @@
 #include "Kasbel/tests/ArchiveFixture.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Qt/QtMainQueuePoster.h"
+#include "Platform/Text/Locale.h"
 #include "Tovra/Actions/CoreActionProvider.h"
 #include "Tovra/Actions/KeyBindings.h"
 #include "Tovra/Actions/Navigation/EjectActions.h"
@@ -868,6 +869,7 @@ TEST(CoreActionsEndToEndTest, ResetStateExitsInAChildProcessAndEmptiesTheStore) 
 int main(int argc, char** argv) {
     tovra::prepareEnvironment();
     QApplication app(argc, argv);
+    platform::text::useProgramLocale();
     QApplication::setApplicationName(QStringLiteral("Tovra"));
     platform::installQtMainQueuePoster();
     platform::MainQueue::recordMainThread();

@@ -149,7 +149,7 @@ int activeCursorPixels(const QImage& image, const QRect& area) {
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
             const QColor colour = image.pixelColor(x, y);
-            count += near(colour, 0x10, 0x36, 0x70) || near(colour, 0x88, 0x9A, 0xB7);
+            count += near(colour, 0x5B, 0x8E, 0xD8) || near(colour, 0xAD, 0xC6, 0xEB);
         }
     }
     return count;
@@ -178,9 +178,10 @@ std::pair<int, int> activeCursorsByPane(const QString& window, const QString& sc
     saveScreenshot(screenshot);
     if (shown.isNull())
         return {-1, -1};
-    const int half = shown.width() / 2, bottom = shown.height() - 1;
-    return {activeCursorPixels(shown, QRect(QPoint(0, 0), QPoint(half - 4, bottom))),
-            activeCursorPixels(shown, QRect(QPoint(half + 4, 0), QPoint(shown.width() - 1, bottom)))};
+    // Right of the rows' icons, whose blues come near the bar's.
+    const int half = shown.width() / 2, bottom = shown.height() - 1, icons = 32;
+    return {activeCursorPixels(shown, QRect(QPoint(icons, 0), QPoint(half - 4, bottom))),
+            activeCursorPixels(shown, QRect(QPoint(half + icons, 0), QPoint(shown.width() - 1, bottom)))};
 }
 
 // With no window manager the main window is not given back its focus when the picker closes; the keys

@@ -2,6 +2,7 @@
 // compress check only. The compressor writes "recorded archive" into the file it is given and takes the
 // entries into a file system in memory.
 #include "Platform/Qt/QtMainQueuePoster.h"
+#include "Platform/Text/Locale.h"
 #include "Tovra/Config/ResourceFolder.h"
 #include "Tovra/Shell/AppDelegate.h"
 #include "Tovra/Shell/CorePlugin.h"
@@ -39,6 +40,7 @@ public:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    platform::text::useProgramLocale();
     QApplication::setApplicationName(QStringLiteral("Tovra"));
     QApplication::setDesktopFileName(QStringLiteral("org.dovel.tovra"));
     platform::installQtMainQueuePoster();

@@ -1,5 +1,6 @@
 // Runs the checks on the X server that run-under-xvfb started; without one every check is skipped.
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/Text/Locale.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     platform::MainQueue::recordMainThread();
     QApplication application(argc, argv);
+    platform::text::useProgramLocale();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

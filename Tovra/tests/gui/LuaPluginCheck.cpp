@@ -2,6 +2,7 @@
 // requires its own module, an endless script, one written for a newer API and a FIFO. The version alert
 // shows before the window; the keys bound to the two plug-ins' actions write their results to disk.
 #include "GuiCheck.h"
+#include "Platform/tests/ScopedLocale.h"
 #include "Tovra/tests/TempFolder.h"
 
 #include <QProcess>
@@ -174,6 +175,42 @@ end }
     EXPECT_NE(log.find("__gc is not available to plug-ins"), std::string::npos) << log;
     EXPECT_NE(log.find("debug.sethook is not available to plug-ins"), std::string::npos) << log;
     EXPECT_NE(log.find("[Action later.later.make] 'apply()' failed: "), std::string::npos) << log;
+}
+
+// Whatever the user's locale and its character set, a plug-in's case mappings change ASCII letters only and
+// its numbers have a decimal point; the program's window shows under each.
+TEST(LuaPluginCheck, PluginsGetCsCaseAndNumbersUnderTheUsersLocale) {
+    for (const char* locale : {platform::test::kTurkishLocale, platform::test::kTurkishLatin5Locale,
+                               platform::test::kGermanLocale}) {
+        SCOPED_TRACE(locale);
+        if (!platform::test::ScopedLocale(locale).available())
+            GTEST_SKIP() << "no " << locale << " locale";
+        test::TempFolder root;
+        root.write(
+            "config/org.dovel.tovra/Plugins/case.lua",
+            "local file = io.open(tovrax.getHomeDirectory() .. '/case.txt', 'w')\n"
+            "file:write(('file'):upper(), ('FILE'):lower(), ('\\xFDi'):upper(), ' ', tostring(1.5), ' ',\n"
+            "    string.format('%.2f', 0.25), ' ', tonumber('2.5'))\n"
+            "file:close()\n");
+        std::filesystem::create_directories(root / "home");
+        std::filesystem::create_directories(root / "run");
+        std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+        auto environment = programEnvironment(QString::fromStdString(root.path()));
+        environment.insert("LANG", locale);
+        environment.insert("LC_ALL", locale);
+
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(QString::fromStdString(root / "home"));
+        program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
+        program.start(TOVRA_PROGRAM_PATH, {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_FALSE(processWindow(program).isEmpty()) << test::readFile(root / "log.txt");
+        EXPECT_EQ(test::readFile(root / "home/case.txt"), "FILEfile\xFDI 1.5 0.25 2.5");
+        saveScreenshot(QString("plugin-locale-%1.png").arg(locale));
+        ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+        ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    }
 }
 
 } // namespace

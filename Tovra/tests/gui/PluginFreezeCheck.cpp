@@ -5,17 +5,21 @@
 // would run long inside library code. After each the window
 // answers a key bound to a harmless action, a second start hands its folder over, and the log names the
 // plug-in and the reason; a SIGTERM while the main thread waits on the command ends the program all the
-// same, and so does a signal while a plug-in's alert is open, whatever the plug-in does after it.
+// same, and so does a signal while a plug-in's alert is open, whatever the plug-in does after it, and while
+// the plug-ins load.
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
 #include <QProcess>
 #include <QStringList>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string>
+#include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 
 namespace tovra::gui {
 namespace {
@@ -78,6 +82,22 @@ action { id = "loop", name = "Loop", apply = function()
     pcall(tovrax.alert, "Waiting for a signal")
     while true do end
 end }
+action { id = "resume", name = "Resume", apply = function()
+    local co = coroutine.create(function() tovrax.alert("Waiting for a signal") end)
+    coroutine.resume(co)
+    os.execute("exec sleep 40")
+end }
+)";
+
+// The same at load: an alert that a signal closes, and a loop that holds the main thread (it notes that it
+// runs first).
+constexpr const char* kAlertAtLoad = R"(tovrax.alert("Waiting for a signal at load")
+os.execute("exec sleep 40")
+)";
+constexpr const char* kLoopAtLoad = R"(local file = io.open(tovrax.getHomeDirectory() .. "/loading.txt", "w")
+file:write("looping")
+file:close()
+while true do end
 )";
 
 // The same at load: an endless finaliser there would hold start-up for good.
@@ -152,6 +172,21 @@ local iterate = ipairs({}) -- a C function in none of package.loaded's tables: e
 action { id = "loop", name = "Loop", apply = function() while true do pcall(iterate) end end }
 )";
 
+// An action that waits in an asynchronous read of a FIFO, one that closes its coroutine meanwhile, and one
+// that writes what coroutine.status says of it.
+constexpr const char* kCloser = R"(plugin { id = "closer", name = "Closer", apiVersion = "2.2" }
+action { id = "read", name = "Read", apply = function(context)
+    waiting = coroutine.running()
+    read = context.activePane.model.folder:append("pipe"):readText()
+end }
+action { id = "close", name = "Close", apply = function() coroutine.close(waiting) end }
+action { id = "status", name = "Status", apply = function()
+    local file = io.open(tovrax.getHomeDirectory() .. "/status.txt", "w")
+    file:write(coroutine.status(waiting))
+    file:close()
+end }
+)";
+
 // The program over a temporary home holding "alpha.txt", with the probe bound to Ctrl+Alt+H,
 // the given plug-ins and key bindings, and its error output (the log) in a file.
 class PluginProgram {
@@ -174,13 +209,18 @@ public:
         }
     }
 
-    // Starts the program and focuses its window; false when no window showed within timeoutMs.
-    bool start(int timeoutMs = 30000) {
+    // Starts the program without waiting for a window.
+    bool launch() {
         program.setProcessEnvironment(programEnvironment(QString::fromStdString(root.path())));
         program.setWorkingDirectory(QString::fromStdString(root / "home"));
         program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
         program.start(TOVRA_PROGRAM_PATH, {});
-        if (!program.waitForStarted(10000))
+        return program.waitForStarted(10000);
+    }
+
+    // Starts the program and focuses its window; false when no window showed within timeoutMs.
+    bool start(int timeoutMs = 30000) {
+        if (!launch())
             return false;
         const bool shown = waitFor(
             [&] {
@@ -286,14 +326,16 @@ TEST(PluginFreezeCheck, ASignalWhileAPluginsAlertIsOpenEndsTheProgram) {
     };
     for (const Case c : {Case{SIGTERM, "SIGTERM", "ctrl+alt+c", "alert.alert.command"},
                          Case{SIGHUP, "SIGHUP", "ctrl+alt+l", "alert.alert.loop"},
-                         Case{SIGINT, "SIGINT", "ctrl+alt+c", "alert.alert.command"}}) {
-        SCOPED_TRACE(c.name);
+                         Case{SIGINT, "SIGINT", "ctrl+alt+c", "alert.alert.command"},
+                         Case{SIGTERM, "SIGTERM", "ctrl+alt+r", "alert.alert.resume"}}) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.action);
         PluginProgram running({{"alert.lua", kAlert}},
-                              "    \"Ctrl+Alt+C\": \"alert.command\"\n    \"Ctrl+Alt+L\": \"alert.loop\"\n");
+                              "    \"Ctrl+Alt+C\": \"alert.command\"\n    \"Ctrl+Alt+L\": \"alert.loop\"\n"
+                              "    \"Ctrl+Alt+R\": \"alert.resume\"\n");
         ASSERT_TRUE(running.start()) << running.log();
         ASSERT_TRUE(running.sendKey(c.key));
         ASSERT_TRUE(programWindowsBecome(running.program, 2)) << "no alert: " << running.log();
-        saveScreenshot(QString("plugin-alert-%1.png").arg(c.name));
+        saveScreenshot(QString("plugin-alert-%1-%2.png").arg(c.name, c.action));
 
         ASSERT_EQ(::kill(static_cast<pid_t>(running.program.processId()), c.signal), 0);
         ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }, 10000))
@@ -307,6 +349,82 @@ TEST(PluginFreezeCheck, ASignalWhileAPluginsAlertIsOpenEndsTheProgram) {
                   std::string::npos)
             << running.log();
     }
+}
+
+// A signal while the plug-ins load: an alert at load closes, the script stops there and the program ends
+// without a window; a loop at load holds the main thread, and the watchdog ends the program 3 s later. Each
+// with its reason in the log.
+TEST(PluginFreezeCheck, ASignalWhileThePluginsLoadEndsTheProgramWithItsReason) {
+    {
+        SCOPED_TRACE("an alert at load");
+        PluginProgram running({{"alertAtLoad.lua", kAlertAtLoad}}, "");
+        ASSERT_TRUE(running.launch());
+        ASSERT_TRUE(programWindowsBecome(running.program, 1, 30000)) << "no alert: " << running.log();
+        saveScreenshot("plugin-alert-at-load.png");
+        ASSERT_EQ(::kill(static_cast<pid_t>(running.program.processId()), SIGTERM), 0);
+        ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }, 10000))
+            << "still running 10 s after SIGTERM: " << running.log();
+        EXPECT_EQ(running.program.exitStatus(), QProcess::NormalExit) << running.log();
+        EXPECT_EQ(running.program.exitCode(), 0) << running.log();
+        EXPECT_NE(running.log().find("Quitting on SIGTERM"), std::string::npos) << running.log();
+        EXPECT_NE(running.log().find("Unable to run Lua plugin from path " +
+                                     (running.root / (running.kPlugins + "alertAtLoad.lua")) +
+                                     ": script stopped: the program is quitting"),
+                  std::string::npos)
+            << running.log();
+    }
+    {
+        SCOPED_TRACE("a loop at load");
+        PluginProgram running({{"loopAtLoad.lua", kLoopAtLoad}}, "");
+        ASSERT_TRUE(running.launch());
+        ASSERT_TRUE(
+            waitFor([&] { return test::readFile(running.root / "home/loading.txt") == "looping"; }, 30000))
+            << running.log();
+        ASSERT_EQ(::kill(static_cast<pid_t>(running.program.processId()), SIGTERM), 0);
+        ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }, 10000))
+            << "still running 10 s after SIGTERM: " << running.log();
+        EXPECT_EQ(running.program.exitStatus(), QProcess::CrashExit) << running.log();
+        EXPECT_NE(running.log().find("the main thread did not begin quitting within 3 s of SIGTERM"),
+                  std::string::npos)
+            << running.log();
+    }
+}
+
+// The result of a read that comes after the script closed the coroutine waiting for it is dropped, with a
+// line naming the action, and the coroutine reads as dead.
+TEST(PluginFreezeCheck, AReadForAClosedCoroutineIsDroppedUnderTheActionsName) {
+    PluginProgram running({{"closer.lua", kCloser}}, "    \"Ctrl+Alt+R\": \"closer.read\"\n"
+                                                     "    \"Ctrl+Alt+X\": \"closer.close\"\n"
+                                                     "    \"Ctrl+Alt+S\": \"closer.status\"\n");
+    const std::string pipe = running.root / "home/pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_TRUE(running.start()) << running.log();
+    // Back from the FIFO to the file the probe names.
+    ASSERT_TRUE(pressKey("Up"));
+    ASSERT_TRUE(running.sendKey("ctrl+alt+r"));
+    ASSERT_TRUE(running.answersTheProbe(10000)) << running.log();
+    ASSERT_TRUE(running.sendKey("ctrl+alt+x"));
+    ASSERT_TRUE(running.answersTheProbe(10000)) << running.log();
+
+    // The read ends once a writer has come and gone.
+    int writer = -1;
+    ASSERT_TRUE(waitFor([&] { return (writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 10000))
+        << "nobody reads the FIFO: " << running.log();
+    ASSERT_EQ(::write(writer, "x", 1), 1);
+    ::close(writer);
+    const std::string dropped = "[Action closer.closer.read] 'apply()' failed: Dropped the result of "
+                                "'readText()': the coroutine that waited for it was closed";
+    ASSERT_TRUE(waitFor([&] { return running.log().find(dropped) != std::string::npos; }, 10000))
+        << running.log();
+    EXPECT_EQ(running.log().find("Lua runtime error"), std::string::npos) << running.log();
+
+    ASSERT_TRUE(running.sendKey("ctrl+alt+s"));
+    EXPECT_TRUE(waitFor([&] { return test::readFile(running.root / "home/status.txt") == "dead"; }, 10000))
+        << test::readFile(running.root / "home/status.txt") << "\n"
+        << running.log();
+    EXPECT_TRUE(running.answersTheProbe(10000)) << running.log();
+    saveScreenshot("plugin-closed-coroutine.png");
+    EXPECT_TRUE(running.endsOnSigterm());
 }
 
 // The interpreter's own guards: memory for the error path is kept apart from the script's, and no wrapper

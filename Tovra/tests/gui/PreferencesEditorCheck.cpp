@@ -1,7 +1,8 @@
 // The built program's configuration editors: Ctrl+, opens "Preferences" with the shipped defaults beside
 // conf.nodra, Ctrl+S and closing write the user side only when it parses, a bound key opens "Favorites", the
 // editors' Help menu shows their help, and a termination signal ends the program without asking, keeping
-// the editors' texts as closing would.
+// the editors' texts. An open editor never writes over what it did not change: the themes picker's choice
+// and an edit from outside stay through Ctrl+W and a signal, and a held main thread loses no typed text.
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
@@ -227,6 +228,159 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
     EXPECT_EQ(test::readFile(favoritesPath), favoritesBeforeSignal);
     EXPECT_NE(test::readFile(favoritesPath + ".unsaved").find("Broken: \""), std::string::npos)
         << test::readFile(favoritesPath + ".unsaved");
+}
+
+// Holds the main thread in a command, noting the command's process id first so that the check can end it.
+constexpr const char* kHold = R"(plugin { id = "hold", name = "Hold", apiVersion = "2.2" }
+action { id = "wait", name = "Wait", apply = function()
+    os.execute("echo $$ > '" .. tovrax.getHomeDirectory() .. "/sleep.pid'; exec sleep 40")
+end }
+)";
+
+// Presses a key without waiting for the program to handle it: the action it runs may hold the window.
+bool sendKey(const QString& key) {
+    QProcess process;
+    process.start("xdotool", {"key", "--clearmodifiers", key});
+    return process.waitForFinished(10000) && process.exitCode() == 0;
+}
+
+// Opens Preferences from the main window and waits until it answers.
+QString openPreferences(const QString& mainWindow) {
+    QString preferences;
+    if (!xdotool({"windowfocus", "--sync", mainWindow}) || !pressKey("ctrl+comma") ||
+        !waitFor([&] { return !(preferences = windowTitled("Preferences")).isEmpty(); }, 15000) ||
+        !answered(preferences))
+        return {};
+    return preferences;
+}
+
+TEST(PreferencesEditorCheck, AnOpenEditorKeepsThePickersChoiceAndOutsideEditsThroughCtrlWAndASignal) {
+    test::TempFolder root;
+    root.write("home/notes.txt", "text");
+    const std::string conf = "config/org.dovel.tovra/conf.nodra";
+    root.write(conf, "behavior {\n    theme: \"Default\"\n}\n");
+    std::filesystem::create_directories(root / "run");
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+    const auto append = [&](const std::string& line) { std::ofstream(root / conf, std::ios::app) << line; };
+    const auto holds = [&](const std::string& text) {
+        return test::readFile(root / conf).find(text) != std::string::npos;
+    };
+
+    QProcess program;
+    ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home")));
+    const QString mainWindow = processWindow(program);
+    ASSERT_FALSE(mainWindow.isEmpty());
+    ASSERT_TRUE(answered(mainWindow));
+    QString preferences = openPreferences(mainWindow);
+    ASSERT_FALSE(preferences.isEmpty());
+
+    // The themes picker writes its choice while Preferences is open; then a line comes from outside.
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", mainWindow}));
+    ASSERT_TRUE(pressKey("ctrl+shift+t"));
+    QString picker;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            picker =
+                xdotoolOutput({"search", "--onlyvisible", "--name", "^Switch Theme$"}).section('\n', 0, 0);
+            return !picker.isEmpty();
+        },
+        10000));
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", picker}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "40", "Commander"}));
+    // The best match is previewed before Return chooses it: the light list turns dark.
+    const QRect frame = windowGeometry(mainWindow);
+    const QPoint probe(frame.x() + 40, frame.y() + frame.height() * 2 / 3);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(probe).lightness() <
+                   128;
+        },
+        10000));
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(waitFor([&] { return holds("theme: \"Commander\""); }, 10000)) << test::readFile(root / conf);
+    append("// outside edit\n");
+
+    // Unedited, Preferences shows the file as it is now, and Ctrl+W writes nothing.
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", preferences}));
+    ASSERT_TRUE(answered(preferences));
+    saveScreenshot("preferences-after-outside-changes.png");
+    const std::string beforeClose = test::readFile(root / conf);
+    ASSERT_TRUE(pressKey("ctrl+w"));
+    ASSERT_TRUE(waitFor([&] { return windowTitled("Preferences").isEmpty(); }, 10000));
+    EXPECT_EQ(test::readFile(root / conf), beforeClose);
+    EXPECT_TRUE(holds("theme: \"Commander\"") && holds("// outside edit")) << test::readFile(root / conf);
+
+    // Edited, then changed from outside: the window says so, and a signal keeps both, the typed text beside.
+    preferences = openPreferences(mainWindow);
+    ASSERT_FALSE(preferences.isEmpty());
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", preferences}));
+    ASSERT_TRUE(pressKey("ctrl+End"));
+    ASSERT_TRUE(typeText("// typed"));
+    ASSERT_TRUE(answered(preferences));
+    const QImage edited = windowImage(preferences);
+    append("// second outside edit\n");
+    EXPECT_TRUE(waitFor([&] { return windowImage(preferences) != edited; }, 10000))
+        << "the window does not say that the file changed";
+    saveScreenshot("preferences-file-changed.png");
+    // Ctrl+W asks, naming the file; Escape cancels and keeps the window and the text.
+    ASSERT_TRUE(pressKey("ctrl+w"));
+    ASSERT_TRUE(programWindowsBecome(program, 3)) << "no question";
+    expectAlertPaintedOver(program, {mainWindow, preferences}, preferences,
+                           "preferences-changed-on-disk.png");
+    ASSERT_TRUE(pressKey("Escape"));
+    ASSERT_TRUE(programWindowsBecome(program, 2));
+    EXPECT_FALSE(windowTitled("Preferences").isEmpty()) << "Cancel closed the window";
+    const std::string beforeSignal = test::readFile(root / conf);
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(test::readFile(root / conf), beforeSignal);
+    EXPECT_TRUE(holds("// second outside edit"));
+    const std::string unsaved = test::readFile(root / (conf + ".unsaved"));
+    EXPECT_NE(unsaved.find("// typed"), std::string::npos) << unsaved;
+    EXPECT_EQ(unsaved.find("// second outside edit"), std::string::npos) << unsaved;
+}
+
+// A plug-in holds the main thread in a command: SIGTERM ends the program through the watchdog, which
+// keeps the typed text beside the file, never over it.
+TEST(PreferencesEditorCheck, ASignalWhileTheMainThreadIsHeldKeepsTheTypedText) {
+    test::TempFolder root;
+    root.write("home/notes.txt", "text");
+    const std::string conf = "config/org.dovel.tovra/conf.nodra";
+    const std::string original = "keyBindings {\n    \"Ctrl+Alt+W\": \"hold.wait\"\n}\n";
+    root.write(conf, original);
+    root.write("config/org.dovel.tovra/Plugins/hold.lua", kHold);
+    std::filesystem::create_directories(root / "run");
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+
+    QProcess program;
+    ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home")));
+    const QString mainWindow = processWindow(program);
+    ASSERT_FALSE(mainWindow.isEmpty());
+    ASSERT_TRUE(answered(mainWindow));
+    const QString preferences = openPreferences(mainWindow);
+    ASSERT_FALSE(preferences.isEmpty());
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", preferences}));
+    ASSERT_TRUE(pressKey("ctrl+End"));
+    ASSERT_TRUE(typeText("// typed before the hold"));
+    ASSERT_TRUE(answered(preferences));
+    saveScreenshot("preferences-before-the-hold.png");
+
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", mainWindow}));
+    ASSERT_TRUE(sendKey("ctrl+alt+w"));
+    const std::string pidFile = root / "home/sleep.pid";
+    ASSERT_TRUE(waitFor([&] { return test::readFile(pidFile).find('\n') != std::string::npos; }, 10000));
+    const pid_t command = std::stoi(test::readFile(pidFile));
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    const bool ended = waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000);
+    ::kill(command, SIGTERM);
+    ASSERT_TRUE(ended) << "still running after SIGTERM";
+    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit) << "the held main thread could not quit";
+    EXPECT_EQ(test::readFile(root / conf), original);
+    const std::string unsaved = test::readFile(root / (conf + ".unsaved"));
+    EXPECT_NE(unsaved.find("// typed before the hold"), std::string::npos) << unsaved;
 }
 
 } // namespace

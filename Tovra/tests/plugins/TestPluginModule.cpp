@@ -2,6 +2,7 @@
 #include "TovraApi/Plugins/NativePluginModule.h"
 #include "TovraApi/Plugins/Plugin.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -26,16 +27,18 @@ public:
 #if defined(TEST_MODULE_GOOD)
 TOVRA_NATIVE_PLUGIN(GoodPlugin)
 #elif defined(TEST_MODULE_NO_FACTORY)
-extern "C" __attribute__((visibility("default"))) const char* tovraNativePluginAbiTag() {
-    return TOVRA_NATIVE_PLUGIN_ABI_TAG;
-}
-#elif defined(TEST_MODULE_OTHER_TAG)
-extern "C" __attribute__((visibility("default"))) const char* tovraNativePluginAbiTag() {
-    return "tovra-api 1.0; another compiler; another library";
-}
+TOVRA_NATIVE_PLUGIN_TAG(TOVRA_NATIVE_PLUGIN_ABI_TAG)
+#elif defined(TEST_MODULE_OTHER_TAG) || defined(TEST_MODULE_NO_TAG)
+#if defined(TEST_MODULE_OTHER_TAG)
+TOVRA_NATIVE_PLUGIN_TAG("tovra-api 1.0; another compiler; another library")
+#endif
+// Nothing of a module built for another interface may run, not even its static constructors.
+namespace {
+[[maybe_unused]] const bool ranAtLoad = (std::abort(), true);
+} // namespace
 extern "C" __attribute__((visibility("default"))) void
 tovraNativePluginCreate(std::shared_ptr<tovra::Extension>*) {
-    std::abort(); // must never run
+    std::abort();
 }
 #elif defined(TEST_MODULE_NOT_PLUGIN)
 TOVRA_NATIVE_PLUGIN(TestComponent)

@@ -1,5 +1,6 @@
 // Letter hotkeys under real keyboard layouts: real key events from an X server (run-under-xvfb starts one),
 // layouts set with setxkbmap and keys typed with xdotool, as a user on a Russian keyboard types them.
+#include "Platform/Text/Locale.h"
 #include "TovraApi/UI/Hotkey.h"
 #include "TovraApi/UI/KeyPress.h"
 
@@ -71,6 +72,7 @@ protected:
         if (qgetenv("DISPLAY").isEmpty() || QGuiApplication::platformName() == "offscreen")
             return;
         application = new QApplication(argc, argv);
+        platform::text::useProgramLocale();
     }
 
     void SetUp() override {

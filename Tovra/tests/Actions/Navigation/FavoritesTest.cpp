@@ -149,6 +149,39 @@ TEST(FavoritesServiceTest, SamePathOrRelativeTextWritesNothing) {
     EXPECT_EQ(describe(f.service->items()), "work=/x/work work (2)=/y/work work (3)=/y/work");
 }
 
+// Without a name, the name is the last component of the folder the text names once its placeholders are
+// expanded; the text is stored as written.
+TEST(FavoritesServiceTest, ANamelessPathTakesItsNameAfterItsPlaceholdersAreExpanded) {
+    struct Case {
+        const char* path;
+        const char* items;
+    };
+    const Case cases[] = {
+        {"${system.caches}/fonts", "fonts=${system.caches}/fonts"},
+        {"${system.caches}", "cache=${system.caches}"},
+        {"${user.library}/x", ""},
+        {"${no.such.name}/x", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        FavoritesFixture f("");
+        f.service->addFavorite(std::nullopt, c.path);
+        EXPECT_EQ(describe(f.service->items()), c.items);
+        f.service->configurationCounter().inc();
+        EXPECT_EQ(describe(f.service->items()), c.items) << "read back";
+    }
+}
+
+// A change made to the file after the service read it stays: the new entry is added to what it holds now.
+TEST(FavoritesServiceTest, AddingKeepsAChangeMadeToTheFileSinceItWasRead) {
+    FavoritesFixture f("a: \"/a\"\n");
+    EXPECT_EQ(describe(f.service->items()), "a=/a");
+    f.folder.write("config/favorites.nodra", "a: \"/a\"\n// outside edit\nb: \"/b\"\n");
+    f.service->addFavorite("c", "/c");
+    EXPECT_EQ(describe(f.service->items()), "a=/a b=/b c=/c");
+    EXPECT_NE(f.text().find("// outside edit"), std::string::npos) << f.text();
+}
+
 // The file is UTF-8: a folder named with a 0xff byte cannot be written, and its look-alike (U+FFFD, which is
 // UTF-8) names another folder, so it is refused and said; the look-alike itself is kept byte for byte.
 TEST(FavoritesServiceTest, APathThatIsNotUtf8IsRefusedNeverWrittenAsALookAlike) {
@@ -189,7 +222,8 @@ TEST(FavoritesServiceTest, ADamagedFileIsNeverOverwritten) {
     EXPECT_EQ(f.text(), broken);
     EXPECT_TRUE(f.service->items().empty());
     ASSERT_EQ(f.shown.size(), 1u);
-    EXPECT_EQ(f.shown.front().rfind("Can't save favorites: ", 0), 0u) << f.shown.front();
+    EXPECT_EQ(f.shown.front().rfind("Can't save favorites file " + f.path() + ": ", 0), 0u)
+        << f.shown.front();
     EXPECT_NE(f.shown.front().find("favorites.nodra has errors and was not changed (line 3"),
               std::string::npos)
         << f.shown.front();
@@ -262,7 +296,8 @@ TEST(FavoritesServiceTest, AFailedWriteIsShownAndUndoneByARead) {
     std::filesystem::create_symlink(f.folder / "gone/favorites.nodra", f.path());
     f.service->addFavorite("a", "/a");
     ASSERT_EQ(f.shown.size(), 1u);
-    EXPECT_EQ(f.shown.front().rfind("Can't save favorites: ", 0), 0u) << f.shown.front();
+    EXPECT_EQ(f.shown.front().rfind("Can't save favorites file " + f.path() + ": ", 0), 0u)
+        << f.shown.front();
     // Kept in memory until the file is read again.
     EXPECT_EQ(describe(f.service->items()), "a=/a");
     f.service->configurationCounter().inc();

@@ -1,6 +1,7 @@
 // The Open With menu over the real GIO workspace. GLib reads HOME and the XDG variables once: main()
 // points them at a fresh folder holding a recording desktop entry, the default for "text/plain".
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/ProgramLocale.h"
 #include "Platform/tests/ScopedLocale.h"
 #include "Platform/tests/SpawnRecord.h"
 #include "Tovra/Actions/Open/EditAction.h"
@@ -293,6 +294,7 @@ int main(int argc, char** argv) {
     ::setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
     ::setenv("XDG_DATA_DIRS", (pattern + "/none").c_str(), 1);
+    platform::test::useProgramLocaleFromEnvironment();
     platform::MainQueue::recordMainThread();
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

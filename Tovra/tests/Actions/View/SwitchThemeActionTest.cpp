@@ -163,7 +163,9 @@ TEST_F(ThemePickerTest, AnUnparsableConfigurationStaysAsItIsAndTheConfiguredThem
     picker.searchBarClosed();
     EXPECT_EQ(conf(), broken);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown.front().rfind("Can't save configuration: ", 0), 0u) << shown.front();
+    EXPECT_EQ(
+        shown.front().rfind("Can't save configuration file " + (folder / "config/conf.nodra") + ": ", 0), 0u)
+        << shown.front();
     EXPECT_EQ(background(), QColor(0, 0, 0)) << "the unsaved choice does not apply";
 }
 

@@ -203,7 +203,7 @@ TEST(WindowActionsTest, ApplicationActionsRunWithoutAWindow) {
     AboutAction(application.environment).apply();
     ASSERT_EQ(application.abouts.size(), 1u);
     EXPECT_EQ(application.abouts[0].first, nullptr);
-    EXPECT_EQ(application.abouts[0].second.substr(0, 14), "Tovra\nVersion ");
+    EXPECT_EQ(application.abouts[0].second, "Tovra\nVersion " TOVRA_VERSION);
 
     const auto window = std::make_shared<test::tabs::TabWindow>();
     application.shell.front = window;
