@@ -17,7 +17,7 @@ std::optional<File> resolvePathInputText(const QString& text, const File& defaul
     if (FileUrl::hasFilePrefix(typed)) {
         const auto url = FileUrl::parse(typed);
         typed = url ? url->path() : typed.substr(7);
-    } else if (typed.size() >= 8 && platform::text::equalsIgnoringAsciiCase(typed.substr(0, 6), "jar://") &&
+    } else if (typed.size() >= 8 && platform::text::startsWithIgnoringAsciiCase(typed, "jar://") &&
                typed.ends_with("!/")) {
         typed = typed.substr(6, typed.size() - 8);
     }

@@ -113,9 +113,7 @@ std::optional<FileUrl> FileUrl::parse(std::string_view text) {
 }
 
 bool FileUrl::hasFilePrefix(std::string_view text) {
-    constexpr std::string_view prefix = "file://";
-    return text.size() >= prefix.size() &&
-           platform::text::equalsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+    return platform::text::startsWithIgnoringAsciiCase(text, "file://");
 }
 
 FileUrl FileUrl::fromPath(std::string_view path) {
