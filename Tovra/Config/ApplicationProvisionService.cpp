@@ -110,7 +110,7 @@ std::optional<std::string> ApplicationProvisionService::findApplication(const st
         return std::nullopt;
     if (text.starts_with("/"))
         return text;
-    if (text.starts_with("file://")) {
+    if (FileUrl::hasFilePrefix(text)) {
         const auto url = FileUrl::parse(text);
         if (!url || url->path().empty())
             return std::nullopt;

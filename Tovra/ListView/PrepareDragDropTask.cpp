@@ -1,5 +1,6 @@
 #include "Tovra/ListView/PrepareDragDropTask.h"
 
+#include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/TaskErrors/TaskErrors.h"
 #include "TovraApi/FileModel/FileInfo.h"
 #include "TovraApi/FileModel/FileSystem.h"
@@ -14,9 +15,9 @@ void PrepareDragDropTask::prepare(AsyncTaskContext& context) {
 AsyncTaskResult<PrepareDragDropTask> PrepareDragDropTask::run(AsyncTaskContext&, DropState& state) {
     using Result = AsyncTaskResult<PrepareDragDropTask>;
     const DropState given = state;
-    const auto failure = [&given](const char* what, const Path& path) {
+    const auto failure = [&given](const char* what, const File& file) {
         return Result::error(std::make_shared<AbortRetryTaskError<PrepareDragDropTask>>(
-            std::string(what) + " \"" + path.name() + "\"", std::nullopt, std::nullopt,
+            std::string(what) + " \"" + locationName(file) + "\"", std::nullopt, std::nullopt,
             std::current_exception(), [] { return std::optional<DropState>(); }, [given] { return given; }));
     };
 
@@ -24,7 +25,7 @@ AsyncTaskResult<PrepareDragDropTask> PrepareDragDropTask::run(AsyncTaskContext&,
     try {
         target = given.target.readInfo(FileInfoFields::node);
     } catch (...) {
-        return failure("Can't access target", given.target.path());
+        return failure("Can't access target", given.target);
     }
     if (!target->contains(FileInfoFields::node))
         return Result::success(CopyMode::copy);
@@ -35,7 +36,7 @@ AsyncTaskResult<PrepareDragDropTask> PrepareDragDropTask::run(AsyncTaskContext&,
         try {
             info = source.readInfo(FileInfoFields::node);
         } catch (...) {
-            return failure("Can't access source", source.path());
+            return failure("Can't access source", source);
         }
         if (!info->contains(FileInfoFields::node) || info->deviceId != target->deviceId)
             return Result::success(CopyMode::copy);

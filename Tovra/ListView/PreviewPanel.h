@@ -20,7 +20,9 @@ struct PreviewItemForPath {
 };
 
 // The one small preview window of the application. The list view that controls it supplies the rows; the
-// window shows the current row's name and its picture, or the start of its text. Files are read on a
+// window shows the current row's name and its picture, or the start of its text when it is text (no zero
+// byte, valid UTF-8, a text type), or else its kind and size. Only the head of a file that is no picture
+// is read. Files are read on a
 // worker thread; a result that arrives after the row changed is dropped. Keys typed into the window go to
 // the controlling list, so the cursor can move while the window is in front. Main thread only.
 class PreviewPanel : public QWidget {
@@ -29,6 +31,8 @@ public:
     static constexpr std::int64_t textLimit = 64 * 1024;
 
     static bool exists();
+    // Moves the hidden panel beside window (right of it where the screen has room, else left of it).
+    void placeBeside(const QWidget* window);
     // Made on first use.
     static PreviewPanel& shared();
 
@@ -46,6 +50,8 @@ public:
     const QString& shownName() const { return m_name; }
     const QImage& shownImage() const { return m_image; }
     const QString& shownText() const { return m_text; }
+    // For a file that is neither picture nor text: its kind and size on two lines.
+    const QString& shownDetails() const { return m_details; }
     // Increases with every finished read.
     std::uint64_t loadedGeneration() const { return m_loaded; }
 
@@ -65,6 +71,7 @@ private:
     QString m_name;
     QImage m_image;
     QString m_text;
+    QString m_details;
 };
 
 } // namespace tovra

@@ -1,5 +1,6 @@
 #include "Tovra/Operations/AnalyzeDiskUsageTask.h"
 
+#include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/Operations/ReleaseIterator.h"
 #include "Tovra/TaskErrors/TaskErrors.h"
 #include "TovraApi/FileModel/FileSystem.h"
@@ -103,7 +104,7 @@ AsyncTaskResult<AnalyzeDiskUsageTask> AnalyzeDiskUsageTask::walk(AsyncTaskContex
         case Entry::Kind::error: {
             const auto captured = progress;
             return Result::error(std::make_shared<AbortSkipTaskError<AnalyzeDiskUsageTask>>(
-                "Can't analyze directory \"" + dir.path().name() + "\"", std::nullopt, std::nullopt,
+                "Can't analyze directory \"" + locationName(dir) + "\"", std::nullopt, locationPath(dir),
                 std::make_exception_ptr(*entry->error()), false,
                 [captured] { return std::optional<AnalyzeDiskUsageState>(captured); },
                 [captured](bool) -> AnalyzeDiskUsageState {

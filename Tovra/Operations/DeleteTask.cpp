@@ -1,5 +1,6 @@
 #include "Tovra/Operations/DeleteTask.h"
 
+#include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/Operations/ReleaseIterator.h"
 #include "Tovra/TaskErrors/TaskErrors.h"
 #include "TovraApi/Errors/POSIXErrors.h"
@@ -46,8 +47,8 @@ AsyncTaskResult<DoDeleteTask> DoDeleteTask::run(AsyncTaskContext& context, DoDel
                     continue;
                 const auto captured = state;
                 return Result::error(std::make_shared<AbortSkipTaskError<DoDeleteTask>>(
-                    "Can't access \"" + entry->file()->path().name() + "\"", std::nullopt,
-                    entry->file()->path(), std::make_exception_ptr(*entry->error()), true,
+                    "Can't access \"" + locationName(*entry->file()) + "\"", std::nullopt,
+                    locationPath(*entry->file()), std::make_exception_ptr(*entry->error()), true,
                     [captured] { return std::optional<DoDeleteState>(captured); },
                     [captured](bool applyToAll) {
                         auto next = captured;
@@ -64,8 +65,8 @@ AsyncTaskResult<DoDeleteTask> DoDeleteTask::run(AsyncTaskContext& context, DoDel
                     break;
                 const auto captured = state;
                 return Result::error(std::make_shared<AbortRetrySkipTaskError<DoDeleteTask>>(
-                    (gone ? "Can't access \"" : "Can't process \"") + top.path().name() + "\"", std::nullopt,
-                    top.path(), std::make_exception_ptr(*entry->error()), true,
+                    (gone ? "Can't access \"" : "Can't process \"") + locationName(top) + "\"", std::nullopt,
+                    locationPath(top), std::make_exception_ptr(*entry->error()), true,
                     [captured] { return std::optional<DoDeleteState>(captured); },
                     [captured] { return captured; },
                     [captured](bool applyToAll) {
@@ -83,7 +84,7 @@ AsyncTaskResult<DoDeleteTask> DoDeleteTask::run(AsyncTaskContext& context, DoDel
                     const auto captured = state;
                     const auto failed = *entry;
                     return Result::error(std::make_shared<AbortRetrySkipTaskError<DoDeleteTask>>(
-                        "Can't delete \"" + file.path().name() + "\"", std::nullopt, file.path(),
+                        "Can't delete \"" + locationName(file) + "\"", std::nullopt, locationPath(file),
                         std::make_exception_ptr(*failure), true,
                         [captured] { return std::optional<DoDeleteState>(captured); },
                         [captured, failed] {

@@ -1,6 +1,7 @@
 #include "Tovra/Operations/DoCopyTask.h"
 
 #include "Platform/Text/Text.h"
+#include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/Operations/CopyNames.h"
 #include "Tovra/Operations/FileCopier.h"
 #include "Tovra/Operations/FileExistsStrategy.h"
@@ -22,18 +23,6 @@ using Result = AsyncTaskResult<DoCopyTask>;
 using State = DoCopyTask::DoCopyState;
 using Pending = DoCopyTask::PendingOperation;
 using Entry = RecursiveFileIteratorEntry;
-
-// The file a message names for file: the root of a file system opened from a file (an archive) is
-// named by that file.
-Path displayPath(const File& file) {
-    if (file.path().isRoot())
-        if (const auto parent = file.fileSystem()->parent())
-            return parent->path();
-    return file.path();
-}
-std::string displayName(const File& file) {
-    return displayPath(file).name();
-}
 
 std::shared_ptr<FileSystem> baseOf(std::shared_ptr<FileSystem> fileSystem) {
     while (auto underlying = fileSystem->underlyingFileSystem())
@@ -235,7 +224,7 @@ private:
     struct Question {
         std::string message;
         std::optional<std::string> description = {};
-        Path path;
+        std::string path;
         std::exception_ptr error = {};
         // Skip with "Apply to all" ignores this kind from then on.
         DoCopyTask::IgnoredErrors kind;
@@ -279,11 +268,11 @@ Result Step::ask(Question question) {
 }
 
 Result Step::intoItselfError(const File& source, bool wholeEntry) {
-    const auto name = source.path().name();
+    const auto name = locationName(source);
     const auto count = wholeEntry ? scanCount(state.index) : 1;
     return ask({.message = "Can't " + verb() + " \"" + name + "\"",
                 .description = "Can't " + verb() + " \"" + name + "\" to itself.",
-                .path = source.path(),
+                .path = locationPath(source),
                 .kind = DoCopyTask::intoItself,
                 .skip = [count, wholeEntry](State& next) {
                     next.count += count;
@@ -296,9 +285,9 @@ Result Step::intoItselfError(const File& source, bool wholeEntry) {
 
 Result Step::copyError(const CopyEntry& entry, FileExistsResolution resolution, std::exception_ptr error,
                        std::optional<std::string> description) {
-    return ask({.message = "Can't " + verb() + " \"" + entry.source.path().name() + "\"",
+    return ask({.message = "Can't " + verb() + " \"" + locationName(entry.source) + "\"",
                 .description = std::move(description),
-                .path = entry.source.path(),
+                .path = locationPath(entry.source),
                 .error = std::move(error),
                 .kind = DoCopyTask::copy,
                 .retry =
@@ -310,8 +299,8 @@ Result Step::copyError(const CopyEntry& entry, FileExistsResolution resolution, 
 
 Result Step::creationError(const CopyEntry& entry, FolderExistsResolution resolution,
                            const TovraError& error) {
-    return ask({.message = "Can't create directory \"" + entry.source.path().name() + "\"",
-                .path = entry.source.path(),
+    return ask({.message = "Can't create directory \"" + locationName(entry.source) + "\"",
+                .path = locationPath(entry.source),
                 .error = std::make_exception_ptr(error),
                 .kind = DoCopyTask::copy,
                 .retry =
@@ -322,8 +311,8 @@ Result Step::creationError(const CopyEntry& entry, FolderExistsResolution resolu
 }
 
 Result Step::deleteError(const File& file, bool folder, const TovraError& error) {
-    return ask({.message = "Can't delete \"" + file.path().name() + "\"",
-                .path = file.path(),
+    return ask({.message = "Can't delete \"" + locationName(file) + "\"",
+                .path = locationPath(file),
                 .error = std::make_exception_ptr(error),
                 .kind = DoCopyTask::delete_,
                 .retry =
@@ -336,8 +325,8 @@ Result Step::deleteError(const File& file, bool folder, const TovraError& error)
 
 Result Step::renameError(const File& source, std::exception_ptr error,
                          const std::optional<File>& missingFolder) {
-    return ask({.message = "Can't move \"" + source.path().name() + "\"",
-                .path = missingFolder ? missingFolder->path() : source.path(),
+    return ask({.message = "Can't move \"" + locationName(source) + "\"",
+                .path = locationPath(missingFolder ? *missingFolder : source),
                 .error = std::move(error),
                 .kind = DoCopyTask::rename,
                 .retry = [](State&) {},
@@ -369,8 +358,8 @@ std::optional<Result> Step::keepChangedSource(const CopyEntry& entry, FileExists
     return copyError(entry, resolution, failure,
                      "\"" + entry.source.path().name() +
                          "\" changed while it was being moved. Both versions " +
-                         "now exist: the changed file at \"" + entry.source.path().rawValue() +
-                         "\" and the copy made before the change at \"" + copy.path().rawValue() + "\"");
+                         "now exist: the changed file at \"" + locationPath(entry.source) +
+                         "\" and the copy made before the change at \"" + locationPath(copy) + "\"");
 }
 
 std::optional<Result> Step::fileOperation(const CopyEntry& entry, FileExistsResolution resolution) {
@@ -444,8 +433,8 @@ std::optional<Result> Step::copierResult(const CopyEntry& entry, FileExistsResol
             state.keptSources = true;
             return std::nullopt;
         }
-        return ask({.message = "Can't copy \"" + entry.source.path().name() + "\": it is a device file",
-                    .path = entry.source.path(),
+        return ask({.message = "Can't copy \"" + locationName(entry.source) + "\": it is a device file",
+                    .path = locationPath(entry.source),
                     .kind = DoCopyTask::copy,
                     .skip = keepSources});
     }
@@ -805,8 +794,8 @@ std::optional<Result> Step::walk(FolderExistsResolution folderResolution) {
         } else if (kind == Entry::Kind::folderError) {
             state.keptSources = true;
             if (!(state.ignored & DoCopyTask::access))
-                return ask({.message = "Can't access \"" + f->path().name() + "\"",
-                            .path = f->path(),
+                return ask({.message = "Can't access \"" + locationName(*f) + "\"",
+                            .path = locationPath(*f),
                             .error = std::make_exception_ptr(*item->error()),
                             .kind = DoCopyTask::access});
         } else {
@@ -814,8 +803,8 @@ std::optional<Result> Step::walk(FolderExistsResolution folderResolution) {
             state.iterator.reset();
             if (state.ignored & DoCopyTask::access)
                 return std::nullopt;
-            return ask({.message = "Can't process \"" + displayName(entry.source) + "\"",
-                        .path = displayPath(entry.source),
+            return ask({.message = "Can't process \"" + locationName(entry.source) + "\"",
+                        .path = locationPath(entry.source),
                         .error = std::make_exception_ptr(*item->error()),
                         .kind = DoCopyTask::access,
                         .skip = leaveEntry});
@@ -845,7 +834,7 @@ Result Step::run() {
     }
     while (state.index < state.files.size()) {
         const auto entry = state.files[state.index];
-        context.setSubtitle(displayName(entry.source));
+        context.setSubtitle(locationName(entry.source));
         if (!state.iterator) {
             if (!context.shouldContinue()) {
                 if (moveOverrides)

@@ -1,5 +1,6 @@
 #include "Tovra/Operations/FlattenTask.h"
 
+#include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/Operations/ReleaseIterator.h"
 #include "Tovra/TaskErrors/TaskErrors.h"
 #include "TovraApi/FileModel/FileSystem.h"
@@ -44,8 +45,8 @@ AsyncTaskResult<FlattenTask> FlattenTask::walk(AsyncTaskContext& context, Progre
                 break;
             const auto captured = progress;
             return Result::error(std::make_shared<AbortSkipTaskError<FlattenTask>>(
-                "Can't analyze directory \"" + entry->file()->path().name() + "\"", std::nullopt,
-                std::nullopt, std::make_exception_ptr(*entry->error()), true,
+                "Can't analyze directory \"" + locationName(*entry->file()) + "\"", std::nullopt,
+                locationPath(*entry->file()), std::make_exception_ptr(*entry->error()), true,
                 [captured] { return std::optional<FlattenState>(captured); },
                 [captured](bool applyToAll) -> FlattenState {
                     auto next = captured;
@@ -57,7 +58,7 @@ AsyncTaskResult<FlattenTask> FlattenTask::walk(AsyncTaskContext& context, Progre
             // The list is dropped: Retry walks again from the start.
             releaseIterator(progress.iterator);
             return Result::error(std::make_shared<AbortRetryTaskError<FlattenTask>>(
-                "Can't analyze directory \"" + dir.path().name() + "\"", std::nullopt, std::nullopt,
+                "Can't analyze directory \"" + locationName(dir) + "\"", std::nullopt, locationPath(dir),
                 std::make_exception_ptr(*entry->error()), [] { return std::optional<FlattenState>(); },
                 [] { return FlattenState(New{}); }));
         }

@@ -1,5 +1,6 @@
 #include "Tovra/Operations/InventNameForCopyTask.h"
 
+#include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/Operations/CopyNames.h"
 #include "Tovra/TaskErrors/TaskErrors.h"
 #include "TovraApi/Errors/POSIXErrors.h"
@@ -36,7 +37,7 @@ AsyncTaskResult<InventNameForCopyTask> InventNameForCopyTask::run(AsyncTaskConte
             if (state.skipErrors)
                 continue;
             return Result::error(std::make_shared<AbortSkipTaskError<InventNameForCopyTask>>(
-                "Can't access \"" + file.path().name() + "\"", std::nullopt, file.path(),
+                "Can't access \"" + locationName(file) + "\"", std::nullopt, locationPath(file),
                 std::make_exception_ptr(*unreadable), true, [] { return std::optional<InventState>(); },
                 [captured = state](bool applyToAll) {
                     auto next = captured;
@@ -57,7 +58,7 @@ AsyncTaskResult<InventNameForCopyTask> InventNameForCopyTask::run(AsyncTaskConte
         const auto captured = state;
         return Result::error(std::make_shared<AbortSkipTaskError<InventNameForCopyTask>>(
             "Can't invent target name \"" + name + "\"",
-            "Failed to invent the new file name for \"" + name + "\".", file.path(), nullptr, true,
+            "Failed to invent the new file name for \"" + name + "\".", locationPath(file), nullptr, true,
             [] { return std::optional<InventState>(); },
             [captured](bool applyToAll) {
                 auto next = captured;

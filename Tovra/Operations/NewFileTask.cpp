@@ -1,5 +1,6 @@
 #include "Tovra/Operations/NewFileTask.h"
 
+#include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/TaskErrors/TaskErrors.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/FileInfoFields.h"
@@ -75,8 +76,9 @@ AsyncTaskResult<NewFileTask> NewFileTask::run(AsyncTaskContext& context, State& 
         if (failure) {
             const auto retryState = std::max(i, state);
             return Result::error(std::make_shared<AbortRetryTaskError<NewFileTask>>(
-                "Can't create \"" + component + "\"", std::nullopt, path, std::make_exception_ptr(*failure),
-                [] { return std::optional<State>(); }, [retryState] { return retryState; }));
+                "Can't create \"" + component + "\"", std::nullopt, locationPath(file),
+                std::make_exception_ptr(*failure), [] { return std::optional<State>(); },
+                [retryState] { return retryState; }));
         }
     }
     return Result::success();

@@ -1,5 +1,6 @@
 #include "Tovra/Operations/PrepareExtractionTargetTask.h"
 
+#include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/TaskErrors/TaskErrors.h"
 #include "TovraApi/FileModel/FileSystem.h"
 
@@ -36,8 +37,9 @@ AsyncTaskResult<PrepareExtractionTargetTask> PrepareExtractionTargetTask::run(As
             continue;
         const auto captured = state;
         return Result::error(std::make_shared<AbortRetrySkipTaskError<PrepareExtractionTargetTask>>(
-            "Can't extract \"" + archive.original.path().name() + "\"", std::nullopt, archive.original.path(),
-            failure, true, [] { return std::optional<PrepareState>(); }, [captured] { return captured; },
+            "Can't extract \"" + locationName(archive.original) + "\"", std::nullopt,
+            locationPath(archive.original), failure, true, [] { return std::optional<PrepareState>(); },
+            [captured] { return captured; },
             [captured](bool applyToAll) {
                 auto next = captured;
                 ++next.index;

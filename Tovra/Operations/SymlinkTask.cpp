@@ -1,5 +1,6 @@
 #include "Tovra/Operations/SymlinkTask.h"
 
+#include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/TaskErrors/TaskErrors.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/FileInfo.h"
@@ -71,8 +72,8 @@ AsyncTaskResult<SymlinkTask> SymlinkTask::run(AsyncTaskContext& context, Symlink
             return Result::error(std::make_shared<AbortRetrySkipTaskError<SymlinkTask>>(
                 crossDevice ? "Can't create a cross-device symbolic link"
                             : "Can't create a symbolic link \"" + target.path().name() + "\"",
-                std::nullopt, link.path(), crossDevice ? nullptr : std::make_exception_ptr(*failure), true,
-                [] { return std::optional<SymlinkState>(); }, [here] { return here; },
+                std::nullopt, locationPath(link), crossDevice ? nullptr : std::make_exception_ptr(*failure),
+                true, [] { return std::optional<SymlinkState>(); }, [here] { return here; },
                 [here](bool applyToAll) {
                     return SymlinkState{here.index + 1, applyToAll};
                 }));

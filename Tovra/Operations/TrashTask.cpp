@@ -1,5 +1,6 @@
 #include "Tovra/Operations/TrashTask.h"
 
+#include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/TaskErrors/TaskErrors.h"
 #include "TovraApi/Errors/GenericErrors.h"
 #include "TovraApi/Errors/POSIXErrors.h"
@@ -131,7 +132,7 @@ AsyncTaskResult<TrashTask> TrashTask::run(AsyncTaskContext& context, TrashState&
             if (gone) {
                 const auto captured = state;
                 return Result::error(std::make_shared<AbortSkipTaskError<TrashTask>>(
-                    "Can't access \"" + name + "\"", std::nullopt, file.path(),
+                    "Can't access \"" + name + "\"", std::nullopt, locationPath(file),
                     std::make_exception_ptr(*failure), true, [] { return std::optional<TrashState>(); },
                     skipping(captured, trashFailure)));
             }

@@ -2,9 +2,9 @@
 
 #include "Platform/Text/Text.h"
 #include "Tovra/Config/FontConfiguration.h"
+#include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/Panes/EjectableMounts.h"
 #include "Tovra/Panes/FavoritesService.h"
-#include "Tovra/Panes/FileSystemContainer.h"
 #include "Tovra/Panes/VolumeEjector.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/FileSystem.h"
@@ -283,10 +283,10 @@ std::unique_ptr<QMenu> BreadcrumbsView::makeContextMenu(const Chunk& chunk) {
     }
     QAction* copyPath = menu->addAction("Copy Path", [view, chunk] {
         if (view)
-            QGuiApplication::clipboard()->setText(text(chunk->file.path().rawValue()));
+            QGuiApplication::clipboard()->setText(text(locationPath(chunk->file)));
     });
     // As text a path that is not UTF-8 would be a look-alike naming another file.
-    copyPath->setEnabled(platform::text::isValidUtf8(chunk->file.path().rawValue()));
+    copyPath->setEnabled(platform::text::isValidUtf8(locationPath(chunk->file)));
     if (chunk->file.fileSystem()->isLocal()) {
         menu->addAction("Add to Favorites", [view, chunk] {
             // Without a favorites service there is nothing to add to.

@@ -4,6 +4,7 @@
 #include "Platform/Log/Log.h"
 #include "Platform/Text/Text.h"
 #include "Tovra/FileSystems/EmptyFileSystem.h"
+#include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/Panes/ListCalculation.h"
 #include "Tovra/Panes/StandardPreservedStateCapture.h"
 #include "TovraApi/FileModel/NameFileComparator.h"
@@ -399,8 +400,9 @@ void MutableListModelImpl::loadCompleted(const std::shared_ptr<const FilePointer
     const auto& error = std::get<TovraError>(outcome);
     if (m_state.data) {
         // A folder that cannot be listed (one the user may not read) is not shown as an empty one: the pane
-        // stays on the folder it shows and says why it did not move.
-        m_handler->showFolderLoadingError(error.description());
+        // stays on the folder it shows and says which folder it did not move to, and why.
+        const auto* resolved = dynamic_cast<const ResolvedFilePointer*>(ptr.get());
+        m_handler->showFolderNotLoaded(resolved ? locationName(resolved->file) : name, error.description());
         runDeferredRefresh();
         return;
     }

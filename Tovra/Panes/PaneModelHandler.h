@@ -29,6 +29,10 @@ public:
     virtual void flashQuickSelectField() = 0;
     // Show "Can't load folder: " followed by message.
     virtual void showFolderLoadingError(const std::string& message) = 0;
+    // A folder other than the one shown could not be loaded: the error names it.
+    virtual void showFolderNotLoaded(const std::string& name, const std::string& message) {
+        showFolderLoadingError("\"" + name + "\": " + message);
+    }
     // The folder was shown with the entries read before its listing ended early (a damaged archive): show
     // "The listing is incomplete: " followed by message.
     virtual void showIncompleteListing(const std::string& message) { showFolderLoadingError(message); }

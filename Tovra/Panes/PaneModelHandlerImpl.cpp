@@ -2,7 +2,7 @@
 
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Dispatch/MainTimers.h"
-#include "Tovra/Panes/FileSystemContainer.h"
+#include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/Panes/PaneHistory.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/UI/ListModelHandler.h"
@@ -49,12 +49,7 @@ void PaneModelHandlerImpl::showLoading(const std::shared_ptr<Stamp>& stamp, cons
 }
 
 std::string PaneModelHandlerImpl::tabTitle(const File& folder) {
-    const auto& fileSystem = folder.fileSystem();
-    if (fileSystem && folder.path() == fileSystem->root().path()) {
-        if (const auto container = containerFile(*fileSystem))
-            return container->path().name();
-    }
-    return folder.path().name();
+    return locationName(folder);
 }
 
 void PaneModelHandlerImpl::folderApplied(const LoadedFolder& loaded, bool isSameLocation,
@@ -130,6 +125,13 @@ void PaneModelHandlerImpl::showFolderLoadingError(const std::string& message) {
     if (const auto pane = m_pane.lock())
         pane->statusBar().showNotification(NotificationMessage(
             loadingErrorId, "Can't load folder: " + message, NotificationMessage::Duration::short_));
+}
+
+void PaneModelHandlerImpl::showFolderNotLoaded(const std::string& name, const std::string& message) {
+    if (const auto pane = m_pane.lock())
+        pane->statusBar().showNotification(
+            NotificationMessage(loadingErrorId, "Can't load folder \"" + name + "\": " + message,
+                                NotificationMessage::Duration::short_));
 }
 
 void PaneModelHandlerImpl::showIncompleteListing(const std::string& message) {

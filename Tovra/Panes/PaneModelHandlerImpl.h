@@ -71,6 +71,7 @@ public:
     void orderingChanged(const ListOrdering& ordering) override;
     void flashQuickSelectField() override;
     void showFolderLoadingError(const std::string& message) override;
+    void showFolderNotLoaded(const std::string& name, const std::string& message) override;
     void showIncompleteListing(const std::string& message) override;
     void showUnreadableFolder(const std::optional<std::string>& message) override;
 

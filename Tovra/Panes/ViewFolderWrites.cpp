@@ -1,5 +1,6 @@
 #include "Tovra/Panes/ViewFolderWrites.h"
 
+#include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/FileSystems/FlattenFileSystem.h"
 #include "TovraApi/Errors/GenericErrors.h"
 #include "TovraApi/FileModel/File.h"
@@ -16,7 +17,7 @@ bool refuseWritingIntoView(const File& folder, const std::string& verb,
         return false;
     const auto alert =
         Alerts::makeError(std::make_exception_ptr(GenericErrors::unsupported()),
-                          QString::fromStdString("Can't " + verb + " into \"" + folder.path().name() + "\""));
+                          QString::fromStdString("Can't " + verb + " into \"" + locationName(folder) + "\""));
     if (runAlert)
         runAlert(*alert);
     else

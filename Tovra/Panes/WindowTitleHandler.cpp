@@ -1,8 +1,8 @@
 #include "Tovra/Panes/WindowTitleHandler.h"
 
 #include "Tovra/Config/BehaviorConfiguration.h"
+#include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/Panes/ActiveModel.h"
-#include "Tovra/Panes/FileSystemContainer.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/File.h"
 #include "TovraApi/FileModel/FileSystem.h"
@@ -28,10 +28,7 @@ WindowTitleHandler::WindowTitleHandler(std::function<bool()> setting, QString ap
 }
 
 std::string WindowTitleHandler::displayPath(const File& folder) {
-    const auto container = containerFile(*folder.fileSystem());
-    if (!container)
-        return folder.path().rawValue();
-    return displayPath(*container) + "!/" + folder.path().rawValue();
+    return locationPath(folder);
 }
 
 void WindowTitleHandler::locationChanged(const ActionContext& context) {

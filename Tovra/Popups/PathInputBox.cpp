@@ -1,6 +1,8 @@
 #include "Tovra/Popups/PathInputBox.h"
 
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Text/Ascii.h"
+#include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/Popups/FieldText.h"
 #include "Tovra/Popups/FilePathCompleter.h"
 #include "TovraApi/FileModel/FileUrl.h"
@@ -12,15 +14,16 @@ std::optional<File> resolvePathInputText(const QString& text, const File& defaul
     if (text.isEmpty())
         return std::nullopt;
     std::string typed = fieldText::toBytes(text);
-    if (typed.starts_with("file://")) {
+    if (FileUrl::hasFilePrefix(typed)) {
         const auto url = FileUrl::parse(typed);
         typed = url ? url->path() : typed.substr(7);
-    } else if (typed.starts_with("jar://") && typed.ends_with("!/") && typed.size() >= 8) {
+    } else if (typed.size() >= 8 && platform::text::startsWithIgnoringAsciiCase(typed, "jar://") &&
+               typed.ends_with("!/")) {
         typed = typed.substr(6, typed.size() - 8);
     }
     const bool fromDefault = typed.starts_with('/') || typed.starts_with("~/") || typed == "~";
     try {
-        return (fromDefault ? defaultFolder : currentFolder).resolveTypedText(typed);
+        return resolveLocationText(fromDefault ? defaultFolder : currentFolder, typed);
     } catch (...) {
         return std::nullopt;
     }
@@ -32,7 +35,7 @@ std::shared_ptr<InputBox> makePathInputBox(const File& defaultFolder, const File
                                            InputBox::SelectionHandler selectionHandler,
                                            std::function<bool(const File&)> accept) {
     auto box = InputBox::make(title, message, okButtonText, "Cancel",
-                              fieldText::fromBytes(defaultFolder.path().rawValue()));
+                              fieldText::fromBytes(locationPath(defaultFolder)));
     box->selectionHandler = std::move(selectionHandler);
     box->cancelHandler = [](InputBox& self) { self.close(); };
     box->okHandler = [defaultFolder, currentFolder, accept = std::move(accept)](InputBox& self,

@@ -10,13 +10,15 @@
 namespace tovra {
 
 // The file a path prompt's text names: "file:" URLs by their decoded path ("file://" stripped when the URL
-// does not parse), "jar://…!/" by its middle; "/…", "~" and "~/…" against defaultFolder, other text
+// does not parse), "jar://…!/" by its middle (schemes in any case); "/…", "~" and "~/…" against
+// defaultFolder (its archive's location text, "!/" and a path inside the archive included), other text
 // against currentFolder. Nothing for an empty text or one that names no path.
 std::optional<File> resolvePathInputText(const QString& text, const File& defaultFolder,
                                          const File& currentFolder);
 
-// The prompt for a target path: the default folder's path as default value, paths completed under
-// defaultFolder on Tab (listed in the background), and OK closing the box once accept takes the file.
+// The prompt for a target path: the default folder's location text (locationPath) as default value, paths
+// completed under defaultFolder on Tab (listed in the background), and OK closing the box once accept takes
+// the file.
 std::shared_ptr<InputBox> makePathInputBox(const File& defaultFolder, const File& currentFolder,
                                            const QString& title, const QString& message,
                                            const QString& okButtonText,

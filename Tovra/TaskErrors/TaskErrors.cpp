@@ -15,16 +15,16 @@ std::string errorText(const std::exception_ptr& error, const std::optional<std::
 
 std::string informativeTextWithFullPath(const std::exception_ptr& error,
                                         const std::optional<std::string>& description,
-                                        const std::optional<Path>& path) {
+                                        const std::optional<std::string>& path) {
     std::string text = errorText(error, description);
     if (path)
-        text = text.empty() ? "Full path: " + path->rawValue() : text + "\n\nFull path: " + path->rawValue();
+        text = text.empty() ? "Full path: " + *path : text + "\n\nFull path: " + *path;
     return text;
 }
 
 TaskErrorAlert makeAlertWithFullPath(const std::exception_ptr& error,
                                      const std::optional<std::string>& description,
-                                     const std::optional<Path>& path) {
+                                     const std::optional<std::string>& path) {
     TaskErrorAlert alert;
     alert.informativeText = informativeTextWithFullPath(error, description, path);
     alert.icon = TaskErrorAlert::Icon::caution;

@@ -29,15 +29,16 @@ namespace tovra {
 // description with a final "." (added unless it ends with one); either part alone; empty for neither.
 std::string errorText(const std::exception_ptr& error, const std::optional<std::string>& message);
 // The informative text of a task-error alert: the description, the error's description with a final
-// "." (on a line of its own after a description), then a blank line and "Full path: " with the path;
-// each part only when given.
+// "." (on a line of its own after a description), then a blank line and "Full path: " with the path (a
+// file's location text, which inside an archive starts with the archive's own path); each part only when
+// given.
 std::string informativeTextWithFullPath(const std::exception_ptr& error,
                                         const std::optional<std::string>& description,
-                                        const std::optional<Path>& path);
+                                        const std::optional<std::string>& path);
 // A warning alert with the caution icon and that informative text; message and buttons are the caller's.
 TaskErrorAlert makeAlertWithFullPath(const std::exception_ptr& error,
                                      const std::optional<std::string>& description,
-                                     const std::optional<Path>& path);
+                                     const std::optional<std::string>& path);
 
 namespace taskErrors {
 
@@ -71,8 +72,8 @@ public:
         bool showApplyToAll = false;
     };
 
-    ChoiceTaskError(std::string message, std::optional<std::string> description, std::optional<Path> path,
-                    std::exception_ptr error, Choices choices)
+    ChoiceTaskError(std::string message, std::optional<std::string> description,
+                    std::optional<std::string> path, std::exception_ptr error, Choices choices)
         : message(std::move(message)), description(std::move(description)), path(std::move(path)),
           error(std::move(error)), showApplyToAll(choices.showApplyToAll && choices.onSkip),
           onAbort(std::move(choices.onAbort)), onRetry(std::move(choices.onRetry)),
@@ -80,7 +81,7 @@ public:
 
     std::string message;
     std::optional<std::string> description;
-    std::optional<Path> path;
+    std::optional<std::string> path;
     // Shown as text only; may be empty.
     std::exception_ptr error;
     bool showApplyToAll;
@@ -120,9 +121,9 @@ public:
 template <AsyncTask Task> class AbortRetryTaskError final : public ChoiceTaskError<Task> {
 public:
     using Base = ChoiceTaskError<Task>;
-    AbortRetryTaskError(std::string message, std::optional<std::string> description, std::optional<Path> path,
-                        std::exception_ptr error, typename Base::OnAbort onAbort,
-                        typename Base::OnRetry onRetry)
+    AbortRetryTaskError(std::string message, std::optional<std::string> description,
+                        std::optional<std::string> path, std::exception_ptr error,
+                        typename Base::OnAbort onAbort, typename Base::OnRetry onRetry)
         : Base(std::move(message), std::move(description), std::move(path), std::move(error),
                {.onAbort = std::move(onAbort), .onRetry = std::move(onRetry)}) {}
 };
@@ -132,7 +133,7 @@ template <AsyncTask Task> class AbortRetrySkipTaskError final : public ChoiceTas
 public:
     using Base = ChoiceTaskError<Task>;
     AbortRetrySkipTaskError(std::string message, std::optional<std::string> description,
-                            std::optional<Path> path, std::exception_ptr error, bool showApplyToAll,
+                            std::optional<std::string> path, std::exception_ptr error, bool showApplyToAll,
                             typename Base::OnAbort onAbort, typename Base::OnRetry onRetry,
                             typename Base::OnSkip onSkip)
         : Base(std::move(message), std::move(description), std::move(path), std::move(error),
@@ -143,9 +144,9 @@ public:
 template <AsyncTask Task> class AbortSkipTaskError final : public ChoiceTaskError<Task> {
 public:
     using Base = ChoiceTaskError<Task>;
-    AbortSkipTaskError(std::string message, std::optional<std::string> description, std::optional<Path> path,
-                       std::exception_ptr error, bool showApplyToAll, typename Base::OnAbort onAbort,
-                       typename Base::OnSkip onSkip)
+    AbortSkipTaskError(std::string message, std::optional<std::string> description,
+                       std::optional<std::string> path, std::exception_ptr error, bool showApplyToAll,
+                       typename Base::OnAbort onAbort, typename Base::OnSkip onSkip)
         : Base(std::move(message), std::move(description), std::move(path), std::move(error),
                {.onAbort = std::move(onAbort),
                 .onSkip = std::move(onSkip),

@@ -1,5 +1,7 @@
 #include "Tovra/Tasks/ConflictDialog.h"
 
+#include "Tovra/FileSystems/FileLocation.h"
+
 #include <QCheckBox>
 #include <QFont>
 #include <QGridLayout>
@@ -59,7 +61,7 @@ ConflictDialog::ConflictDialog(FileInfo source, FileInfo target, const QString& 
         info = selectableLabel(this);
         info->setText(infoLine(item));
         path = selectableLabel(this);
-        path->setText(text(item.path().rawValue()));
+        path->setText(text(locationPath(item.file)));
         path->setWordWrap(true);
         items->addWidget(info, row, 1);
         items->addWidget(path, row + 1, 1);

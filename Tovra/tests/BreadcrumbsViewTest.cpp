@@ -258,12 +258,18 @@ TEST_F(BreadcrumbsTest, AddToFavoritesAddsThePieceToTheFavoritesTheViewWasGiven)
     EXPECT_EQ(favorites->added, (std::vector<std::string>{"home /home"}));
 }
 
-TEST_F(BreadcrumbsTest, CopyPathCopiesThePathInsideItsFileSystem) {
+// Inside an archive the path starts with the archive's own path: the inner path alone names another file.
+TEST_F(BreadcrumbsTest, CopyPathInsideAnArchiveStartsWithTheArchivesPath) {
     view->setFile(archive->file("/x"));
     const auto menu = view->makeContextMenu(view->chunks().back());
     EXPECT_FALSE(menuAction(*menu, "Add to Favorites")) << "not local";
     menuAction(*menu, "Copy Path")->trigger();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "/x");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "/home/a/b.zip!//x");
+    view->setFile(tarball->root());
+    menuAction(*view->makeContextMenu(view->chunks().back()), "Copy Path")->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "/home/a/b.zip!//x/c.tar!//");
+    menuAction(*view->makeContextMenu(view->chunks()[1]), "Copy Path")->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "/home") << "local pieces as they are";
 }
 
 // As text a path with a byte that is not UTF-8 would name its look-alike: it is not offered.

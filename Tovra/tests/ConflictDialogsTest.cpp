@@ -7,6 +7,7 @@
 #include "Tovra/Tasks/TaskErrorAlerts.h"
 #include "Tovra/UI/KeyOverlayService.h"
 #include "Tovra/tests/DialogTestSupport.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -108,6 +109,17 @@ TEST_F(ConflictDialogsTest, NameAndInfoLines) {
     EXPECT_EQ(dialog.existingPath()->text(), "/dst/b.txt");
     EXPECT_EQ(dialog.newInfo()->text(), "date 5, 10 B");
     EXPECT_EQ(dialog.newPath()->text(), "/src/a.txt");
+
+    // A file of an archive is named from the archive's own path.
+    const auto disk = test::TestFileSystem::make();
+    disk->addFile("/home/u/arc1.tar.gz");
+    const auto archive = test::TestFileSystem::make();
+    archive->setParent(disk->file("/home/u/arc1.tar.gz"));
+    archive->addFile("/notes/a.txt");
+    const OnFileExistsDialog fromArchive(FileInfo(archive->file("/notes/a.txt")),
+                                         fileInfo("/dst/a.txt", false), metrics);
+    EXPECT_EQ(fromArchive.newPath()->text(), "/home/u/arc1.tar.gz!//notes/a.txt");
+    EXPECT_EQ(fromArchive.existingPath()->text(), "/dst/a.txt");
 }
 
 TEST_F(ConflictDialogsTest, MergeOnlyForTwoFolders) {

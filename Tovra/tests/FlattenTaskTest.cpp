@@ -9,6 +9,7 @@
 #include "TovraApi/tests/support/TestFileSystem.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace tovra {
 namespace {
@@ -99,6 +100,32 @@ TEST_F(FlattenTaskTest, CollectsFilesAtEveryDepthAndAsksForUnreadableFolders) {
         EXPECT_EQ(fs->liveIteratorCount(), 0) << c.what;
         EXPECT_EQ(runner.context.title(), "Analyze Directory Structure");
         EXPECT_EQ(runner.context.subtitle(), "D");
+    }
+}
+
+// Inside an archive the question names the folder as the tab does and gives the full path from the archive's
+// own path: its root is the archive, never "/".
+TEST_F(FlattenTaskTest, AFolderOfAnArchiveIsNamedFromTheArchive) {
+    const auto disk = TestFileSystem::make();
+    disk->addFile("/home/u/arc1.tar.gz");
+    for (const auto& [folder, asked, fullPath] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"/", "Can't analyze directory \"arc1.tar.gz\"", "Full path: /home/u/arc1.tar.gz!//"},
+             {"/s", "Can't analyze directory \"s\"", "Full path: /home/u/arc1.tar.gz!//s"}}) {
+        SCOPED_TRACE(folder);
+        auto archive = TestFileSystem::make();
+        archive->setParent(disk->file("/home/u/arc1.tar.gz"));
+        archive->addFile("/s/b");
+        archive->failOn(TestOperation::walk, folder, POSIXErrors::of<EACCES>());
+        answers->asked.clear();
+        answers->shown.clear();
+        answers->alerts = {ScriptedAnswers::skip()};
+        test::TaskRunner runner;
+        runner.run(FlattenTask{archive->root()}, FlattenTask::New{});
+        EXPECT_EQ(answers->asked, std::vector<std::string>{asked});
+        ASSERT_EQ(answers->shown.size(), 1u);
+        EXPECT_TRUE(answers->shown[0].informativeText.ends_with(fullPath))
+            << answers->shown[0].informativeText;
     }
 }
 

@@ -223,7 +223,8 @@ TEST(FolderLoading, AFolderThatCannotBeReadIsNotShownAsAnEmptyOne) {
     EXPECT_EQ(f.model->folder()->path(), Path::get("/home"));
     EXPECT_EQ(f.rows(), (Calls{"..", "locked", "notes.txt"}));
     EXPECT_EQ(f.model->currentIndex(), 2);
-    EXPECT_EQ(f.takeCalls(), (Calls{"loading locked", "loading locked done", "error Permission denied"}));
+    EXPECT_EQ(f.takeCalls(),
+              (Calls{"loading locked", "loading locked done", "error \"locked\": Permission denied"}));
 
     // Readable again, the same load goes in.
     f.fs->clearFailures();

@@ -17,10 +17,12 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace tovra {
 namespace {
@@ -675,6 +677,98 @@ TEST(PreviewPanelTest, ShowsFilesWhoseNamesAreNotUtf8) {
     panel.setCurrentIndex(1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel.shownText() == "some text"; }, 10000));
     panel.setController(nullptr);
+}
+
+// Only files that read as text are shown as text, from a bounded head; the others show their kind and size.
+TEST(PreviewPanelTest, ShowsTextOnlyForTextAndKindAndSizeForTheRest) {
+    ListFixture fixture(0);
+    const std::string cutSequence = std::string(PreviewPanel::textLimit - 1, 'a') + "\xc3\xa9 more";
+    std::string zip("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10);
+    zip += std::string(200, '\0');
+    struct Case {
+        const char* name;
+        std::string content;
+        // The text shown, or else the start of the details.
+        std::optional<QString> text;
+        QString details;
+    };
+    const std::vector<Case> cases{
+        {"notes", "plain words\nsecond line", QString("plain words\nsecond line"), {}},
+        {"script.sh", "#!/bin/sh\necho \xc3\xa9\n", QString::fromUtf8("#!/bin/sh\necho \xc3\xa9\n"), {}},
+        {"empty.txt", "", QString(), {}},
+        {"cut.txt", cutSequence, QString(PreviewPanel::textLimit - 1, 'a'), {}},
+        {"tool",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\x00\x00\x00",
+                     10) +
+             "payload",
+         std::nullopt, "\n17 bytes"},
+        {"archive.zip", zip, std::nullopt, "\n210 bytes"},
+        {"latin1.txt", "caf\xe9 cr\xe8me", std::nullopt, "\n10 bytes"},
+    };
+    for (const Case& c : cases)
+        fixture.source->items.push_back(localItem(fixture.temp.write(c.name, c.content)));
+    // A large file whose head is binary: its size comes from the file, not from reading it all.
+    const std::string big = fixture.temp.write("big.bin", std::string("\x01\x00\x02", 3));
+    std::filesystem::resize_file(big, 50'000'000);
+    fixture.source->items.push_back(localItem(big));
+
+    PreviewPanel& panel = PreviewPanel::shared();
+    panel.setController(fixture.list);
+    const auto show = [&](std::int64_t index) {
+        const std::uint64_t before = panel.loadedGeneration();
+        panel.setCurrentIndex(index);
+        return QTest::qWaitFor([&] { return panel.loadedGeneration() > before; }, 10000);
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        panel.setCurrentIndex(-1);
+        ASSERT_TRUE(show(std::int64_t(i)));
+        EXPECT_EQ(panel.shownName(), c.name);
+        if (c.text) {
+            EXPECT_EQ(panel.shownText(), *c.text);
+            EXPECT_TRUE(panel.shownDetails().isEmpty()) << panel.shownDetails().toStdString();
+        } else {
+            EXPECT_TRUE(panel.shownText().isEmpty()) << panel.shownText().left(40).toStdString();
+            EXPECT_TRUE(panel.shownDetails().endsWith(c.details)) << panel.shownDetails().toStdString();
+            EXPECT_FALSE(panel.shownDetails().startsWith('\n')) << "the kind is named";
+        }
+    }
+    ASSERT_TRUE(show(std::int64_t(cases.size())));
+    EXPECT_TRUE(panel.shownText().isEmpty());
+    EXPECT_TRUE(panel.shownDetails().endsWith("\n50.0 MB")) << panel.shownDetails().toStdString();
+    // A folder is no text either: its kind alone.
+    std::filesystem::create_directory(fixture.temp / "folder");
+    fixture.source->items.push_back(localItem(fixture.temp / "folder"));
+    ASSERT_TRUE(show(std::int64_t(cases.size()) + 1));
+    EXPECT_TRUE(panel.shownText().isEmpty());
+    EXPECT_FALSE(panel.shownDetails().isEmpty());
+    EXPECT_FALSE(panel.shownDetails().contains('\n')) << panel.shownDetails().toStdString();
+    panel.setController(nullptr);
+}
+
+// The panel comes up beside the window it was asked from, on that window's screen.
+TEST(PreviewPanelTest, OpensBesideTheWindow) {
+    PreviewPanel& panel = PreviewPanel::shared();
+    ASSERT_FALSE(panel.isVisible());
+    QWidget window;
+    window.resize(200, 150);
+    window.move(40, 30);
+    const QRect area = window.screen()->availableGeometry();
+    panel.placeBeside(&window);
+    const QRect placed = panel.frameGeometry();
+    EXPECT_TRUE(area.contains(placed)) << placed.x() << "," << placed.y();
+    EXPECT_FALSE(placed.intersects(window.frameGeometry()));
+    EXPECT_EQ(placed.top(), window.frameGeometry().top());
+    EXPECT_EQ(placed.left(), window.frameGeometry().right() + 1);
+
+    // No room on the right: on the left of the window.
+    window.move(area.right() + 1 - window.frameGeometry().width(), 30);
+    panel.placeBeside(&window);
+    EXPECT_TRUE(area.contains(panel.frameGeometry()));
+    if (window.frameGeometry().left() - area.left() >= panel.frameGeometry().width())
+        EXPECT_EQ(panel.frameGeometry().right() + 1, window.frameGeometry().left());
 }
 
 } // namespace

@@ -176,6 +176,12 @@ TEST_F(PaneModelHandlerTest, ALoadFailureIsAShortNotification) {
     EXPECT_EQ(pane->bar.notifications[0].id, "core.cant.load.folder.notification");
     EXPECT_EQ(pane->bar.notifications[0].text, "Can't load folder: No such folder");
     EXPECT_EQ(pane->bar.notifications[0].duration, NotificationMessage::Duration::short_);
+
+    // A folder the pane did not move to is named.
+    handler->showFolderNotLoaded("locked", "Permission denied");
+    ASSERT_EQ(pane->bar.notifications.size(), 2u);
+    EXPECT_EQ(pane->bar.notifications[1].id, "core.cant.load.folder.notification");
+    EXPECT_EQ(pane->bar.notifications[1].text, "Can't load folder \"locked\": Permission denied");
 }
 
 // A folder shown though it could not be listed says so in place of every other text, until one is listed.

@@ -117,11 +117,11 @@ TEST(TaskErrorTextTest, ErrorText) {
 TEST(TaskErrorTextTest, InformativeTextWithFullPath) {
     const auto error = std::make_exception_ptr(TovraError::posix(ENOENT));
     const auto errorText = TovraError::from(error).description() + ".";
-    const auto path = Path::get("/data/a b");
+    const std::string path = "/data/a b";
     struct Case {
         std::exception_ptr error;
         std::optional<std::string> description;
-        std::optional<Path> path;
+        std::optional<std::string> path;
         std::string expected;
     };
     const Case cases[] = {
@@ -141,7 +141,7 @@ TEST(TaskErrorTextTest, InformativeTextWithFullPath) {
 }
 
 TEST_F(TaskErrorsTest, AlertsOfTheMessageKinds) {
-    const auto path = Path::get("/x/y");
+    const std::string path = "/x/y";
     using Choice = TaskErrorChoice;
     const TaskErrorButton abort{Choice::abort, "Abort", ""}, retry{Choice::retry, "Retry", "r"},
         skip{Choice::skip, "Skip", "s"}, remove{Choice::deletePermanently, "Delete permanently", "d"};
@@ -362,12 +362,10 @@ TEST_F(AlertRunnerTest, TheAlertsAsShown) {
     answerWith("Abort", false);
     AbortRetryTaskError<NoteTask>("Can't copy \"a\"", std::nullopt, std::nullopt, nullptr, onAbort, onRetry)
         .fix();
-    AbortRetrySkipTaskError<NoteTask>("Can't read \"a\"", "While copying", Path::get("/src/a"), error, true,
-                                      onAbort, onRetry, onSkip)
+    AbortRetrySkipTaskError<NoteTask>("Can't read \"a\"", "While copying", "/src/a", error, true, onAbort,
+                                      onRetry, onSkip)
         .fix();
-    AbortSkipTaskError<NoteTask>("Can't list", std::nullopt, Path::get("/src"), nullptr, false, onAbort,
-                                 onSkip)
-        .fix();
+    AbortSkipTaskError<NoteTask>("Can't list", std::nullopt, "/src", nullptr, false, onAbort, onSkip).fix();
     TrashUnsupportedTaskError<NoteTask>("a", false, onAbort, onDelete, onSkip).fix();
 
     ASSERT_EQ(shown.size(), 4u);

@@ -112,6 +112,10 @@ std::optional<FileUrl> FileUrl::parse(std::string_view text) {
     return FileUrl(std::string(text), std::move(path));
 }
 
+bool FileUrl::hasFilePrefix(std::string_view text) {
+    return platform::text::startsWithIgnoringAsciiCase(text, "file://");
+}
+
 FileUrl FileUrl::fromPath(std::string_view path) {
     std::string text = "file://";
     text.reserve(text.size() + path.size());

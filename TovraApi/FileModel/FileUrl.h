@@ -14,6 +14,9 @@ public:
     // a zero byte. The host and any query or fragment are read but not kept.
     static std::optional<FileUrl> parse(std::string_view text);
 
+    // Whether text begins with "file://", the scheme in any case ("FILE:///x" too).
+    static bool hasFilePrefix(std::string_view text);
+
     // For an absolute path: "file://" + the path with every byte outside the unreserved and path characters
     // percent-escaped, so that any bytes (invalid UTF-8 included) come back unchanged.
     static FileUrl fromPath(std::string_view path);

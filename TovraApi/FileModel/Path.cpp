@@ -191,7 +191,7 @@ Path Path::get(const FileUrl& url) {
 }
 
 std::optional<Path> Path::parse(std::string_view text) {
-    if (text.starts_with("file://")) {
+    if (FileUrl::hasFilePrefix(text)) {
         const auto url = FileUrl::parse(text);
         if (!url || !hasPathForm(url->path()))
             return std::nullopt;
@@ -252,7 +252,7 @@ Path Path::resolve(std::string_view text) const {
         throw POSIXErrors::of<EINVAL>();
     if (text.starts_with('/'))
         return Path(normalise(text));
-    if (text.starts_with("file://")) {
+    if (FileUrl::hasFilePrefix(text)) {
         if (auto path = parse(text))
             return std::move(*path);
     }

@@ -34,12 +34,22 @@ TEST(FileUrlTest, Parse) {
         }
     };
     check();
+    for (const auto& [text, expected] :
+         std::initializer_list<std::pair<const char*, bool>>{{"file:///x", true},
+                                                             {"FILE:///x", true},
+                                                             {"File://", true},
+                                                             {"file:/x", false},
+                                                             {"files:///x", false},
+                                                             {"fil", false},
+                                                             {"/x", false}})
+        EXPECT_EQ(FileUrl::hasFilePrefix(text), expected) << text;
     // The scheme's case is folded without the locale: the Turkish one lowers no 'I' to 'i'.
     const platform::test::ScopedLocale turkish(platform::test::kTurkishLocale);
     if (!turkish.available())
         GTEST_SKIP() << "no " << platform::test::kTurkishLocale << " locale to check the scheme under";
     SCOPED_TRACE(platform::test::kTurkishLocale);
     check();
+    EXPECT_TRUE(FileUrl::hasFilePrefix("FILE:///x"));
 }
 
 TEST(FileUrlTest, EveryByteButZeroComesBack) {

@@ -71,7 +71,8 @@ TEST(PathTest, Parse) {
         {"docs/a", std::nullopt},
         {"", std::nullopt},
         {"~bob", std::nullopt},
-        {"FILE:///x", std::nullopt},
+        {"FILE:///x", "/x"},
+        {"File://localhost/x", "/x"},
         {"file://", std::nullopt},
         {"file:///tmp/a%20b", "/tmp/a b"},
         {"file://localhost/tmp/x/../y", "/tmp/y"},
@@ -101,7 +102,8 @@ TEST(PathTest, Resolve) {
         {"c/../d", "/a/b/d"}, {"../../..", "/"},       {"/x", "/x"},
         {"", "/a/b"},         {"file:///z", "/z"},     {"~bob", "/a/b/~bob"},
         {"c/~", "/a/b/c/~"},  {"~", "/a/b/~"},         {"~/x", "/a/b/~/x"},
-        {"/~/x", "/~/x"},     {"file:", "/a/b/file:"},
+        {"/~/x", "/~/x"},     {"file:", "/a/b/file:"}, {"FILE:///z", "/z"},
+        {"fIlE:///z", "/z"},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(base.resolve(text).rawValue(), expected) << text;

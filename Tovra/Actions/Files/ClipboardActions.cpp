@@ -1,6 +1,7 @@
 #include "Tovra/Actions/Files/ClipboardActions.h"
 
 #include "Platform/Text/Text.h"
+#include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/Panes/ActiveModel.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/FileUrl.h"
@@ -148,7 +149,7 @@ void CopySelectedPathsAction::apply(const ActionContext& context) const {
         return;
     std::vector<std::string> paths;
     for (const File& file : files)
-        paths.push_back(file.path().rawValue());
+        paths.push_back(locationPath(file));
     if (const auto* path = firstNotUtf8(paths)) {
         notify(context, id(), notUtf8Text("the path", Path::get(*path).name()));
         return;
@@ -174,11 +175,12 @@ void CopyCurrentFolderPathAction::apply(const ActionContext& context) const {
     const auto folder = model ? model->folder() : std::nullopt;
     if (!folder)
         return;
-    if (!platform::text::isValidUtf8(folder->path().rawValue())) {
-        notify(context, id(), notUtf8Text("the path", folder->path().name()));
+    const std::string path = locationPath(*folder);
+    if (!platform::text::isValidUtf8(path)) {
+        notify(context, id(), notUtf8Text("the path", locationName(*folder)));
         return;
     }
-    putText(folder->path().rawValue());
+    putText(path);
     notify(context, id(), "Path of the current folder is in the clipboard");
 }
 

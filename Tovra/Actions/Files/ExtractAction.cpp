@@ -83,8 +83,9 @@ void ExtractAction::apply(const ActionContext& context) const {
             environment.caching->cache(
                 archives, [environment, archives, targets, context](FileCaching::Result caching) {
                     if (caching.error) {
-                        const auto alert =
-                            Alerts::makeError(caching.error, QStringLiteral("File caching failed"));
+                        const auto alert = Alerts::makeError(
+                            caching.error, QString::fromStdString("File caching failed for " +
+                                                                  FileCaching::namedFiles(archives)));
                         environment.files.runAlert(*alert);
                         return;
                     }

@@ -2,12 +2,14 @@
 
 #include "Platform/Dispatch/GlobalQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
+#include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/Panes/ActiveModel.h"
 #include "Tovra/Popups/CompletionTextField.h"
 #include "Tovra/Popups/FieldText.h"
 #include "Tovra/Popups/FilePathCompleter.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/FileModel/FileUrl.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/MutableListModel.h"
@@ -54,7 +56,7 @@ std::shared_ptr<TextInputDialog> GoToPathAction::prompt(const ActionContext& con
     dialog->labelText = "Path:";
     dialog->proceedText = "Go";
     // The field keeps a name's bytes as they are, valid UTF-8 or not.
-    dialog->inputText = fieldText::fromBytes(start.path().rawValue());
+    dialog->inputText = fieldText::fromBytes(locationPath(start));
     dialog->proceedAction = [shown, start, isLocal, localRoot = m_environment.localRoot,
                              pane = std::weak_ptr<PaneContext>(context.activePane)](TextInputDialog& dialog) {
         const std::string text = fieldText::toBytes(dialog.inputText);
@@ -69,8 +71,11 @@ std::shared_ptr<TextInputDialog> GoToPathAction::prompt(const ActionContext& con
         // Text with a zero byte names no file.
         std::optional<File> target, outside;
         try {
-            target = start.resolveTypedText(text);
-            if (!isLocal && localRoot && (text.starts_with('/') || text == "~" || text.starts_with("~/")))
+            const auto atLocation = fileAtLocationText(start, text);
+            target = atLocation ? *atLocation : start.resolveTypedText(text);
+            if (!atLocation && !isLocal && localRoot &&
+                (text.starts_with('/') || text == "~" || text.starts_with("~/") ||
+                 FileUrl::hasFilePrefix(text)))
                 outside = localRoot().resolveTypedText(text);
         } catch (const TovraError&) {
         }
@@ -105,7 +110,7 @@ std::shared_ptr<TextInputDialog> GoToPathAction::prompt(const ActionContext& con
         if (!isLocal)
             return true;
         try {
-            return start.resolveTypedText(text).exists();
+            return resolveLocationText(start, text).exists();
         } catch (const TovraError&) {
             return false;
         }

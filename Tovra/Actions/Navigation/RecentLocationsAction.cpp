@@ -1,7 +1,7 @@
 #include "Tovra/Actions/Navigation/RecentLocationsAction.h"
 
 #include "Tovra/Actions/Navigation/FavoritesAction.h"
-#include "Tovra/Panes/FileSystemContainer.h"
+#include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/Panes/PaneHistory.h"
 #include "Tovra/Panes/PaneWithHistory.h"
 #include "Tovra/Popups/SmartMenu.h"

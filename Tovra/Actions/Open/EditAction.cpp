@@ -75,10 +75,12 @@ void EditAction::apply(const ActionContext& context) const {
     const auto caching =
         m_environment.caching ? m_environment.caching : FileCaching::copying(m_environment.files);
     auto self = std::make_shared<const EditAction>(m_environment);
-    caching->cache(others, [self, files](FileCaching::Result cached) {
+    caching->cache(others, [self, files, others](FileCaching::Result cached) {
         const auto& environment = self->m_environment;
         if (cached.error) {
-            const auto alert = Alerts::makeError(cached.error, QStringLiteral("File caching failed"));
+            const auto alert =
+                Alerts::makeError(cached.error, QString::fromStdString("File caching failed for " +
+                                                                       FileCaching::namedFiles(others)));
             environment.files.runAlert(*alert);
             return;
         }

@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/GlobalQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
+#include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/Operations/CopyTask.h"
 #include "Tovra/Operations/DeleteTask.h"
 #include "TovraApi/Errors/GenericErrors.h"
@@ -160,6 +161,16 @@ void FileCaching::cacheOne(const File& file, std::function<void(Result)> done) {
 std::shared_ptr<FileCaching> FileCaching::localOnly() {
     static const auto caching = std::make_shared<LocalOnlyCaching>();
     return caching;
+}
+
+std::string FileCaching::namedFiles(const std::vector<File>& files) {
+    if (files.empty())
+        return {};
+    if (files.size() == 1)
+        return "\"" + locationPath(files.front()) + "\"";
+    const auto others = files.size() - 1;
+    return "\"" + locationName(files.front()) + "\" and " + std::to_string(others) + " other " +
+           (others == 1 ? "file" : "files");
 }
 
 } // namespace tovra

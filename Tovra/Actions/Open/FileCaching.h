@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tovra {
@@ -38,6 +39,10 @@ public:
 
     // One file: its pair, or the failure (unknown when the copy gave other than one pair).
     void cacheOne(const File& file, std::function<void(Result)> done);
+
+    // The files as a failure names them: one by its full path in quotes, several by the first one's name
+    // and how many others there are ("a.txt" and 2 other files).
+    static std::string namedFiles(const std::vector<File>& files);
 };
 
 } // namespace tovra

@@ -84,11 +84,11 @@ void OpenAction::apply(const ActionContext& context) const {
     if (const auto sources = context.args.getSources()) {
         // Named files are read off the main thread; the first failure ends the request.
         auto self = std::make_shared<const OpenAction>(m_environment);
-        readSourceInfos(*sources, [self, weak = context.toWeak()](std::vector<FileInfo> infos,
-                                                                  std::exception_ptr failure) {
+        readSourceInfos(*sources, [self, weak = context.toWeak(), sources = *sources](
+                                      std::vector<FileInfo> infos, std::exception_ptr failure) {
             if (failure) {
                 showOpenError(self->m_environment.files, failure,
-                              QStringLiteral("Can't get file information"));
+                              QString::fromStdString(fileInformationFailure(sources, infos.size())));
                 return;
             }
             if (const auto context = weak.toActionContext())
@@ -177,13 +177,13 @@ void OpenAction::openFiles(const std::vector<FileInfo>& infos, const ActionConte
         openAsFileSystem(cursor->file, m_environment.fileSystemContributors(), *caching(), context.toWeak(),
                          watching()))
         return;
-    const QString noun = count < 2 ? QStringLiteral("file") : QStringLiteral("files");
     std::vector<File> files;
     for (const auto& info : infos)
         files.push_back(info.file);
-    caching()->cache(files, [environment = m_environment, noun](FileCaching::Result cached) {
+    caching()->cache(files, [environment = m_environment, files](FileCaching::Result cached) {
         if (cached.error) {
-            showOpenError(environment.files, cached.error, QStringLiteral("Can't open ") + noun);
+            showOpenError(environment.files, cached.error,
+                          QString::fromStdString("Can't open " + FileCaching::namedFiles(files)));
             return;
         }
         // The copies live as long as the file system they came from.

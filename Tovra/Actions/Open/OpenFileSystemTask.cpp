@@ -1,5 +1,6 @@
 #include "Tovra/Actions/Open/OpenFileSystemTask.h"
 
+#include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/TaskErrors/TaskErrors.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/FileSystemContributor.h"
@@ -57,7 +58,8 @@ AsyncTaskResult<OpenFileSystemTask> OpenFileSystemTask::run(AsyncTaskContext& co
         return Result::success(fileSystem->get(Path::root()));
     } catch (...) {
         return Result::error(std::make_shared<AbortRetryTaskError<OpenFileSystemTask>>(
-            "Can't initialize a file system", std::nullopt, std::nullopt, std::current_exception(),
+            "Can't initialize a file system for \"" + locationName(state.original) + "\"", std::nullopt,
+            locationPath(state.original), std::current_exception(),
             [] { return std::optional<CachedFile>(); }, [state] { return state; }));
     }
 }
@@ -82,7 +84,7 @@ void openCachedFileAsFileSystem(FileCaching::Result cached, const WeakActionCont
                                 const UpdateFileSystemOriginRoutine::Environment& environment) {
     if (cached.error || cached.files.size() != 1) {
         const auto alert =
-            Alerts::makeError(cached.error, QString::fromStdString("Can't open " + file.path().name() +
+            Alerts::makeError(cached.error, QString::fromStdString("Can't open " + locationName(file) +
                                                                    " as \"" + contributor->title() + "\""));
         environment.files.runAlert(*alert);
         return;

@@ -93,12 +93,12 @@ bool OpenWithAction::isApplicable(const ActionContext& context) const {
 void OpenWithAction::apply(const ActionContext& context) const {
     if (const auto sources = context.args.getSources()) {
         auto self = std::make_shared<const OpenWithAction>(m_environment);
-        readSourceInfos(*sources, [self, weak = context.toWeak()](std::vector<FileInfo> infos,
-                                                                  std::exception_ptr failure) {
+        readSourceInfos(*sources, [self, weak = context.toWeak(), sources = *sources](
+                                      std::vector<FileInfo> infos, std::exception_ptr failure) {
             if (failure) {
                 if (self->m_environment.applications.showError)
-                    self->m_environment.applications.showError(failure,
-                                                               QStringLiteral("Can't get file information"));
+                    self->m_environment.applications.showError(
+                        failure, QString::fromStdString(fileInformationFailure(sources, infos.size())));
                 return;
             }
             if (const auto context = weak.toActionContext())

@@ -26,31 +26,32 @@ void OpenWithApplicationOpenWithHandler::apply(const std::vector<FileInfo>& info
         files.push_back(info.file);
     if (files.empty() || !m_environment.caching)
         return;
-    m_environment.caching->cache(
-        files, [application = m_application, environment = m_environment](FileCaching::Result result) {
-            if (result.error) {
-                if (environment.showError)
-                    environment.showError(result.error, QStringLiteral("File caching failed"));
-                return;
-            }
-            removeCopiesAtQuit(result.deleteCachedFiles);
-            const auto workspace = environment.workspace ? environment.workspace() : nullptr;
-            if (!workspace)
-                return;
-            std::vector<std::string> paths;
-            for (const auto& cached : result.files)
-                paths.push_back(cached.local.path().rawValue());
-            workspace->openWithApplication(
-                application.path, paths,
-                [title = application.title, showError = environment.showError](const std::string& error) {
-                    if (error.empty())
-                        return;
-                    platform::logError("Can't open with " + title + ": " + error);
-                    if (showError)
-                        showError(std::make_exception_ptr(TovraError("workspace", 1, error)),
-                                  QStringLiteral("Can't open with ") + QString::fromStdString(title));
-                });
-        });
+    m_environment.caching->cache(files, [application = m_application, environment = m_environment,
+                                         files](FileCaching::Result result) {
+        if (result.error) {
+            if (environment.showError)
+                environment.showError(result.error, QString::fromStdString("File caching failed for " +
+                                                                           FileCaching::namedFiles(files)));
+            return;
+        }
+        removeCopiesAtQuit(result.deleteCachedFiles);
+        const auto workspace = environment.workspace ? environment.workspace() : nullptr;
+        if (!workspace)
+            return;
+        std::vector<std::string> paths;
+        for (const auto& cached : result.files)
+            paths.push_back(cached.local.path().rawValue());
+        workspace->openWithApplication(
+            application.path, paths,
+            [title = application.title, showError = environment.showError](const std::string& error) {
+                if (error.empty())
+                    return;
+                platform::logError("Can't open with " + title + ": " + error);
+                if (showError)
+                    showError(std::make_exception_ptr(TovraError("workspace", 1, error)),
+                              QStringLiteral("Can't open with ") + QString::fromStdString(title));
+            });
+    });
 }
 
 } // namespace tovra

@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/GlobalQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
+#include "Tovra/FileSystems/FileLocation.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 
 namespace tovra {
@@ -26,6 +27,12 @@ void readSourceInfos(std::vector<File> files,
         platform::MainQueue::shared().async(
             [done, infos = std::move(infos), failure]() mutable { done(std::move(infos), failure); });
     });
+}
+
+std::string fileInformationFailure(const std::vector<File>& files, std::size_t failedIndex) {
+    if (failedIndex >= files.size())
+        return "Can't get file information";
+    return "Can't get file information of \"" + locationPath(files[failedIndex]) + "\"";
 }
 
 } // namespace tovra

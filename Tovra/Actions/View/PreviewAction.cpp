@@ -8,6 +8,7 @@
 #include "TovraApi/UI/MutableListModel.h"
 #include "TovraApi/UI/PaneContext.h"
 #include "TovraApi/UI/PaneView.h"
+#include "TovraApi/UI/WindowContext.h"
 
 namespace tovra {
 
@@ -34,6 +35,7 @@ void PreviewAction::apply(const ActionContext& context) const {
     const auto view = context.activePane ? context.activePane->view() : nullptr;
     if (auto* list = view ? dynamic_cast<ListView*>(view->listView()) : nullptr)
         panel.setController(list);
+    panel.placeBeside(context.window ? context.window->nativeWindow() : nullptr);
     panel.show();
     panel.raise();
     panel.activateWindow();

@@ -168,6 +168,30 @@ TEST(ClipboardActionsTest, PathsAndTheFolderPathAsText) {
     EXPECT_EQ(ClipFixture::clipboard().text(), "/");
 }
 
+// Inside an archive a path is written as the window title names it: the archive's own path, then the path
+// inside it, so that it never names another file of the machine.
+TEST(ClipboardActionsTest, PathsInsideAnArchiveStartWithTheArchivesPath) {
+    ClipFixture f;
+    f.tmp.write("x/archive.tar.gz", "");
+    const auto archive = test::TestFileSystem::make();
+    archive->setParent(f.file("x/archive.tar.gz"));
+    archive->addFile("/tovra-notes/README.md");
+    const std::string prefix = f.tmp / "x/archive.tar.gz" + "!/";
+
+    f.left->list->show(archive->file("/tovra-notes"), {"README.md"});
+    f.left->list->select({"README.md"});
+    CopySelectedPathsAction::shared()->apply(f.context());
+    EXPECT_EQ(ClipFixture::clipboard().text().toStdString(), prefix + "/tovra-notes/README.md");
+    CopyCurrentFolderPathAction::shared()->apply(f.context());
+    EXPECT_EQ(ClipFixture::clipboard().text().toStdString(), prefix + "/tovra-notes");
+
+    f.left->list->show(archive->root(), {"tovra-notes"});
+    CopyCurrentFolderPathAction::shared()->apply(f.context());
+    EXPECT_EQ(ClipFixture::clipboard().text().toStdString(), prefix + "/");
+    EXPECT_EQ(f.lastNotification(*f.left),
+              "core.path.folder.message Path of the current folder is in the clipboard");
+}
+
 TEST(ClipboardActionsTest, CopyToClipboardNeedsALocalFileUnderTheCursor) {
     ClipFixture f;
     EXPECT_TRUE(CopyToClipboardAction::shared()->isApplicable(f.context()));

@@ -158,7 +158,8 @@ TEST(ExtractActionTest, ACachingFailureIsShown) {
     f.action.apply(f.context());
     f.runAll();
     ASSERT_EQ(f.alerts.size(), 1u);
-    EXPECT_EQ(f.alerts[0].rfind("File caching failed |", 0), 0u) << f.alerts[0];
+    EXPECT_TRUE(f.alerts[0].starts_with("File caching failed for \"" + f.tmp / "x/a.zip" + "\" |"))
+        << f.alerts[0];
     EXPECT_FALSE(fs::exists(f.tmp / "x/a 2"));
 }
 

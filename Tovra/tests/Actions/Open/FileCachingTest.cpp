@@ -151,5 +151,23 @@ TEST(FileCachingTest, OneFileGivesOnePairOrAnError) {
     EXPECT_EQ(one->files.size(), 1u);
 }
 
+// A failure names what it could not copy: one file by its full path (from the archive's own path for a
+// member), several by the first one's name and a count.
+TEST(FileCachingTest, AFailureNamesItsFiles) {
+    const auto disk = test::TestFileSystem::make();
+    disk->addFile("/home/u/arc.zip");
+    const auto archive = test::TestFileSystem::make();
+    archive->setParent(disk->file("/home/u/arc.zip"));
+    const File a = archive->file("/docs/a.txt"), b = archive->file("/b.txt"), c = archive->file("/c.txt");
+    const std::pair<std::vector<File>, std::string> cases[] = {
+        {{a}, "\"/home/u/arc.zip!//docs/a.txt\""},
+        {{disk->file("/home/u/arc.zip")}, "\"/home/u/arc.zip\""},
+        {{a, b}, "\"a.txt\" and 1 other file"},
+        {{a, b, c}, "\"a.txt\" and 2 other files"},
+    };
+    for (const auto& [files, text] : cases)
+        EXPECT_EQ(FileCaching::namedFiles(files), text);
+}
+
 } // namespace
 } // namespace tovra

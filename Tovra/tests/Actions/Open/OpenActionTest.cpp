@@ -276,7 +276,8 @@ TEST(OpenActionTest, NamedFilesAreReadFirstAndOneUnreadableOpensNothing) {
                      ostrel::AnyLuaValue(g.here + "/note.txt"), ostrel::AnyLuaValue(g.here + "/gone")})}}));
     EXPECT_TRUE(g.workspace->calls.empty());
     ASSERT_EQ(g.alerts.size(), 1u);
-    EXPECT_EQ(g.alerts[0].substr(0, 27), "Can't get file information ");
+    EXPECT_TRUE(g.alerts[0].starts_with("Can't get file information of \"" + g.here + "/gone\""))
+        << g.alerts[0];
 }
 
 TEST(OpenActionTest, FailuresAreReported) {
@@ -720,7 +721,7 @@ TEST(OpenActionTest, AContributorThatThrowsAsksAbortOrRetry) {
         const auto* error =
             dynamic_cast<const AbortRetryTaskError<OpenFileSystemTask>*>(entry.task->error().get());
         ASSERT_NE(error, nullptr);
-        EXPECT_EQ(error->message, "Can't initialize a file system");
+        EXPECT_EQ(error->message, "Can't initialize a file system for \"box.marker\"");
         EXPECT_EQ(error->alert().buttons.size(), 2u);
         auto step =
             entry.task->resolve(error->result(retry ? TaskErrorChoice::retry : TaskErrorChoice::abort));

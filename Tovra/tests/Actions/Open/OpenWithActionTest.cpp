@@ -239,7 +239,7 @@ TEST(OpenWithActionTest, ChoosingAnApplicationLaunchesItOnceWithTheFilesInOrder)
         action.makeOpenWithMenu(f.panes.context().toWeak(), {f.info(*f.archive, "/inner/readme.txt")}, false);
     openWithItem(*archived, "Viewer (default)")->trigger();
     platform::MainQueue::shared().drain();
-    EXPECT_EQ(f.alerts, Titles{"File caching failed"});
+    EXPECT_EQ(f.alerts, Titles{"File caching failed for \"/inner/readme.txt\""});
     EXPECT_EQ(f.workspace->launches.size(), 1u);
 
     // An application that does not start is told too.
@@ -301,7 +301,7 @@ TEST(OpenWithActionTest, NamedFilesThatCannotBeReadShowOneAlertAndNoMenu) {
         paths.emplace_back(ActionArgs::Map{{"path", std::string(path)}, {"fs", std::string("active")}});
     action.apply(f.panes.context({{"src", paths}}));
     ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !f.alerts.empty(); }));
-    EXPECT_EQ(f.alerts, Titles{"Can't get file information"});
+    EXPECT_EQ(f.alerts, Titles{"Can't get file information of \"/home/me/missing.txt\""});
     EXPECT_EQ(read, (Titles{"/home/me/a.txt", "/home/me/missing.txt"}));
 }
 

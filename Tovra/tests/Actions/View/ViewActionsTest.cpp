@@ -524,6 +524,11 @@ TEST(GoToPathActionTest, LocalFoldersAcceptOnlyExistingPaths) {
     EXPECT_TRUE(GoToFixture::accepts(*dialog, "/home"));
     EXPECT_FALSE(GoToFixture::accepts(*dialog, "missing"));
     EXPECT_FALSE(GoToFixture::accepts(*dialog, ""));
+    // A URL's scheme in any case.
+    EXPECT_TRUE(GoToFixture::accepts(*dialog, "file:///home/me/sub"));
+    EXPECT_TRUE(GoToFixture::accepts(*dialog, "FILE:///home/me/sub"));
+    EXPECT_TRUE(GoToFixture::accepts(*dialog, "File:///home"));
+    EXPECT_FALSE(GoToFixture::accepts(*dialog, "FILE:///home/me/missing"));
     EXPECT_TRUE(GoToFixture::accepts(*dialog, "/home/me"));
 
     // Unchanged: the same folder again.
@@ -562,6 +567,27 @@ TEST(GoToPathActionTest, OtherFoldersAcceptAnyTextAndOfferNoCompletion) {
         ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !f.pane->list->loaded.empty(); },
                                                            std::chrono::seconds(10)));
         EXPECT_EQ(f.pane->list->loaded[0], Path::root().resolveTypedText("~/x").rawValue());
+    }
+}
+
+// Inside an archive the prompt starts from the location as the window title names it; confirmed unchanged
+// it loads the same folder of the archive, and so does the text of another of its folders.
+TEST(GoToPathActionTest, InAnArchiveTheTextNamesTheArchive) {
+    for (const auto& [text, loaded] : std::vector<std::pair<const char*, const char*>>{
+             {nullptr, "/home/me"}, {"/outside/arc.tar!//home/me/sub", "/home/me/sub"}}) {
+        SCOPED_TRACE(text ? text : "unchanged");
+        GoToFixture f(false, true);
+        f.disk->addFile("/outside/arc.tar");
+        f.fs->setParent(f.disk->file("/outside/arc.tar"));
+        const auto dialog = f.action.prompt(f.context());
+        EXPECT_EQ(dialog->inputField()->text(), "/outside/arc.tar!//home/me");
+        if (text)
+            dialog->inputField()->setText(text);
+        dialog->onProceedPressed();
+        ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !f.pane->list->loaded.empty(); },
+                                                           std::chrono::seconds(10)));
+        EXPECT_EQ(f.pane->list->loaded, std::vector<std::string>{loaded});
+        EXPECT_EQ(f.lastLoadedSystem(), std::shared_ptr<FileSystem>(f.fs));
     }
 }
 
