@@ -51,7 +51,7 @@ AsyncTaskResult<SymlinkTask> SymlinkTask::run(AsyncTaskContext& context, Symlink
         if (gone && !state.ignoreErrors) {
             const SymlinkState here{i, state.ignoreErrors};
             return Result::error(std::make_shared<AbortRetrySkipTaskError<SymlinkTask>>(
-                "Can't access \"" + target.path().name() + "\"", std::nullopt, target.path(),
+                "Can't access \"" + target.path().name() + "\"", std::nullopt, locationPath(target),
                 std::make_exception_ptr(*gone), true, [] { return std::optional<SymlinkState>(); },
                 [here] { return here; },
                 [here](bool applyToAll) {
