@@ -1,6 +1,7 @@
 #include "Tovra/Popups/InputBox.h"
 
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/Popups/PathInputBox.h"
 #include "Tovra/Popups/SmartMenu.h"
 #include "Tovra/UI/SheetWindow.h"
@@ -89,9 +90,10 @@ TEST(InputBoxTest, DefaultSelectionCoversWholeCharacters) {
 // from another window) leaves the typed text and the caret alone.
 TEST(InputBoxTest, FocusComingBackKeepsWhatWasTyped) {
     PathBoxFixture f;
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f.box->window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.box->window(), platform::test::waitLimitMs));
     auto* field = f.box->textView();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, platform::test::waitLimitMs));
     EXPECT_EQ(field->selectedText(), "/def");
     QTest::keyClicks(field, "su");
     ASSERT_EQ(field->text(), "su");
@@ -102,8 +104,9 @@ TEST(InputBoxTest, FocusComingBackKeepsWhatWasTyped) {
     ASSERT_TRUE(platform::MainQueue::shared().runUntil(
         [&] { return (menu = field->findChild<SmartMenu*>()) && menu->isVisible(); }, 5s));
     QTest::keyClick(menu, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu || !menu->isVisible(); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu || !menu->isVisible(); }, platform::test::waitLimitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, platform::test::waitLimitMs));
     QTest::keyClicks(field, "b1");
     EXPECT_EQ(field->text(), "sub1");
 
@@ -240,25 +243,27 @@ TEST(InputBoxTest, AnEndedSheetGivesTheKeyboardBackToTheListThatHadIt) {
     for (const auto& [name, end] : endings) {
         SCOPED_TRACE(name);
         TwoListWindow f;
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window, platform::test::waitLimitMs));
         const auto box = f.openBox();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == box->textView(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == box->textView(); },
+                                    platform::test::waitLimitMs));
         end(*box);
         ASSERT_FALSE(box->window());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &f.right; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &f.right; },
+                                    platform::test::waitLimitMs));
         EXPECT_TRUE(f.window.isActiveWindow());
     }
 }
 
 TEST(InputBoxTest, ASheetEndingBehindAnotherWindowLeavesThatWindowActive) {
     TwoListWindow f;
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window, platform::test::waitLimitMs));
     const auto box = f.openBox();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(box->window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box->window(), platform::test::waitLimitMs));
     QWidget other;
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, platform::test::waitLimitMs));
     box->close();
     QCoreApplication::processEvents();
     EXPECT_TRUE(other.isActiveWindow());

@@ -209,7 +209,7 @@ TEST_F(TerminalViewTest, DrawsTheProgramsCursorInItsShapeAndHidesItWhenAsked) {
     view.show();
     QApplication::setActiveWindow(&view);
     view.setFocus();
-    ASSERT_TRUE(test::pumpUntil([&] { return view.hasFocus(); }, 5000));
+    ASSERT_TRUE(test::pumpUntil([&] { return view.hasFocus(); }));
     const QColor text("#e0e0e0"), background("#102030"), caret("#ff8000");
     screen.write("x");
     const int cw = view.cellSize().width(), ch = view.cellSize().height();
