@@ -1,4 +1,5 @@
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/OrdinaryUser.h"
 #include "TempFolder.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/FileSystems/LocalFileSystemProvider.h"
@@ -361,11 +362,10 @@ TEST_F(LocalFileSystemTest, WriteAttributesAppliesTheLastValueOfEachKind) {
     file("file").writeAttributes({});
 }
 
-TEST_F(LocalFileSystemTest, WriteAttributesReportsWhatItCouldNotChange) {
+TEST_F(LocalFileSystemTest, WriteAttributesReportsWhatItCouldNotChangeAsOrdinaryUser) {
     EXPECT_EQ(errorOf([&] { file("missing").writeAttributes({FileAttribute::dateModified(1)}); }), ENOENT);
     EXPECT_EQ(errorOf([&] { file("missing").writeAttributes({FileAttribute::access(0644)}); }), ENOENT);
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may give files away";
+    TOVRA_SKIP_AS_ROOT(); // root may give files away
     // Every change is tried; the first failure is reported after them.
     tmp.write("file", "x");
     EXPECT_EQ(
