@@ -1,6 +1,7 @@
 #include "Tovra/Popups/FilePathCompleter.h"
 
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/FileSystems/ReadOnlyFileSystem.h"
 #include "Tovra/tests/TempFolder.h"
@@ -213,7 +214,7 @@ TEST_F(FilePathCompleterTest, CompleteDeliversOffTheMainThread) {
         onMain = platform::MainQueue::isMainThread();
         delivered = std::move(list);
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + platform::test::waitLimit;
     for (;;) {
         {
             std::lock_guard lock(mutex);

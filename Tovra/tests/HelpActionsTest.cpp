@@ -349,7 +349,7 @@ TEST(WorkspaceMailTest, WithoutXdgEmailOnThePathTheMailFailsWithAReason) {
     std::optional<std::string> answer;
     Workspace::make()->composeMail("tovra@dovel.org", "Tovra Feedback",
                                    [&](const std::string& error) { answer = error; });
-    platform::MainQueue::shared().runUntil([&] { return answer.has_value(); });
+    platform::MainQueue::shared().runUntil([&] { return answer.has_value(); }, platform::test::waitLimit);
     qputenv("PATH", path);
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, "xdg-email is not installed");

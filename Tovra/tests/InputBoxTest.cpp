@@ -102,7 +102,8 @@ TEST(InputBoxTest, FocusComingBackKeepsWhatWasTyped) {
     QTest::keyClick(field, Qt::Key_Tab);
     SmartMenu* menu = nullptr;
     ASSERT_TRUE(platform::MainQueue::shared().runUntil(
-        [&] { return (menu = field->findChild<SmartMenu*>()) && menu->isVisible(); }, 5s));
+        [&] { return (menu = field->findChild<SmartMenu*>()) && menu->isVisible(); },
+        platform::test::waitLimit));
     QTest::keyClick(menu, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !menu || !menu->isVisible(); }, platform::test::waitLimitMs));
     ASSERT_TRUE(
@@ -159,7 +160,8 @@ TEST(InputBoxTest, TabCompletesOneOfferAtOnceAndSeveralInAMenu) {
     auto* field = f.box->textView();
     field->setText("on");
     QTest::keyClick(field, Qt::Key_Tab);
-    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return field->text() == "only/"; }, 5s))
+    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return field->text() == "only/"; },
+                                                       platform::test::waitLimit))
         << field->text().toStdString();
 
     // Offers for a text that was changed meanwhile are dropped.
@@ -173,7 +175,7 @@ TEST(InputBoxTest, TabCompletesOneOfferAtOnceAndSeveralInAMenu) {
     QTest::keyClick(field, Qt::Key_Tab);
     SmartMenu* menu = nullptr;
     platform::MainQueue::shared().runUntil([&] { return (menu = field->findChild<SmartMenu*>()) != nullptr; },
-                                           5s);
+                                           platform::test::waitLimit);
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->title(), "Go to");
     ASSERT_EQ(menu->customItems().size(), 2);

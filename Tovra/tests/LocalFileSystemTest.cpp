@@ -1,5 +1,6 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/tests/OrdinaryUser.h"
+#include "Platform/tests/WaitLimit.h"
 #include "TempFolder.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/FileSystems/LocalFileSystemProvider.h"
@@ -434,7 +435,7 @@ TEST_F(LocalFileSystemTest, WatchFollowsTheDiskThroughTheSharedEvents) {
         FileWatchMode::folder, [&](FileWatcher&, const FileWatcherEvent& event) { seen.push_back(event); });
     tmp.write("new", "x");
     EXPECT_TRUE(
-        platform::MainQueue::shared().runUntil([&] { return !seen.empty(); }, std::chrono::seconds(10)));
+        platform::MainQueue::shared().runUntil([&] { return !seen.empty(); }, platform::test::waitLimit));
     EXPECT_EQ(seen.front(), FileWatcherEvent::modify(tmp.path()));
     watcher->stop();
     platform::MainQueue::shared().drain();

@@ -1,6 +1,7 @@
 #include "Ostrel/values/LuaValues.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Log/Log.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/Plugins/FunctionStorage.h"
 #include "Tovra/Plugins/LuaAction.h"
 #include "Tovra/Plugins/LuaApiTables.h"
@@ -533,7 +534,8 @@ TEST(LuaActionCalls, ApplySuspendedInAnAsynchronousMemberFinishesLaterSilently) 
     platform::ScopedLogCapture capture;
     action->apply(window.context());
     EXPECT_TRUE(state.global("done").isNull());
-    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !state.global("done").isNull(); }));
+    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !state.global("done").isNull(); },
+                                                       platform::test::waitLimit));
     EXPECT_EQ(state.global("done").as<std::int64_t>(), 42);
     EXPECT_EQ(state.vm->getTop(), top);
     EXPECT_TRUE(capture.sink().texts().empty());
@@ -805,7 +807,8 @@ TEST_F(HostilePlugins, EmptiedRegistryWhileSuspendedAndManyCalls) {
     ASSERT_EQ(state.run("suspend = true"), std::nullopt);
     action->apply(window.context());
     ASSERT_EQ(state.run("local r = debug.getregistry() for k in pairs(r) do r[k] = nil end"), std::nullopt);
-    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !state.global("done").isNull(); }));
+    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !state.global("done").isNull(); },
+                                                       platform::test::waitLimit));
     EXPECT_EQ(state.global("done").as<std::int64_t>(), 2);
     ASSERT_EQ(state.run("suspend = false"), std::nullopt);
     action->apply(window.context());
@@ -861,7 +864,8 @@ TEST_F(HostilePlugins, AnOpenAlertHoldsOtherCallsAndDueResumes) {
     ask->apply(window.context());
     EXPECT_FALSE(resumedDuringAlert);
     EXPECT_EQ(state.global("answer").as<std::int64_t>(), 1);
-    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !state.global("done").isNull(); }));
+    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !state.global("done").isNull(); },
+                                                       platform::test::waitLimit));
     EXPECT_EQ(state.global("done").as<std::int64_t>(), 2);
     EXPECT_EQ(capture.sink().texts(),
               std::vector<std::string>{"[Action demo.demo.wait] 'apply()' failed: Plug-in is busy"});
@@ -1182,7 +1186,8 @@ TEST(LuaOpenWithHandlers, ApplyRunsWithTheFilesAndMaySuspend) {
     f.handlers[0]->apply(f.infos, window.context().toWeak());
     EXPECT_EQ(f.state.global("opened").as<std::string>(), "a.txt+");
     f.handlers[1]->apply(f.infos, window.context().toWeak());
-    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !f.state.global("done").isNull(); }));
+    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !f.state.global("done").isNull(); },
+                                                       platform::test::waitLimit));
     f.handlers[2]->apply(f.infos, window.context().toWeak());
     EXPECT_EQ(headLines(capture.sink().texts()),
               std::vector<std::string>{"[OpenWithHandlerContributor demo] 'apply()' failed: no"});
