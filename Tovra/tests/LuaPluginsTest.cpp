@@ -567,7 +567,8 @@ TEST(LuaActionCalls, WhatASuspendedApplyDoesLaterIsLoggedUnderItsId) {
     platform::ScopedLogCapture capture;
 
     provider->actions()[0]->apply(window.context());
-    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !capture.sink().texts().empty(); }));
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !capture.sink().texts().empty(); },
+                                                       platform::test::waitLimit));
     const std::string failed = capture.sink().texts().front();
     EXPECT_TRUE(failed.starts_with("[Action demo.demo.fail] 'apply()' failed: ")) << failed;
     EXPECT_NE(failed.find("after the wait"), std::string::npos) << failed;
@@ -576,7 +577,8 @@ TEST(LuaActionCalls, WhatASuspendedApplyDoesLaterIsLoggedUnderItsId) {
     provider->actions()[1]->apply(window.context());
     provider->actions()[2]->apply(window.context());
     EXPECT_EQ(state.global("closed").as<bool>(), true);
-    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return capture.sink().texts().size() == 2; }));
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return capture.sink().texts().size() == 2; },
+                                                       platform::test::waitLimit));
     EXPECT_EQ(capture.sink().texts()[1], "[Action demo.demo.wait] 'apply()' failed: Dropped the result of "
                                          "'fn()': the coroutine that waited for it was closed");
     EXPECT_TRUE(state.global("done").isNull());

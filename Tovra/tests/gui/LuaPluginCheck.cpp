@@ -200,12 +200,12 @@ TEST(LuaPluginCheck, PluginsGetCsCaseAndNumbersUnderTheUsersLocale) {
         program.setWorkingDirectory(QString::fromStdString(root / "home"));
         program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
         program.start(TOVRA_PROGRAM_PATH, {});
-        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_TRUE(program.waitForStarted(waitLimitMs));
         ASSERT_FALSE(processWindow(program).isEmpty()) << test::readFile(root / "log.txt");
         EXPECT_EQ(test::readFile(root / "home/case.txt"), "FILEfile\xFDI 1.5 0.25 2.5");
         saveScreenshot(QString("plugin-locale-%1.png").arg(locale));
         ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-        ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+        ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     }
 }
 

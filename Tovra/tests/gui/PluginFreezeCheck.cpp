@@ -356,11 +356,11 @@ TEST(PluginFreezeCheck, ASignalWhileThePluginsLoadEndsTheProgramWithItsReason) {
         SCOPED_TRACE("an alert at load");
         PluginProgram running({{"alertAtLoad.lua", kAlertAtLoad}}, "");
         ASSERT_TRUE(running.launch());
-        ASSERT_TRUE(programWindowsBecome(running.program, 1, 30000)) << "no alert: " << running.log();
+        ASSERT_TRUE(programWindowsBecome(running.program, 1)) << "no alert: " << running.log();
         saveScreenshot("plugin-alert-at-load.png");
         ASSERT_EQ(::kill(static_cast<pid_t>(running.program.processId()), SIGTERM), 0);
-        ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }, 10000))
-            << "still running 10 s after SIGTERM: " << running.log();
+        ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }))
+            << "still running after SIGTERM: " << running.log();
         EXPECT_EQ(running.program.exitStatus(), QProcess::NormalExit) << running.log();
         EXPECT_EQ(running.program.exitCode(), 0) << running.log();
         EXPECT_NE(running.log().find("Quitting on SIGTERM"), std::string::npos) << running.log();
@@ -374,12 +374,11 @@ TEST(PluginFreezeCheck, ASignalWhileThePluginsLoadEndsTheProgramWithItsReason) {
         SCOPED_TRACE("a loop at load");
         PluginProgram running({{"loopAtLoad.lua", kLoopAtLoad}}, "");
         ASSERT_TRUE(running.launch());
-        ASSERT_TRUE(
-            waitFor([&] { return test::readFile(running.root / "home/loading.txt") == "looping"; }, 30000))
+        ASSERT_TRUE(waitFor([&] { return test::readFile(running.root / "home/loading.txt") == "looping"; }))
             << running.log();
         ASSERT_EQ(::kill(static_cast<pid_t>(running.program.processId()), SIGTERM), 0);
-        ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }, 10000))
-            << "still running 10 s after SIGTERM: " << running.log();
+        ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }))
+            << "still running after SIGTERM: " << running.log();
         EXPECT_EQ(running.program.exitStatus(), QProcess::CrashExit) << running.log();
         EXPECT_NE(running.log().find("the main thread did not begin quitting within 3 s of SIGTERM"),
                   std::string::npos)
@@ -405,18 +404,17 @@ TEST(PluginFreezeCheck, AReadForAClosedCoroutineIsDroppedUnderTheActionsName) {
 
     // The read ends once a writer has come and gone.
     int writer = -1;
-    ASSERT_TRUE(waitFor([&] { return (writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 10000))
+    ASSERT_TRUE(waitFor([&] { return (writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }))
         << "nobody reads the FIFO: " << running.log();
     ASSERT_EQ(::write(writer, "x", 1), 1);
     ::close(writer);
     const std::string dropped = "[Action closer.closer.read] 'apply()' failed: Dropped the result of "
                                 "'readText()': the coroutine that waited for it was closed";
-    ASSERT_TRUE(waitFor([&] { return running.log().find(dropped) != std::string::npos; }, 10000))
-        << running.log();
+    ASSERT_TRUE(waitFor([&] { return running.log().find(dropped) != std::string::npos; })) << running.log();
     EXPECT_EQ(running.log().find("Lua runtime error"), std::string::npos) << running.log();
 
     ASSERT_TRUE(running.sendKey("ctrl+alt+s"));
-    EXPECT_TRUE(waitFor([&] { return test::readFile(running.root / "home/status.txt") == "dead"; }, 10000))
+    EXPECT_TRUE(waitFor([&] { return test::readFile(running.root / "home/status.txt") == "dead"; }))
         << test::readFile(running.root / "home/status.txt") << "\n"
         << running.log();
     EXPECT_TRUE(running.answersTheProbe()) << running.log();

@@ -236,14 +236,14 @@ end }
 bool sendKey(const QString& key) {
     QProcess process;
     process.start("xdotool", {"key", "--clearmodifiers", key});
-    return process.waitForFinished(10000) && process.exitCode() == 0;
+    return process.waitForFinished(waitLimitMs) && process.exitCode() == 0;
 }
 
 // Opens Preferences from the main window and waits until it answers.
 QString openPreferences(const QString& mainWindow) {
     QString preferences;
     if (!xdotool({"windowfocus", "--sync", mainWindow}) || !pressKey("ctrl+comma") ||
-        !waitFor([&] { return !(preferences = windowTitled("Preferences")).isEmpty(); }, 15000) ||
+        !waitFor([&] { return !(preferences = windowTitled("Preferences")).isEmpty(); }) ||
         !answered(preferences))
         return {};
     return preferences;
@@ -274,26 +274,20 @@ TEST(PreferencesEditorCheck, AnOpenEditorKeepsThePickersChoiceAndOutsideEditsThr
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", mainWindow}));
     ASSERT_TRUE(pressKey("ctrl+shift+t"));
     QString picker;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            picker =
-                xdotoolOutput({"search", "--onlyvisible", "--name", "^Switch Theme$"}).section('\n', 0, 0);
-            return !picker.isEmpty();
-        },
-        10000));
+    ASSERT_TRUE(waitFor([&] {
+        picker = xdotoolOutput({"search", "--onlyvisible", "--name", "^Switch Theme$"}).section('\n', 0, 0);
+        return !picker.isEmpty();
+    }));
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", picker}));
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "Commander"}));
     // The best match is previewed before Return chooses it: the light list turns dark.
     const QRect frame = windowGeometry(mainWindow);
     const QPoint probe(frame.x() + 40, frame.y() + frame.height() * 2 / 3);
-    EXPECT_TRUE(waitFor(
-        [&] {
-            return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(probe).lightness() <
-                   128;
-        },
-        10000));
+    EXPECT_TRUE(waitFor([&] {
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(probe).lightness() < 128;
+    }));
     ASSERT_TRUE(pressKey("Return"));
-    ASSERT_TRUE(waitFor([&] { return holds("theme: \"Commander\""); }, 10000)) << test::readFile(root / conf);
+    ASSERT_TRUE(waitFor([&] { return holds("theme: \"Commander\""); })) << test::readFile(root / conf);
     append("// outside edit\n");
 
     // Unedited, Preferences shows the file as it is now, and Ctrl+W writes nothing.
@@ -302,7 +296,7 @@ TEST(PreferencesEditorCheck, AnOpenEditorKeepsThePickersChoiceAndOutsideEditsThr
     saveScreenshot("preferences-after-outside-changes.png");
     const std::string beforeClose = test::readFile(root / conf);
     ASSERT_TRUE(pressKey("ctrl+w"));
-    ASSERT_TRUE(waitFor([&] { return windowTitled("Preferences").isEmpty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return windowTitled("Preferences").isEmpty(); }));
     EXPECT_EQ(test::readFile(root / conf), beforeClose);
     EXPECT_TRUE(holds("theme: \"Commander\"") && holds("// outside edit")) << test::readFile(root / conf);
 
@@ -315,7 +309,7 @@ TEST(PreferencesEditorCheck, AnOpenEditorKeepsThePickersChoiceAndOutsideEditsThr
     ASSERT_TRUE(answered(preferences));
     const QImage edited = windowImage(preferences);
     append("// second outside edit\n");
-    EXPECT_TRUE(waitFor([&] { return windowImage(preferences) != edited; }, 10000))
+    EXPECT_TRUE(waitFor([&] { return windowImage(preferences) != edited; }))
         << "the window does not say that the file changed";
     saveScreenshot("preferences-file-changed.png");
     // Ctrl+W asks, naming the file; Escape cancels and keeps the window and the text.
@@ -328,7 +322,7 @@ TEST(PreferencesEditorCheck, AnOpenEditorKeepsThePickersChoiceAndOutsideEditsThr
     EXPECT_FALSE(windowTitled("Preferences").isEmpty()) << "Cancel closed the window";
     const std::string beforeSignal = test::readFile(root / conf);
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(test::readFile(root / conf), beforeSignal);
     EXPECT_TRUE(holds("// second outside edit"));
@@ -366,10 +360,10 @@ TEST(PreferencesEditorCheck, ASignalWhileTheMainThreadIsHeldKeepsTheTypedText) {
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", mainWindow}));
     ASSERT_TRUE(sendKey("ctrl+alt+w"));
     const std::string pidFile = root / "home/sleep.pid";
-    ASSERT_TRUE(waitFor([&] { return test::readFile(pidFile).find('\n') != std::string::npos; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return test::readFile(pidFile).find('\n') != std::string::npos; }));
     const pid_t command = std::stoi(test::readFile(pidFile));
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    const bool ended = waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000);
+    const bool ended = waitFor([&] { return program.state() == QProcess::NotRunning; });
     ::kill(command, SIGTERM);
     ASSERT_TRUE(ended) << "still running after SIGTERM";
     EXPECT_EQ(program.exitStatus(), QProcess::CrashExit) << "the held main thread could not quit";

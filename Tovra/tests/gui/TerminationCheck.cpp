@@ -108,7 +108,7 @@ TEST(TerminationCheck, ASignalEndsTheProgramWhileAPanesTerminalRunsAShell) {
         const pid_t shell = std::stoi(textOf(pidFile));
         saveScreenshot(QString("termination-%1.png").arg(c.name));
 
-        EXPECT_TRUE(running.endsOn(c.signal)) << "still running 5 s after the signal";
+        EXPECT_TRUE(running.endsOn(c.signal)) << "still running after the signal";
         const auto left = running.savedLeftPanes();
         ASSERT_EQ(left.size(), 1);
         EXPECT_EQ(left.at(0).toObject().value("filePath").toString().toStdString(),
@@ -157,7 +157,7 @@ TEST(TerminationCheck, ASignalEndsTheProgramWhileATaskWaitsOnItsQuestion) {
     })) << "no question showed";
     saveScreenshot("termination-task.png");
 
-    EXPECT_TRUE(running.endsOn(SIGTERM)) << "still running 5 s after the signal";
+    EXPECT_TRUE(running.endsOn(SIGTERM)) << "still running after the signal";
     const auto left = running.savedLeftPanes();
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left.at(0).toObject().value("filePath").toString().toStdString(), running.home() + "/alpha");
