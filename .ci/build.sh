@@ -59,3 +59,12 @@ tovra_build() {
     GLIBC_TUNABLES=${GLIBC_TUNABLES:-glibc.malloc.hugetlb=1} cmake --build "$build" -j "$jobs" "${targets[@]}"
     tovra_build_dir=$build
 }
+
+# The sanitizers' settings for running the sanitizer build's tests (./test --sanitize); a setting already in
+# the environment stays.
+tovra_sanitizer_environment() {
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
+    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+    # Leaks inside libraries that are not ours (fontconfig's set-up, when a program ends while it runs).
+    export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/cmake/lsan-suppressions.txt:print_suppressions=0}
+}

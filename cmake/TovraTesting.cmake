@@ -10,6 +10,32 @@ function(tovra_test_code target)
     endif()
 endfunction()
 
+# tovra_add_ordinary_user_test(<target> <command…>): tests that check what permissions refuse need a user they
+# apply to, and root passes them all. Such a test is named "…AsOrdinaryUser" and starts with
+# TOVRA_SKIP_AS_ROOT() (Platform/tests/OrdinaryUser.h). When the target's sources hold one, the command run
+# with --gtest_filter for those tests becomes the CTest test <target>.AsOrdinaryUser, labelled
+# "ordinary-user". ./test leaves the label out (an ordinary user runs the tests in the executable's own run);
+# CI, as root, runs it as the user nobody (.ci/as-ordinary-user), where a skip counts as one in ctest's list.
+function(tovra_add_ordinary_user_test target)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(sourceFolder ${target} SOURCE_DIR)
+    set(found FALSE)
+    foreach(source IN LISTS sources)
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${sourceFolder})
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+        file(STRINGS ${source} lines REGEX "[A-Za-z0-9_]AsOrdinaryUser\\)")
+        if(lines)
+            set(found TRUE)
+        endif()
+    endforeach()
+    if(NOT found)
+        return()
+    endif()
+    add_test(NAME ${target}.AsOrdinaryUser COMMAND ${ARGN} --gtest_filter=*AsOrdinaryUser*)
+    set_tests_properties(${target}.AsOrdinaryUser PROPERTIES LABELS ordinary-user TIMEOUT 900
+        SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" SKIP_RETURN_CODE 77)
+endfunction()
+
 # tovra_add_test(<target> [SHARDS <n>]): registers a GoogleTest executable as one CTest test named after it,
 # or, with SHARDS, as n tests <target>.1 … <target>.n that each run every n-th of its tests (GoogleTest's
 # sharding), so that ctest runs the parts of a long executable side by side.
@@ -24,6 +50,7 @@ endfunction()
 function(tovra_add_test target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHARDS" "")
     tovra_test_code(${target})
+    tovra_add_ordinary_user_test(${target} ${target})
     if(NOT arg_SHARDS)
         add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
         # A hang guard for the whole executable (the sanitizer build runs several times slower).
@@ -80,4 +107,5 @@ function(tovra_add_gui_checks target)
         COMMAND ${PROJECT_SOURCE_DIR}/cmake/run-under-xvfb $<TARGET_FILE:${target}> --gtest_brief=1
             --gtest_filter=-${covered})
     set_tests_properties(${target}.Other PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+    tovra_add_ordinary_user_test(${target} ${PROJECT_SOURCE_DIR}/cmake/run-under-xvfb $<TARGET_FILE:${target}>)
 endfunction()

@@ -4,6 +4,7 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Dispatch/SerialQueue.h"
 #include "Platform/Log/Log.h"
+#include "Platform/tests/WaitLimit.h"
 
 #include <atomic>
 #include <chrono>
@@ -123,7 +124,7 @@ TEST_F(MainQueueTest, RunUntilWaitsForPostsFromOtherThreadsAndTimesOut) {
         std::this_thread::sleep_for(20ms);
         mainQueue().async([&] { done = true; });
     });
-    EXPECT_TRUE(MainQueue::shared().runUntil([&] { return done.load(); }, 5s));
+    EXPECT_TRUE(MainQueue::shared().runUntil([&] { return done.load(); }, platform::test::waitLimit));
     EXPECT_FALSE(MainQueue::shared().runUntil([] { return false; }, 20ms));
 }
 
@@ -180,7 +181,7 @@ TEST(GlobalQueueTest, GrowsWhenEveryThreadSaysItIsBlocked) {
             if (allArrived.wait_until(lock, giveUp, [&] { return arrived == kItems; }))
                 ++metTheOthers;
         });
-    ASSERT_TRUE(group.wait(10s));
+    ASSERT_TRUE(group.wait(platform::test::waitLimit));
     EXPECT_EQ(metTheOthers, kItems);
     EXPECT_GE(pool.threadCount(), unsigned(kItems));
     EXPECT_LE(pool.threadCount(), 16u);
@@ -200,7 +201,7 @@ TEST(GlobalQueueTest, WaitingForItemsOfTheSamePoolDoesNotDeadlock) {
             inner.async(pool, [&] { ++ran; });
         inner.wait();
     });
-    ASSERT_TRUE(outer.wait(10s));
+    ASSERT_TRUE(outer.wait(platform::test::waitLimit));
     EXPECT_EQ(ran.load(), 4);
 }
 
@@ -215,7 +216,7 @@ TEST(GlobalQueueTest, BusyWorkKeepsToTheBaseThreads) {
             std::this_thread::sleep_for(1ms); // long enough for a queue to build up
             ++count;
         });
-    ASSERT_TRUE(group.wait(30s));
+    ASSERT_TRUE(group.wait(platform::test::waitLimit));
     EXPECT_EQ(count.load(), 200);
     EXPECT_EQ(pool.threadCount(), 2u);
 }
@@ -242,7 +243,7 @@ TEST(GlobalQueueTest, BurstsAfterIdlePausesWakeEveryBaseThread) {
                 if (allArrived.wait_until(lock, giveUp, [&] { return arrived == kThreads; }))
                     ++metTheOthers;
             });
-        ASSERT_TRUE(group.wait(10s)) << "round " << round;
+        ASSERT_TRUE(group.wait(platform::test::waitLimit)) << "round " << round;
         ASSERT_EQ(metTheOthers, kThreads) << "round " << round;
     }
 }
@@ -271,7 +272,7 @@ TEST(GlobalQueueTest, RunsEveryItemPostedInBurstsFromSeveralThreads) {
     for (int p = 0; p < 3; ++p)
         for (int round = 0; round < 30; ++round)
             expected += 2 * (1 + (round * 7 + p * 13) % 50);
-    ASSERT_TRUE(group.wait(30s));
+    ASSERT_TRUE(group.wait(platform::test::waitLimit));
     EXPECT_EQ(ran.load(), expected);
 }
 
@@ -280,7 +281,7 @@ TEST(GlobalQueueTest, GlobalPoolHasAThreadPerCore) {
     DispatchGroup group;
     for (int i = 0; i < 1000; ++i)
         group.async(globalQueue(), [&] { ++count; });
-    ASSERT_TRUE(group.wait(10s));
+    ASSERT_TRUE(group.wait(platform::test::waitLimit));
     EXPECT_EQ(count.load(), 1000);
     EXPECT_LE(ThreadPool::global().threadCount(), 64u);
 }
@@ -309,7 +310,7 @@ TEST(SerialQueueTest, NeverRunsTwoItemsAtOnceAndKeepsOrderUnderLoad) {
         });
     for (auto& thread : submitters)
         thread.join();
-    ASSERT_TRUE(group.wait(20s));
+    ASSERT_TRUE(group.wait(platform::test::waitLimit));
     EXPECT_EQ(overlaps.load(), 0);
     ASSERT_EQ(order.size(), 2000u);
     for (int i = 0; i < 2000; ++i)
@@ -324,7 +325,7 @@ TEST(SerialQueueTest, ItemsQueuedBeforeTheQueueGoesAwayStillRun) {
         for (int i = 0; i < 10; ++i)
             group.async(queue, [&] { ++ran; });
     }
-    ASSERT_TRUE(group.wait(10s));
+    ASSERT_TRUE(group.wait(platform::test::waitLimit));
     EXPECT_EQ(ran.load(), 10);
 }
 
@@ -362,7 +363,7 @@ TEST(ConcurrentQueueTest, BarrierRunsAloneAfterEarlierItemsAndBeforeLaterOnes) {
     });
     for (int i = 0; i < 8; ++i)
         group.async(queue, reader(false));
-    ASSERT_TRUE(group.wait(10s));
+    ASSERT_TRUE(group.wait(platform::test::waitLimit));
     EXPECT_EQ(violations.load(), 0);
     EXPECT_GT(maxReaders.load(), 1) << "plain items should run concurrently";
 }
@@ -389,7 +390,7 @@ TEST(DispatchGroupTest, NotifyRunsAfterAllItemsAndAtOnceWhenEmpty) {
         seenAtNotify = finished.load();
         notified = true;
     });
-    EXPECT_TRUE(MainQueue::shared().runUntil([&] { return notified; }, 10s));
+    EXPECT_TRUE(MainQueue::shared().runUntil([&] { return notified; }, platform::test::waitLimit));
     EXPECT_EQ(seenAtNotify.load(), 20);
 
     DispatchGroup empty;

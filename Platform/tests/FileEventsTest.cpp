@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Log/Log.h"
+#include "Platform/tests/WaitLimit.h"
 
 #include <algorithm>
 #include <chrono>
@@ -55,7 +56,7 @@ struct Recorder {
     }
     // Waits generously for an event to arrive.
     bool waitFor(const FileEvent& event) {
-        return MainQueue::shared().runUntil([&] { return has(event); }, 10s);
+        return MainQueue::shared().runUntil([&] { return has(event); }, platform::test::waitLimit);
     }
 };
 
@@ -144,7 +145,8 @@ TEST_F(FileEventsTest, EventsOfABurstArriveInFewBatches) {
     for (int i = 0; i < 100; ++i)
         writeFile(at("f" + std::to_string(i)));
     // Created and modified per file.
-    ASSERT_TRUE(MainQueue::shared().runUntil([&] { return recorder.all().size() >= 200; }, 10s))
+    ASSERT_TRUE(
+        MainQueue::shared().runUntil([&] { return recorder.all().size() >= 200; }, platform::test::waitLimit))
         << recorder.all().size();
     // A batch closes a quarter of a second after its first event, and the next opens with an event after
     // that: the batches are no more than the quarters of a second from the burst's start to the last
@@ -253,7 +255,7 @@ TEST_F(FileEventsTest, NoHandlerCallAfterCancelEvenForABatchUnderWay) {
         self->cancel();
     });
     writeFile(at("b"));
-    ASSERT_TRUE(MainQueue::shared().runUntil([&] { return calls == 1; }, 10s));
+    ASSERT_TRUE(MainQueue::shared().runUntil([&] { return calls == 1; }, platform::test::waitLimit));
     writeFile(at("c"));
     settle();
     EXPECT_EQ(calls, 1);

@@ -1,5 +1,7 @@
 #include "Platform/Pty/Pty.h"
 
+#include "Platform/tests/WaitLimit.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -19,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Reads the pty until `until` appears in the output, the pty closes or the hang guard passes.
-std::string readUntil(Pty& pty, const std::string& until, std::chrono::seconds guard = 10s) {
+std::string readUntil(Pty& pty, const std::string& until, std::chrono::milliseconds guard = test::waitLimit) {
     std::string output;
     const auto deadline = std::chrono::steady_clock::now() + guard;
     char buffer[4096];
@@ -34,9 +36,9 @@ std::string readUntil(Pty& pty, const std::string& until, std::chrono::seconds g
     return output;
 }
 
-std::optional<int> waitForExit(Pty& pty, std::chrono::seconds guard = 10s) {
+std::optional<int> waitForExit(Pty& pty, std::chrono::milliseconds guard = test::waitLimit) {
     pollfd p{pty.pidFd(), POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(guard).count())) != 1)
+    if (::poll(&p, 1, static_cast<int>(guard.count())) != 1)
         return std::nullopt;
     return pty.tryReap();
 }
@@ -52,7 +54,7 @@ bool processRuns(pid_t pid) {
            line[close + 2] != 'X';
 }
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds guard = 10s) {
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds guard = test::waitLimit) {
     const auto deadline = std::chrono::steady_clock::now() + guard;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)

@@ -2,6 +2,8 @@
 
 // Reading what SpawnRecorder wrote, for tests of every route that starts another program.
 
+#include "Platform/tests/WaitLimit.h"
+
 #include <chrono>
 #include <cstdio>
 #include <dirent.h>
@@ -41,7 +43,7 @@ inline void placeSpawnRecorder(const std::string& recorder, const std::string& p
 // drain a main queue); removed for the next start. Absent when nothing came within the hang guard.
 inline std::optional<SpawnRecord> awaitSpawnRecord(const std::string& path,
                                                    const std::function<void()>& pump = nullptr,
-                                                   std::chrono::seconds guard = std::chrono::seconds(20)) {
+                                                   std::chrono::milliseconds guard = waitLimit) {
     const std::string file = path + ".record";
     const auto deadline = std::chrono::steady_clock::now() + guard;
     while (!std::filesystem::exists(file)) {

@@ -1,5 +1,6 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Dispatch/MainTimers.h"
+#include "Platform/tests/WaitLimit.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -77,6 +78,7 @@ TEST(SteadyClockTimers, FiresAfterItsDelay) {
     const auto start = Clock::now();
     Clock::time_point firedAt{};
     runAfter(30ms, [&] { firedAt = Clock::now(); });
-    ASSERT_TRUE(MainQueue::shared().runUntil([&] { return firedAt != Clock::time_point{}; }, 5s));
+    ASSERT_TRUE(MainQueue::shared().runUntil([&] { return firedAt != Clock::time_point{}; },
+                                             platform::test::waitLimit));
     EXPECT_GE(firedAt - start, 30ms);
 }

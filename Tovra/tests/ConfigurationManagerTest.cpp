@@ -3,6 +3,7 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/FileEvents/FileEvents.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/Config/ConfigurationFileWriter.h"
 #include "Tovra/Config/ConfigurationFolderWatcher.h"
 #include "Tovra/Config/ConfigurationReloader.h"
@@ -580,7 +581,8 @@ TEST_F(ConfigurationManagerTest, AConfigurationFileThatIsALinkIsFollowedWhereItL
              std::filesystem::remove(conf);
              std::filesystem::create_symlink(folder / "other/conf.nodra", conf);
              ASSERT_TRUE(platform::MainQueue::shared().runUntil(
-                 [&] { return watcher.watchedTarget() == folder / "other/conf.nodra"; }, 20s));
+                 [&] { return watcher.watchedTarget() == folder / "other/conf.nodra"; },
+                 platform::test::waitLimit));
              changed.clear();
              overwrite(folder / "other/conf.nodra", "a { text: \"five\" }\n");
          },
@@ -591,7 +593,8 @@ TEST_F(ConfigurationManagerTest, AConfigurationFileThatIsALinkIsFollowedWhereItL
         changed.clear();
         c.edit();
         EXPECT_TRUE(platform::MainQueue::shared().runUntil(
-            [&] { return std::find(changed.begin(), changed.end(), conf) != changed.end(); }, 20s));
+            [&] { return std::find(changed.begin(), changed.end(), conf) != changed.end(); },
+            platform::test::waitLimit));
         EXPECT_EQ(watcher.watchedTarget(), c.target);
     }
 }

@@ -1,6 +1,8 @@
 #include "Tovra/Popups/FilePathCompleter.h"
 
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/OrdinaryUser.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/FileSystems/ReadOnlyFileSystem.h"
 #include "Tovra/tests/TempFolder.h"
@@ -98,7 +100,7 @@ TEST_F(FilePathCompleterTest, RootAndAbsoluteTexts) {
     EXPECT_EQ(offers(completer.candidates(temp / "abs/in")), (Offers{{"inner", "inner/"}}));
 }
 
-TEST_F(FilePathCompleterTest, FoldersOnlyKeepsFoldersAndUnreadableEntries) {
+TEST_F(FilePathCompleterTest, FoldersOnlyKeepsFolders) {
     makeFolder("mixed/dir");
     temp.write("mixed/file", "f");
     std::filesystem::create_symlink(temp / "mixed/nowhere", temp / "mixed/dangling");
@@ -106,15 +108,16 @@ TEST_F(FilePathCompleterTest, FoldersOnlyKeepsFoldersAndUnreadableEntries) {
     const FilePathCompleter completer{folder("mixed"), false};
     // Information is read without following links: a link is no folder and is left out.
     EXPECT_EQ(offers(completer.candidates("")), (Offers{{"dir", "dir/"}}));
+}
 
-    // An entry whose information cannot be read stays, without a separator.
+// An entry whose information cannot be read stays, without a separator.
+TEST_F(FilePathCompleterTest, FoldersOnlyKeepsUnreadableEntriesAsOrdinaryUser) {
+    TOVRA_SKIP_AS_ROOT();
     makeFolder("locked/inside");
     std::filesystem::permissions(temp / "locked", std::filesystem::perms::owner_read);
     const auto list = FilePathCompleter{folder("locked"), false}.candidates("");
     std::filesystem::permissions(temp / "locked", std::filesystem::perms::owner_all);
-    if (::geteuid() != 0) {
-        EXPECT_EQ(offers(list), (Offers{{"inside", "inside"}}));
-    }
+    EXPECT_EQ(offers(list), (Offers{{"inside", "inside"}}));
 }
 
 // A file system other than the local one: the folder "/" lists its entries, whose kinds come from
@@ -213,7 +216,7 @@ TEST_F(FilePathCompleterTest, CompleteDeliversOffTheMainThread) {
         onMain = platform::MainQueue::isMainThread();
         delivered = std::move(list);
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + platform::test::waitLimit;
     for (;;) {
         {
             std::lock_guard lock(mutex);

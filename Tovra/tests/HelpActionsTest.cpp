@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Log/Log.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/Config/Workspace.h"
 #include "Tovra/Shell/PatreonViewController.h"
 #include "Tovra/Shell/TutorialWindowController.h"
@@ -244,13 +245,14 @@ TEST_F(HelpActionsTest, ReturnAppliesTheUpdateSettingsFromAnyControl) {
         const auto dialog = std::dynamic_pointer_cast<UpdateSettingsWindowController>(
             TovraWindowController::registeredControllers().back());
         ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog->sheet()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog->sheet(), platform::test::waitLimitMs));
         const QPointer<SheetWindow> sheet = dialog->sheet();
         dialog->checkForUpdatesSwitch()->setChecked(true);
         QWidget* target = control(*dialog);
         ASSERT_NE(target, nullptr);
         target->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == target; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == target; },
+                                    platform::test::waitLimitMs));
         QTest::keyClick(target, Qt::Key_Return);
         EXPECT_TRUE(updater->automatic);
         EXPECT_TRUE(!sheet || !sheet->isVisible());
@@ -347,7 +349,7 @@ TEST(WorkspaceMailTest, WithoutXdgEmailOnThePathTheMailFailsWithAReason) {
     std::optional<std::string> answer;
     Workspace::make()->composeMail("tovra@dovel.org", "Tovra Feedback",
                                    [&](const std::string& error) { answer = error; });
-    platform::MainQueue::shared().runUntil([&] { return answer.has_value(); });
+    platform::MainQueue::shared().runUntil([&] { return answer.has_value(); }, platform::test::waitLimit);
     qputenv("PATH", path);
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, "xdg-email is not installed");

@@ -1,6 +1,7 @@
 #include "Tovra/Popups/InputBox.h"
 
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/Popups/PathInputBox.h"
 #include "Tovra/Popups/SmartMenu.h"
 #include "Tovra/UI/SheetWindow.h"
@@ -89,9 +90,10 @@ TEST(InputBoxTest, DefaultSelectionCoversWholeCharacters) {
 // from another window) leaves the typed text and the caret alone.
 TEST(InputBoxTest, FocusComingBackKeepsWhatWasTyped) {
     PathBoxFixture f;
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f.box->window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.box->window(), platform::test::waitLimitMs));
     auto* field = f.box->textView();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, platform::test::waitLimitMs));
     EXPECT_EQ(field->selectedText(), "/def");
     QTest::keyClicks(field, "su");
     ASSERT_EQ(field->text(), "su");
@@ -100,10 +102,12 @@ TEST(InputBoxTest, FocusComingBackKeepsWhatWasTyped) {
     QTest::keyClick(field, Qt::Key_Tab);
     SmartMenu* menu = nullptr;
     ASSERT_TRUE(platform::MainQueue::shared().runUntil(
-        [&] { return (menu = field->findChild<SmartMenu*>()) && menu->isVisible(); }, 5s));
+        [&] { return (menu = field->findChild<SmartMenu*>()) && menu->isVisible(); },
+        platform::test::waitLimit));
     QTest::keyClick(menu, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu || !menu->isVisible(); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu || !menu->isVisible(); }, platform::test::waitLimitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, platform::test::waitLimitMs));
     QTest::keyClicks(field, "b1");
     EXPECT_EQ(field->text(), "sub1");
 
@@ -156,7 +160,8 @@ TEST(InputBoxTest, TabCompletesOneOfferAtOnceAndSeveralInAMenu) {
     auto* field = f.box->textView();
     field->setText("on");
     QTest::keyClick(field, Qt::Key_Tab);
-    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return field->text() == "only/"; }, 5s))
+    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return field->text() == "only/"; },
+                                                       platform::test::waitLimit))
         << field->text().toStdString();
 
     // Offers for a text that was changed meanwhile are dropped.
@@ -170,7 +175,7 @@ TEST(InputBoxTest, TabCompletesOneOfferAtOnceAndSeveralInAMenu) {
     QTest::keyClick(field, Qt::Key_Tab);
     SmartMenu* menu = nullptr;
     platform::MainQueue::shared().runUntil([&] { return (menu = field->findChild<SmartMenu*>()) != nullptr; },
-                                           5s);
+                                           platform::test::waitLimit);
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->title(), "Go to");
     ASSERT_EQ(menu->customItems().size(), 2);
@@ -240,25 +245,27 @@ TEST(InputBoxTest, AnEndedSheetGivesTheKeyboardBackToTheListThatHadIt) {
     for (const auto& [name, end] : endings) {
         SCOPED_TRACE(name);
         TwoListWindow f;
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window, platform::test::waitLimitMs));
         const auto box = f.openBox();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == box->textView(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == box->textView(); },
+                                    platform::test::waitLimitMs));
         end(*box);
         ASSERT_FALSE(box->window());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &f.right; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &f.right; },
+                                    platform::test::waitLimitMs));
         EXPECT_TRUE(f.window.isActiveWindow());
     }
 }
 
 TEST(InputBoxTest, ASheetEndingBehindAnotherWindowLeavesThatWindowActive) {
     TwoListWindow f;
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window, platform::test::waitLimitMs));
     const auto box = f.openBox();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(box->window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box->window(), platform::test::waitLimitMs));
     QWidget other;
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, platform::test::waitLimitMs));
     box->close();
     QCoreApplication::processEvents();
     EXPECT_TRUE(other.isActiveWindow());

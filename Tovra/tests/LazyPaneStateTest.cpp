@@ -1,4 +1,5 @@
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/WaitLimit.h"
 #include "TempFolder.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/ListView/IconCache.h"
@@ -298,7 +299,8 @@ TEST_F(LazyPaneStateTest, ConcurrentJobs) {
             rows.push_back(row(i, ("/many/" + std::to_string(i)).c_str()));
         manager->requestItemState(std::move(rows), snapshot);
     }
-    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return results == 8; }));
+    ASSERT_TRUE(
+        platform::MainQueue::shared().runUntil([&] { return results == 8; }, platform::test::waitLimit));
     const LazyPaneStateImpl& state = manager->mutableState();
     // The result applied last holds its own eight rows, loaded, with the names of both users.
     int loaded = 0;

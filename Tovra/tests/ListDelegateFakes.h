@@ -4,6 +4,7 @@
 // 100 px columns, and a log of what the delegate asks of the pane's view.
 
 #include "ListModelTestSupport.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/Panes/ListDelegateHost.h"
 #include "TovraApi/UI/ActionRepository.h"
 #include "TovraApi/UI/WindowContext.h"
@@ -166,7 +167,7 @@ struct ListFixture {
     }
     bool settle() {
         return platform::MainQueue::shared().runUntil([this] { return !model->isBusy(); },
-                                                      std::chrono::seconds(20));
+                                                      platform::test::waitLimit);
     }
     void setQuery(const std::string& query) {
         model->mutableQuickSelect().setQuery(query);

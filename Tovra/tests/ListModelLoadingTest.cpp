@@ -1,5 +1,6 @@
 #include "ListModelTestSupport.h"
 #include "Platform/FileEvents/FileEvents.h"
+#include "Platform/tests/WaitLimit.h"
 #include "TempFolder.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/FileSystems/ReadOnlyFileSystem.h"
@@ -68,7 +69,8 @@ struct LocalModel {
     }
     File file(const std::string& name) { return fs->get(Path::get(tmp / name)); }
     bool settle() {
-        return platform::MainQueue::shared().runUntil([this] { return !model->isBusy(); }, 20s);
+        return platform::MainQueue::shared().runUntil([this] { return !model->isBusy(); },
+                                                      platform::test::waitLimit);
     }
     std::vector<std::string> rows() const {
         std::vector<std::string> names;
@@ -339,7 +341,8 @@ TEST(FolderLoading, AVanishedEntryIsLeftOut) {
     const auto handler = std::make_shared<RecordingHandler>();
     MutableListModelImpl model(handler);
     model.load(fs->get(Path::get(tmp / "d")));
-    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !model.isBusy(); }, 20s));
+    ASSERT_TRUE(
+        platform::MainQueue::shared().runUntil([&] { return !model.isBusy(); }, platform::test::waitLimit));
     ASSERT_EQ(model.count(), 2);
     EXPECT_EQ(model.item(1).info().path().name(), "a");
 }
@@ -360,7 +363,8 @@ TEST(FolderLoading, TheNameOfASupersededLoadCarriesOver) {
         FolderLoadingTask{std::make_shared<ResolvedFilePointer>(f.fs->file("/d")), "b", handler("first")}));
     loader.load(std::make_shared<FolderLoadingTask>(FolderLoadingTask{
         std::make_shared<ResolvedFilePointer>(f.fs->file("/d")), std::nullopt, handler("second")}));
-    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !loader.hasActiveTask(); }));
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !loader.hasActiveTask(); },
+                                                       platform::test::waitLimit));
     platform::MainQueue::shared().runUntil([] { return false; }, 300ms);
     EXPECT_EQ(outcomes, (Calls{"second b"}));
 }
@@ -376,14 +380,15 @@ struct WatchedFolder : testing::Test {
         m.tmp.write("d/c", "");
         m.model->load(m.file("d"));
         ASSERT_TRUE(m.settle());
-        ASSERT_TRUE(platform::MainQueue::shared().runUntil([this] { return m.model->isWatching(); }));
+        ASSERT_TRUE(platform::MainQueue::shared().runUntil([this] { return m.model->isWatching(); },
+                                                           platform::test::waitLimit));
         m.model->setCurrentIndex(2);
         m.handler->calls.clear();
     }
     // Waits for a refresh that applies a list with these rows.
     bool refreshedTo(const Calls& rows) {
         return platform::MainQueue::shared().runUntil([&] { return !m.model->isBusy() && m.rows() == rows; },
-                                                      20s);
+                                                      platform::test::waitLimit);
     }
 };
 
@@ -405,7 +410,8 @@ TEST_F(WatchedFolder, ChangesInTheFolderRefreshIt) {
 TEST_F(WatchedFolder, DeletingTheFolderListsItsParent) {
     std::filesystem::remove_all(m.tmp / "d");
     ASSERT_TRUE(platform::MainQueue::shared().runUntil(
-        [&] { return !m.model->isBusy() && m.model->folder()->path() == Path::get(m.tmp.path()); }, 20s));
+        [&] { return !m.model->isBusy() && m.model->folder()->path() == Path::get(m.tmp.path()); },
+        platform::test::waitLimit));
     EXPECT_TRUE(m.errors().empty());
     // The handlers hear of a new location: the window title and the tab follow the pane to the parent.
     const auto applied = std::find_if(m.handler->calls.begin(), m.handler->calls.end(),
@@ -413,7 +419,8 @@ TEST_F(WatchedFolder, DeletingTheFolderListsItsParent) {
     ASSERT_NE(applied, m.handler->calls.end());
     EXPECT_TRUE(applied->starts_with("applied " + m.tmp.path() + " new ")) << *applied;
     // The parent's watcher starts on the global queue with this test's file events: let it finish.
-    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return m.model->isWatching(); }, 20s));
+    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return m.model->isWatching(); },
+                                                       platform::test::waitLimit));
 }
 
 TEST_F(WatchedFolder, ARefreshWithoutForceDoesNothing) {
@@ -458,7 +465,7 @@ TEST_F(WatchedFolder, AFolderReplacedAtItsPathIsFollowed) {
                 return !m.model->isBusy() && m.rows() == Calls{".."} && m.model->isWatching() &&
                        m.model->folder()->path() == Path::get(m.tmp / "d");
             },
-            20s));
+            platform::test::waitLimit));
         m.tmp.write("d/late", "");
         ASSERT_TRUE(refreshedTo({"..", "late"}));
         // What happens to the folder moved away is no longer this pane's.
@@ -504,15 +511,17 @@ TEST(WatchedFolderOnATestFileSystem, AWatchThatFailedIsTriedAgainAtTheNextRefres
     f.fs->failOn(TestOperation::watch, Path::get("/d"), GenericErrors::unsupported(),
                  {.after = 0, .times = 1});
     f.loadAndSettle("/d");
-    platform::MainQueue::shared().runUntil([&] { return f.fs->callCount(TestOperation::watch) == 1; });
+    platform::MainQueue::shared().runUntil([&] { return f.fs->callCount(TestOperation::watch) == 1; },
+                                           platform::test::waitLimit);
     platform::MainQueue::shared().runUntil([] { return false; }, 200ms);
     EXPECT_FALSE(f.model->isWatching());
     f.model->refresh(false);
     ASSERT_TRUE(f.settle());
-    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return f.model->isWatching(); }));
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return f.model->isWatching(); },
+                                                       platform::test::waitLimit));
     f.fs->addFile("/d/b");
-    ASSERT_TRUE(
-        platform::MainQueue::shared().runUntil([&] { return !f.model->isBusy() && f.model->count() == 3; }));
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil(
+        [&] { return !f.model->isBusy() && f.model->count() == 3; }, platform::test::waitLimit));
     EXPECT_EQ(f.mainThreadCalls, 0);
 }
 
@@ -523,13 +532,14 @@ TEST(WatchedFolderOnATestFileSystem, AFolderWhoseWatchWasLostIsListedByARefreshW
     config.useFileWatcher = true;
     f.model->setConfiguration(config);
     f.loadAndSettle("/d");
-    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return f.model->isWatching(); }));
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return f.model->isWatching(); },
+                                                       platform::test::waitLimit));
     // The folder's watch is lost and watching it anew fails.
     f.fs->failOn(TestOperation::watch, Path::get("/d"), GenericErrors::unsupported(),
                  {.after = 0, .times = 1});
     f.fs->emit(FileWatcherEvent::delete_("/d"));
-    ASSERT_TRUE(
-        platform::MainQueue::shared().runUntil([&] { return f.fs->callCount(TestOperation::watch) == 2; }));
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil(
+        [&] { return f.fs->callCount(TestOperation::watch) == 2; }, platform::test::waitLimit));
     ASSERT_TRUE(f.settle());
     platform::MainQueue::shared().runUntil([] { return false; }, 200ms);
     EXPECT_FALSE(f.model->isWatching());

@@ -2,6 +2,7 @@
 
 #include "ListModelFixtures.h"
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/Panes/MutableListModelImpl.h"
 #include "TovraApi/UI/ListModel.h"
 
@@ -141,7 +142,7 @@ struct ModelFixture {
 
     bool settle() {
         return platform::MainQueue::shared().runUntil([this] { return !model->isBusy(); },
-                                                      std::chrono::seconds(20));
+                                                      platform::test::waitLimit);
     }
     void loadAndSettle(const std::string& path, std::optional<std::string> name = std::nullopt) {
         model->load(fs->file(path), std::move(name));

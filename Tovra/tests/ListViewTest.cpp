@@ -1,5 +1,6 @@
 #include "Tovra/ListView/ListView.h"
 
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/ListView/ListScrollView.h"
 #include "Tovra/ListView/PreviewPanel.h"
 #include "Tovra/ListView/RowBands.h"
@@ -193,7 +194,7 @@ TEST(ListViewTest, KeyTakenAsShortcutOverrideFiresNoMenuActionAndIsHandledOnce) 
         QObject::connect(&menuAction, &QAction::triggered, [&] { ++fired; });
         window.show();
         QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, platform::test::waitLimitMs));
         fixture.scroll.setFocus(Qt::OtherFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), fixture.list);
         if (consumes)
@@ -227,7 +228,7 @@ TEST(ListViewTest, AKeyWhoseBindingMovesTheFocusActsOnlyOnce) {
     fixture.delegate->onKeyDown = [&] { field->setFocus(Qt::OtherFocusReason); };
     window.show();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, platform::test::waitLimitMs));
     fixture.scroll.setFocus(Qt::OtherFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), fixture.list);
 
@@ -411,7 +412,7 @@ TEST(ListScrollViewTest, BelowTheRowsAPressFocusesAndARightPressOpensTheFolderMe
     fixture.scroll.setParent(&window);
     window.show();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, platform::test::waitLimitMs));
     QWidget other(&window);
     other.setFocusPolicy(Qt::StrongFocus);
     other.setFocus();
@@ -594,11 +595,11 @@ TEST(PreviewPanelTest, ShowsTheControllingListsRowsAndSendsItsKeysThere) {
     EXPECT_EQ(panel.currentIndex(), 2);
     EXPECT_EQ(panel.numberOfItems(), 4);
     EXPECT_EQ(panel.shownName(), "picture.png");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel.shownImage().isNull(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel.shownImage().isNull(); }, platform::test::waitLimitMs));
     EXPECT_EQ(panel.shownImage().size(), QSize(6, 4));
 
     panel.setCurrentIndex(0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.shownText() == "x"; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.shownText() == "x"; }, platform::test::waitLimitMs));
     EXPECT_TRUE(panel.shownImage().isNull());
     EXPECT_EQ(panel.shownName(), "f0");
 
@@ -631,7 +632,8 @@ TEST(PreviewPanelTest, TakenAgainAfterHidingShowsTheListsCurrentRowNotAnEarlierF
     PreviewPanel& panel = PreviewPanel::shared();
     ASSERT_FALSE(panel.isVisible());
     panel.setController(fixture.list);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.shownText() == "earlier text"; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return panel.shownText() == "earlier text"; }, platform::test::waitLimitMs));
 
     // While the panel is hidden the list goes to another folder whose row at the same index is a dangling
     // link, then the same list takes the panel again (F3).
@@ -642,7 +644,8 @@ TEST(PreviewPanelTest, TakenAgainAfterHidingShowsTheListsCurrentRowNotAnEarlierF
     panel.setController(fixture.list);
     EXPECT_EQ(panel.currentIndex(), 0);
     EXPECT_EQ(panel.shownName(), "dangling");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.loadedGeneration() > loaded; }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return panel.loadedGeneration() > loaded; }, platform::test::waitLimitMs));
     EXPECT_EQ(panel.shownName(), "dangling");
     EXPECT_TRUE(panel.shownText().isEmpty());
     EXPECT_TRUE(panel.shownImage().isNull());
@@ -652,7 +655,8 @@ TEST(PreviewPanelTest, TakenAgainAfterHidingShowsTheListsCurrentRowNotAnEarlierF
     fixture.source->current = 1;
     panel.setController(fixture.list);
     EXPECT_EQ(panel.currentIndex(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.shownText() == "later text"; }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return panel.shownText() == "later text"; }, platform::test::waitLimitMs));
     EXPECT_EQ(panel.shownName(), "later.txt");
     panel.setController(nullptr);
 }
@@ -672,10 +676,11 @@ TEST(PreviewPanelTest, ShowsFilesWhoseNamesAreNotUtf8) {
     PreviewPanel& panel = PreviewPanel::shared();
     panel.setController(fixture.list);
     panel.setCurrentIndex(0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel.shownImage().isNull(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel.shownImage().isNull(); }, platform::test::waitLimitMs));
     EXPECT_EQ(panel.shownImage().size(), QSize(6, 4));
     panel.setCurrentIndex(1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.shownText() == "some text"; }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return panel.shownText() == "some text"; }, platform::test::waitLimitMs));
     panel.setController(nullptr);
 }
 

@@ -1,4 +1,6 @@
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/OrdinaryUser.h"
+#include "Platform/tests/WaitLimit.h"
 #include "TempFolder.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/FileSystems/LocalFileSystemProvider.h"
@@ -361,11 +363,10 @@ TEST_F(LocalFileSystemTest, WriteAttributesAppliesTheLastValueOfEachKind) {
     file("file").writeAttributes({});
 }
 
-TEST_F(LocalFileSystemTest, WriteAttributesReportsWhatItCouldNotChange) {
+TEST_F(LocalFileSystemTest, WriteAttributesReportsWhatItCouldNotChangeAsOrdinaryUser) {
     EXPECT_EQ(errorOf([&] { file("missing").writeAttributes({FileAttribute::dateModified(1)}); }), ENOENT);
     EXPECT_EQ(errorOf([&] { file("missing").writeAttributes({FileAttribute::access(0644)}); }), ENOENT);
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may give files away";
+    TOVRA_SKIP_AS_ROOT(); // root may give files away
     // Every change is tried; the first failure is reported after them.
     tmp.write("file", "x");
     EXPECT_EQ(
@@ -434,7 +435,7 @@ TEST_F(LocalFileSystemTest, WatchFollowsTheDiskThroughTheSharedEvents) {
         FileWatchMode::folder, [&](FileWatcher&, const FileWatcherEvent& event) { seen.push_back(event); });
     tmp.write("new", "x");
     EXPECT_TRUE(
-        platform::MainQueue::shared().runUntil([&] { return !seen.empty(); }, std::chrono::seconds(10)));
+        platform::MainQueue::shared().runUntil([&] { return !seen.empty(); }, platform::test::waitLimit));
     EXPECT_EQ(seen.front(), FileWatcherEvent::modify(tmp.path()));
     watcher->stop();
     platform::MainQueue::shared().drain();

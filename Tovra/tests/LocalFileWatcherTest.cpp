@@ -1,6 +1,7 @@
 #include "Tovra/FileSystems/LocalFileWatcher.h"
 
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/WaitLimit.h"
 #include "TempFolder.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 
@@ -101,7 +102,8 @@ struct LocalFileWatcherTest : testing::Test {
     }
     bool waitFor(const E& event) {
         return platform::MainQueue::shared().runUntil(
-            [&] { return std::find(seen.begin(), seen.end(), event) != seen.end(); }, 10s);
+            [&] { return std::find(seen.begin(), seen.end(), event) != seen.end(); },
+            platform::test::waitLimit);
     }
     // Gives late events time to arrive.
     static void settle() {
@@ -176,7 +178,8 @@ TEST_F(LocalFileWatcherTest, LostEventsReachTheHandlerAsModifyOfTheWatchedPath) 
     auto treeWatcher = watch("dir", FileWatchMode::tree);
     events.simulateOverflow();
     EXPECT_TRUE(waitFor(E::modify(tmp / "dir")));
-    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !fileEvents.empty(); }, 10s));
+    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !fileEvents.empty(); },
+                                                       platform::test::waitLimit));
     EXPECT_EQ(fileEvents, std::vector<E>{E::modify(tmp / "file")});
 }
 
@@ -202,7 +205,7 @@ TEST_F(LocalFileWatcherTest, NothingArrivesAfterStop) {
         events);
     writeFile(tmp / "dir/b");
     writeFile(tmp / "dir/c");
-    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return calls > 0; }, 10s));
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return calls > 0; }, platform::test::waitLimit));
     settle();
     EXPECT_EQ(calls, 1);
 

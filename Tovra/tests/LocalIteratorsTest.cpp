@@ -1,3 +1,4 @@
+#include "Platform/tests/OrdinaryUser.h"
 #include "TempFolder.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/FileSystems/LocalStatMetadata.h"
@@ -266,9 +267,8 @@ TEST_F(LocalIteratorsTest, WalkedFilesCarryTheirCompleteStatusRecord) {
     }
 }
 
-TEST_F(LocalIteratorsTest, UnreadableFolders) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every folder";
+TEST_F(LocalIteratorsTest, UnreadableFoldersAsOrdinaryUser) {
+    TOVRA_SKIP_AS_ROOT();
     tmp.write("tree/locked/secret", "");
     tmp.write("tree/open/file", "");
     ASSERT_EQ(::chmod((tmp / "tree/locked").c_str(), 0), 0);

@@ -1,4 +1,5 @@
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/LookUp/LookUpFilters.h"
 #include "Tovra/LookUp/LookUpSearchBarItemProvider.h"
 #include "Tovra/LookUp/WalkerMetadataQuery.h"
@@ -65,7 +66,7 @@ struct LookUpEngineTest : ::testing::Test {
                          done = true;
                      });
         queue.join();
-        platform::MainQueue::shared().runUntil([&] { return done; });
+        platform::MainQueue::shared().runUntil([&] { return done; }, platform::test::waitLimit);
         outcome.mostHeld = query->mostItemsHeld();
         return outcome;
     }

@@ -1,6 +1,7 @@
 #include "Ostrel/values/LuaValues.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Log/Log.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/Plugins/FunctionStorage.h"
 #include "Tovra/Plugins/LuaAction.h"
 #include "Tovra/Plugins/LuaApiTables.h"
@@ -534,7 +535,8 @@ TEST(LuaActionCalls, ApplySuspendedInAnAsynchronousMemberFinishesLaterSilently) 
     platform::ScopedLogCapture capture;
     action->apply(window.context());
     EXPECT_TRUE(state.global("done").isNull());
-    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !state.global("done").isNull(); }));
+    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !state.global("done").isNull(); },
+                                                       platform::test::waitLimit));
     EXPECT_EQ(state.global("done").as<std::int64_t>(), 42);
     EXPECT_EQ(state.vm->getTop(), top);
     EXPECT_TRUE(capture.sink().texts().empty());
@@ -566,7 +568,8 @@ TEST(LuaActionCalls, WhatASuspendedApplyDoesLaterIsLoggedUnderItsId) {
     platform::ScopedLogCapture capture;
 
     provider->actions()[0]->apply(window.context());
-    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !capture.sink().texts().empty(); }));
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !capture.sink().texts().empty(); },
+                                                       platform::test::waitLimit));
     const std::string failed = capture.sink().texts().front();
     EXPECT_TRUE(failed.starts_with("[Action demo.demo.fail] 'apply()' failed: ")) << failed;
     EXPECT_NE(failed.find("after the wait"), std::string::npos) << failed;
@@ -575,7 +578,8 @@ TEST(LuaActionCalls, WhatASuspendedApplyDoesLaterIsLoggedUnderItsId) {
     provider->actions()[1]->apply(window.context());
     provider->actions()[2]->apply(window.context());
     EXPECT_EQ(state.global("closed").as<bool>(), true);
-    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return capture.sink().texts().size() == 2; }));
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return capture.sink().texts().size() == 2; },
+                                                       platform::test::waitLimit));
     EXPECT_EQ(capture.sink().texts()[1], "[Action demo.demo.wait] 'apply()' failed: Dropped the result of "
                                          "'fn()': the coroutine that waited for it was closed");
     EXPECT_TRUE(state.global("done").isNull());
@@ -806,7 +810,8 @@ TEST_F(HostilePlugins, EmptiedRegistryWhileSuspendedAndManyCalls) {
     ASSERT_EQ(state.run("suspend = true"), std::nullopt);
     action->apply(window.context());
     ASSERT_EQ(state.run("local r = debug.getregistry() for k in pairs(r) do r[k] = nil end"), std::nullopt);
-    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !state.global("done").isNull(); }));
+    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !state.global("done").isNull(); },
+                                                       platform::test::waitLimit));
     EXPECT_EQ(state.global("done").as<std::int64_t>(), 2);
     ASSERT_EQ(state.run("suspend = false"), std::nullopt);
     action->apply(window.context());
@@ -862,7 +867,8 @@ TEST_F(HostilePlugins, AnOpenAlertHoldsOtherCallsAndDueResumes) {
     ask->apply(window.context());
     EXPECT_FALSE(resumedDuringAlert);
     EXPECT_EQ(state.global("answer").as<std::int64_t>(), 1);
-    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !state.global("done").isNull(); }));
+    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !state.global("done").isNull(); },
+                                                       platform::test::waitLimit));
     EXPECT_EQ(state.global("done").as<std::int64_t>(), 2);
     EXPECT_EQ(capture.sink().texts(),
               std::vector<std::string>{"[Action demo.demo.wait] 'apply()' failed: Plug-in is busy"});
@@ -1183,7 +1189,8 @@ TEST(LuaOpenWithHandlers, ApplyRunsWithTheFilesAndMaySuspend) {
     f.handlers[0]->apply(f.infos, window.context().toWeak());
     EXPECT_EQ(f.state.global("opened").as<std::string>(), "a.txt+");
     f.handlers[1]->apply(f.infos, window.context().toWeak());
-    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !f.state.global("done").isNull(); }));
+    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !f.state.global("done").isNull(); },
+                                                       platform::test::waitLimit));
     f.handlers[2]->apply(f.infos, window.context().toWeak());
     EXPECT_EQ(headLines(capture.sink().texts()),
               std::vector<std::string>{"[OpenWithHandlerContributor demo] 'apply()' failed: no"});

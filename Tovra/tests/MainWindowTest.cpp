@@ -1,3 +1,4 @@
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/Panes/PaneController.h"
 #include "Tovra/Panes/TabBarView.h"
 #include "Tovra/Shell/AppShell.h"
@@ -642,17 +643,19 @@ TEST_F(MainWindowTest, TheTitleStripHeadsTheWindowAndIsRedrawnOnActivation) {
     EXPECT_GE(title->height(), TitleView::minimumHeight);
     QWidget other;
     other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, platform::test::waitLimitMs));
     root.window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(root.window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.window(), platform::test::waitLimitMs));
 
     PaintCounter counter;
     title->installEventFilter(&counter);
     other.activateWindow();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; })) << "not redrawn on resigning";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, platform::test::waitLimitMs))
+        << "not redrawn on resigning";
     counter.paints = 0;
     root.window()->activateWindow();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; })) << "not redrawn on becoming active";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, platform::test::waitLimitMs))
+        << "not redrawn on becoming active";
     title->removeEventFilter(&counter);
 }
 

@@ -1,5 +1,6 @@
 #include "ListModelTestSupport.h"
 #include "Platform/Log/Log.h"
+#include "Platform/tests/WaitLimit.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/FileComparator.h"
 #include "TovraApi/FileModel/NameFileComparator.h"
@@ -33,7 +34,7 @@ public:
     void wait() {
         std::unique_lock lock(m_mutex);
         ++m_waiting;
-        // Wakes a main thread that waits in runUntil() for this.
+        // Wakes a main thread that waits in runUntil(, platform::test::waitLimit) for this.
         platform::mainQueue().async([] {});
         m_changed.wait(lock, [this] { return m_open; });
     }
@@ -349,12 +350,14 @@ TEST_F(ListModelSequences, OnlyTheLastOfTwoLoadsIsApplied) {
             gate.wait();
     });
     f.model->load(f.fs->file("/p/d"));
-    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return gate.hasWaiter(); }));
+    ASSERT_TRUE(
+        platform::MainQueue::shared().runUntil([&] { return gate.hasWaiter(); }, platform::test::waitLimit));
     f.model->load(f.fs->file("/p/e"));
     ASSERT_TRUE(f.settle());
     gate.open();
     ASSERT_TRUE(platform::MainQueue::shared().runUntil(
-        [&] { return f.fs->callCount(TestOperation::iteratorDispose, "/p/d") == 1; }));
+        [&] { return f.fs->callCount(TestOperation::iteratorDispose, "/p/d") == 1; },
+        platform::test::waitLimit));
     platform::MainQueue::shared().runUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(f.takeCalls(),
               (Calls{"loading d", "loading e", "loading e done", "changed 111", "applied /p/e new 0"}));
@@ -405,7 +408,8 @@ TEST_F(ListModelSequences, ARefreshDuringALoadKeepsTheLoad) {
             });
         }
         fixture.model->load(fixture.fs->file("/p/d"), "b");
-        ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return gate.hasWaiter(); }));
+        ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return gate.hasWaiter(); },
+                                                           platform::test::waitLimit));
         fixture.fs->addFile("/p/d/c");
         fixture.model->refresh(true);
         Calls seenAfterRefresh;
@@ -425,7 +429,8 @@ TEST_F(ListModelSequences, ANewOrderingDuringASortCalculatesThePendingFolderAgai
     Gate gate;
     f.model->setOrdering(ListOrdering(std::make_shared<HeldComparator>(gate), true, false));
     f.model->load(f.fs->file("/p/d"));
-    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return gate.hasWaiter(); }));
+    ASSERT_TRUE(
+        platform::MainQueue::shared().runUntil([&] { return gate.hasWaiter(); }, platform::test::waitLimit));
     f.takeCalls();
     f.model->setOrdering(ListOrdering(NameFileComparator::instance(), false, false));
     ASSERT_TRUE(f.settle());
@@ -488,7 +493,8 @@ TEST_F(ListModelSequences, HiddenFilesShownDuringACalculationApplyToThePendingFo
     };
     f.model->setConfiguration(config);
     f.model->load(f.fs->file("/p/d"));
-    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return gate.hasWaiter(); }));
+    ASSERT_TRUE(
+        platform::MainQueue::shared().runUntil([&] { return gate.hasWaiter(); }, platform::test::waitLimit));
     f.takeCalls();
     config.filter = {};
     f.model->setConfiguration(config);
@@ -538,7 +544,8 @@ TEST_F(ListModelSequences, CursorAndSelectionMovedDuringARefreshStay) {
         gate = std::make_unique<Gate>();
         c.hold = true;
         c.start();
-        ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return gate->hasWaiter(); }));
+        ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return gate->hasWaiter(); },
+                                                           platform::test::waitLimit));
         c.hold = false;
         f.model->setCurrentIndex(4);             // c
         f.model->select(ostrel::IntRange{3, 4}); // b2
@@ -583,7 +590,7 @@ TEST(ListModelPreservedStates, CursorAndSelectionSurviveRecalculatingAndReloadin
     MutableListModelImpl model(f.handler);
     const auto settle = [&] {
         return platform::MainQueue::shared().runUntil([&] { return !model.isBusy(); },
-                                                      std::chrono::seconds(20));
+                                                      platform::test::waitLimit);
     };
     model.load(f.fs->file("/d"));
     ASSERT_TRUE(settle());

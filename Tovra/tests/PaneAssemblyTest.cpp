@@ -1,4 +1,5 @@
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/ListView/DisplayModeFactoryService.h"
 #include "Tovra/ListView/ListScrollView.h"
 #include "Tovra/ListView/PreviewPanel.h"
@@ -81,7 +82,8 @@ struct PaneFixture {
     }
     static bool settle(PaneControllerImpl& pane) {
         auto& model = dynamic_cast<MutableListModelImpl&>(pane.state().model());
-        return platform::MainQueue::shared().runUntil([&] { return !model.isBusy(); }, 20s);
+        return platform::MainQueue::shared().runUntil([&] { return !model.isBusy(); },
+                                                      platform::test::waitLimit);
     }
 };
 
@@ -410,8 +412,8 @@ TEST(PaneViewControllerTest, ANotificationFromAnotherThreadReachesTheStatusLineO
     }).join();
     QLabel& line = *shown.view.widgets().statusBarStatusTextView;
     EXPECT_FALSE(line.text().contains("from a thread")) << "not before the main queue runs";
-    ASSERT_TRUE(
-        platform::MainQueue::shared().runUntil([&] { return line.text().contains("from a thread"); }, 20s));
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return line.text().contains("from a thread"); },
+                                                       platform::test::waitLimit));
 }
 
 // The panes of the fake window, in the order given.

@@ -1,6 +1,7 @@
 #include "ListModelTestSupport.h"
 #include "PaneFakes.h"
 #include "Platform/Dispatch/GlobalQueue.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/ListView/AbstractMultiColumnDisplayMode.h"
 #include "Tovra/ListView/TableColumn.h"
 #include "Tovra/ListView/TableColumnText.h"
@@ -346,7 +347,8 @@ TEST(PaneControllerTest, TerminalClosedOnAnotherThreadIsHiddenOnTheMainThread) {
     EXPECT_TRUE(fixture.window->terminals->calls.empty()) << "nothing happens before the main queue runs";
     EXPECT_TRUE(fixture.pane->paneTerminal());
 
-    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !fixture.pane->paneTerminal(); }));
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !fixture.pane->paneTerminal(); },
+                                                       platform::test::waitLimit));
     EXPECT_EQ(fixture.window->terminals->calls, (std::vector<std::string>{"hide focus"}));
     EXPECT_EQ(fixture.window->terminals->threads, (std::vector<std::thread::id>{std::this_thread::get_id()}));
     EXPECT_FALSE(fixture.pane->isTerminalShown());

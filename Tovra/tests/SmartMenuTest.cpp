@@ -1,5 +1,6 @@
 #include "Tovra/Popups/SmartMenu.h"
 
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/Popups/FilterMenuItem.h"
 #include "Tovra/tests/WidgetApplication.h"
 #include "TovraApi/UI/MenuAdditions.h"
@@ -110,7 +111,7 @@ TEST(SmartMenuTest, AChangedFilterKeepsAHighlightThatStillShows) {
 TEST(SmartMenuTest, TheQueryFieldEditsTheFilterUntilTabHandsTheKeysBack) {
     FilterFixture f;
     f.menu.popup(QPoint(10, 10));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.menu));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.menu, platform::test::waitLimitMs));
     QWindow* window = f.menu.windowHandle();
     QLineEdit* field = f.menu.filterItem()->queryView();
 

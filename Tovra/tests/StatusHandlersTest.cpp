@@ -1,5 +1,6 @@
 #include "ListModelTestSupport.h"
 #include "PaneFakes.h"
+#include "Platform/tests/WaitLimit.h"
 #include "TestQueues.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/Panes/FileInformationListModelHandler.h"
@@ -44,7 +45,8 @@ public:
 
     void load(const std::string& path) {
         list->load(fs->file(path));
-        ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !list->isBusy(); }));
+        ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !list->isBusy(); },
+                                                           platform::test::waitLimit));
     }
     ActionContext context() { return ActionContext(nullptr, shared_from_this(), nullptr); }
     std::string text(const std::string& id) const { return viewController->bar.text(id); }

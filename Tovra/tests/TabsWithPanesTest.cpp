@@ -1,4 +1,5 @@
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/ListView/ListView.h"
 #include "Tovra/Panes/BaseActionPerformer.h"
 #include "Tovra/Panes/MutableListModelImpl.h"
@@ -58,7 +59,8 @@ protected:
     }
     static void settle(PaneControllerImpl& pane) {
         auto& model = dynamic_cast<MutableListModelImpl&>(pane.state().model());
-        EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !model.isBusy(); }, 20s));
+        EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !model.isBusy(); },
+                                                           platform::test::waitLimit));
     }
 
     QTemporaryDir dir;

@@ -4,6 +4,7 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Dispatch/MainTimers.h"
 #include "Platform/Sound/SoundPlayer.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/Tasks/ApplicationActivity.h"
 #include "Tovra/Tasks/AsyncTaskQueueImpl.h"
 #include "TovraApi/tests/support/TwoLayerConfiguration.h"
@@ -159,8 +160,8 @@ public:
 class Gate {
 public:
     void open() { m_promise.set_value(); }
-    // Hang guard: a gate that is never opened fails the wait after a few seconds.
-    bool wait() const { return m_future.wait_for(std::chrono::seconds(10)) == std::future_status::ready; }
+    // Hang guard: a gate that is never opened fails the wait.
+    bool wait() const { return m_future.wait_for(platform::test::waitLimit) == std::future_status::ready; }
 
 private:
     std::promise<void> m_promise;

@@ -209,7 +209,7 @@ TEST_F(TerminalViewTest, DrawsTheProgramsCursorInItsShapeAndHidesItWhenAsked) {
     view.show();
     QApplication::setActiveWindow(&view);
     view.setFocus();
-    ASSERT_TRUE(test::pumpUntil([&] { return view.hasFocus(); }, 5000));
+    ASSERT_TRUE(test::pumpUntil([&] { return view.hasFocus(); }));
     const QColor text("#e0e0e0"), background("#102030"), caret("#ff8000");
     screen.write("x");
     const int cw = view.cellSize().width(), ch = view.cellSize().height();
@@ -273,16 +273,26 @@ TEST_F(TerminalViewTest, AMovingCursorRepaintsOnlyTheCellItLeavesAndTheOneItEnte
     view.screenChanged();
     PaintedAreas areas;
     view.installEventFilter(&areas);
-    ASSERT_TRUE(test::pumpUntil([&] { return !areas.painted.isEmpty(); }, 5000));
-    test::pumpUntil([] { return false; }, 200); // the first paints: the exposure and the whole screen
+    const int cw = view.cellSize().width(), ch = view.cellSize().height();
+    const auto paintedAll = [&](const QRegion& region) { return (region - areas.painted).isEmpty(); };
+    // The first paints: the exposure and the whole screen. The first screen change repaints everything
+    // whenever it comes, and a move made before it is drawn with it; the first move is done once its cell
+    // was drawn either way, and the second shows what a move repaints.
+    ASSERT_TRUE(test::pumpUntil([&] { return paintedAll(view.rect()); }));
+    areas.painted = {};
+    screen.write("\x1b[3;4H");
+    view.screenChanged();
+    ASSERT_TRUE(test::pumpUntil([&] { return paintedAll(QRegion(3 * cw, 2 * ch, cw, ch)); }));
     areas.painted = {};
 
     screen.write("\x1b[5;10H");
     view.screenChanged();
-    ASSERT_TRUE(test::pumpUntil([&] { return !areas.painted.isEmpty(); }, 5000));
-    test::pumpUntil([] { return false; }, 100);
-    const int cw = view.cellSize().width(), ch = view.cellSize().height();
-    EXPECT_EQ(areas.painted, QRegion(2 * cw, ch, cw, ch) + QRegion(9 * cw, 4 * ch, cw, ch));
+    // The updates of one repaint are drawn in one paint: whatever it covers beyond the two cells comes
+    // with them.
+    const QRegion cells = QRegion(3 * cw, 2 * ch, cw, ch) + QRegion(9 * cw, 4 * ch, cw, ch);
+    ASSERT_TRUE(test::pumpUntil([&] { return paintedAll(cells); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(areas.painted, cells);
     view.removeEventFilter(&areas);
 }
 

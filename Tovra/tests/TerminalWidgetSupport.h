@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/tests/WidgetApplication.h"
 
 #include <QApplication>
@@ -14,8 +15,9 @@ namespace tovra::test {
 
 using TerminalWidgetApplication = WidgetApplication;
 
-// Runs the event loop until the condition holds; false when the hang guard (seconds) passed first.
-inline bool pumpUntil(const std::function<bool()>& condition, int guardMilliseconds = 30000) {
+// Runs the event loop until the condition holds; false when the limit passed first.
+inline bool pumpUntil(const std::function<bool()>& condition,
+                      int guardMilliseconds = platform::test::waitLimitMs) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {

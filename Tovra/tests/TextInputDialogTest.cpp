@@ -1,6 +1,7 @@
 #include "Tovra/Popups/TextInputDialog.h"
 
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/Popups/CompletionTextField.h"
 #include "Tovra/UI/RetainerService.h"
 #include "Tovra/UI/SheetWindow.h"
@@ -38,7 +39,8 @@ protected:
 
     // Waits for the current validation to be applied.
     void settle() {
-        platform::MainQueue::shared().runUntil([&] { return !dialog->isValidating(); });
+        platform::MainQueue::shared().runUntil([&] { return !dialog->isValidating(); },
+                                               platform::test::waitLimit);
     }
 
     std::shared_ptr<RetainerService> retainer = std::make_shared<RetainerService>();

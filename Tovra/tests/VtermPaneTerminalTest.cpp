@@ -201,7 +201,7 @@ TEST_F(VtermPaneTerminalTest, AFloodOfOutputLeavesTheEventLoopAnswering) {
         if (screenText().find("flood-done") == std::string::npos)
             QTimer::singleShot(0, ping);
     };
-    ASSERT_TRUE(pumpUntil([&] { return terminal->session().screen().scrollbackSize() > 100; }, 60000));
+    ASSERT_TRUE(pumpUntil([&] { return terminal->session().screen().scrollbackSize() > 100; }));
     QTimer::singleShot(0, ping);
     ASSERT_TRUE(pumpUntil([&] { return screenText().find("flood-done") != std::string::npos; }, 120000));
     EXPECT_FALSE(doneBeforeFirstAnswer);

@@ -1,5 +1,6 @@
 #include "Platform/Dispatch/GlobalQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/WaitLimit.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/UI/Alerts.h"
 #include "TovraApi/UI/NotificationMessage.h"
@@ -160,7 +161,8 @@ TEST(AlertTest, UserNotificationsArePostedOnTheMainThread) {
     std::thread background([] { showUserNotification("Copy finished"); });
     background.join();
     EXPECT_TRUE(posted.empty());
-    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return !posted.empty(); }));
+    EXPECT_TRUE(
+        platform::MainQueue::shared().runUntil([&] { return !posted.empty(); }, platform::test::waitLimit));
     showUserNotification("Second");
     UserNotifications::setPoster(std::move(previous));
 

@@ -3,6 +3,7 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Log/Log.h"
+#include "Platform/tests/WaitLimit.h"
 
 #include <gtest/gtest.h>
 #include <mutex>
@@ -178,7 +179,8 @@ TEST(ExecutorGlobalQueueTest, RunsOnTheGlobalQueue) {
     Executor::Job<int> job;
     std::optional<int> received;
     job.submit([] { return 6 * 7; }, [&](int value) { received = value; });
-    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return received.has_value(); }));
+    EXPECT_TRUE(platform::MainQueue::shared().runUntil([&] { return received.has_value(); },
+                                                       platform::test::waitLimit));
     EXPECT_EQ(received, 42);
 }
 

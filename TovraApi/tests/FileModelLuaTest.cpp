@@ -3,6 +3,7 @@
 // completions come through the main queue.
 #include "Ostrel/values/LuaValues.h"
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/WaitLimit.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/FileInfo.h"
 #include "TovraApi/FileModel/FileSystem.h"
@@ -90,7 +91,7 @@ protected:
         if (out.error)
             return out;
         const bool finished = platform::MainQueue::shared().runUntil(
-            [&] { return !vm->getGlobal("__outcome").isNull(); }, std::chrono::seconds(5));
+            [&] { return !vm->getGlobal("__outcome").isNull(); }, platform::test::waitLimit);
         if (!finished) {
             out.error = "not finished";
             return out;

@@ -2,6 +2,7 @@
 // main queue resumes it with the results.
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Log/Log.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Vimbra/tests/LuaTestSupport.h"
 
 #include <future>
@@ -12,7 +13,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool waitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout = 5s) {
+bool waitFor(const std::function<bool()>& predicate,
+             std::chrono::milliseconds timeout = platform::test::waitLimit) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!predicate()) {
         if (std::chrono::steady_clock::now() > deadline)
@@ -82,7 +84,8 @@ TEST_F(AsyncMemberTest, CoroutineWaitsUntilTheMainQueueDeliversTheResult) {
     ASSERT_TRUE(waitFor([&] { return gadget->record->calls == 1; }));
     // The host call has ended, but nothing reaches the coroutine before the main queue runs.
     EXPECT_TRUE(vm->getGlobal("result").isNull());
-    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !vm->getGlobal("after").isNull(); }, 5s));
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !vm->getGlobal("after").isNull(); },
+                                                       platform::test::waitLimit));
     EXPECT_EQ(vm->getGlobal("result").as<std::int64_t>(), 5);
     EXPECT_EQ(gadget->record->offMainThread, 1);
 }
@@ -155,7 +158,8 @@ TEST_F(AsyncMemberTest, FailingResumeIsLoggedOnce) {
     ASSERT_FALSE(
         runChunk(*vm, "function failing() local v = g:slowAdd(1, 2); error('after ' .. v) end").error);
     EXPECT_EQ(start(*vm, "failing"), ResumeResult(ResumeYield{}));
-    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !capture.sink().lines().empty(); }, 5s));
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !capture.sink().lines().empty(); },
+                                                       platform::test::waitLimit));
     platform::MainQueue::shared().drain();
     const auto lines = capture.sink().texts();
     ASSERT_EQ(lines.size(), 1u);
@@ -173,8 +177,8 @@ TEST_F(AsyncMemberTest, CoroutineDroppedByTheScriptIsStillResumedThenReleased) {
     EXPECT_EQ(start(*vm, "body"), ResumeResult(ResumeYield{}));
     ASSERT_FALSE(runChunk(*vm, "collectgarbage(); collectgarbage()").error);
     openGate();
-    ASSERT_TRUE(
-        platform::MainQueue::shared().runUntil([&] { return !vm->getGlobal("result").isNull(); }, 5s));
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !vm->getGlobal("result").isNull(); },
+                                                       platform::test::waitLimit));
     EXPECT_EQ(vm->getGlobal("result").as<std::int64_t>(), 9);
     const ChunkResult left = runChunk(*vm, "collectgarbage(); collectgarbage(); return next(tracked) == nil");
     ASSERT_FALSE(left.error) << *left.error;
@@ -194,7 +198,8 @@ TEST_F(AsyncMemberTest, StateClosedWhileTheHostCallRuns) {
     machine.reset();
     platform::ScopedLogCapture capture;
     openGate();
-    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !capture.sink().lines().empty(); }, 5s));
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !capture.sink().lines().empty(); },
+                                                       platform::test::waitLimit));
     EXPECT_EQ(gadget->level, 0);
     const auto lines = capture.sink().texts();
     ASSERT_EQ(lines.size(), 1u);
@@ -215,8 +220,8 @@ TEST_F(AsyncMemberTest, EarlyResumeByTheScriptKeepsWaiting) {
     EXPECT_EQ(early.values[2].as<std::string>(), "suspended");
     EXPECT_TRUE(early.values[3].isNull());
     openGate();
-    ASSERT_TRUE(
-        platform::MainQueue::shared().runUntil([&] { return !vm->getGlobal("result").isNull(); }, 5s));
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !vm->getGlobal("result").isNull(); },
+                                                       platform::test::waitLimit));
     EXPECT_EQ(vm->getGlobal("result").as<std::int64_t>(), 3);
     const ChunkResult status = runChunk(*vm, "return coroutine.status(co)");
     EXPECT_EQ(status.values.at(0).as<std::string>(), "dead");

@@ -5,6 +5,7 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Log/Log.h"
 #include "Platform/tests/ParamName.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Vimbra/Internal/PluginLibraries.h"
 #include "Vimbra/Internal/Proxies.h"
 #include "Vimbra/Internal/ScriptCall.h"
@@ -405,7 +406,7 @@ protected:
     // Pumps the main queue until the script has set the global `finished`.
     bool waitForFinished() {
         return platform::MainQueue::shared().runUntil([&] { return !vm->getGlobal("finished").isNull(); },
-                                                      5s);
+                                                      platform::test::waitLimit);
     }
 
     CollectedResumeResult startCoroutine(const char* script) {
@@ -473,8 +474,8 @@ TEST_P(HostileScriptTest, EndsInAnErrorALogLineOrAValue) {
         ASSERT_TRUE(std::holds_alternative<ResumeYield>(started)) << outcomeOf(started);
         platform::ScopedLogCapture capture;
         vm.reset();
-        const bool dropped =
-            platform::MainQueue::shared().runUntil([&] { return !capture.sink().lines().empty(); }, 5s);
+        const bool dropped = platform::MainQueue::shared().runUntil(
+            [&] { return !capture.sink().lines().empty(); }, platform::test::waitLimit);
         outcome = dropped ? "dropped" : "not dropped";
         break;
     }
@@ -497,7 +498,7 @@ TEST_P(HostileScriptTest, EndsInAnErrorALogLineOrAValue) {
                 finished = !vm->getGlobal("finished").isNull();
                 return finished || ownLine();
             },
-            5s);
+            platform::test::waitLimit);
         outcome = !ended ? "neither" : finished ? "finished" : "dropped: " + *ownLine();
         break;
     }

@@ -1,4 +1,5 @@
 #include "Platform/Text/Locale.h"
+#include "Platform/tests/WaitLimit.h"
 #include "TambEditor/Views/TambEditorView.h"
 #include "TambEditor/Views/TambLineRulerView.h"
 
@@ -21,13 +22,13 @@ namespace {
 QString xdotool(const QStringList& arguments) {
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
-    process.waitForFinished(10000);
+    process.waitForFinished(platform::test::waitLimitMs);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-// Processes events until done() holds; false after 10 s.
+// Processes events until done() holds; false after the wait limit.
 bool until(const std::function<bool()>& done) {
-    return QTest::qWaitFor(done, 10000);
+    return QTest::qWaitFor(done, platform::test::waitLimitMs);
 }
 
 void screenshot(const char* name) {
@@ -65,7 +66,7 @@ TEST(TambEditorGui, TypingRulesUndoFindAndMessages) {
     editor->setSyntax(nodraSyntax());
     editor->setColorScheme(darkScheme());
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, platform::test::waitLimitMs));
     window.activateWindow();
     editor->textView()->setFocus();
     ASSERT_TRUE(until([&] { return window.isActiveWindow() && editor->textView()->hasFocus(); }));

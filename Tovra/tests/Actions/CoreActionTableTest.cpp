@@ -1,6 +1,7 @@
 // The built-in actions against the table of tests/data/builtin-actions.tsv (identifiers, deprecated
-// identifiers, names and marks that stored files and users know), and the registration against its order
-// and the documentation. Counts and the order come from the registration, never from a copy.
+// identifiers, names and marks that stored files and users know, written down once so that a change to
+// one shows), and the registration against its order and the documentation. Counts and the order come
+// from the registration, never from a copy.
 #include "Platform/Log/Log.h"
 #include "Tovra/Actions/ActionRepositoryImpl.h"
 #include "Tovra/Actions/CoreActionProvider.h"
@@ -94,7 +95,8 @@ TEST(CoreActionTableTest, TheTableUsesEachIdentifierOnce) {
     }
 }
 
-// Each row's action is registered with the row's deprecated identifier, name and marks.
+// Each row's action is registered with the row's deprecated identifier, name and marks, and each registered
+// action has its row.
 TEST(CoreActionTableTest, TheCoreActionsKeepTheirNamesDeprecatedIdentifiersAndMarks) {
     test::WidgetApplication app;
     const auto provider = coreProvider();
@@ -117,6 +119,15 @@ TEST(CoreActionTableTest, TheCoreActionsKeepTheirNamesDeprecatedIdentifiersAndMa
     }
     EXPECT_EQ(missing, std::vector<std::string>{})
         << "rows of builtin-actions.tsv that name no registered action";
+    std::set<std::string> rowIds;
+    for (const auto& row : tableRows())
+        rowIds.insert(row.id);
+    std::vector<std::string> withoutRow;
+    for (const auto& [id, action] : byId)
+        if (!rowIds.contains(id))
+            withoutRow.push_back(id);
+    EXPECT_EQ(withoutRow, std::vector<std::string>{})
+        << "registered actions without a row in builtin-actions.tsv";
     for (const auto& [id, action] : byId) {
         const bool tabNumber = id.size() == 10 && id.starts_with("core.tab.");
         EXPECT_TRUE(!tabNumber || !action->displayInActionsPanel())

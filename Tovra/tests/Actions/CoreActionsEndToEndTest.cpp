@@ -7,6 +7,7 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Qt/QtMainQueuePoster.h"
 #include "Platform/Text/Locale.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/Actions/CoreActionProvider.h"
 #include "Tovra/Actions/KeyBindings.h"
 #include "Tovra/Actions/Navigation/EjectActions.h"
@@ -269,8 +270,8 @@ private:
 };
 
 // Runs the event loop until the condition holds; false when it did not within the limit.
-bool waitFor(const std::function<bool()>& condition, int seconds = 30) {
-    const QDeadlineTimer deadline(std::chrono::seconds{seconds});
+bool waitFor(const std::function<bool()>& condition) {
+    const QDeadlineTimer deadline(platform::test::waitLimitMs);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;

@@ -73,7 +73,7 @@ TEST(ActionsPickerCheck, CtrlShiftPRunsAnActionAndReopensOnIt) {
     EXPECT_TRUE(windowNamedClosed(actionsPickerTitle));
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.exitCode(), 0);
 
     QFile store(QString::fromStdString(root / "state/org.dovel.tovra/defaults.json"));
@@ -133,7 +133,7 @@ TEST(ActionsPickerCheck, AfterTypingReturnRunsTheFirstRowNotTheOneSelectedBefore
     ASSERT_TRUE(programWindowsBecome(program, 1));
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(savedLastAction(root), (QJsonArray{"core.ordering", "Ordering"}));
 }
@@ -161,27 +161,35 @@ QByteArray clipboardText() {
 }
 
 // Presses the keys, then Copy Path, until the clipboard holds path: a list's rows come from work in the
-// background. False when it never did within 10 s.
+// background. False when it never did.
 bool copiedPathBecomes(const QStringList& keys, const std::string& path) {
-    return waitFor(
-        [&] {
-            pressKeys(keys);
-            pressKey("ctrl+alt+c");
-            return waitFor([&] { return clipboardText() == QByteArray::fromStdString(path); }, 500);
-        },
-        10000);
+    return waitFor([&] {
+        pressKeys(keys);
+        pressKey("ctrl+alt+c");
+        return waitFor([&] { return clipboardText() == QByteArray::fromStdString(path); }, 500);
+    });
 }
 
-// The active cursor pixels in the left and the right half of the window.
-std::pair<int, int> activeCursorsByPane(const QString& window, const QString& screenshot) {
-    const QImage shown = windowImage(window);
-    saveScreenshot(screenshot);
-    if (shown.isNull())
-        return {-1, -1};
+// The active cursor pixels in the left and the right half of the image.
+std::pair<int, int> activeCursorsByPane(const QImage& shown) {
     // Right of the rows' icons, whose blues come near the bar's.
     const int half = shown.width() / 2, bottom = shown.height() - 1, icons = 32;
     return {activeCursorPixels(shown, QRect(QPoint(icons, 0), QPoint(half - 4, bottom))),
             activeCursorPixels(shown, QRect(QPoint(half + icons, 0), QPoint(shown.width() - 1, bottom)))};
+}
+
+// Waits until the window draws an active cursor in one pane only (the left one when leftActive) and keeps
+// drawing it so: a pane repaints its cursor after the focus moved. The active cursor pixels by pane as
+// last seen; -1 each when the window's place is unknown.
+std::pair<int, int> activeCursorsSettle(const QString& window, bool leftActive, const QString& screenshot) {
+    std::pair<int, int> seen{-1, -1};
+    windowAreaSettles(window, {}, {}, [&](const QImage& shown) {
+        seen = activeCursorsByPane(shown);
+        const auto [active, inactive] = leftActive ? seen : std::pair(seen.second, seen.first);
+        return active > 100 && inactive == 0;
+    });
+    saveScreenshot(screenshot);
+    return seen;
 }
 
 // With no window manager the main window is not given back its focus when the picker closes; the keys
@@ -233,19 +241,20 @@ TEST(ActionsPickerCheck, AfterThePickerClosesTheKeysTheCursorAndTheActionsFollow
     // Rows of Target: the go-up row, t1.txt, t2.txt.
     EXPECT_TRUE(copiedPathBecomes({"Home", "Down"}, home + "/Target/t1.txt"))
         << clipboardText().toStdString();
-    const auto [left, right] = activeCursorsByPane(window, "panes-right-active-after-picker.png");
+    const auto [left, right] = activeCursorsSettle(window, false, "panes-right-active-after-picker.png");
     EXPECT_EQ(left, 0) << "the left pane draws an active cursor";
     EXPECT_GT(right, 100) << "the right pane draws no active cursor";
 
     // Tab goes back to the left pane.
     ASSERT_TRUE(pressKey("Tab"));
     EXPECT_TRUE(copiedPathBecomes({"Home", "Down"}, home + "/src/a.txt")) << clipboardText().toStdString();
-    const auto [leftAgain, rightAgain] = activeCursorsByPane(window, "panes-left-active-after-picker.png");
+    const auto [leftAgain, rightAgain] =
+        activeCursorsSettle(window, true, "panes-left-active-after-picker.png");
     EXPECT_GT(leftAgain, 100) << "the left pane draws no active cursor";
     EXPECT_EQ(rightAgain, 0) << "the right pane draws an active cursor";
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.exitCode(), 0);
 }
 
@@ -284,7 +293,7 @@ TEST(ActionsPickerCheck, TheCommanderThemeDrawsPopUpsOnItsOwnGround) {
     ASSERT_TRUE(pressKey("Escape"));
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.exitCode(), 0);
 }
 

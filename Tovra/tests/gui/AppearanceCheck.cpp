@@ -77,17 +77,15 @@ testing::AssertionResult looksLike(bool dark, const QImage& image) {
 // The program's visible window other than its main window, once there is one; empty when none showed.
 QString otherWindow(const QProcess& program, const QString& main) {
     QString found;
-    waitFor(
-        [&] {
-            const QStringList windows =
-                xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
-                    .split('\n', Qt::SkipEmptyParts);
-            for (const QString& window : windows)
-                if (window.trimmed() != main)
-                    found = window.trimmed();
-            return !found.isEmpty() && windowGeometry(found).width() > 20;
-        },
-        10000);
+    waitFor([&] {
+        const QStringList windows =
+            xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
+                .split('\n', Qt::SkipEmptyParts);
+        for (const QString& window : windows)
+            if (window.trimmed() != main)
+                found = window.trimmed();
+        return !found.isEmpty() && windowGeometry(found).width() > 20;
+    });
     return found;
 }
 
@@ -117,19 +115,15 @@ TEST(AppearanceCheck, EveryWindowTakesTheThemesAppearanceOnEachSwitch) {
             return false;
         // The best match is previewed, then Return keeps it.
         const bool dark = name != "Default";
-        return waitFor(
-                   [&] {
-                       const Looks looks = looksOf(windowImage(window, listArea));
-                       return dark == (relativeLuminance(looks.ground) < 0.2);
-                   },
-                   10000) &&
+        return waitFor([&] {
+                   const Looks looks = looksOf(windowImage(window, listArea));
+                   return dark == (relativeLuminance(looks.ground) < 0.2);
+               }) &&
                pressKey("Return") && windowNamedClosed("Switch Theme") && programWindowsBecome(program, 1) &&
-               waitFor(
-                   [&] {
-                       return test::readFile(root / conf).find("theme: \"" + name.toStdString() + "\"") !=
-                              std::string::npos;
-                   },
-                   10000);
+               waitFor([&] {
+                   return test::readFile(root / conf).find("theme: \"" + name.toStdString() + "\"") !=
+                          std::string::npos;
+               });
     };
 
     // Opens a window with keys, checks how it looks and closes it with Escape.
@@ -141,14 +135,10 @@ TEST(AppearanceCheck, EveryWindowTakesTheThemesAppearanceOnEachSwitch) {
         ASSERT_FALSE(shown.isEmpty()) << "no window";
         // A sheet or an alert lays itself out once shown: the look is taken when it holds still.
         QImage image;
-        waitFor(
-            [&] {
-                const QImage before = windowImage(shown);
-                settle(200);
-                image = windowImage(shown);
-                return !image.isNull() && image == before;
-            },
-            5000);
+        windowAreaSettles(shown, {}, {}, [&](const QImage& now) {
+            image = now;
+            return static_cast<bool>(looksLike(dark, now));
+        });
         saveScreenshot(QString("appearance-%1-%2.png").arg(theme, what));
         EXPECT_TRUE(looksLike(dark, image));
         ASSERT_TRUE(pressKey("Escape"));
@@ -170,7 +160,7 @@ TEST(AppearanceCheck, EveryWindowTakesTheThemesAppearanceOnEachSwitch) {
     EXPECT_TRUE(std::filesystem::exists(root / "home/a.txt"));
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.exitCode(), 0);
 }
 

@@ -79,8 +79,7 @@ TEST(ArchiveCheck, AltF9ExtractsThroughTheArchiveModuleAndNothingEscapes) {
                                                          {"guide/intro.txt", "file Welcome\n"},
                                                          {"readme.md", "file # Docs\n"},
                                                          {"latest", "link guide"}};
-    EXPECT_TRUE(
-        waitFor([&] { return fs::exists(docs / "latest") && archiveCheckTree(docs) == expected; }, 15000));
+    EXPECT_TRUE(waitFor([&] { return fs::exists(docs / "latest") && archiveCheckTree(docs) == expected; }));
     EXPECT_TRUE(awaitFileEvents([&] {
         return listed(root.path(), root / "home") ==
                QStringList{"..", "docs", "docs.tar.bz2", "evil.tar", "notes.zip", "photos.tar.gz"};
@@ -99,7 +98,7 @@ TEST(ArchiveCheck, AltF9ExtractsThroughTheArchiveModuleAndNothingEscapes) {
     // the archives offered, so Alt+F9 on notes.zip extracts nothing; on evil.tar it extracts evil.
     for (const char* key : {"End", "Up", "alt+F9", "Up", "alt+F9"})
         ASSERT_TRUE(pressKey(key));
-    ASSERT_TRUE(waitFor([&] { return fs::exists(fs::symlink_status(evil / "l")); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return fs::exists(fs::symlink_status(evil / "l")); }));
     // The entry after l must write nothing, and nothing outside the program shows the extraction ended.
     settle(500);
     EXPECT_EQ(outsideEvil(), before);
@@ -124,7 +123,7 @@ TEST(ArchiveCheck, AltF9ExtractsThroughTheArchiveModuleAndNothingEscapes) {
     ASSERT_TRUE(titleEndsWith("photos.tar.gz!//album)")) << title.toStdString();
     for (const char* key : {"Home", "Down", "F5", "Return"})
         ASSERT_TRUE(pressKey(key));
-    EXPECT_TRUE(waitFor([&] { return test::readFile(root / "home/sunset.bin") == sunset; }, 15000));
+    EXPECT_TRUE(waitFor([&] { return test::readFile(root / "home/sunset.bin") == sunset; }));
 
     // Backspace twice leaves the archive with the cursor on it: Shift+Return offers "Show Archive
     // Contents" for it, which shows the archive again.
@@ -138,7 +137,7 @@ TEST(ArchiveCheck, AltF9ExtractsThroughTheArchiveModuleAndNothingEscapes) {
     ASSERT_TRUE(titleEndsWith("/home/photos.tar.gz!//)")) << title.toStdString();
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.exitCode(), 0);
 }
 

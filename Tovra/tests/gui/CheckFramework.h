@@ -54,7 +54,7 @@ inline std::string readDefaultTheme() {
 }
 
 // waitFor() that also runs the main queue's blocks.
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = waitLimitMs) {
     return waitFor(
         [&] {
             platform::MainQueue::shared().drain();

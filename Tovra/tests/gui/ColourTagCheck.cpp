@@ -57,13 +57,13 @@ TEST(ColourTagCheck, ATaggedRowShowsItsDots) {
         return pixelsOf(screen, frame, blue) >= 2 * 50 && pixelsOf(screen, frame, green) >= 2 * 50;
     };
     // Rows come first; their tags are read after them, and the dots' pictures on a worker.
-    EXPECT_TRUE(waitFor(dotsShown, 15000)) << "no colour-tag dots";
+    EXPECT_TRUE(waitFor(dotsShown)) << "no colour-tag dots";
     const QImage screen(saveScreenshot("colour-tag-dots.png"));
     ASSERT_FALSE(screen.isNull());
     EXPECT_EQ(pixelsOf(screen, frame, red), 0) << "a red dot for a tag that is not among the last three";
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    EXPECT_TRUE(program.waitForFinished(10000));
+    EXPECT_TRUE(program.waitForFinished(waitLimitMs));
 }
 
 } // namespace

@@ -30,7 +30,7 @@ protected:
         program.setWorkingDirectory(home);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(executable, {});
-        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_TRUE(program.waitForStarted(waitLimitMs));
         window = processWindow(program);
         ASSERT_FALSE(window.isEmpty());
         ASSERT_TRUE(answered(window));
@@ -43,7 +43,7 @@ protected:
         return int(found.split('\n', Qt::SkipEmptyParts).size());
     }
     bool windowsBecome(int count) {
-        return waitFor([&] { return visibleWindows() == count; }, 10000);
+        return waitFor([&] { return visibleWindows() == count; });
     }
 
     // The temporary files of the compress chain left in the caches folder.
@@ -65,7 +65,7 @@ protected:
 
     void quit() {
         ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-        ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+        ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
         EXPECT_EQ(program.exitCode(), 0);
     }
 
@@ -96,7 +96,7 @@ TEST_F(CompressCheck, WithATestCompressorTheArchiveLandsInTheFolder) {
     ASSERT_NO_FATAL_FAILURE(openPrompt());
     ASSERT_TRUE(pressKey("Return"));
     const auto archive = root / "home/notes.txt.zip";
-    EXPECT_TRUE(waitFor([&] { return test::readFile(archive) == "recorded archive"; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return test::readFile(archive) == "recorded archive"; }));
     // The archive lands before the chain removes its temporaries and reports.
     EXPECT_TRUE(waitFor([&] { return leftTemporaries().empty(); }));
     ASSERT_TRUE(answered());

@@ -38,25 +38,23 @@ public:
         program.setWorkingDirectory(QString::fromStdString(root / "home"));
         program.setProcessChannelMode(QProcess::SeparateChannels);
         program.start(TOVRA_PROGRAM_PATH, {});
-        started = program.waitForStarted(10000);
+        started = program.waitForStarted(waitLimitMs);
     }
     ~RunningProgram() {
         if (program.state() != QProcess::NotRunning) {
             ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-            waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000);
+            waitFor([&] { return program.state() == QProcess::NotRunning; });
         }
     }
 
     // Waits for an error-output line that contains text.
-    bool logged(const std::string& text, int timeoutMs = 15000) {
-        return waitFor(
-            [&] {
-                const auto more = program.readAllStandardError().toStdString();
-                std::cerr << more;
-                errors += more;
-                return errors.find(text) != std::string::npos;
-            },
-            timeoutMs);
+    bool logged(const std::string& text) {
+        return waitFor([&] {
+            const auto more = program.readAllStandardError().toStdString();
+            std::cerr << more;
+            errors += more;
+            return errors.find(text) != std::string::npos;
+        });
     }
 
     // The lightness of a point of the left list below its rows.
@@ -103,7 +101,7 @@ TEST(ConfigurationErrorCheck, ABrokenSaveKeepsTheSettingsAndNamesTheLine) {
 
     std::filesystem::remove(root / conf);
     root.write(conf, "behavior {\n    theme: \"Default\"\n}\n");
-    EXPECT_TRUE(waitFor([&] { return running.listLightness() > 128; }, 15000)) << "the fixed file applies";
+    EXPECT_TRUE(waitFor([&] { return running.listLightness() > 128; })) << "the fixed file applies";
     saveScreenshot("configuration-error-fixed.png");
 }
 

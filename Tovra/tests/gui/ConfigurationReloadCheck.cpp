@@ -49,11 +49,11 @@ TEST(ConfigurationReloadCheck, SavingTheConfigurationRepaintsTheRunningProgram) 
     saveScreenshot("configuration-reload-before.png");
 
     root.write(conf, configuration("Dark"));
-    EXPECT_TRUE(waitFor([&] { return lightness() < 128; }, 15000)) << "the window never turned dark";
+    EXPECT_TRUE(waitFor([&] { return lightness() < 128; })) << "the window never turned dark";
     saveScreenshot("configuration-reload-after.png");
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
 }

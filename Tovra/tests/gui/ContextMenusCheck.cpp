@@ -72,19 +72,18 @@ TEST(ContextMenusCheck, OpenWithFileMenuAndFolderMenu) {
     saveScreenshot("open-with.png");
     ASSERT_TRUE(pressKey("Return"));
     const std::string line = root / "home/notes.txt" + "\n";
-    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == line; }, 10000)) << test::readFile(recorded);
+    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == line; })) << test::readFile(recorded);
 
     // The plug-in's handler stands in the same menu.
     ASSERT_TRUE(pressKeys({"shift+Return", "l", "u", "a", "Return"}));
-    EXPECT_TRUE(waitFor([&] { return test::readFile(root / "viewed") == "notes.txt"; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return test::readFile(root / "viewed") == "notes.txt"; }));
 
     // Shift+F10 shows the file menu under the row: Open, Open With, Edit, Compress, Duplicate.
     ASSERT_TRUE(pressKey("shift+F10"));
     ASSERT_TRUE(pressKeys({"Down", "Down", "Down", "Down", "Down"}));
     saveScreenshot("file-menu.png");
     ASSERT_TRUE(pressKey("Return"));
-    EXPECT_TRUE(
-        waitFor([&] { return copiesOf(root / "home", "notes.txt", "some notes\n").size() == 1; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return copiesOf(root / "home", "notes.txt", "some notes\n").size() == 1; }));
 
     // A right click below the rows shows the folder menu; its first item makes a new folder.
     const QRect frame = windowGeometry(window);
@@ -98,10 +97,10 @@ TEST(ContextMenusCheck, OpenWithFileMenuAndFolderMenu) {
     ASSERT_TRUE(pressKey("Return"));
     ASSERT_TRUE(programWindowsBecome(program, 2)) << "no name prompt";
     ASSERT_TRUE(pressKeys({"m", "a", "d", "e", "Return"}));
-    EXPECT_TRUE(waitFor([&] { return fs::is_directory(root / "home/made"); }, 10000));
+    EXPECT_TRUE(waitFor([&] { return fs::is_directory(root / "home/made"); }));
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.exitCode(), 0);
 }
 

@@ -47,13 +47,10 @@ TEST(EndToEndCheck, KeysOpenFoldersASecondStartAddsATabAndSigtermSavesTheWindow)
         ASSERT_TRUE(pressKey(key));
     ASSERT_TRUE(pressKey("Return"));
     QString title;
-    EXPECT_TRUE(waitFor(
-        [&] {
-            title = xdotoolOutput({"getwindowname", window});
-            return title.endsWith("beta)");
-        },
-        10000))
-        << title.toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        title = xdotoolOutput({"getwindowname", window});
+        return title.endsWith("beta)");
+    })) << title.toStdString();
     ASSERT_TRUE(pressKey("Tab"));
     ASSERT_TRUE(pressKey("Down"));
 
@@ -62,7 +59,7 @@ TEST(EndToEndCheck, KeysOpenFoldersASecondStartAddsATabAndSigtermSavesTheWindow)
     second.setProcessEnvironment(environmentIn(root));
     second.setProcessChannelMode(QProcess::ForwardedChannels);
     second.start(TOVRA_PROGRAM_PATH, {home + "/alpha"});
-    ASSERT_TRUE(waitFor([&] { return second.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return second.state() == QProcess::NotRunning; }));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     // The handed folder opens in a new active tab of the active right pane.
@@ -70,7 +67,7 @@ TEST(EndToEndCheck, KeysOpenFoldersASecondStartAddsATabAndSigtermSavesTheWindow)
     saveScreenshot("e2e.png");
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
 

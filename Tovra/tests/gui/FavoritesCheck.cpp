@@ -69,16 +69,13 @@ TEST(FavoritesCheck, CtrlDOpensAFavoriteAndCtrlShiftDAddsTheFolder) {
     ASSERT_TRUE(pressKey("ctrl+shift+d"));
     const std::string added = "alpha: \"" + (root / "home/alpha") + "\"";
     std::string text;
-    EXPECT_TRUE(waitFor(
-        [&] {
-            std::ifstream in(favorites);
-            std::stringstream read;
-            read << in.rdbuf();
-            text = read.str();
-            return text.find(added) != std::string::npos;
-        },
-        10000))
-        << text;
+    EXPECT_TRUE(waitFor([&] {
+        std::ifstream in(favorites);
+        std::stringstream read;
+        read << in.rdbuf();
+        text = read.str();
+        return text.find(added) != std::string::npos;
+    })) << text;
     EXPECT_NE(text.find("// places"), std::string::npos) << text;
     EXPECT_NE(text.find("Beta: \"~/beta\""), std::string::npos) << text;
 
@@ -86,15 +83,13 @@ TEST(FavoritesCheck, CtrlDOpensAFavoriteAndCtrlShiftDAddsTheFolder) {
     ASSERT_TRUE(pressKey("ctrl+alt+g"));
     const auto recorded = [&] {
         std::string text;
-        waitFor(
-            [&] {
-                std::ifstream in(record + ".out");
-                std::stringstream read;
-                read << in.rdbuf();
-                text = read.str();
-                return !text.empty();
-            },
-            10000);
+        waitFor([&] {
+            std::ifstream in(record + ".out");
+            std::stringstream read;
+            read << in.rdbuf();
+            text = read.str();
+            return !text.empty();
+        });
         std::filesystem::remove(record + ".out");
         return text;
     };
@@ -133,7 +128,7 @@ TEST(FavoritesCheck, CtrlDOpensAFavoriteAndCtrlShiftDAddsTheFolder) {
     EXPECT_TRUE(titleEndsWith("(/)")) << title.toStdString();
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.exitCode(), 0);
 }
 

@@ -39,10 +39,10 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
     QString title;
     const auto titleEndsWith = [&](const QString& end) { return waitForTitleEnding(window, end, title); };
     const auto onDisk = [&](const std::string& relative) {
-        return waitFor([&] { return fs::exists(root / relative); }, 10000);
+        return waitFor([&] { return fs::exists(root / relative); });
     };
     const auto goneFromDisk = [&](const std::string& relative) {
-        return waitFor([&] { return !fs::exists(root / relative); }, 10000);
+        return waitFor([&] { return !fs::exists(root / relative); });
     };
     const auto type = [&](const char* text) { return xdotool({"type", "--delay", "40", text}); };
     // Keys pick rows by position once the pane on a folder lists these rows.
@@ -149,7 +149,7 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
     ASSERT_TRUE(sheetShown());
     saveScreenshot("symlink-prompt.png");
     ASSERT_TRUE(pressKey("Return"));
-    ASSERT_TRUE(waitFor([&] { return fs::is_symlink(root / "home/dst/renamed (Copy).txt"); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return fs::is_symlink(root / "home/dst/renamed (Copy).txt"); }));
     EXPECT_EQ(fs::read_symlink(root / "home/dst/renamed (Copy).txt"), "../src/renamed (Copy).txt");
     ASSERT_TRUE(programWindowsBecome(program, 1));
 
@@ -173,7 +173,7 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
     saveScreenshot("clipboard-status.png");
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.exitCode(), 0);
 }
 
@@ -196,27 +196,22 @@ TEST(FileActionsCheck, ANameThatIsNotUtf8NeverReachesTheClipboardAsItsLookAlike)
     ASSERT_FALSE(window.isEmpty());
     // Home lists names alone below the go-up row.
     QString title;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            for (const char* key : {"End", "Return"})
-                pressKey(key);
-            return waitForTitleEnding(window, "names)", title, 3000);
-        },
-        10000))
-        << title.toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        for (const char* key : {"End", "Return"})
+            pressKey(key);
+        return waitForTitleEnding(window, "names)", title, 3000);
+    })) << title.toStdString();
     const auto clipboardBytes = [] { return QGuiApplication::clipboard()->text().toUtf8(); };
 
     // The rows: the go-up row, the look-alike folder, plain.txt and the file. The list loads in the
     // background: the keys go again until plain.txt's path comes.
     const QByteArray plain = QByteArray::fromStdString(root / "home/names/plain.txt");
-    ASSERT_TRUE(waitFor(
-        [&] {
-            for (const char* key : {"End", "Up", "ctrl+alt+c"})
-                pressKey(key);
-            return waitFor([&] { return clipboardBytes() == plain; }, 500);
-        },
-        10000))
-        << clipboardBytes().toStdString() << saveScreenshot("clipboard-path-not-utf8-list.png").toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        for (const char* key : {"End", "Up", "ctrl+alt+c"})
+            pressKey(key);
+        return waitFor([&] { return clipboardBytes() == plain; }, 500);
+    })) << clipboardBytes().toStdString()
+        << saveScreenshot("clipboard-path-not-utf8-list.png").toStdString();
 
     // The program owns the clipboard, so what it gives now follows the key.
     for (const char* key : {"End", "ctrl+alt+c"})
@@ -236,7 +231,7 @@ TEST(FileActionsCheck, ANameThatIsNotUtf8NeverReachesTheClipboardAsItsLookAlike)
     EXPECT_FALSE(uris.contains("%EF%BF%BD"));
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
 }
 
 // The program's visible windows other than the main window.
@@ -275,13 +270,11 @@ TEST(FileActionsCheck, WritesIntoAFlattenedViewAreRefusedTheDiskUsageShowsThem) 
     const auto clipboardBytes = [] { return QGuiApplication::clipboard()->text().toUtf8(); };
     // End and Ctrl+Alt+C until the last row is the file: rows come from work in the background.
     const auto lastRowIs = [&](const std::string& path) {
-        return waitFor(
-            [&] {
-                for (const char* key : {"End", "ctrl+alt+c"})
-                    pressKey(key);
-                return waitFor([&] { return clipboardBytes() == QByteArray::fromStdString(path); }, 500);
-            },
-            10000);
+        return waitFor([&] {
+            for (const char* key : {"End", "ctrl+alt+c"})
+                pressKey(key);
+            return waitFor([&] { return clipboardBytes() == QByteArray::fromStdString(path); }, 500);
+        });
     };
 
     // Home lists dst, many and src below the go-up row: the right pane enters src; the left one many, then
@@ -305,22 +298,20 @@ TEST(FileActionsCheck, WritesIntoAFlattenedViewAreRefusedTheDiskUsageShowsThem) 
                 return false;
         QString sheet;
         if (!prompted.isEmpty()) {
-            if (!waitFor([&] { return !otherWindows(program, window).isEmpty(); }, 10000))
+            if (!waitFor([&] { return !otherWindows(program, window).isEmpty(); }))
                 return false;
             sheet = otherWindows(program, window).value(0);
             if (!pressKey(prompted))
                 return false;
         }
         QString alert;
-        const bool shown = waitFor(
-            [&] {
-                // The alert comes over the prompt, which closes once it was answered.
-                for (const QString& other : otherWindows(program, window))
-                    if (other != sheet)
-                        alert = other;
-                return !alert.isEmpty();
-            },
-            10000);
+        const bool shown = waitFor([&] {
+            // The alert comes over the prompt, which closes once it was answered.
+            for (const QString& other : otherWindows(program, window))
+                if (other != sheet)
+                    alert = other;
+            return !alert.isEmpty();
+        });
         saveScreenshot(screenshot);
         return shown && xdotool({"windowfocus", "--sync", alert}) && pressKey("Return") &&
                programWindowsBecome(program, 1) && xdotool({"windowfocus", "--sync", window});
@@ -334,7 +325,7 @@ TEST(FileActionsCheck, WritesIntoAFlattenedViewAreRefusedTheDiskUsageShowsThem) 
 
     // Go to Path turns the view's tab to dst, Ctrl+Alt+U opens its disk usage in a new tab, largest first.
     ASSERT_TRUE(pressKey("ctrl+l"));
-    ASSERT_TRUE(waitFor([&] { return !otherWindows(program, window).isEmpty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !otherWindows(program, window).isEmpty(); }));
     ASSERT_TRUE(pressKey("ctrl+a"));
     ASSERT_TRUE(xdotool({"type", "--delay", "20", QString::fromStdString(home + "/dst")}));
     ASSERT_TRUE(pressKey("Return"));
@@ -345,15 +336,15 @@ TEST(FileActionsCheck, WritesIntoAFlattenedViewAreRefusedTheDiskUsageShowsThem) 
     // F5 from src copies new.txt into dst; the view shows it as its last, smallest row.
     for (const char* key : {"Tab", "End", "F5"})
         ASSERT_TRUE(pressKey(key));
-    ASSERT_TRUE(waitFor([&] { return !otherWindows(program, window).isEmpty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !otherWindows(program, window).isEmpty(); }));
     ASSERT_TRUE(pressKey("Return"));
-    ASSERT_TRUE(waitFor([&] { return fs::exists(home + "/dst/new.txt"); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return fs::exists(home + "/dst/new.txt"); }));
     ASSERT_TRUE(pressKey("Tab"));
     EXPECT_TRUE(lastRowIs(home + "/dst/new.txt")) << clipboardBytes().toStdString();
     saveScreenshot("disk-usage-view-copied.png");
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
 }
 
 } // namespace

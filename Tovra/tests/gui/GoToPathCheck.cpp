@@ -37,16 +37,14 @@ std::set<std::string> goToFiles(const fs::path& folder) {
 }
 
 // Presses End and then the key that puts the last row on the clipboard until clipboard() gives one of
-// expected: a list's rows come from work in the background. False when it never did within 10 s.
+// expected: a list's rows come from work in the background. False when it never did.
 bool lastRowBecomes(const QString& copyKey, const std::function<QByteArray()>& clipboard,
                     const std::set<QByteArray>& expected) {
-    return waitFor(
-        [&] {
-            pressKey("End");
-            pressKey(copyKey);
-            return waitFor([&] { return expected.contains(clipboard()); }, 500);
-        },
-        10000);
+    return waitFor([&] {
+        pressKey("End");
+        pressKey(copyKey);
+        return waitFor([&] { return expected.contains(clipboard()); }, 500);
+    });
 }
 
 QByteArray goToClipboardText() {
@@ -67,7 +65,7 @@ QByteArray goToClipboardPath() {
 bool goToStop(QProcess& program) {
     if (::kill(static_cast<pid_t>(program.processId()), SIGTERM) != 0)
         return false;
-    return waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000);
+    return waitFor([&] { return program.state() == QProcess::NotRunning; });
 }
 
 TEST(GoToPathCheck, FromAFlattenedViewTheTypedFolderIsTheOneShownAndActedOn) {
@@ -122,7 +120,7 @@ TEST(GoToPathCheck, FromAFlattenedViewTheTypedFolderIsTheOneShownAndActedOn) {
     ASSERT_TRUE(sheetShown());
     saveScreenshot("go-to-path-from-flattened-delete.png");
     ASSERT_TRUE(pressKey("Return"));
-    ASSERT_TRUE(waitFor([&] { return !fs::exists(home + "/music/song2.txt"); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !fs::exists(home + "/music/song2.txt"); }));
     ASSERT_TRUE(programWindowsBecome(program, 1));
     EXPECT_EQ(goToFiles(home + "/music"), std::set<std::string>{"song1.txt"});
     EXPECT_EQ(goToFiles(home + "/many"), manyFiles);
@@ -132,7 +130,7 @@ TEST(GoToPathCheck, FromAFlattenedViewTheTypedFolderIsTheOneShownAndActedOn) {
     ASSERT_TRUE(sheetShown());
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "made"}));
     ASSERT_TRUE(pressKey("Return"));
-    EXPECT_TRUE(waitFor([&] { return fs::is_directory(home + "/music/made"); }, 10000));
+    EXPECT_TRUE(waitFor([&] { return fs::is_directory(home + "/music/made"); }));
     ASSERT_TRUE(programWindowsBecome(program, 1));
 
     // Backspace leaves music for home.
@@ -204,7 +202,7 @@ TEST(GoToPathCheck, InAFolderNamedWithA0xffByteTheRealFolderIsLoaded) {
     ASSERT_TRUE(pressKey("shift+Delete"));
     ASSERT_TRUE(sheetShown());
     ASSERT_TRUE(pressKey("Return"));
-    ASSERT_TRUE(waitFor([&] { return !fs::exists(real + "/sub/inner.txt"); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !fs::exists(real + "/sub/inner.txt"); }));
     ASSERT_TRUE(programWindowsBecome(program, 1));
     EXPECT_EQ(test::readFile(lookAlike + "/sub/inner.txt"), "inner");
     saveScreenshot("go-to-path-0xff-deleted.png");

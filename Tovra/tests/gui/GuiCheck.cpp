@@ -193,12 +193,12 @@ bool answered(const QString& window, int timeoutMs) {
 bool xdotool(const QStringList& arguments) {
     QProcess process;
     process.start("xdotool", arguments);
-    if (!process.waitForStarted(5000)) {
+    if (!process.waitForStarted(waitLimitMs)) {
         ADD_FAILURE() << "xdotool did not start";
         return false;
     }
     // The application answers while xdotool works: a drag needs its motion events handled as they come.
-    if (!waitFor([&] { return process.state() == QProcess::NotRunning; }, 20000)) {
+    if (!waitFor([&] { return process.state() == QProcess::NotRunning; })) {
         process.kill();
         process.waitForFinished();
         ADD_FAILURE() << "xdotool hung: " << arguments.join(' ').toStdString();
@@ -267,9 +267,9 @@ QString saveScreenshot(const QString& name) {
 QString xdotoolOutput(const QStringList& arguments) {
     QProcess process;
     process.start("xdotool", arguments);
-    if (!process.waitForStarted(5000))
+    if (!process.waitForStarted(waitLimitMs))
         return {};
-    waitFor([&] { return process.state() == QProcess::NotRunning; }, 10000);
+    waitFor([&] { return process.state() == QProcess::NotRunning; });
     if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(2000);
@@ -319,7 +319,7 @@ bool startProgram(QProcess& program, const QProcessEnvironment& environment, con
     program.setWorkingDirectory(folder);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(TOVRA_PROGRAM_PATH, {});
-    return program.waitForStarted(10000);
+    return program.waitForStarted(waitLimitMs);
 }
 
 QRect windowGeometry(const QString& window) {
@@ -409,12 +409,10 @@ bool waitForTitleEnding(const QString& window, const QString& end, QString& titl
 QString processWindow(const QProcess& program) {
     const QString pid = QString::number(program.processId());
     QString window;
-    waitFor(
-        [&] {
-            window = xdotoolOutput({"search", "--onlyvisible", "--pid", pid}).section('\n', 0, 0);
-            return !window.isEmpty();
-        },
-        30000);
+    waitFor([&] {
+        window = xdotoolOutput({"search", "--onlyvisible", "--pid", pid}).section('\n', 0, 0);
+        return !window.isEmpty();
+    });
     if (!window.isEmpty())
         probeWindow(window);
     return window;
@@ -535,17 +533,15 @@ QString visibleWindowNamed(const QString& title) {
 
 bool focusWindowNamed(const QString& title) {
     QString window;
-    const bool shown = waitFor(
-        [&] {
-            window = visibleWindowNamed(title);
-            return !window.isEmpty();
-        },
-        10000);
+    const bool shown = waitFor([&] {
+        window = visibleWindowNamed(title);
+        return !window.isEmpty();
+    });
     return shown && xdotool({"windowfocus", "--sync", window});
 }
 
 bool windowNamedClosed(const QString& title) {
-    return waitFor([&] { return visibleWindowNamed(title).isEmpty(); }, 5000);
+    return waitFor([&] { return visibleWindowNamed(title).isEmpty(); });
 }
 
 } // namespace tovra::gui

@@ -4,6 +4,8 @@
 // the X server is Xvfb (cmake/run-under-xvfb starts one per run), and screenshots of the whole screen go to
 // <build>/screenshots/.
 
+#include "Platform/tests/WaitLimit.h"
+
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -19,8 +21,10 @@ class QWidget;
 
 namespace tovra::gui {
 
+using platform::test::waitLimitMs;
+
 // Processes events until done() holds; false after timeoutMs.
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
+bool waitFor(const std::function<bool()>& done, int timeoutMs = waitLimitMs);
 // Lets the event loop run for ms milliseconds.
 void settle(int ms = 100);
 
@@ -28,7 +32,7 @@ void settle(int ms = 100);
 // keys, clicks, focus changes. With no window, asks the last program window processWindow() found, else
 // the check's own windows. False when the window is gone or gave no answer within timeoutMs. Work the
 // program hands to other threads or posts for later needs a wait on its result.
-bool answered(const QString& window = {}, int timeoutMs = 10000);
+bool answered(const QString& window = {}, int timeoutMs = waitLimitMs);
 // Makes window the one answered() asks by default.
 void probeWindow(const QString& window);
 // A Lua plug-in for the program started with programEnvironment(root): whenever a pane's rows change it
@@ -40,10 +44,10 @@ void addListingProbe(const std::string& root);
 QStringList listed(const std::string& root, const std::string& folder);
 // Lets a change on disk reach the program's lists: waits up to timeoutMs until shown() holds (the rows a
 // pane lists, say), then until the program answered().
-bool awaitFileEvents(const std::function<bool()>& shown, int timeoutMs = 20000);
-// Waits up to timeoutMs (10 s unless given) until the program shows count visible windows (a sheet or an
+bool awaitFileEvents(const std::function<bool()>& shown, int timeoutMs = waitLimitMs);
+// Waits up to timeoutMs until the program shows count visible windows (a sheet or an
 // alert counts one).
-bool programWindowsBecome(const QProcess& program, int count, int timeoutMs = 10000);
+bool programWindowsBecome(const QProcess& program, int count, int timeoutMs = waitLimitMs);
 // The ids of a process's children, from /proc.
 QList<qint64> childProcesses(qint64 parent);
 // The working folders of the program's child processes (the shells of its terminals).
@@ -87,7 +91,7 @@ QRect windowGeometry(const QString& window);
 // results comes from work in the background, and to keep its new height for half a second: rows may come
 // in more than one batch, and a list shown for earlier typing stays until the newer one comes. False when
 // it never did.
-bool windowGrowsTaller(const QString& window, int height, int timeoutMs = 20000);
+bool windowGrowsTaller(const QString& window, int height, int timeoutMs = waitLimitMs);
 
 // The area of the window (its own coordinates; all of it when area is empty) as the screen shows it now; a
 // null image when the window's place is unknown.
@@ -97,17 +101,18 @@ QImage windowImage(const QString& window, const QRect& area = {});
 // given) and then looks the same for half a second, as a pane does once the rows of a listing that ran in
 // the background are drawn: they may come in more than one batch. False when it never did.
 bool windowAreaSettles(const QString& window, const QRect& area, const QImage& before,
-                       const std::function<bool(const QImage&)>& shows = {}, int timeoutMs = 20000);
+                       const std::function<bool(const QImage&)>& shows = {}, int timeoutMs = waitLimitMs);
 
 // Whether image holds pixels of more than two colours, as a row with a name and an icon does: an empty
 // row shows its background, a cursor bar or a divider in at most two.
 bool showsDrawing(const QImage& image);
 
 // Waits up to timeoutMs for the window's title to end in end; the last title read goes to title.
-bool waitForTitleEnding(const QString& window, const QString& end, QString& title, int timeoutMs = 10000);
+bool waitForTitleEnding(const QString& window, const QString& end, QString& title,
+                        int timeoutMs = waitLimitMs);
 
 // The first visible window of a running process, made the one answered() asks; empty when none showed
-// within 30 s.
+// within waitLimitMs.
 QString processWindow(const QProcess& program);
 
 // Starts the program (as startProgram), waits for its main window and gives it the keyboard focus: a bare
@@ -124,10 +129,10 @@ void installPoster();
 
 // The first visible window whose whole name matches the pattern title; empty when there is none.
 QString visibleWindowNamed(const QString& title);
-// Waits up to 10 s for a visible window named title and gives it the keyboard, as there is no window
+// Waits for a visible window named title and gives it the keyboard, as there is no window
 // manager to do it; false when none showed.
 bool focusWindowNamed(const QString& title);
-// Waits up to 5 s until no visible window is named title.
+// Waits until no visible window is named title.
 bool windowNamedClosed(const QString& title);
 
 } // namespace tovra::gui

@@ -109,7 +109,7 @@ protected:
     // Waits for the window and gives it the keyboard, as there is no window manager to do it.
     QString focusWindowTitled(const QString& title) {
         QString window;
-        if (!waitFor([&] { return !(window = windowTitled(title)).isEmpty(); }, 15000) || !answered(window))
+        if (!waitFor([&] { return !(window = windowTitled(title)).isEmpty(); }) || !answered(window))
             return {};
         return xdotool({"windowfocus", "--sync", window}) ? window : QString();
     }
@@ -121,7 +121,7 @@ protected:
     bool focusMainWindow() { return xdotool({"windowfocus", "--sync", mainWindow}); }
     bool endsOnSigterm() {
         return ::kill(static_cast<pid_t>(program.processId()), SIGTERM) == 0 &&
-               waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000) &&
+               waitFor([&] { return program.state() == QProcess::NotRunning; }) &&
                program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
     }
     QJsonObject store() const {
@@ -160,13 +160,13 @@ TEST_F(HelpCheck, TutorialDocumentationFeedbackAndTheSupportPrompt) {
 
     ASSERT_TRUE(focusMainWindow());
     ASSERT_TRUE(pressKey("F1"));
-    EXPECT_TRUE(waitFor([&] { return test::readFile(pageLog) == "https://tovra.dovel.org/docs\n"; }, 10000))
+    EXPECT_TRUE(waitFor([&] { return test::readFile(pageLog) == "https://tovra.dovel.org/docs\n"; }))
         << test::readFile(pageLog);
 
     ASSERT_TRUE(runFromPicker("submit feedback"));
-    EXPECT_TRUE(waitFor(
-        [&] { return test::readFile(mailLog) == "--subject\nTovra Feedback\ntovra@dovel.org\n"; }, 10000))
-        << test::readFile(mailLog);
+    EXPECT_TRUE(waitFor([&] {
+        return test::readFile(mailLog) == "--subject\nTovra Feedback\ntovra@dovel.org\n";
+    })) << test::readFile(mailLog);
 
     ASSERT_TRUE(runFromPicker("tutorial"));
     ASSERT_FALSE(focusWindowTitled("Tutorial").isEmpty());

@@ -92,7 +92,7 @@ TEST(HierarchyCheck, BoundKeyTypedLettersAndReturnOpenAParent) {
     EXPECT_TRUE(titleEndsWith("home)")) << title.toStdString();
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.exitCode(), 0);
 }
 

@@ -97,12 +97,10 @@ TEST(IconThemeCheck, RowsShowFolderIconsWithoutADesktopTheme) {
         // The icons' column of the left pane: "..", "alpha" and notes.txt, two of them folders.
         const QRect strip(frame.left(), frame.top(), 40, frame.height());
         // The rows and their icons come after the window: until both folder rows show one.
-        waitFor(
-            [&] {
-                const QImage shown = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-                return heightWithColour(shown, strip, folder) > 16;
-            },
-            10000);
+        waitFor([&] {
+            const QImage shown = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            return heightWithColour(shown, strip, folder) > 16;
+        });
         const QImage screen(saveScreenshot(c.screenshot));
         ASSERT_FALSE(screen.isNull());
         // More than one icon high (the go-up row and alpha's), less than three rows (notes.txt has none).
@@ -112,7 +110,7 @@ TEST(IconThemeCheck, RowsShowFolderIconsWithoutADesktopTheme) {
         EXPECT_LT(height, 48);
 
         ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-        if (!waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000)) {
+        if (!waitFor([&] { return program.state() == QProcess::NotRunning; })) {
             program.kill();
             program.waitForFinished();
         }

@@ -76,31 +76,29 @@ TEST(KeyDocumentationCheck, APluginsKeyDocumentationShowsAsText) {
     ASSERT_TRUE(answered(mainWindow));
     ASSERT_TRUE(pressKey("ctrl+comma"));
     QString preferences;
-    ASSERT_TRUE(
-        waitFor([&] { return !(preferences = visibleWindowTitled("Preferences")).isEmpty(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return !(preferences = visibleWindowTitled("Preferences")).isEmpty(); }));
     ASSERT_TRUE(answered(preferences));
 
     // The user's side is the right half.
     const QRect frame = windowGeometry(preferences);
     const QRect userSide(frame.center().x(), frame.top(), frame.width() / 2, frame.height());
     std::optional<QPoint> mark;
-    ASSERT_TRUE(
-        waitFor([&] { return (mark = findColour(userSide, QColor(0x99, 0x66, 0x33))).has_value(); }, 15000))
+    ASSERT_TRUE(waitFor([&] { return (mark = findColour(userSide, QColor(0x99, 0x66, 0x33))).has_value(); }))
         << "no warning mark beside the key";
     ASSERT_TRUE(xdotool({"mousemove", "--sync", QString::number(mark->x() + 3),
                          QString::number(mark->y() + 3), "click", "1"}));
     QString messages;
-    ASSERT_TRUE(waitFor([&] { return !(messages = visibleWindowTitled("Messages")).isEmpty(); }, 10000))
+    ASSERT_TRUE(waitFor([&] { return !(messages = visibleWindowTitled("Messages")).isEmpty(); }))
         << "no pop-up";
     const QRect popup = windowGeometry(messages);
     ASSERT_FALSE(popup.isEmpty());
     // Painted: its text stands dark on its ground.
-    ASSERT_TRUE(waitFor([&] { return redAndDarkPixels(popup).second > 50; }, 10000)) << "the pop-up is empty";
+    ASSERT_TRUE(waitFor([&] { return redAndDarkPixels(popup).second > 50; })) << "the pop-up is empty";
     saveScreenshot("key-documentation-popup.png");
     EXPECT_EQ(redAndDarkPixels(popup).first, 0) << "markup of the description shows";
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    EXPECT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
 }
 
 } // namespace

@@ -38,10 +38,10 @@ TEST(LoadingPlaceCheck, QuittingWhileAHundredThousandFilesLoadKeepsTheFolder) {
     first.setWorkingDirectory(home);
     first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     first.start(TOVRA_PROGRAM_PATH, {QString::fromStdString(big)});
-    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(first.waitForStarted(waitLimitMs));
     ASSERT_FALSE(processWindow(first).isEmpty());
     ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return first.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return first.state() == QProcess::NotRunning; }));
 
     QFile store(QString::fromStdString(root / "state/org.dovel.tovra/defaults.json"));
     ASSERT_TRUE(store.open(QIODevice::ReadOnly));
@@ -58,16 +58,13 @@ TEST(LoadingPlaceCheck, QuittingWhileAHundredThousandFilesLoadKeepsTheFolder) {
     const QString window = processWindow(second);
     ASSERT_FALSE(window.isEmpty());
     QString title;
-    EXPECT_TRUE(waitFor(
-        [&] {
-            title = xdotoolOutput({"getwindowname", window});
-            return title.endsWith("big)");
-        },
-        20000))
-        << title.toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        title = xdotoolOutput({"getwindowname", window});
+        return title.endsWith("big)");
+    })) << title.toStdString();
     saveScreenshot("loading-place.png");
     ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
-    if (!waitFor([&] { return second.state() == QProcess::NotRunning; }, 15000)) {
+    if (!waitFor([&] { return second.state() == QProcess::NotRunning; })) {
         second.kill();
         second.waitForFinished();
     }

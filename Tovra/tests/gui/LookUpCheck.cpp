@@ -69,7 +69,7 @@ TEST(LookUpCheck, FiltersPathsAndFoundFilesInTheRealProgram) {
     ASSERT_GT(emptyHeight, 0);
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "report-q"}));
     // The search runs over the files in the background; the bar grows to show the rows it found.
-    ASSERT_TRUE(windowGrowsTaller(lookUp, emptyHeight)) << "no result showed within 20 s";
+    ASSERT_TRUE(windowGrowsTaller(lookUp, emptyHeight)) << "no result showed";
     saveScreenshot("lookup.png");
     ASSERT_TRUE(pressKey("Down"));
     ASSERT_TRUE(pressKey("Return"));
@@ -78,7 +78,7 @@ TEST(LookUpCheck, FiltersPathsAndFoundFilesInTheRealProgram) {
     saveScreenshot("lookup-chosen.png");
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.exitCode(), 0);
 
     QFile store(QString::fromStdString(root / "state/org.dovel.tovra/defaults.json"));

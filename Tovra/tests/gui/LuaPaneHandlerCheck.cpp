@@ -43,14 +43,14 @@ TEST(LuaPaneHandlerCheck, AListModelHandlerFollowsTheCursor) {
         const char* expected = move.second;
         ASSERT_TRUE(pressKey(move.first));
         if (expected) {
-            EXPECT_TRUE(waitFor([&] { return test::readFile(root / "cursor.txt") == expected; }, 10000))
+            EXPECT_TRUE(waitFor([&] { return test::readFile(root / "cursor.txt") == expected; }))
                 << expected << ": " << test::readFile(root / "cursor.txt");
         }
     }
     saveScreenshot("plugin-list-model-handler.png");
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
 }
 
 } // namespace

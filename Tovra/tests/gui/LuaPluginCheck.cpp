@@ -62,7 +62,7 @@ TEST(LuaPluginCheck, PluginsLoadAndTheirActionsRunFromBoundKeys) {
     program.setWorkingDirectory(home);
     program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
     program.start(TOVRA_PROGRAM_PATH, {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForStarted(waitLimitMs));
 
     // The version alert comes first (the endless script may hold start-up for its 10 s before it).
     const QString alert = processWindow(program);
@@ -73,19 +73,17 @@ TEST(LuaPluginCheck, PluginsLoadAndTheirActionsRunFromBoundKeys) {
     ASSERT_TRUE(pressKey("Escape"));
 
     QString window;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            window = xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
-                         .section('\n', 0, 0);
-            return !window.isEmpty() && window != alert;
-        },
-        30000));
+    ASSERT_TRUE(waitFor([&] {
+        window = xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
+                     .section('\n', 0, 0);
+        return !window.isEmpty() && window != alert;
+    }));
     ASSERT_TRUE(answered(window));
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
 
     ASSERT_TRUE(pressKey("Down"));
     ASSERT_TRUE(pressKey("ctrl+alt+h"));
-    EXPECT_TRUE(waitFor([&] { return test::readFile(root / "home/hello.txt") == "alpha.txt"; }, 10000))
+    EXPECT_TRUE(waitFor([&] { return test::readFile(root / "home/hello.txt") == "alpha.txt"; }))
         << test::readFile(root / "home/hello.txt");
     saveScreenshot("plugin-action.png");
 
@@ -93,11 +91,11 @@ TEST(LuaPluginCheck, PluginsLoadAndTheirActionsRunFromBoundKeys) {
     ASSERT_TRUE(programWindowsBecome(program, 2)) << "no alert";
     saveScreenshot("plugin-ask-alert.png");
     ASSERT_TRUE(pressKey("alt+t"));
-    EXPECT_TRUE(waitFor([&] { return test::readFile(root / "home/answer.txt") == "2"; }, 10000))
+    EXPECT_TRUE(waitFor([&] { return test::readFile(root / "home/answer.txt") == "2"; }))
         << test::readFile(root / "home/answer.txt");
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     const std::string log = test::readFile(root / "log.txt");
     EXPECT_NE(log.find("Loaded Lua plugin Demo (demo)"), std::string::npos) << log;
     EXPECT_NE(log.find("Loaded Lua plugin Ask (ask)"), std::string::npos) << log;
@@ -140,17 +138,15 @@ end }
     program.setWorkingDirectory(home);
     program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
     program.start(TOVRA_PROGRAM_PATH, {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForStarted(waitLimitMs));
 
     QString window;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            window = xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
-                         .section('\n', 0, 0);
-            return !window.isEmpty();
-        },
-        15000))
-        << "no window within 15 s: " << test::readFile(root / "log.txt");
+    ASSERT_TRUE(waitFor([&] {
+        window = xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
+                     .section('\n', 0, 0);
+        return !window.isEmpty();
+    })) << "no window: "
+        << test::readFile(root / "log.txt");
     ASSERT_TRUE(answered(window));
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
 
@@ -158,13 +154,13 @@ end }
     ASSERT_TRUE(pressKey("ctrl+alt+k"));
     ASSERT_TRUE(pressKey("Down"));
     ASSERT_TRUE(pressKey("ctrl+alt+h"));
-    EXPECT_TRUE(waitFor([&] { return test::readFile(root / "home/hello.txt") == "alpha.txt"; }, 10000))
+    EXPECT_TRUE(waitFor([&] { return test::readFile(root / "home/hello.txt") == "alpha.txt"; }))
         << test::readFile(root / "home/hello.txt");
     saveScreenshot("plugin-finalisers-and-hooks.png");
 
     // Closing the plug-ins' states runs no endless finaliser either.
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     const std::string log = test::readFile(root / "log.txt");
     EXPECT_NE(log.find("Unable to run Lua plugin from path " + root / (plugins + "finaliser/init.lua")),
               std::string::npos)
@@ -204,12 +200,12 @@ TEST(LuaPluginCheck, PluginsGetCsCaseAndNumbersUnderTheUsersLocale) {
         program.setWorkingDirectory(QString::fromStdString(root / "home"));
         program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
         program.start(TOVRA_PROGRAM_PATH, {});
-        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_TRUE(program.waitForStarted(waitLimitMs));
         ASSERT_FALSE(processWindow(program).isEmpty()) << test::readFile(root / "log.txt");
         EXPECT_EQ(test::readFile(root / "home/case.txt"), "FILEfile\xFDI 1.5 0.25 2.5");
         saveScreenshot(QString("plugin-locale-%1.png").arg(locale));
         ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-        ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+        ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     }
 }
 

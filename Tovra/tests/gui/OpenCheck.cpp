@@ -70,18 +70,17 @@ TEST(OpenCheck, ReturnEntersALinkedFolderAndOpensATextFile) {
     for (const char* key : {"Up", "Return"})
         ASSERT_TRUE(pressKey(key));
     const std::string line = root / "home/note.txt" + "\n";
-    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == line; }, 10000)) << test::readFile(recorded);
+    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == line; })) << test::readFile(recorded);
     saveScreenshot("open-file.png");
 
     // F4 hands it to the text editor, the same recorder named in "environment.textEditor".
     ASSERT_TRUE(pressKey("F4"));
-    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == line + line; }, 10000))
-        << test::readFile(recorded);
+    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == line + line; })) << test::readFile(recorded);
 
     // Ctrl+, with core.preferences.use.text.editor on hands conf.nodra to the text editor.
     ASSERT_TRUE(pressKey("ctrl+comma"));
     const std::string withConfiguration = line + line + configuration + "\n";
-    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == withConfiguration; }, 10000))
+    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == withConfiguration; }))
         << test::readFile(recorded);
 
     // Ctrl+Alt+O (core.open.folder.tab) on docs opens it in a new, active tab; Backspace goes up in it.
@@ -115,11 +114,10 @@ TEST(OpenCheck, ReturnEntersALinkedFolderAndOpensATextFile) {
     saveScreenshot("open-as.png");
     ASSERT_TRUE(pressKey("Return"));
     const std::string withReport = withConfiguration + (root / "home/docs/report.log") + "\n";
-    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == withReport; }, 10000))
-        << test::readFile(recorded);
+    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == withReport; })) << test::readFile(recorded);
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.exitCode(), 0);
 }
 
@@ -158,14 +156,13 @@ TEST(OpenCheck, F4StartsATerminalEditorThroughTheTerminalSetting) {
         ASSERT_TRUE(pressKey(key));
     const std::string expected = "-e" + std::string(1, '\0') + editor + std::string(1, '\0') + "-p" +
                                  std::string(1, '\0') + (root / ("home/" + name)) + std::string(1, '\0');
-    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == expected; }, 10000))
-        << test::readFile(recorded);
+    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == expected; })) << test::readFile(recorded);
     saveScreenshot("open-terminal-editor.png");
     // Nothing went wrong: no alert beside the main window.
     EXPECT_TRUE(programWindowsBecome(program, 1));
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.exitCode(), 0);
 }
 

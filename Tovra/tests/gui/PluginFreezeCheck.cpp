@@ -215,21 +215,18 @@ public:
         program.setWorkingDirectory(QString::fromStdString(root / "home"));
         program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
         program.start(TOVRA_PROGRAM_PATH, {});
-        return program.waitForStarted(10000);
+        return program.waitForStarted(waitLimitMs);
     }
 
-    // Starts the program and focuses its window; false when no window showed within timeoutMs.
-    bool start(int timeoutMs = 30000) {
+    // Starts the program and focuses its window; false when no window showed.
+    bool start() {
         if (!launch())
             return false;
-        const bool shown = waitFor(
-            [&] {
-                window =
-                    xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
-                        .section('\n', 0, 0);
-                return !window.isEmpty();
-            },
-            timeoutMs);
+        const bool shown = waitFor([&] {
+            window = xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
+                         .section('\n', 0, 0);
+            return !window.isEmpty();
+        });
         return shown && answered(window) && xdotool({"windowfocus", "--sync", window}) && pressKey("Down");
     }
 
@@ -237,15 +234,15 @@ public:
     bool sendKey(const QString& key) {
         QProcess process;
         process.start("xdotool", {"key", "--clearmodifiers", key});
-        return process.waitForFinished(10000) && process.exitCode() == 0;
+        return process.waitForFinished(waitLimitMs) && process.exitCode() == 0;
     }
 
-    // Presses the probe's key and waits up to timeoutMs for its file: the window answered.
-    bool answersTheProbe(int timeoutMs) {
+    // Presses the probe's key and waits for its file: the window answered.
+    bool answersTheProbe() {
         std::filesystem::remove(root / "home/hello.txt");
         if (!sendKey("ctrl+alt+h"))
             return false;
-        return waitFor([&] { return test::readFile(root / "home/hello.txt") == "alpha.txt"; }, timeoutMs);
+        return waitFor([&] { return test::readFile(root / "home/hello.txt") == "alpha.txt"; });
     }
 
     // A second start with a folder hands it over to this one and exits at once.
@@ -254,7 +251,7 @@ public:
         second.setProcessEnvironment(programEnvironment(QString::fromStdString(root.path())));
         second.setProcessChannelMode(QProcess::ForwardedChannels);
         second.start(TOVRA_PROGRAM_PATH, {QString::fromStdString(root.path())});
-        const bool ended = waitFor([&] { return second.state() == QProcess::NotRunning; }, 12000);
+        const bool ended = waitFor([&] { return second.state() == QProcess::NotRunning; });
         if (!ended) {
             second.kill();
             second.waitForFinished();
@@ -264,7 +261,7 @@ public:
 
     bool endsOnSigterm() {
         return ::kill(static_cast<pid_t>(program.processId()), SIGTERM) == 0 &&
-               waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000);
+               waitFor([&] { return program.state() == QProcess::NotRunning; });
     }
 
     std::string log() const { return test::readFile(root / "log.txt"); }
@@ -278,10 +275,10 @@ public:
 TEST(PluginFreezeCheck, AnActionThatRunsItselfFailsAndTheWindowAnswers) {
     PluginProgram running({{"again.lua", kAgain}}, "    \"Ctrl+Alt+A\": \"again.run\"\n");
     ASSERT_TRUE(running.start()) << running.log();
-    ASSERT_TRUE(running.answersTheProbe(10000)) << running.log();
+    ASSERT_TRUE(running.answersTheProbe()) << running.log();
 
     ASSERT_TRUE(running.sendKey("ctrl+alt+a"));
-    EXPECT_TRUE(running.answersTheProbe(20000)) << running.log();
+    EXPECT_TRUE(running.answersTheProbe()) << running.log();
     EXPECT_EQ(running.program.state(), QProcess::Running) << running.log();
     saveScreenshot("plugin-runs-itself.png");
     EXPECT_TRUE(running.handsOverASecondStart());
@@ -299,15 +296,15 @@ TEST(PluginFreezeCheck, ASigtermEndsTheProgramWhileAnActionWaitsOnACommand) {
     ASSERT_TRUE(running.start()) << running.log();
     ASSERT_TRUE(running.sendKey("ctrl+alt+w"));
     const std::string pidFile = running.root / "home/sleep.pid";
-    ASSERT_TRUE(waitFor([&] { return test::readFile(pidFile).find('\n') != std::string::npos; }, 10000))
+    ASSERT_TRUE(waitFor([&] { return test::readFile(pidFile).find('\n') != std::string::npos; }))
         << running.log();
     const pid_t command = std::stoi(test::readFile(pidFile));
     saveScreenshot("plugin-waits-on-a-command.png");
 
     ASSERT_EQ(::kill(static_cast<pid_t>(running.program.processId()), SIGTERM), 0);
-    const bool ended = waitFor([&] { return running.program.state() == QProcess::NotRunning; }, 10000);
+    const bool ended = waitFor([&] { return running.program.state() == QProcess::NotRunning; });
     ::kill(command, SIGTERM);
-    ASSERT_TRUE(ended) << "still running 10 s after SIGTERM: " << running.log();
+    ASSERT_TRUE(ended) << "still running after SIGTERM: " << running.log();
     // Ended by the signal, not by the normal termination the held main thread could not begin.
     EXPECT_EQ(running.program.exitStatus(), QProcess::CrashExit);
     EXPECT_NE(running.log().find("the main thread did not begin quitting within 3 s of SIGTERM"),
@@ -338,8 +335,8 @@ TEST(PluginFreezeCheck, ASignalWhileAPluginsAlertIsOpenEndsTheProgram) {
         saveScreenshot(QString("plugin-alert-%1-%2.png").arg(c.name, c.action));
 
         ASSERT_EQ(::kill(static_cast<pid_t>(running.program.processId()), c.signal), 0);
-        ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }, 10000))
-            << "still running 10 s after " << c.name << ": " << running.log();
+        ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }))
+            << "still running after " << c.name << ": " << running.log();
         EXPECT_EQ(running.program.exitStatus(), QProcess::NormalExit) << running.log();
         EXPECT_EQ(running.program.exitCode(), 0) << running.log();
         EXPECT_NE(running.log().find(std::string("Quitting on ") + c.name), std::string::npos)
@@ -359,11 +356,11 @@ TEST(PluginFreezeCheck, ASignalWhileThePluginsLoadEndsTheProgramWithItsReason) {
         SCOPED_TRACE("an alert at load");
         PluginProgram running({{"alertAtLoad.lua", kAlertAtLoad}}, "");
         ASSERT_TRUE(running.launch());
-        ASSERT_TRUE(programWindowsBecome(running.program, 1, 30000)) << "no alert: " << running.log();
+        ASSERT_TRUE(programWindowsBecome(running.program, 1)) << "no alert: " << running.log();
         saveScreenshot("plugin-alert-at-load.png");
         ASSERT_EQ(::kill(static_cast<pid_t>(running.program.processId()), SIGTERM), 0);
-        ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }, 10000))
-            << "still running 10 s after SIGTERM: " << running.log();
+        ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }))
+            << "still running after SIGTERM: " << running.log();
         EXPECT_EQ(running.program.exitStatus(), QProcess::NormalExit) << running.log();
         EXPECT_EQ(running.program.exitCode(), 0) << running.log();
         EXPECT_NE(running.log().find("Quitting on SIGTERM"), std::string::npos) << running.log();
@@ -377,12 +374,11 @@ TEST(PluginFreezeCheck, ASignalWhileThePluginsLoadEndsTheProgramWithItsReason) {
         SCOPED_TRACE("a loop at load");
         PluginProgram running({{"loopAtLoad.lua", kLoopAtLoad}}, "");
         ASSERT_TRUE(running.launch());
-        ASSERT_TRUE(
-            waitFor([&] { return test::readFile(running.root / "home/loading.txt") == "looping"; }, 30000))
+        ASSERT_TRUE(waitFor([&] { return test::readFile(running.root / "home/loading.txt") == "looping"; }))
             << running.log();
         ASSERT_EQ(::kill(static_cast<pid_t>(running.program.processId()), SIGTERM), 0);
-        ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }, 10000))
-            << "still running 10 s after SIGTERM: " << running.log();
+        ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }))
+            << "still running after SIGTERM: " << running.log();
         EXPECT_EQ(running.program.exitStatus(), QProcess::CrashExit) << running.log();
         EXPECT_NE(running.log().find("the main thread did not begin quitting within 3 s of SIGTERM"),
                   std::string::npos)
@@ -402,27 +398,26 @@ TEST(PluginFreezeCheck, AReadForAClosedCoroutineIsDroppedUnderTheActionsName) {
     // Back from the FIFO to the file the probe names.
     ASSERT_TRUE(pressKey("Up"));
     ASSERT_TRUE(running.sendKey("ctrl+alt+r"));
-    ASSERT_TRUE(running.answersTheProbe(10000)) << running.log();
+    ASSERT_TRUE(running.answersTheProbe()) << running.log();
     ASSERT_TRUE(running.sendKey("ctrl+alt+x"));
-    ASSERT_TRUE(running.answersTheProbe(10000)) << running.log();
+    ASSERT_TRUE(running.answersTheProbe()) << running.log();
 
     // The read ends once a writer has come and gone.
     int writer = -1;
-    ASSERT_TRUE(waitFor([&] { return (writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 10000))
+    ASSERT_TRUE(waitFor([&] { return (writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }))
         << "nobody reads the FIFO: " << running.log();
     ASSERT_EQ(::write(writer, "x", 1), 1);
     ::close(writer);
     const std::string dropped = "[Action closer.closer.read] 'apply()' failed: Dropped the result of "
                                 "'readText()': the coroutine that waited for it was closed";
-    ASSERT_TRUE(waitFor([&] { return running.log().find(dropped) != std::string::npos; }, 10000))
-        << running.log();
+    ASSERT_TRUE(waitFor([&] { return running.log().find(dropped) != std::string::npos; })) << running.log();
     EXPECT_EQ(running.log().find("Lua runtime error"), std::string::npos) << running.log();
 
     ASSERT_TRUE(running.sendKey("ctrl+alt+s"));
-    EXPECT_TRUE(waitFor([&] { return test::readFile(running.root / "home/status.txt") == "dead"; }, 10000))
+    EXPECT_TRUE(waitFor([&] { return test::readFile(running.root / "home/status.txt") == "dead"; }))
         << test::readFile(running.root / "home/status.txt") << "\n"
         << running.log();
-    EXPECT_TRUE(running.answersTheProbe(10000)) << running.log();
+    EXPECT_TRUE(running.answersTheProbe()) << running.log();
     saveScreenshot("plugin-closed-coroutine.png");
     EXPECT_TRUE(running.endsOnSigterm());
 }
@@ -437,7 +432,7 @@ TEST(PluginFreezeCheck, ActionsThatExhaustTheirMemoryFailAndTheWindowAnswers) {
          {std::pair{"ctrl+alt+g", "hog.hog.grow"}, std::pair{"ctrl+alt+c", "hog.hog.chain"}}) {
         SCOPED_TRACE(id);
         ASSERT_TRUE(running.sendKey(key));
-        EXPECT_TRUE(running.answersTheProbe(20000)) << running.log();
+        EXPECT_TRUE(running.answersTheProbe()) << running.log();
         ASSERT_EQ(running.program.state(), QProcess::Running) << running.log();
         // The real program has the real clock: on a slow or busy machine the time limit may come first.
         // Which limit ends each action is held by the unit tests, with a clock that stands still.
@@ -457,10 +452,10 @@ TEST(PluginFreezeCheck, TheFunctionBehindAWrapperGivesNoEndlessFinaliser) {
     PluginProgram running({{"original.lua", kOriginal}, {"originalAtLoad.lua", kOriginalAtLoad}},
                           "    \"Ctrl+Alt+F\": \"original.finaliser\"\n");
     // The plug-in at load ends within its 10 s, and the window shows.
-    ASSERT_TRUE(running.start(30000)) << running.log();
-    ASSERT_TRUE(running.answersTheProbe(10000)) << running.log();
+    ASSERT_TRUE(running.start()) << running.log();
+    ASSERT_TRUE(running.answersTheProbe()) << running.log();
     ASSERT_TRUE(running.sendKey("ctrl+alt+f"));
-    EXPECT_TRUE(running.answersTheProbe(20000)) << running.log();
+    EXPECT_TRUE(running.answersTheProbe()) << running.log();
     ASSERT_EQ(running.program.state(), QProcess::Running) << running.log();
     saveScreenshot("plugin-original-behind-a-wrapper.png");
     EXPECT_NE(running.log().find("[Action original.original.finaliser] 'apply()' failed: "),
@@ -479,8 +474,8 @@ TEST(PluginFreezeCheck, TheDebugLibraryReachesNoHostValue) {
         {{"debugger.lua", kDebug}, {"debuggerAtLoad.lua", kDebugAtLoad}},
         "    \"Ctrl+Alt+U\": \"debugger.upvalue\"\n    \"Ctrl+Alt+M\": \"debugger.metatable\"\n"
         "    \"Ctrl+Alt+K\": \"debugger.link\"\n");
-    ASSERT_TRUE(running.start(30000)) << running.log();
-    ASSERT_TRUE(running.answersTheProbe(10000)) << running.log();
+    ASSERT_TRUE(running.start()) << running.log();
+    ASSERT_TRUE(running.answersTheProbe()) << running.log();
     // At load the plug-in is named by its file.
     const std::size_t atLoad = running.log().find("Unable to run Lua plugin from path " +
                                                   (running.root / (running.kPlugins + "debuggerAtLoad.lua")));
@@ -492,7 +487,7 @@ TEST(PluginFreezeCheck, TheDebugLibraryReachesNoHostValue) {
           std::tuple{"ctrl+alt+k", "link", "A host metatable goes on the host's own values only"}}) {
         SCOPED_TRACE(id);
         ASSERT_TRUE(running.sendKey(key));
-        EXPECT_TRUE(running.answersTheProbe(12000)) << running.log();
+        EXPECT_TRUE(running.answersTheProbe()) << running.log();
         ASSERT_EQ(running.program.state(), QProcess::Running) << running.log();
         const std::string line = std::string("[Action debugger.debugger.") + id + "] 'apply()' failed: ";
         const std::size_t at = running.log().find(line);
@@ -516,7 +511,7 @@ TEST(PluginFreezeCheck, LongMatchesAndNameSearchesEndAndTheWindowAnswers) {
                           "    \"Ctrl+Alt+O\": \"names.loop\"\n    \"Ctrl+Alt+J\": \"concat.copy\"\n"
                           "    \"Ctrl+Alt+Q\": \"compare.same\"\n");
     ASSERT_TRUE(running.start()) << running.log();
-    ASSERT_TRUE(running.answersTheProbe(10000)) << running.log();
+    ASSERT_TRUE(running.answersTheProbe()) << running.log();
     const struct {
         const char* key;
         const char* id;
@@ -533,7 +528,7 @@ TEST(PluginFreezeCheck, LongMatchesAndNameSearchesEndAndTheWindowAnswers) {
     for (const auto& action : cases) {
         SCOPED_TRACE(action.id);
         ASSERT_TRUE(running.sendKey(action.key));
-        EXPECT_TRUE(running.answersTheProbe(20000)) << running.log();
+        EXPECT_TRUE(running.answersTheProbe()) << running.log();
         ASSERT_EQ(running.program.state(), QProcess::Running) << running.log();
         const std::string failed = std::string("[Action ") + action.id + "] 'apply()' failed: ";
         const std::size_t at = running.log().find(failed);

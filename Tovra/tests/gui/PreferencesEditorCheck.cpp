@@ -64,10 +64,9 @@ bool painted(const QRect& frame) {
 void expectAlertPaintedOver(const QProcess& program, const QStringList& known, const QString& editor,
                             const QString& screenshot) {
     QString alert;
-    ASSERT_TRUE(waitFor([&] { return !(alert = otherWindow(program, known)).isEmpty(); }, 10000))
-        << "no alert";
+    ASSERT_TRUE(waitFor([&] { return !(alert = otherWindow(program, known)).isEmpty(); })) << "no alert";
     const QRect frame = windowGeometry(alert);
-    EXPECT_TRUE(waitFor([&] { return painted(frame); }, 10000)) << "the alert was never painted";
+    EXPECT_TRUE(waitFor([&] { return painted(frame); })) << "the alert was never painted";
     saveScreenshot(screenshot);
     EXPECT_TRUE(windowGeometry(editor).contains(frame.center())) << "the alert is not over its editor";
 }
@@ -92,7 +91,7 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
 
     ASSERT_TRUE(pressKey("ctrl+comma"));
     QString preferences;
-    ASSERT_TRUE(waitFor([&] { return !(preferences = windowTitled("Preferences")).isEmpty(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return !(preferences = windowTitled("Preferences")).isEmpty(); }));
     ASSERT_TRUE(answered(preferences));
 
     // The user side has the focus; the default side is locked.
@@ -103,9 +102,9 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
     ASSERT_TRUE(pressKey("Return"));
     ASSERT_TRUE(typeText("relativeDate: true"));
     ASSERT_TRUE(pressKey("ctrl+s"));
-    ASSERT_TRUE(waitFor(
-        [&] { return test::readFile(root / conf).find("theme: \"Dark\"") != std::string::npos; }, 10000))
-        << test::readFile(root / conf);
+    ASSERT_TRUE(waitFor([&] {
+        return test::readFile(root / conf).find("theme: \"Dark\"") != std::string::npos;
+    })) << test::readFile(root / conf);
     EXPECT_EQ(test::readFile(root / conf).find("keyBindings"), 0u) << "the user's text comes first";
     saveScreenshot("preferences.png");
 
@@ -134,7 +133,7 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
     ASSERT_TRUE(pressKey("Return"));
     ASSERT_TRUE(typeText("// written on closing"));
     ASSERT_TRUE(pressKey("ctrl+w"));
-    ASSERT_TRUE(waitFor([&] { return windowTitled("Preferences").isEmpty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return windowTitled("Preferences").isEmpty(); }));
     const std::string closed = test::readFile(root / conf);
     const auto change = closed.find("// written on closing");
     EXPECT_NE(change, std::string::npos) << closed;
@@ -145,19 +144,15 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
     // The main window follows the saved theme.
     const QPoint probe(mainGeometry.x() + mainGeometry.width() / 4,
                        mainGeometry.y() + mainGeometry.height() * 2 / 3);
-    EXPECT_TRUE(waitFor(
-        [&] {
-            return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(probe).lightness() <
-                   128;
-        },
-        15000))
-        << "the window never turned dark";
+    EXPECT_TRUE(waitFor([&] {
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(probe).lightness() < 128;
+    })) << "the window never turned dark";
 
     // The binding from conf.nodra opens the favorites.
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", mainWindow}));
     ASSERT_TRUE(pressKey("ctrl+alt+f"));
     QString favorites;
-    ASSERT_TRUE(waitFor([&] { return !(favorites = windowTitled("Favorites")).isEmpty(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return !(favorites = windowTitled("Favorites")).isEmpty(); }));
     ASSERT_TRUE(answered(favorites));
     const std::string favoritesPath = root / "config/org.dovel.tovra/favorites.nodra";
     const std::string before = test::readFile(favoritesPath);
@@ -182,7 +177,7 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
               128)
         << "the editor ignores the Dark theme";
     ASSERT_TRUE(pressKey("ctrl+w"));
-    ASSERT_TRUE(waitFor([&] { return windowTitled("Favorites").isEmpty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return windowTitled("Favorites").isEmpty(); }));
     EXPECT_NE(test::readFile(favoritesPath).find("Checked: \"/tmp\""), std::string::npos)
         << test::readFile(favoritesPath);
     EXPECT_EQ(test::readFile(favoritesPath).rfind(before, 0), 0u) << "the favorites read were kept";
@@ -190,7 +185,7 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
     // Help ▸ Editor Help from the editor's menu bar (File opened by a click, then two menus right).
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", mainWindow}));
     ASSERT_TRUE(pressKey("ctrl+comma"));
-    ASSERT_TRUE(waitFor([&] { return !(preferences = windowTitled("Preferences")).isEmpty(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return !(preferences = windowTitled("Preferences")).isEmpty(); }));
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", preferences}));
     const QRect preferencesGeometry = windowGeometry(preferences);
     ASSERT_TRUE(xdotool({"mousemove", "--sync", QString::number(preferencesGeometry.x() + 20),
@@ -206,7 +201,7 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
     // written; the favorites' text, with an error, never over its file but beside it.
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", mainWindow}));
     ASSERT_TRUE(pressKey("ctrl+alt+f"));
-    ASSERT_TRUE(waitFor([&] { return !(favorites = windowTitled("Favorites")).isEmpty(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return !(favorites = windowTitled("Favorites")).isEmpty(); }));
     ASSERT_TRUE(answered(favorites));
     ASSERT_TRUE(pressKey("ctrl+End"));
     ASSERT_TRUE(typeText("Broken: \""));
@@ -219,7 +214,7 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
     saveScreenshot("preferences-before-signal.png");
     const std::string favoritesBeforeSignal = test::readFile(favoritesPath);
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     const std::string kept = test::readFile(root / conf);
@@ -241,14 +236,14 @@ end }
 bool sendKey(const QString& key) {
     QProcess process;
     process.start("xdotool", {"key", "--clearmodifiers", key});
-    return process.waitForFinished(10000) && process.exitCode() == 0;
+    return process.waitForFinished(waitLimitMs) && process.exitCode() == 0;
 }
 
 // Opens Preferences from the main window and waits until it answers.
 QString openPreferences(const QString& mainWindow) {
     QString preferences;
     if (!xdotool({"windowfocus", "--sync", mainWindow}) || !pressKey("ctrl+comma") ||
-        !waitFor([&] { return !(preferences = windowTitled("Preferences")).isEmpty(); }, 15000) ||
+        !waitFor([&] { return !(preferences = windowTitled("Preferences")).isEmpty(); }) ||
         !answered(preferences))
         return {};
     return preferences;
@@ -279,26 +274,20 @@ TEST(PreferencesEditorCheck, AnOpenEditorKeepsThePickersChoiceAndOutsideEditsThr
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", mainWindow}));
     ASSERT_TRUE(pressKey("ctrl+shift+t"));
     QString picker;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            picker =
-                xdotoolOutput({"search", "--onlyvisible", "--name", "^Switch Theme$"}).section('\n', 0, 0);
-            return !picker.isEmpty();
-        },
-        10000));
+    ASSERT_TRUE(waitFor([&] {
+        picker = xdotoolOutput({"search", "--onlyvisible", "--name", "^Switch Theme$"}).section('\n', 0, 0);
+        return !picker.isEmpty();
+    }));
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", picker}));
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "Commander"}));
     // The best match is previewed before Return chooses it: the light list turns dark.
     const QRect frame = windowGeometry(mainWindow);
     const QPoint probe(frame.x() + 40, frame.y() + frame.height() * 2 / 3);
-    EXPECT_TRUE(waitFor(
-        [&] {
-            return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(probe).lightness() <
-                   128;
-        },
-        10000));
+    EXPECT_TRUE(waitFor([&] {
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(probe).lightness() < 128;
+    }));
     ASSERT_TRUE(pressKey("Return"));
-    ASSERT_TRUE(waitFor([&] { return holds("theme: \"Commander\""); }, 10000)) << test::readFile(root / conf);
+    ASSERT_TRUE(waitFor([&] { return holds("theme: \"Commander\""); })) << test::readFile(root / conf);
     append("// outside edit\n");
 
     // Unedited, Preferences shows the file as it is now, and Ctrl+W writes nothing.
@@ -307,7 +296,7 @@ TEST(PreferencesEditorCheck, AnOpenEditorKeepsThePickersChoiceAndOutsideEditsThr
     saveScreenshot("preferences-after-outside-changes.png");
     const std::string beforeClose = test::readFile(root / conf);
     ASSERT_TRUE(pressKey("ctrl+w"));
-    ASSERT_TRUE(waitFor([&] { return windowTitled("Preferences").isEmpty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return windowTitled("Preferences").isEmpty(); }));
     EXPECT_EQ(test::readFile(root / conf), beforeClose);
     EXPECT_TRUE(holds("theme: \"Commander\"") && holds("// outside edit")) << test::readFile(root / conf);
 
@@ -320,7 +309,7 @@ TEST(PreferencesEditorCheck, AnOpenEditorKeepsThePickersChoiceAndOutsideEditsThr
     ASSERT_TRUE(answered(preferences));
     const QImage edited = windowImage(preferences);
     append("// second outside edit\n");
-    EXPECT_TRUE(waitFor([&] { return windowImage(preferences) != edited; }, 10000))
+    EXPECT_TRUE(waitFor([&] { return windowImage(preferences) != edited; }))
         << "the window does not say that the file changed";
     saveScreenshot("preferences-file-changed.png");
     // Ctrl+W asks, naming the file; Escape cancels and keeps the window and the text.
@@ -333,7 +322,7 @@ TEST(PreferencesEditorCheck, AnOpenEditorKeepsThePickersChoiceAndOutsideEditsThr
     EXPECT_FALSE(windowTitled("Preferences").isEmpty()) << "Cancel closed the window";
     const std::string beforeSignal = test::readFile(root / conf);
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(test::readFile(root / conf), beforeSignal);
     EXPECT_TRUE(holds("// second outside edit"));
@@ -371,10 +360,10 @@ TEST(PreferencesEditorCheck, ASignalWhileTheMainThreadIsHeldKeepsTheTypedText) {
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", mainWindow}));
     ASSERT_TRUE(sendKey("ctrl+alt+w"));
     const std::string pidFile = root / "home/sleep.pid";
-    ASSERT_TRUE(waitFor([&] { return test::readFile(pidFile).find('\n') != std::string::npos; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return test::readFile(pidFile).find('\n') != std::string::npos; }));
     const pid_t command = std::stoi(test::readFile(pidFile));
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    const bool ended = waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000);
+    const bool ended = waitFor([&] { return program.state() == QProcess::NotRunning; });
     ::kill(command, SIGTERM);
     ASSERT_TRUE(ended) << "still running after SIGTERM";
     EXPECT_EQ(program.exitStatus(), QProcess::CrashExit) << "the held main thread could not quit";

@@ -37,7 +37,7 @@ std::set<std::string> rowCheckFiles(const fs::path& folder) {
 bool rowCheckStop(QProcess& program) {
     if (::kill(static_cast<pid_t>(program.processId()), SIGTERM) != 0)
         return false;
-    return waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000);
+    return waitFor([&] { return program.state() == QProcess::NotRunning; });
 }
 
 TEST(RowSafetyCheck, OneRowOfAFlattenedViewIsOneFile) {
@@ -84,7 +84,7 @@ TEST(RowSafetyCheck, OneRowOfAFlattenedViewIsOneFile) {
     ASSERT_TRUE(sheetShown());
     saveScreenshot("row-flattened-delete.png");
     ASSERT_TRUE(pressKey("Return"));
-    ASSERT_TRUE(waitFor([&] { return !fs::exists(root / "home/many/b/f25.txt"); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !fs::exists(root / "home/many/b/f25.txt"); }));
     ASSERT_TRUE(programWindowsBecome(program, 1));
     // The window drawn again without the sheet: it keeps one look.
     ASSERT_TRUE(windowAreaSettles(window, {}, {}));
@@ -101,7 +101,7 @@ TEST(RowSafetyCheck, OneRowOfAFlattenedViewIsOneFile) {
     ASSERT_TRUE(sheetShown());
     saveScreenshot("row-flattened-copy.png");
     ASSERT_TRUE(pressKey("Return"));
-    ASSERT_TRUE(waitFor([&] { return fs::exists(root / "home/dst/f24.txt"); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return fs::exists(root / "home/dst/f24.txt"); }));
     ASSERT_TRUE(programWindowsBecome(program, 1));
     ASSERT_TRUE(windowAreaSettles(window, {}, beforeCopy)) << "f24.txt not listed in dst";
     EXPECT_EQ(rowCheckFiles(root / "home/dst"), (std::set<std::string>{"f24.txt", "keep.txt"}));
@@ -114,7 +114,7 @@ TEST(RowSafetyCheck, OneRowOfAFlattenedViewIsOneFile) {
         ASSERT_TRUE(pressKey(key));
     ASSERT_TRUE(sheetShown());
     ASSERT_TRUE(pressKey("Return"));
-    ASSERT_TRUE(waitFor([&] { return fs::exists(root / "data/Trash/files/f23.txt"); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return fs::exists(root / "data/Trash/files/f23.txt"); }));
     ASSERT_TRUE(programWindowsBecome(program, 1));
     ASSERT_TRUE(windowAreaSettles(window, {}, {}));
     all.erase("b/f23.txt");
@@ -183,7 +183,7 @@ TEST(RowSafetyCheck, ArchivesComeOutUnderTheUmaskWithLinksAsLinksAndDamageSaid) 
     for (const char* key : {"End", "Up", "alt+F9"})
         ASSERT_TRUE(pressKey(key));
     const auto modes = root / "home/b-modes";
-    ASSERT_TRUE(waitFor([&] { return fs::exists(modes + "/doc.txt"); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return fs::exists(modes + "/doc.txt"); }));
     ASSERT_TRUE(programWindowsBecome(program, 1));
     struct stat status {};
     ASSERT_EQ(::stat(modes.c_str(), &status), 0);
@@ -199,7 +199,7 @@ TEST(RowSafetyCheck, ArchivesComeOutUnderTheUmaskWithLinksAsLinksAndDamageSaid) 
     for (const char* key : {"End", "alt+F9"})
         ASSERT_TRUE(pressKey(key));
     // The dialog comes once the members before the cut are written: slow under the sanitizers when busy.
-    ASSERT_TRUE(programWindowsBecome(program, 2, 60000));
+    ASSERT_TRUE(programWindowsBecome(program, 2));
     saveScreenshot("row-archive-damaged.png");
     const auto kept = rowCheckFiles(root / "home/c-cut/part");
     EXPECT_GT(kept.size(), 100u);
@@ -222,14 +222,12 @@ TEST(RowSafetyCheck, ArchivesComeOutUnderTheUmaskWithLinksAsLinksAndDamageSaid) 
     saveScreenshot("row-archive-copy.png");
     ASSERT_TRUE(pressKey("Return"));
     const auto out = root / "home/out";
-    ASSERT_TRUE(waitFor(
-        [&] {
-            for (const char* name : {"rel", "dirlink", "dangling", "sub/b"})
-                if (!fs::exists(fs::symlink_status(out + "/" + name)))
-                    return false;
-            return test::readFile(out + "/sub/b") == "b";
-        },
-        15000));
+    ASSERT_TRUE(waitFor([&] {
+        for (const char* name : {"rel", "dirlink", "dangling", "sub/b"})
+            if (!fs::exists(fs::symlink_status(out + "/" + name)))
+                return false;
+        return test::readFile(out + "/sub/b") == "b";
+    }));
     ASSERT_TRUE(programWindowsBecome(program, 1));
     for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
              {"rel", "a.txt"}, {"dirlink", "sub"}, {"dangling", "nothere"}}) {

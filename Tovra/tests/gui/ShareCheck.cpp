@@ -43,7 +43,7 @@ TEST(ShareCheck, ShareMenuAndLinkEntriesOfOpenWith) {
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(QString::fromStdString(root / "home"));
     program.start(TOVRA_PROGRAM_PATH, {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForStarted(waitLimitMs));
     const QString window = processWindow(program);
     ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(answered(window));
@@ -55,7 +55,7 @@ TEST(ShareCheck, ShareMenuAndLinkEntriesOfOpenWith) {
     saveScreenshot("share.png");
     ASSERT_TRUE(pressKeys({"Down", "Return"}));
     const std::string attached = "--attach\n" + (root / "home/shared.txt") + "\n";
-    EXPECT_TRUE(waitFor([&] { return shareCheckFileText(recorded) == attached; }, 10000))
+    EXPECT_TRUE(waitFor([&] { return shareCheckFileText(recorded) == attached; }))
         << shareCheckFileText(recorded);
 
     // The link's Open With menu, filtered to its first navigation entry.
@@ -66,18 +66,16 @@ TEST(ShareCheck, ShareMenuAndLinkEntriesOfOpenWith) {
     // The action shows the original's folder where it exists; where it does not, its absence is logged.
     QString errors;
     QString title;
-    EXPECT_TRUE(waitFor(
-        [&] {
-            errors += QString::fromUtf8(program.readAllStandardError());
-            title = xdotoolOutput({"getwindowname", window});
-            return errors.contains("No action \"core.navigate.original\"") || title.endsWith("elsewhere)");
-        },
-        10000))
-        << title.toStdString() << "\n"
+    EXPECT_TRUE(waitFor([&] {
+        errors += QString::fromUtf8(program.readAllStandardError());
+        title = xdotoolOutput({"getwindowname", window});
+        return errors.contains("No action \"core.navigate.original\"") || title.endsWith("elsewhere)");
+    })) << title.toStdString()
+        << "\n"
         << errors.toStdString();
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.exitCode(), 0);
 }
 

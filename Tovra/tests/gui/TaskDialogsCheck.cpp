@@ -229,7 +229,7 @@ TEST(TaskDialogsCheck, PopoverConflictsAlertAndProgressByKeyboard) {
     saveScreenshot("task-popover-paused.png");
     ASSERT_TRUE(pressKeys({"space"}));
     EXPECT_TRUE(waitFor([&] { return phase(0) != AsyncTaskPhase::paused; }));
-    ASSERT_TRUE(waitFor([&] { return copiesDone == 2; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return copiesDone == 2; }));
     EXPECT_TRUE(waitFor([&] { return !popover; })) << "the popover closes once the queue is empty";
     bar->stopAnimation();
     bar->setIndeterminate(false);
@@ -267,7 +267,7 @@ TEST(TaskDialogsCheck, PopoverConflictsAlertAndProgressByKeyboard) {
         queue->submit(task, state,
                       [&](std::optional<std::monostate> result) { copied = result.has_value(); });
     }
-    ASSERT_TRUE(waitFor([&] { return copied && answers.allAnswered(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return copied && answers.allAnswered(); }));
     EXPECT_EQ(test::readFile(files / "dst/report.txt"), "the new report");
     EXPECT_EQ(test::readFile(files / "dst/docs/new-notes.txt"), "new");
     EXPECT_EQ(test::readFile(files / "dst/docs/old-notes.txt"), "old") << "merged, not replaced";
@@ -281,7 +281,7 @@ TEST(TaskDialogsCheck, PopoverConflictsAlertAndProgressByKeyboard) {
     });
     std::optional<std::string> trashed;
     queue->submit(TrashTask{}, std::string(), [&](std::optional<std::string> result) { trashed = result; });
-    ASSERT_TRUE(waitFor([&] { return trashed.has_value() && answers.allAnswered(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return trashed.has_value() && answers.allAnswered(); }));
     EXPECT_EQ(trashed, "deleted");
 
     // The window's progress sheet: shown, updated, cancelled with Escape.

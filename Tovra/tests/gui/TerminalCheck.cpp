@@ -123,14 +123,14 @@ TEST(TerminalCheck, TheProgramsToggleKeyOpensAShellThatFollowsThePane) {
     // works in folder (it started there, or followed the pane).
     const auto runInShell = [&](const std::string& folder, const QString& command) {
         const QString canonical = QFileInfo(QString::fromStdString(folder)).canonicalFilePath();
-        return waitFor([&] { return childFolders(program).contains(canonical); }, 10000) &&
+        return waitFor([&] { return childFolders(program).contains(canonical); }) &&
                xdotool({"type", "--delay", "30", command}) && pressKey("Return");
     };
 
     for (const char* key : {"Home", "Down", "Return", "ctrl+alt+t"})
         ASSERT_TRUE(pressKey(key));
     ASSERT_TRUE(runInShell(home + "/alpha", "pwd > ../opened"));
-    EXPECT_TRUE(waitFor([&] { return fileText(home + "/opened") == home + "/alpha\n"; }, 10000))
+    EXPECT_TRUE(waitFor([&] { return fileText(home + "/opened") == home + "/alpha\n"; }))
         << fileText(home + "/opened");
 
     // Hidden from inside; Home and Return in the list go up to the home folder.
@@ -142,14 +142,14 @@ TEST(TerminalCheck, TheProgramsToggleKeyOpensAShellThatFollowsThePane) {
         << "the hidden terminal shows in no window of its own";
     ASSERT_TRUE(pressKey("ctrl+alt+t"));
     ASSERT_TRUE(runInShell(home, "pwd > followed"));
-    EXPECT_TRUE(waitFor([&] { return fileText(home + "/followed") == home + "\n"; }, 10000))
+    EXPECT_TRUE(waitFor([&] { return fileText(home + "/followed") == home + "\n"; }))
         << fileText(home + "/followed") << fileText(home + "/alpha/followed");
     saveScreenshot("terminal-program.png");
 
     ASSERT_TRUE(runInShell(home, "exit"));
-    EXPECT_TRUE(waitFor([&] { return childFolders(program).isEmpty(); }, 10000)) << "the shell did not end";
+    EXPECT_TRUE(waitFor([&] { return childFolders(program).isEmpty(); })) << "the shell did not end";
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    EXPECT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     if (program.state() != QProcess::NotRunning) {
         program.kill();
         program.waitForFinished();
@@ -183,22 +183,24 @@ TEST(TerminalCheck, TheCursorShowsAfterTheOutputAndHidesWhenTheProgramSaysSo) {
     const TerminalScreen& screen = terminal.session().screen();
     ASSERT_TRUE(waitFor([&] { return terminal.shellIsIdle(); }));
 
-    // The share of caret-coloured pixels in the cell at row, column, in samples over about 2 s.
-    const auto caretSeen = [&](int row, int column, const QString& name) {
+    // Whether the cell at row, column shows mostly caret-coloured pixels in a screenshot within timeoutMs.
+    const auto caretSeen = [&](int row, int column, const QString& name, int timeoutMs) {
         const QRect cell(
             view.mapToGlobal(QPoint(column * view.cellSize().width(), row * view.cellSize().height())),
             view.cellSize());
-        bool seen = false;
-        for (int sample = 0; sample < 6 && !seen; ++sample) {
-            const QImage image(saveScreenshot(name));
-            int caretPixels = 0;
-            for (int y = cell.top(); y <= cell.bottom(); ++y)
-                for (int x = cell.left(); x <= cell.right(); ++x)
-                    caretPixels += image.pixelColor(x, y) == caret;
-            seen = caretPixels * 2 > cell.width() * cell.height();
-            settle(300);
-        }
-        return seen;
+        return waitFor(
+            [&] {
+                const QImage image(saveScreenshot(name));
+                int caretPixels = 0;
+                for (int y = cell.top(); y <= cell.bottom(); ++y)
+                    for (int x = cell.left(); x <= cell.right(); ++x)
+                        caretPixels += image.pixelColor(x, y) == caret;
+                if (caretPixels * 2 > cell.width() * cell.height())
+                    return true;
+                settle(300);
+                return false;
+            },
+            timeoutMs);
     };
 
     ASSERT_TRUE(xdotool({"type", "--delay", "30", "printf x"}) && pressKeys({"Return"}));
@@ -207,12 +209,14 @@ TEST(TerminalCheck, TheCursorShowsAfterTheOutputAndHidesWhenTheProgramSaysSo) {
         return cursor.column == 1 && screen.lineText(cursor.row) == "x";
     })) << screen.text();
     const auto after = screen.cursor().position;
-    EXPECT_TRUE(caretSeen(after.row, after.column, "terminal-cursor.png")) << "no cursor after the x";
+    EXPECT_TRUE(caretSeen(after.row, after.column, "terminal-cursor.png", waitLimitMs))
+        << "no cursor after the x";
 
     ASSERT_TRUE(xdotool({"type", "--delay", "30", "tput civis"}) && pressKeys({"Return"}));
     ASSERT_TRUE(waitFor([&] { return !screen.cursor().visible; })) << screen.text();
     const auto hidden = screen.cursor().position;
-    EXPECT_FALSE(caretSeen(hidden.row, hidden.column, "terminal-cursor-hidden.png"))
+    // More than a blink's two phases, in looks the program has answered before.
+    EXPECT_FALSE(caretSeen(hidden.row, hidden.column, "terminal-cursor-hidden.png", 2000))
         << "the hidden cursor shows";
 }
 

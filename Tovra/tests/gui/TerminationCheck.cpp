@@ -52,11 +52,11 @@ public:
     }
     std::string home() const { return root / "home"; }
 
-    // Sends the signal and answers whether the program ended within 5 s, normally.
+    // Sends the signal and answers whether the program ended, normally.
     bool endsOn(int signal) {
         if (::kill(static_cast<pid_t>(program.processId()), signal) != 0)
             return false;
-        return waitFor([&] { return program.state() == QProcess::NotRunning; }, 5000) &&
+        return waitFor([&] { return program.state() == QProcess::NotRunning; }) &&
                program.exitStatus() == QProcess::NormalExit;
     }
 
@@ -100,15 +100,15 @@ TEST(TerminationCheck, ASignalEndsTheProgramWhileAPanesTerminalRunsAShell) {
             ASSERT_TRUE(pressKey(key));
         const QString alpha =
             QFileInfo(QString::fromStdString(running.home() + "/alpha")).canonicalFilePath();
-        ASSERT_TRUE(waitFor([&] { return childFolders(running.program).contains(alpha); }, 10000))
+        ASSERT_TRUE(waitFor([&] { return childFolders(running.program).contains(alpha); }))
             << "no shell in alpha";
         ASSERT_TRUE(xdotool({"type", "--delay", "30", "echo $$ > ../shell.pid"}) && pressKey("Return"));
         const std::string pidFile = running.home() + "/shell.pid";
-        ASSERT_TRUE(waitFor([&] { return textOf(pidFile).find('\n') != std::string::npos; }, 10000));
+        ASSERT_TRUE(waitFor([&] { return textOf(pidFile).find('\n') != std::string::npos; }));
         const pid_t shell = std::stoi(textOf(pidFile));
         saveScreenshot(QString("termination-%1.png").arg(c.name));
 
-        EXPECT_TRUE(running.endsOn(c.signal)) << "still running 5 s after the signal";
+        EXPECT_TRUE(running.endsOn(c.signal)) << "still running after the signal";
         const auto left = running.savedLeftPanes();
         ASSERT_EQ(left.size(), 1);
         EXPECT_EQ(left.at(0).toObject().value("filePath").toString().toStdString(),
@@ -152,15 +152,12 @@ TEST(TerminationCheck, ASignalEndsTheProgramWhileATaskWaitsOnItsQuestion) {
         ASSERT_TRUE(moveTo(45 + step * 54, 89 + step * 23));
     ASSERT_TRUE(xdotool({"mouseup", "1"}));
     const QString pid = QString::number(running.program.processId());
-    EXPECT_TRUE(waitFor(
-        [&] {
-            return xdotoolOutput({"search", "--onlyvisible", "--pid", pid}).split('\n').size() >= 2;
-        },
-        10000))
-        << "no question showed";
+    EXPECT_TRUE(waitFor([&] {
+        return xdotoolOutput({"search", "--onlyvisible", "--pid", pid}).split('\n').size() >= 2;
+    })) << "no question showed";
     saveScreenshot("termination-task.png");
 
-    EXPECT_TRUE(running.endsOn(SIGTERM)) << "still running 5 s after the signal";
+    EXPECT_TRUE(running.endsOn(SIGTERM)) << "still running after the signal";
     const auto left = running.savedLeftPanes();
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left.at(0).toObject().value("filePath").toString().toStdString(), running.home() + "/alpha");

@@ -34,12 +34,10 @@ bool openThemePicker(const QString& window) {
     if (!xdotool({"windowfocus", "--sync", window}) || !pressKey("ctrl+shift+t"))
         return false;
     QString bar;
-    const bool shown = waitFor(
-        [&] {
-            bar = visibleThemePicker().section('\n', 0, 0);
-            return !bar.isEmpty();
-        },
-        10000);
+    const bool shown = waitFor([&] {
+        bar = visibleThemePicker().section('\n', 0, 0);
+        return !bar.isEmpty();
+    });
     return shown && xdotool({"windowfocus", "--sync", bar});
 }
 
@@ -73,35 +71,33 @@ TEST(ThemePickerCheck, CtrlShiftTPreviewsRestoresAndChoosesATheme) {
     // would pick a row of the unfiltered list).
     ASSERT_TRUE(openThemePicker(window));
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "dark"}));
-    EXPECT_TRUE(waitFor([&] { return lightness() < 128; }, 10000))
-        << "the highlighted theme is not previewed";
+    EXPECT_TRUE(waitFor([&] { return lightness() < 128; })) << "the highlighted theme is not previewed";
     saveScreenshot("theme-picker.png");
     ASSERT_TRUE(pressKey("Escape"));
-    EXPECT_TRUE(waitFor([] { return visibleThemePicker().isEmpty(); }, 5000));
-    EXPECT_TRUE(waitFor([&] { return lightness() > 128; }, 10000)) << "dismissing kept the preview";
+    EXPECT_TRUE(waitFor([] { return visibleThemePicker().isEmpty(); }));
+    EXPECT_TRUE(waitFor([&] { return lightness() > 128; })) << "dismissing kept the preview";
     EXPECT_EQ(test::readFile(root / conf), configured);
 
     ASSERT_TRUE(openThemePicker(window));
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "dark"}));
-    ASSERT_TRUE(waitFor([&] { return lightness() < 128; }, 10000)) << "the best match is not selected";
+    ASSERT_TRUE(waitFor([&] { return lightness() < 128; })) << "the best match is not selected";
     ASSERT_TRUE(pressKey("Return"));
-    EXPECT_TRUE(waitFor([] { return visibleThemePicker().isEmpty(); }, 5000));
-    EXPECT_TRUE(waitFor(
-        [&] { return test::readFile(root / conf).find("theme: \"Dark\"") != std::string::npos; }, 10000));
+    EXPECT_TRUE(waitFor([] { return visibleThemePicker().isEmpty(); }));
+    EXPECT_TRUE(
+        waitFor([&] { return test::readFile(root / conf).find("theme: \"Dark\"") != std::string::npos; }));
     const std::string written = test::readFile(root / conf);
     EXPECT_NE(written.find("// kept"), std::string::npos) << written;
     // The written file comes back through the configuration's reload: the theme stays through it. A key
     // added to the file after the program wrote it works once a reload has read the file.
     EXPECT_TRUE(waitFor([&] { return lightness() < 128; })) << "the chosen theme did not stay";
     root.write(conf, written + "keyBindings {\n    \"Ctrl+Alt+J\": \"reload.mark\"\n}\n");
-    EXPECT_TRUE(
-        waitFor([&] { return pressKey("ctrl+alt+j") && std::filesystem::exists(root / "marked"); }, 20000))
+    EXPECT_TRUE(waitFor([&] { return pressKey("ctrl+alt+j") && std::filesystem::exists(root / "marked"); }))
         << "the configuration was not read again";
     EXPECT_LT(lightness(), 128) << "the chosen theme did not stay";
     saveScreenshot("theme-chosen.png");
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.exitCode(), 0);
 }
 

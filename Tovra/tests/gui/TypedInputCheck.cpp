@@ -22,7 +22,7 @@ void prepareRunFolder(const test::TempFolder& root) {
 
 void endProgram(QProcess& program) {
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    EXPECT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     if (program.state() != QProcess::NotRunning) {
         program.kill();
         program.waitForFinished();
@@ -62,7 +62,7 @@ TEST(TypedInputCheck, TheCopyPromptKeepsTheTypedPathAfterTheGoToMenu) {
     ASSERT_TRUE(typeText("ub1/"));
     saveScreenshot("copy-prompt-typed.png");
     ASSERT_TRUE(pressKey("Return"));
-    EXPECT_TRUE(waitFor([&] { return fs::exists(root / "home/dst/sub1/x.txt"); }, 10000))
+    EXPECT_TRUE(waitFor([&] { return fs::exists(root / "home/dst/sub1/x.txt"); }))
         << "the typed path was lost";
     endProgram(program);
 }
@@ -89,7 +89,7 @@ TEST(TypedInputCheck, FindingNothingInThePreferencesKeepsTheCaret) {
     ASSERT_TRUE(typeText("// kept"));
     saveScreenshot("preferences-find-nothing.png");
     ASSERT_TRUE(pressKey("ctrl+s"));
-    EXPECT_TRUE(waitFor([&] { return test::readFile(root / conf) != original; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return test::readFile(root / conf) != original; }));
     EXPECT_EQ(test::readFile(root / conf), original + "// kept");
     endProgram(program);
 }
@@ -108,7 +108,7 @@ TEST(TypedInputCheck, CtrlWithPunctuationTypesThePlainCharacterInTheTerminal) {
 
     ASSERT_TRUE(pressKey("ctrl+alt+t"));
     const QString canonical = QFileInfo(QString::fromStdString(home)).canonicalFilePath();
-    ASSERT_TRUE(waitFor([&] { return childFolders(program).contains(canonical); }, 10000)) << "no shell";
+    ASSERT_TRUE(waitFor([&] { return childFolders(program).contains(canonical); })) << "no shell";
     ASSERT_TRUE(typeText("echo a"));
     ASSERT_TRUE(pressKey("ctrl+comma"));
     ASSERT_TRUE(typeText("b"));
@@ -116,7 +116,7 @@ TEST(TypedInputCheck, CtrlWithPunctuationTypesThePlainCharacterInTheTerminal) {
     ASSERT_TRUE(typeText("c > typed"));
     saveScreenshot("terminal-ctrl-punctuation.png");
     ASSERT_TRUE(pressKey("Return"));
-    EXPECT_TRUE(waitFor([&] { return test::readFile(home + "/typed") == "a,b.c\n"; }, 10000))
+    EXPECT_TRUE(waitFor([&] { return test::readFile(home + "/typed") == "a,b.c\n"; }))
         << test::readFile(home + "/typed");
     endProgram(program);
 }
@@ -154,7 +154,7 @@ TEST(TypedInputCheck, TheFolderMenuGetsInfoAndRevealsTheFolder) {
     ASSERT_TRUE(pressKeys({"Down", "Down", "Down", "Down", "Down"}));
     saveScreenshot("folder-menu-get-info.png");
     ASSERT_TRUE(pressKey("Return"));
-    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == line; }, 10000)) << test::readFile(recorded);
+    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == line; })) << test::readFile(recorded);
 
     ASSERT_TRUE(programWindowsBecome(program, 1));
     ASSERT_TRUE(pressKey("ctrl+alt+m"));
@@ -162,8 +162,7 @@ TEST(TypedInputCheck, TheFolderMenuGetsInfoAndRevealsTheFolder) {
     ASSERT_TRUE(pressKeys({"Down", "Down", "Down", "Down", "Down", "Down"}));
     saveScreenshot("folder-menu-reveal.png");
     ASSERT_TRUE(pressKey("Return"));
-    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == line + line; }, 10000))
-        << test::readFile(recorded);
+    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == line + line; })) << test::readFile(recorded);
     endProgram(program);
 }
 

@@ -29,14 +29,12 @@ QStringList visibleWindows(const QProcess& program) {
 // Waits for a second visible window of the program (a sheet) and gives it the keyboard.
 bool focusSheet(const QProcess& program, const QString& mainWindow) {
     QString sheet;
-    const bool shown = waitFor(
-        [&] {
-            for (const QString& window : visibleWindows(program))
-                if (window != mainWindow)
-                    sheet = window;
-            return !sheet.isEmpty();
-        },
-        10000);
+    const bool shown = waitFor([&] {
+        for (const QString& window : visibleWindows(program))
+            if (window != mainWindow)
+                sheet = window;
+        return !sheet.isEmpty();
+    });
     return shown && xdotool({"windowfocus", "--sync", sheet});
 }
 
@@ -76,11 +74,7 @@ TEST(ViewActionsCheck, KeysSelectPreviewGoAndOrderAndOpenTheDiskUsage) {
                              QString::fromStdString(root / "home"));
     ASSERT_FALSE(window.isEmpty());
     const auto titleEndsWith = [&](const QString& end) {
-        return waitFor(
-            [&] {
-                return xdotoolOutput({"getwindowname", window}).trimmed().endsWith(end);
-            },
-            10000);
+        return waitFor([&] { return xdotoolOutput({"getwindowname", window}).trimmed().endsWith(end); });
     };
     // The saved state makes the left pane (src) active.
 
@@ -90,7 +84,7 @@ TEST(ViewActionsCheck, KeysSelectPreviewGoAndOrderAndOpenTheDiskUsage) {
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "a"}));
     saveScreenshot("select-group-prompt.png");
     ASSERT_TRUE(pressKey("Return"));
-    EXPECT_TRUE(waitFor([&] { return visibleWindows(program).size() == 1; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return visibleWindows(program).size() == 1; }));
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
     saveScreenshot("select-group.png");
     // What the group holds shows in what a copy to the other side takes: the files named with "a".
@@ -101,7 +95,7 @@ TEST(ViewActionsCheck, KeysSelectPreviewGoAndOrderAndOpenTheDiskUsage) {
             names.insert(entry.path().filename().string());
         return names;
     };
-    EXPECT_TRUE(waitFor([&] { return copied().size() >= 2; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return copied().size() >= 2; }));
     EXPECT_TRUE(awaitFileEvents([&] {
         return listed(root.path(), dst) == QStringList{"..", "a1.txt", "a2.txt"};
     }));
@@ -112,11 +106,11 @@ TEST(ViewActionsCheck, KeysSelectPreviewGoAndOrderAndOpenTheDiskUsage) {
     const auto previewShown = [] {
         return !xdotoolOutput({"search", "--onlyvisible", "--name", "^Preview$"}).trimmed().isEmpty();
     };
-    EXPECT_TRUE(waitFor(previewShown, 5000)) << "no Preview window";
+    EXPECT_TRUE(waitFor(previewShown)) << "no Preview window";
     saveScreenshot("preview.png");
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
     ASSERT_TRUE(pressKey("F3"));
-    EXPECT_TRUE(waitFor([&] { return !previewShown(); }, 5000)) << "the Preview window stayed";
+    EXPECT_TRUE(waitFor([&] { return !previewShown(); })) << "the Preview window stayed";
 
     ASSERT_TRUE(pressKey("ctrl+h"));
 
@@ -141,7 +135,7 @@ TEST(ViewActionsCheck, KeysSelectPreviewGoAndOrderAndOpenTheDiskUsage) {
     saveScreenshot("disk-usage.png");
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.exitCode(), 0);
 
     QFile store(QString::fromStdString(root / "state/org.dovel.tovra/defaults.json"));

@@ -55,12 +55,10 @@ public:
     // Waits until the main window's title ends with the text.
     bool titleEndsWith(const QString& end) {
         QString title;
-        const bool found = waitFor(
-            [&] {
-                title = xdotoolOutput({"getwindowname", window}).trimmed();
-                return title.endsWith(end);
-            },
-            10000);
+        const bool found = waitFor([&] {
+            title = xdotoolOutput({"getwindowname", window}).trimmed();
+            return title.endsWith(end);
+        });
         if (!found)
             ADD_FAILURE() << "title " << title.toStdString() << " does not end with " << end.toStdString();
         return found;
@@ -72,7 +70,7 @@ public:
             return false;
         }
         return ::kill(pid, SIGTERM) == 0 &&
-               waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000) &&
+               waitFor([&] { return program.state() == QProcess::NotRunning; }) &&
                program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
     }
     QJsonObject store() const {
@@ -125,31 +123,25 @@ TEST(WindowActionsCheck, TabPaneAndNavigationKeysShapeTheSavedWindow) {
 
     // A busy terminal in the first tab: Ctrl+W from inside it asks, and "Close Terminal" closes the tab.
     ASSERT_TRUE(pressKey("ctrl+alt+t"));
-    ASSERT_TRUE(waitFor([&] { return !childFolders(running.program).isEmpty(); }, 10000)) << "no shell";
+    ASSERT_TRUE(waitFor([&] { return !childFolders(running.program).isEmpty(); })) << "no shell";
     ASSERT_TRUE(xdotool({"type", "--delay", "30", "sleep 60"}) && pressKey("Return"));
-    ASSERT_TRUE(waitFor(
-        [&] {
-            for (const qint64 shell : childProcesses(running.program.processId()))
-                if (!childProcesses(shell).isEmpty())
-                    return true;
-            return false;
-        },
-        10000))
-        << "the shell runs nothing";
+    ASSERT_TRUE(waitFor([&] {
+        for (const qint64 shell : childProcesses(running.program.processId()))
+            if (!childProcesses(shell).isEmpty())
+                return true;
+        return false;
+    })) << "the shell runs nothing";
     ASSERT_TRUE(pressKey("ctrl+w"));
     QStringList shown;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            shown = running.windows();
-            return shown.size() == 2;
-        },
-        10000))
-        << "no question showed";
+    ASSERT_TRUE(waitFor([&] {
+        shown = running.windows();
+        return shown.size() == 2;
+    })) << "no question showed";
     const QString question = shown.at(shown.at(0) == running.window ? 1 : 0);
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", question}));
     saveScreenshot("tab-actions-question.png");
     ASSERT_TRUE(pressKey("Return"));
-    ASSERT_TRUE(waitFor([&] { return running.windows().size() == 1; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return running.windows().size() == 1; }));
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", running.window}));
 
     // The active pane and the right side's trade places.
@@ -161,18 +153,15 @@ TEST(WindowActionsCheck, TabPaneAndNavigationKeysShapeTheSavedWindow) {
 
     // A new window, found beside the first, and closed by its own key.
     ASSERT_TRUE(pressKey("ctrl+n"));
-    ASSERT_TRUE(waitFor(
-        [&] {
-            shown = running.windows();
-            return shown.size() == 2;
-        },
-        10000))
-        << "no second window";
+    ASSERT_TRUE(waitFor([&] {
+        shown = running.windows();
+        return shown.size() == 2;
+    })) << "no second window";
     const QString second = shown.at(shown.at(0) == running.window ? 1 : 0);
     ASSERT_TRUE(answered(second));
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", second}));
     ASSERT_TRUE(pressKey("ctrl+shift+w"));
-    EXPECT_TRUE(waitFor([&] { return running.windows() == QStringList{running.window}; }, 10000))
+    EXPECT_TRUE(waitFor([&] { return running.windows() == QStringList{running.window}; }))
         << running.windows().join(' ').toStdString() << " first " << running.window.toStdString()
         << " second " << second.toStdString();
     saveScreenshot("tab-actions-closed.png");
@@ -202,7 +191,7 @@ TEST(WindowActionsCheck, ABindingWhoseStepClosesTheWindowEndsThere) {
             if (lastWindow) {
                 // No answer can come from a program that ends.
                 xdotoolOutput({"key", "ctrl+alt+y"});
-                ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }, 15000))
+                ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }))
                     << "the program still runs";
                 EXPECT_EQ(running.program.exitStatus(), QProcess::NormalExit);
                 EXPECT_EQ(running.program.exitCode(), 0);
@@ -210,18 +199,15 @@ TEST(WindowActionsCheck, ABindingWhoseStepClosesTheWindowEndsThere) {
             }
             ASSERT_TRUE(pressKey("ctrl+n"));
             QStringList shown;
-            ASSERT_TRUE(waitFor(
-                [&] {
-                    shown = running.windows();
-                    return shown.size() == 2;
-                },
-                10000))
-                << "no second window";
+            ASSERT_TRUE(waitFor([&] {
+                shown = running.windows();
+                return shown.size() == 2;
+            })) << "no second window";
             const QString second = shown.at(shown.at(0) == running.window ? 1 : 0);
             ASSERT_TRUE(answered(second));
             ASSERT_TRUE(xdotool({"windowfocus", "--sync", second}));
             xdotoolOutput({"key", "ctrl+alt+y"});
-            EXPECT_TRUE(waitFor([&] { return running.windows() == QStringList{running.window}; }, 10000))
+            EXPECT_TRUE(waitFor([&] { return running.windows() == QStringList{running.window}; }))
                 << running.windows().join(' ').toStdString();
             ASSERT_EQ(running.program.state(), QProcess::Running);
             // The first window still takes keys: a new tab there is saved.
@@ -250,7 +236,7 @@ TEST(WindowActionsCheck, ResetStateExitsAtOnceAndTheNextStartOpensTheDefaultWind
 
     ASSERT_TRUE(running.start());
     ASSERT_TRUE(pressKey("ctrl+alt+x"));
-    ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(running.program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(running.program.exitCode(), 0);
     EXPECT_FALSE(running.store().contains("core.windowConfiguration"));

@@ -78,7 +78,7 @@ TEST(WindowSizesCheck, SheetsAndAboutAreAsLargeAsWhatTheyShow) {
     ASSERT_TRUE(pressKey("Escape"));
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
 }
 
 // The longest run of nearly black pixels in a row of the area.
@@ -125,17 +125,15 @@ TEST(WindowSizesCheck, TheStatusLineShowsTheFreeSpaceAt960Pixels) {
     const QRect left(main.left(), main.top() + main.height() / 2, main.width() / 2, main.height() / 2);
     const QRect right = left.translated(main.width() / 2, 0);
     QImage screen;
-    const bool shown = waitFor(
-        [&] {
-            screen = QImage(saveScreenshot("window-sizes-status-free-space.png"));
-            return longestDarkRun(screen, left) >= 30 && longestDarkRun(screen, right) >= 30;
-        },
-        10000);
+    const bool shown = waitFor([&] {
+        screen = QImage(saveScreenshot("window-sizes-status-free-space.png"));
+        return longestDarkRun(screen, left) >= 30 && longestDarkRun(screen, right) >= 30;
+    });
     EXPECT_TRUE(shown) << "the free space's blocks are not drawn: runs of " << longestDarkRun(screen, left)
                        << " and " << longestDarkRun(screen, right) << " pixels";
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
 }
 
 // The row of the area that holds its longest run of nearly black pixels; -1 without one.
@@ -180,13 +178,10 @@ TEST(WindowSizesCheck, TheStatusLineShowsTheSelectionCountAt960Pixels) {
     // The left pane's lower half, in the window's coordinates.
     const QRect lower(0, main.height() / 2, main.width() / 2, main.height() / 2);
     QImage pane;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            pane = windowImage(window, lower);
-            return longestDarkRun(pane, pane.rect()) >= 30;
-        },
-        10000))
-        << "the free space's blocks are not drawn";
+    ASSERT_TRUE(waitFor([&] {
+        pane = windowImage(window, lower);
+        return longestDarkRun(pane, pane.rect()) >= 30;
+    })) << "the free space's blocks are not drawn";
     // The strip of the status line around the blocks, across the pane.
     const int row = lower.top() + darkestRow(pane, pane.rect());
     const QRect line(0, row - 6, lower.width(), 13);
@@ -202,7 +197,7 @@ TEST(WindowSizesCheck, TheStatusLineShowsTheSelectionCountAt960Pixels) {
     saveScreenshot("window-sizes-status-three-selected.png");
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
 }
 
 } // namespace

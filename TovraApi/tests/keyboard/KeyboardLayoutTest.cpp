@@ -1,6 +1,7 @@
 // Letter hotkeys under real keyboard layouts: real key events from an X server (run-under-xvfb starts one),
 // layouts set with setxkbmap and keys typed with xdotool, as a user on a Russian keyboard types them.
 #include "Platform/Text/Locale.h"
+#include "Platform/tests/WaitLimit.h"
 #include "TovraApi/UI/Hotkey.h"
 #include "TovraApi/UI/KeyPress.h"
 
@@ -44,7 +45,7 @@ protected:
     }
 };
 
-bool waitFor(const std::function<bool()>& done, int milliseconds = 5000) {
+bool waitFor(const std::function<bool()>& done, int milliseconds = platform::test::waitLimitMs) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
@@ -96,7 +97,7 @@ protected:
         QString typed;
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 10000) {
+        while (timer.elapsed() < platform::test::waitLimitMs) {
             const auto pressed = type(keyCode, keysym, {""});
             typed = pressed.empty() ? QString() : pressed.back().text;
             if (typed == text)

@@ -1,4 +1,5 @@
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/Actions/Files/NewFileActions.h"
 #include "Tovra/Actions/Files/RenameAction.h"
 #include "Tovra/FileSystems/FlattenFileSystem.h"
@@ -200,7 +201,8 @@ TEST(NewItemActionTest, APathMakesTheFoldersOnTheWayAndTheCursorLandsOnTheFirst)
         EXPECT_EQ(f.dialog->label()->text(), isFolder ? "Folder Name" : "File Name");
         EXPECT_EQ(f.dialog->proceedButton()->text(), "Create");
         f.dialog->validate("report.txt");
-        platform::MainQueue::shared().runUntil([&] { return !f.dialog->isValidating(); });
+        platform::MainQueue::shared().runUntil([&] { return !f.dialog->isValidating(); },
+                                               platform::test::waitLimit);
         EXPECT_FALSE(f.dialog->proceedButton()->isEnabled()) << "an existing name in a local folder";
         f.dialog->inputText = "docs/2024/notes.txt";
         f.dialog->proceedAction(*f.dialog);

@@ -1,6 +1,7 @@
 #include "Tovra/Actions/Open/CachedCopyWatch.h"
 
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/Actions/Open/EditAction.h"
 #include "Tovra/Config/Workspace.h"
 #include "Tovra/tests/FileActionFixtures.h"
@@ -36,7 +37,7 @@ struct WatchFixture : test::FileActionFixture {
     }
     std::string origin() const { return remote->content("/a.txt").value_or(""); }
     bool waitFor(const std::function<bool()>& done) {
-        return platform::MainQueue::shared().runUntil(done, std::chrono::seconds(10));
+        return platform::MainQueue::shared().runUntil(done, platform::test::waitLimit);
     }
 };
 

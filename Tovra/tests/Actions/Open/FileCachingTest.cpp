@@ -1,6 +1,7 @@
 #include "Tovra/Actions/Open/FileCaching.h"
 
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/tests/FileActionFixtures.h"
 #include "Tovra/tests/TempFolder.h"
 #include "TovraApi/Errors/GenericErrors.h"
@@ -49,11 +50,11 @@ struct CachingFixture : test::FileActionFixture {
     // Lets the background steps come back until the copy task is queued or the outcome is in.
     bool waitForTaskOrOutcome() {
         return platform::MainQueue::shared().runUntil([this] { return outcome || !queue->submitted.empty(); },
-                                                      std::chrono::seconds(5));
+                                                      platform::test::waitLimit);
     }
     bool waitForOutcome() {
         return platform::MainQueue::shared().runUntil([this] { return outcome.has_value(); },
-                                                      std::chrono::seconds(5));
+                                                      platform::test::waitLimit);
     }
     static std::string content(const File& file) {
         std::ifstream stream(file.path().rawValue());

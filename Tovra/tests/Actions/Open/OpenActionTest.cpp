@@ -2,6 +2,7 @@
 
 #include "Ostrel/values/LuaValues.h"
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/Actions/Navigation/NavigateToOriginalFileActions.h"
 #include "Tovra/Actions/Navigation/NavigationActions.h"
 #include "Tovra/Actions/Open/EditAction.h"
@@ -178,7 +179,7 @@ struct OpenFixture : test::FileActionFixture {
                        !workspace->calls.empty() || !alerts.empty() || !window->tabManager->opened.empty() ||
                        !pane->paneView->notifications.empty();
             },
-            std::chrono::seconds(5));
+            platform::test::waitLimit);
     }
 };
 
@@ -298,11 +299,11 @@ TEST(OpenActionTest, FailuresAreReported) {
     g.pane->list->cursor = 0;
     g.action.apply(g.openContext());
     ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !g.queue->submitted.empty(); },
-                                                       std::chrono::seconds(5)));
+                                                       platform::test::waitLimit));
     EXPECT_TRUE(g.workspace->calls.empty());
     g.queue->runAll();
     ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !g.workspace->calls.empty(); },
-                                                       std::chrono::seconds(5)));
+                                                       platform::test::waitLimit));
     ASSERT_EQ(g.workspace->calls.size(), 1u);
     ASSERT_EQ(g.workspace->calls[0].size(), 1u);
     const fs::path copy = g.workspace->calls[0][0];
@@ -430,7 +431,7 @@ TEST(OpenActionTest, EditWritesSavedCopiesOfOtherFileSystemsBack) {
     f.pane->list->selected = {f.pane->list->indexOf("note.txt"), std::int64_t(f.pane->list->rows.size() - 1)};
     edit.apply(f.openContext());
     const auto until = [](const std::function<bool()>& done) {
-        return platform::MainQueue::shared().runUntil(done, std::chrono::seconds(10));
+        return platform::MainQueue::shared().runUntil(done, platform::test::waitLimit);
     };
     ASSERT_TRUE(until([&] { return !f.queue->submitted.empty(); }));
     f.queue->runAll();
@@ -776,7 +777,7 @@ TEST(OpenActionTest, AFileOfAnotherFileSystemIsMountedFromACopyThatGoesWithIt) {
     // Closing the opened file system removes the unchanged copy and writes nothing back.
     f.contributor->mounted->disposable().dispose();
     ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !f.queue->submitted.empty(); },
-                                                       std::chrono::seconds(10)));
+                                                       platform::test::waitLimit));
     EXPECT_EQ(f.titles(), std::vector<std::string>{"Delete Cached"});
     f.queue->runAll();
     EXPECT_FALSE(fs::exists(copy.parent_path()));

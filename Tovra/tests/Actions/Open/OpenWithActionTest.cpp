@@ -2,6 +2,7 @@
 
 #include "Ostrel/values/LuaValues.h"
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/Actions/Open/FileCaching.h"
 #include "Tovra/Actions/Open/ShowAllApplicationsOpenWithHandler.h"
 #include "Tovra/Popups/SmartMenu.h"
@@ -300,7 +301,8 @@ TEST(OpenWithActionTest, NamedFilesThatCannotBeReadShowOneAlertAndNoMenu) {
     for (const char* path : {"/home/me/a.txt", "/home/me/missing.txt", "/home/me/b.txt"})
         paths.emplace_back(ActionArgs::Map{{"path", std::string(path)}, {"fs", std::string("active")}});
     action.apply(f.panes.context({{"src", paths}}));
-    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !f.alerts.empty(); }));
+    ASSERT_TRUE(
+        platform::MainQueue::shared().runUntil([&] { return !f.alerts.empty(); }, platform::test::waitLimit));
     EXPECT_EQ(f.alerts, Titles{"Can't get file information of \"/home/me/missing.txt\""});
     EXPECT_EQ(read, (Titles{"/home/me/a.txt", "/home/me/missing.txt"}));
 }

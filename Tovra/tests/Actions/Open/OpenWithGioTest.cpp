@@ -4,6 +4,7 @@
 #include "Platform/tests/ProgramLocale.h"
 #include "Platform/tests/ScopedLocale.h"
 #include "Platform/tests/SpawnRecord.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/Actions/Open/EditAction.h"
 #include "Tovra/Actions/Open/FileCaching.h"
 #include "Tovra/Actions/Open/OpenWithAction.h"
@@ -89,7 +90,7 @@ TEST(OpenWithGioTest, TheDefaultEntryComesFirstAndGetsAllPathsInOrder) {
     items.front()->trigger();
     const std::string expected = gioRoot + "/home/b.txt\n" + gioRoot + "/home/a.txt\n";
     // The script writes from a process of its own: the file is polled while the main queue runs.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + platform::test::waitLimit;
     while (readText(gioRoot + "/recorded") != expected && std::chrono::steady_clock::now() < deadline) {
         platform::MainQueue::shared().drain();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -196,7 +197,7 @@ TEST(OpenWithGioTest, ProgramsGetTheBytesOfNamesThatAreNotUtf8) {
         fs::remove(gioRoot + "/recorded", ignored);
         errors.clear();
         opening.start();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + platform::test::waitLimit;
         // GIO may ask for the session bus first: its answer comes through GLib's main context.
         while (readText(gioRoot + "/recorded").empty() && std::chrono::steady_clock::now() < deadline) {
             g_main_context_iteration(nullptr, FALSE);
@@ -266,7 +267,7 @@ TEST(OpenWithGioTest, TerminalEntriesStartThroughTheTerminalSetting) {
     const auto failureOf = [&](const std::string& application) {
         errors.clear();
         workspace->openWithApplication(application, {file}, done);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + platform::test::waitLimit;
         while (errors.empty() && std::chrono::steady_clock::now() < deadline) {
             platform::MainQueue::shared().drain();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

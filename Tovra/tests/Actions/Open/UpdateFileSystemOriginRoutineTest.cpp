@@ -1,6 +1,7 @@
 #include "Tovra/Actions/Open/UpdateFileSystemOriginRoutine.h"
 
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/tests/FileActionFixtures.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
@@ -42,7 +43,7 @@ struct RoutineFixture : test::FileActionFixture {
         platform::MainQueue::shared().drain();
     }
     bool waitFor(const std::function<bool()>& done) {
-        return platform::MainQueue::shared().runUntil(done, std::chrono::seconds(10));
+        return platform::MainQueue::shared().runUntil(done, platform::test::waitLimit);
     }
 };
 

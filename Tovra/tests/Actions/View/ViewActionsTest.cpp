@@ -1,4 +1,5 @@
 #include "Ostrel/values/LuaValues.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/Actions/BuiltInActionEnvironment.h"
 #include "Tovra/Actions/Navigation/FolderShortcutActions.h"
 #include "Tovra/Actions/Navigation/GoToPathAction.h"
@@ -495,7 +496,7 @@ struct GoToFixture : SelectionFixture {
         dialog.inputField()->setText(text);
         dialog.validate(text);
         platform::MainQueue::shared().runUntil([&] { return !dialog.isValidating(); },
-                                               std::chrono::seconds(10));
+                                               platform::test::waitLimit);
         return dialog.proceedButton()->isEnabled();
     }
 
@@ -565,7 +566,7 @@ TEST(GoToPathActionTest, OtherFoldersAcceptAnyTextAndOfferNoCompletion) {
         second->inputField()->setText("~/x");
         second->onProceedPressed();
         ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !f.pane->list->loaded.empty(); },
-                                                           std::chrono::seconds(10)));
+                                                           platform::test::waitLimit));
         EXPECT_EQ(f.pane->list->loaded[0], Path::root().resolveTypedText("~/x").rawValue());
     }
 }
@@ -612,7 +613,7 @@ TEST(GoToPathActionTest, AFullLocalPathLeavesAnArchive) {
         dialog->inputField()->setText(c.text);
         dialog->onProceedPressed();
         ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !f.pane->list->loaded.empty(); },
-                                                           std::chrono::seconds(10)));
+                                                           platform::test::waitLimit));
         EXPECT_EQ(f.pane->list->loaded, std::vector<std::string>{c.loaded});
         EXPECT_EQ(f.lastLoadedSystem(),
                   c.onDisk ? std::shared_ptr<FileSystem>(f.disk) : std::shared_ptr<FileSystem>(f.fs));
