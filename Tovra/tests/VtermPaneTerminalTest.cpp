@@ -117,7 +117,10 @@ TEST_F(VtermPaneTerminalTest, TypedKeysReachTheShellAndItsOutputTheScreen) {
     EXPECT_TRUE(run("echo h''i", "\nhi"));
 
     view().resize(view().cellSize().width() * 100, view().cellSize().height() * 30);
-    EXPECT_TRUE(run("stty size", "30 100"));
+    // The shell may redraw its line for the new size while the command is being typed, which splits the
+    // echoed command: the output is looked for alone, in a form the echo cannot show.
+    typeText(view(), QStringLiteral("stty size | tr ' ' x\r"));
+    EXPECT_TRUE(pumpUntil([&] { return screenText().find("30x100") != std::string::npos; })) << screenText();
 
     // A key the application binds to a terminal action goes to the pane, not to the shell.
     test::pressKey(view(), Qt::Key_T, Qt::ControlModifier, QStringLiteral("\x14"));
