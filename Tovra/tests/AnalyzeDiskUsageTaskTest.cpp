@@ -1,5 +1,6 @@
 #include "Tovra/Operations/AnalyzeDiskUsageTask.h"
 
+#include "Platform/tests/OrdinaryUser.h"
 #include "Tovra/Actions/View/TreeViewActions.h"
 #include "Tovra/FileSystems/DiskUsageFileSystem.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
@@ -199,8 +200,7 @@ TEST_F(AnalyzeDiskUsageTaskTest, AbortWhilePausedReleasesTheWalk) {
 // A real folder of mode 0000 on the local disk: the walk enters it and then cannot open it. Its row says
 // it was not read and sorts apart from the empty folders; the sums above it say they leave it out.
 TEST_F(AnalyzeDiskUsageTaskTest, UnreadableFoldersOnTheLocalDiskAsOrdinaryUser) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every folder; this runs as an ordinary user (ctest -L ordinary-user)";
+    TOVRA_SKIP_AS_ROOT();
     test::TempFolder tmp;
     auto local =
         std::make_shared<LocalFileSystemImpl>(Path::get(tmp / "caches"), LocalFileSystemImpl::Options{});

@@ -723,7 +723,8 @@ TEST(PreviewPanelTest, ShowsTextOnlyForTextAndKindAndSizeForTheRest) {
     const auto show = [&](std::int64_t index) {
         const std::uint64_t before = panel.loadedGeneration();
         panel.setCurrentIndex(index);
-        return QTest::qWaitFor([&] { return panel.loadedGeneration() > before; }, 10000);
+        return QTest::qWaitFor([&] { return panel.loadedGeneration() > before; },
+                               platform::test::waitLimitMs);
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];

@@ -2,6 +2,7 @@
 // program run by an ordinary user: Ctrl+Alt+U lists that folder as not read, apart from the empty folders,
 // and leaves it out of the sums above it. Root reads every folder, so the check is skipped as root.
 #include "GuiCheck.h"
+#include "Platform/tests/OrdinaryUser.h"
 #include "Tovra/tests/TempFolder.h"
 
 #include <QFile>
@@ -44,8 +45,7 @@ listModelHandler { locationChanged = note, modelRefreshed = note }
 )";
 
 TEST(DiskUsageCheck, UnreadableFoldersSayItAsOrdinaryUser) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every folder; this runs as an ordinary user (ctest -L ordinary-user)";
+    TOVRA_SKIP_AS_ROOT();
     test::TempFolder root;
     root.write("home/z-locked/secret", "12345");
     root.write("home/open/file", "123");
@@ -79,12 +79,12 @@ TEST(DiskUsageCheck, UnreadableFoldersSayItAsOrdinaryUser) {
     // Largest first (equal sizes by name, backwards too): the unreadable folder (size -1) after the empty
     // ones, not before them as a 0 would be.
     const QStringList expected{"open 3", "f.txt 2", "empty2 0", "empty1 0", "z-locked -1"};
-    EXPECT_TRUE(waitFor([&] { return sizes() == expected; }, 20000)) << sizes().join(", ").toStdString();
+    EXPECT_TRUE(waitFor([&] { return sizes() == expected; })) << sizes().join(", ").toStdString();
     EXPECT_TRUE(windowAreaSettles(window, {}, home)) << "no disk usage shown";
     saveScreenshot("disk-usage-unreadable.png");
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.exitCode(), 0);
 }
 

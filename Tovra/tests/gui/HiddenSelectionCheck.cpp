@@ -99,7 +99,7 @@ TEST(HiddenSelectionCheck, ARowThatCtrlHHidesLeavesTheSelection) {
             names.insert(entry.path().filename().string());
         return names;
     };
-    EXPECT_TRUE(waitFor([&] { return !copied().empty(); }, 10000));
+    EXPECT_TRUE(waitFor([&] { return !copied().empty(); }));
     const auto names = copied();
     EXPECT_TRUE(names == std::set<std::string>{"a.txt"} || names == std::set<std::string>{"b.txt"})
         << names.size();
@@ -119,7 +119,7 @@ TEST(HiddenSelectionCheck, ARowThatCtrlHHidesLeavesTheSelection) {
               1);
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     EXPECT_EQ(program.exitCode(), 0);
 }
 

@@ -75,7 +75,7 @@ TEST(PluginHostCallsCheck, HostMethodsCallbacksAndErrorsGiveWhatTheGuideSays) {
 
     // The left pane's select works on the right pane's list, and the texts are Lua's.
     ASSERT_TRUE(pressKey("ctrl+alt+c"));
-    EXPECT_TRUE(waitFor([&] { return !test::readFile(root / "cross.txt").empty(); }, 10000));
+    EXPECT_TRUE(waitFor([&] { return !test::readFile(root / "cross.txt").empty(); }));
     const std::string cross = test::readFile(root / "cross.txt");
     const auto lines = QString::fromStdString(cross).split('\n');
     ASSERT_EQ(lines.size(), 6) << cross;
@@ -90,13 +90,13 @@ TEST(PluginHostCallsCheck, HostMethodsCallbacksAndErrorsGiveWhatTheGuideSays) {
     // The file menu lists the plug-in's item once: no host function was found to add it again.
     ASSERT_TRUE(pressKeys({"Home", "Down", "shift+F10"}));
     ASSERT_TRUE(programWindowsBecome(program, 2)) << "no file menu";
-    EXPECT_TRUE(waitFor([&] { return test::readFile(root / "found.txt") == "0"; }, 10000))
+    EXPECT_TRUE(waitFor([&] { return test::readFile(root / "found.txt") == "0"; }))
         << test::readFile(root / "found.txt");
     saveScreenshot("plugin-host-calls-menu.png");
     ASSERT_TRUE(pressKey("Escape"));
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
     // The traceback of the failure at load starts where the error was raised.
     const std::string log = test::readFile(root / "log.txt");
     EXPECT_NE(log.find("broken at load\nstack traceback:\n\t[C]: in function 'error'"), std::string::npos)

@@ -114,7 +114,7 @@ TEST(TerminationCheck, ASignalEndsTheProgramWhileAPanesTerminalRunsAShell) {
         EXPECT_EQ(left.at(0).toObject().value("filePath").toString().toStdString(),
                   running.home() + "/alpha");
         EXPECT_TRUE(left.at(0).toObject().value("isTerminalVisible").toBool());
-        EXPECT_TRUE(waitFor([&] { return processEnded(shell); }, 3000)) << "the shell got no hang-up";
+        EXPECT_TRUE(waitFor([&] { return processEnded(shell); })) << "the shell got no hang-up";
     }
 }
 
