@@ -133,11 +133,12 @@ TEST(AppearanceCheck, EveryWindowTakesTheThemesAppearanceOnEachSwitch) {
         ASSERT_TRUE(pressKeys(keys));
         const QString shown = otherWindow(program, window);
         ASSERT_FALSE(shown.isEmpty()) << "no window";
-        // A sheet or an alert lays itself out once shown: the look is taken when it holds still.
+        // A sheet or an alert lays itself out once shown: its look is waited for. (It never holds still: a
+        // field's caret blinks.)
         QImage image;
-        windowAreaSettles(shown, {}, {}, [&](const QImage& now) {
-            image = now;
-            return static_cast<bool>(looksLike(dark, now));
+        waitFor([&] {
+            image = windowImage(shown);
+            return static_cast<bool>(looksLike(dark, image));
         });
         saveScreenshot(QString("appearance-%1-%2.png").arg(theme, what));
         EXPECT_TRUE(looksLike(dark, image));
