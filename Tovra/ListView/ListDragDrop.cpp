@@ -200,44 +200,4 @@ std::vector<File> filesToDrop(const std::vector<File>& files, const File& target
     return result;
 }
 
-std::vector<std::string> servicePaths(const ListViewDataSource* dataSource,
-                                      std::optional<ListViewPopupMenuKind> popupMenuKind) {
-    if (!dataSource)
-        return {};
-    const auto folder = dataSource->folderItem();
-    if (!folder)
-        return {};
-    if (popupMenuKind == ListViewPopupMenuKind::parent) {
-        if (folder->localPath())
-            return {*folder->localPath()};
-        return {};
-    }
-    std::vector<std::string> paths;
-    const std::int64_t current = dataSource->currentIndex();
-    const std::int64_t count = dataSource->count();
-    for (std::int64_t i = 0; i < count; ++i) {
-        if (i != current && !dataSource->isSelected(i))
-            continue;
-        if (const ListViewItem item = dataSource->item(i); item.localPath())
-            paths.push_back(*item.localPath());
-    }
-    return paths;
-}
-
-bool writeSelection(QMimeData& data, const QStringList& types, const std::vector<std::string>& paths) {
-    if (paths.empty())
-        return false;
-    if (types.contains(uriListType)) {
-        data.clear();
-        data.setData(uriListType, uriList(paths));
-        return true;
-    }
-    if (types.contains(pathListType)) {
-        data.clear();
-        data.setData(pathListType, pathList(paths));
-        return true;
-    }
-    return false;
-}
-
 } // namespace tovra::listDragDrop

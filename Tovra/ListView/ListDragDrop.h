@@ -18,9 +18,6 @@ namespace tovra {
 class DisplayMode;
 class ListViewDataSource;
 
-// What a context menu that is up for a list is about.
-enum class ListViewPopupMenuKind { parent, items };
-
 // The rules of dragging files out of a list and dropping files into one, apart from the widget. Points
 // are in list coordinates.
 namespace listDragDrop {
@@ -59,14 +56,6 @@ bool canAcceptDrop(const ListViewDataSource* dataSource);
 // The files to drop into target: without the target itself and without files already in it. Empty, and the
 // drop refused, when the target lies inside a dropped folder.
 std::vector<File> filesToDrop(const std::vector<File>& files, const File& target);
-
-// What the list exports for other programs: the shown folder while its menu is up, else the cursor and
-// selected rows that have local paths, in list order.
-std::vector<std::string> servicePaths(const ListViewDataSource* dataSource,
-                                      std::optional<ListViewPopupMenuKind> popupMenuKind);
-// Writes paths as the first of types that is file URLs or our path list; false, and data untouched, when
-// there are no paths or no such type.
-bool writeSelection(QMimeData& data, const QStringList& types, const std::vector<std::string>& paths);
 
 } // namespace listDragDrop
 

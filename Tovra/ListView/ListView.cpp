@@ -454,16 +454,6 @@ void ListView::dropEvent(QDropEvent* event) {
     event->accept();
 }
 
-// --- Export
-
-std::vector<std::string> ListView::servicePaths() const {
-    return listDragDrop::servicePaths(dataSource(), m_popupMenuKind);
-}
-
-bool ListView::writeSelection(QMimeData& data, const QStringList& types) const {
-    return listDragDrop::writeSelection(data, types, servicePaths());
-}
-
 // --- Preview
 
 void ListView::beginPreviewPanelControl(PreviewPanel& panel) {

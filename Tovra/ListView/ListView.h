@@ -61,8 +61,6 @@ public:
     bool allowDragDrop() const { return m_allowDragDrop; }
     bool drawsAlternateRows() const { return m_drawAlternateRows; }
     // Set while a context menu for this list is up.
-    std::optional<ListViewPopupMenuKind> popupMenuKind() const { return m_popupMenuKind; }
-    void setPopupMenuKind(std::optional<ListViewPopupMenuKind> kind) { m_popupMenuKind = kind; }
     // Where the current left-button gesture started, in list coordinates.
     std::optional<QPointF> mouseDownLocation() const { return m_mouseDownLocation; }
     bool isDraggingActive() const { return m_isDraggingActive; }
@@ -97,10 +95,6 @@ public:
     // Replaces the way a drag is started (tests, checks): gets the paths and the start point.
     using DragStarter = std::function<void(const std::vector<std::string>& paths, QPointF listPoint)>;
     void setDragStarter(DragStarter starter) { m_dragStarter = std::move(starter); }
-
-    // Export to other programs (the clipboard, a preview).
-    std::vector<std::string> servicePaths() const;
-    bool writeSelection(QMimeData& data, const QStringList& types) const;
 
     // Control of the shared preview panel: it lists every row; rows of other file systems have no path.
     void beginPreviewPanelControl(PreviewPanel& panel);
@@ -146,7 +140,6 @@ private:
     bool m_allowDragDrop = true;
     bool m_drawAlternateRows = true;
     std::int64_t m_dragDropTargetIndex = -1;
-    std::optional<ListViewPopupMenuKind> m_popupMenuKind;
     int m_scrollOffset = 0;
     std::function<void()> m_onContentHeightChanged;
     DragStarter m_dragStarter;

@@ -14,13 +14,18 @@ void CreateZipArchiveTask::prepare(AsyncTaskContext& context) {
 
 AsyncTaskResult<CreateZipArchiveTask> CreateZipArchiveTask::run(AsyncTaskContext&, File& state) {
     using Result = AsyncTaskResult<CreateZipArchiveTask>;
+    const auto abort = [] { return std::optional<File>(); };
+    // Tovra has no archive writer of its own: a native plug-in brings one. Without one a retry could only
+    // fail again, so Abort is the one choice.
+    if (compressors.empty() || !compressors.front())
+        return Result::error(std::make_shared<ChoiceTaskError<CreateZipArchiveTask>>(
+            "Can't create a ZIP archive", std::nullopt, std::nullopt,
+            std::make_exception_ptr(TovraError("generic", GenericErrors::unsupported().code(),
+                                               "No archive writer is installed: Compress needs a native "
+                                               "plug-in that writes ZIP archives")),
+            ChoiceTaskError<CreateZipArchiveTask>::Choices{.onAbort = abort}));
     std::exception_ptr failure;
     try {
-        // Tovra has no archive writer of its own: a native plug-in brings one.
-        if (compressors.empty() || !compressors.front())
-            throw TovraError("generic", GenericErrors::unsupported().code(),
-                             "No archive writer is installed: Compress needs a native plug-in that writes "
-                             "ZIP archives");
         const auto archive = compressors.front()->open(state);
         if (!archive)
             throw GenericErrors::unknown();
@@ -29,8 +34,7 @@ AsyncTaskResult<CreateZipArchiveTask> CreateZipArchiveTask::run(AsyncTaskContext
         failure = std::current_exception();
     }
     return Result::error(std::make_shared<AbortRetryTaskError<CreateZipArchiveTask>>(
-        "Can't create a ZIP archive", std::nullopt, std::nullopt, failure,
-        [] { return std::optional<File>(); }, [state] { return state; }));
+        "Can't create a ZIP archive", std::nullopt, std::nullopt, failure, abort, [state] { return state; }));
 }
 
 } // namespace tovra

@@ -133,6 +133,21 @@ void leaveEntry(State& next) {
     next.folders.clear();
 }
 
+// The walk of the entry at index stops: the folders it made for the folders still open go while they are
+// empty, innermost first (a folder holding anything stays).
+void dropEmptyNewFolders(State& state) {
+    if (state.newFolder && state.index < state.files.size()) {
+        const auto& entry = state.files[state.index];
+        for (auto folder = state.folders.rbegin(); folder != state.folders.rend(); ++folder) {
+            const File target = targetFor(entry, folder->source);
+            if (target.hasPrefix(*state.newFolder))
+                attempt([&] { target.delete_(); });
+        }
+        state.folders.clear();
+        state.newFolder.reset();
+    }
+}
+
 void keepSources(State& next) {
     next.keptSources = true;
 }
@@ -215,6 +230,9 @@ private:
     std::optional<Result> nestedDeletion(DeleteTask deleteTask, DeleteTask::DeleteState deleteState,
                                          std::optional<CopyEntry> folder);
     std::optional<Result> walk(FolderExistsResolution folderResolution);
+    // A folder whose contents cannot be read: the copy made for it goes while it is empty, so that
+    // nothing stands for a copy that never happened; a folder that was there before stays.
+    void dropUnfilledFolder(const CopyEntry& entry, const File& source);
 
     enum class MoveOutcome { done, unsupported, merge };
     std::variant<Result, MoveOutcome> efficientMove(const CopyEntry& entry,
@@ -762,6 +780,19 @@ std::variant<Result, Step::MoveOutcome> Step::efficientMove(const CopyEntry& ori
     }
 }
 
+void Step::dropUnfilledFolder(const CopyEntry& entry, const File& source) {
+    if (!openFolder(source))
+        return;
+    closeFolder(source);
+    const File target = targetFor(entry, source);
+    if (!state.newFolder || !target.hasPrefix(*state.newFolder))
+        return;
+    if (attempt([&] { target.delete_(); }))
+        return;
+    if (target == *state.newFolder)
+        state.newFolder.reset();
+}
+
 std::optional<Result> Step::walk(FolderExistsResolution folderResolution) {
     const auto entry = state.files[state.index];
     // Only kinds and paths: the copier reads each file's status as it opens it.
@@ -793,6 +824,7 @@ std::optional<Result> Step::walk(FolderExistsResolution folderResolution) {
                 return result;
         } else if (kind == Entry::Kind::folderError) {
             state.keptSources = true;
+            dropUnfilledFolder(entry, *f);
             if (!(state.ignored & DoCopyTask::access))
                 return ask({.message = "Can't access \"" + locationName(*f) + "\"",
                             .path = locationPath(*f),
@@ -801,13 +833,18 @@ std::optional<Result> Step::walk(FolderExistsResolution folderResolution) {
         } else {
             state.iterator->dispose();
             state.iterator.reset();
-            if (state.ignored & DoCopyTask::access)
+            if (state.ignored & DoCopyTask::access) {
+                dropEmptyNewFolders(state);
                 return std::nullopt;
+            }
             return ask({.message = "Can't process \"" + locationName(entry.source) + "\"",
                         .path = locationPath(entry.source),
                         .error = std::make_exception_ptr(*item->error()),
                         .kind = DoCopyTask::access,
-                        .skip = leaveEntry});
+                        .skip = [](State& next) {
+                            dropEmptyNewFolders(next);
+                            leaveEntry(next);
+                        }});
         }
         if (!context.shouldContinue())
             return Result::pause(state);
@@ -895,18 +932,8 @@ void DoCopyTask::finish(DoCopyState& state) {
         state.iterator->dispose();
         state.iterator.reset();
     }
-    // Stopped inside a walk: the folders it made for the folders still open go while they are empty,
-    // innermost first (a folder holding anything stays), so an aborted copy leaves no empty copies.
-    if (state.newFolder && state.index < state.files.size()) {
-        const auto& entry = state.files[state.index];
-        for (auto folder = state.folders.rbegin(); folder != state.folders.rend(); ++folder) {
-            const File target = targetFor(entry, folder->source);
-            if (target.hasPrefix(*state.newFolder))
-                attempt([&] { target.delete_(); });
-        }
-        state.folders.clear();
-        state.newFolder.reset();
-    }
+    // Stopped inside a walk: an aborted copy leaves no empty copies.
+    dropEmptyNewFolders(state);
     if (state.pending) {
         if (auto* suspended = std::get_if<PendingOperation::CopyFileSuspended>(&state.pending->value))
             suspended->copierState->dispose();

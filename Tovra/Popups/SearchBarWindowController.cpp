@@ -174,9 +174,9 @@ void SearchBarWindowController::setUp(const Options& options) {
         m_queryFrame->setStyleSheet(
             "#searchBarQueryFrame { border: 1px solid #555555; background: #1E1E1E; }");
         m_queryField->lineEdit()->setPalette(dark);
-        // The frame's style sheet makes the field draw through style sheets, which ignore its palette.
-        m_queryField->lineEdit()->setStyleSheet(
-            QStringLiteral("QLineEdit { background: #1E1E1E; color: white; }"));
+        // The frame's style sheet makes the field draw through style sheets, which ignore its palette's
+        // ground. A colour there would also replace the placeholder's by the text at half strength.
+        m_queryField->lineEdit()->setStyleSheet(QStringLiteral("QLineEdit { background: #1E1E1E; }"));
     } else {
         // The theme's texts on the theme's ground: the desktop's palette may be light under a dark theme.
         const Theme::SearchBar& colors = theme->searchBar();
@@ -192,9 +192,10 @@ void SearchBarWindowController::setUp(const Options& options) {
             QStringLiteral("#searchBarQueryFrame { border: 1px solid %1; background: %2; }")
                 .arg(colors.queryBorder.name(QColor::HexArgb), ground.queryGround.name(QColor::HexArgb)));
         m_queryField->lineEdit()->setPalette(themed);
-        // The frame's style sheet makes the field draw through style sheets, which ignore its palette.
-        m_queryField->lineEdit()->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; }")
-                                                    .arg(ground.queryGround.name(), colors.queryText.name()));
+        // The frame's style sheet makes the field draw through style sheets, which ignore its palette's
+        // ground. A colour there would also replace the theme's placeholder by the text at half strength.
+        m_queryField->lineEdit()->setStyleSheet(
+            QStringLiteral("QLineEdit { background: %1; }").arg(ground.queryGround.name()));
         if (colors.resultsSelection.isValid())
             selection = colors.resultsSelection;
     }

@@ -86,11 +86,19 @@ TEST_F(CompressTasksTest, MissingOrFailingCompressorAsksAbortOrRetry) {
     fs->addFile("/compress1.zip");
     const File file = fs->file("/compress1.zip");
 
-    // None registered: the alert says that no archive writer is installed, and Abort ends without a root.
+    const auto buttons = [&](std::size_t index) {
+        std::vector<std::string> titles;
+        for (const auto& button : answers->shown.at(index).buttons)
+            titles.push_back(button.title);
+        return titles;
+    };
+    // None registered: the alert says that no archive writer is installed and offers Abort alone, as a
+    // retry could only fail again; Abort ends without a root.
     EXPECT_FALSE(runner.run(CreateZipArchiveTask{}, file));
     ASSERT_EQ(answers->asked, (std::vector<std::string>{"Can't create a ZIP archive"}));
     EXPECT_EQ(answers->shown[0].informativeText,
               "No archive writer is installed: Compress needs a native plug-in that writes ZIP archives.");
+    EXPECT_EQ(buttons(0).size(), 1u);
     EXPECT_TRUE(runner.aborted);
 
     // A compressor that opens no archive is a failure nobody named.
@@ -100,6 +108,7 @@ TEST_F(CompressTasksTest, MissingOrFailingCompressorAsksAbortOrRetry) {
     ASSERT_EQ(answers->shown.size(), 2u);
     EXPECT_NE(answers->shown[1].informativeText.find("Unknown error occurred"), std::string::npos)
         << answers->shown[1].informativeText;
+    EXPECT_EQ(buttons(1).size(), 2u) << "a writer's failure may pass: Retry is offered";
 
     // A compressor that throws once: its error is shown, and Retry opens the same file again.
     const auto compressor = std::make_shared<RecordingCompressor>();

@@ -673,6 +673,43 @@ TEST_F(CopyTaskTest, DataSafetyUnderFaultsPausesAndAborts) {
     }
 }
 
+// Skipping a folder that cannot be read, or skipping every such folder, leaves no empty folder that stands
+// for its copy, in a copy and in a move to another file system; the move keeps that source.
+TEST_F(CopyTaskTest, ASkippedUnreadableFolderLeavesNoEmptyCopy) {
+    struct Case {
+        const char* unreadable;
+        CopyMode mode;
+        bool applyToAll;
+    };
+    const Case cases[] = {
+        {"/src/d/locked", CopyMode::copy, false}, {"/src/d/locked", CopyMode::copy, true},
+        {"/src/d/locked", CopyMode::move, false}, {"/src/d", CopyMode::copy, false},
+        {"/src/d", CopyMode::move, true},
+    };
+    for (const auto& c : cases) {
+        const bool inner = std::string(c.unreadable) != "/src/d";
+        SCOPED_TRACE(std::string(c.unreadable) + (c.mode == CopyMode::move ? " move" : " copy") +
+                     (c.applyToAll ? " skip all" : " skip"));
+        fs->reset();
+        other->reset();
+        fs->addFile("/src/d/a", "a");
+        fs->addFile("/src/d/locked/secret", "s");
+        fs->addFile("/src/d/z/b", "b");
+        other->addFolder("/dst");
+        fs->failOn(TestOperation::walk, c.unreadable, POSIXErrors::of<EACCES>());
+        answers->asked.clear();
+        answers->alerts = {ScriptedAnswers::skip(c.applyToAll)};
+        EXPECT_TRUE(copy({CopyEntry::intoFolder(fs->file("/src/d"), other->file("/dst"))}, c.mode));
+        EXPECT_EQ(answers->asked,
+                  std::vector<std::string>{std::string("Can't access \"") + (inner ? "locked" : "d") + "\""});
+        EXPECT_FALSE(other->has("/dst/d/locked"));
+        EXPECT_EQ(other->has("/dst/d"), inner);
+        EXPECT_EQ(other->content("/dst/d/z/b") == "b", inner);
+        EXPECT_EQ(fs->content("/src/d/locked/secret"), "s");
+        expectReleased();
+    }
+}
+
 TEST_F(CopyTaskTest, AFailedWalkSkipsItsEntryAndSkipForAllAsksOnce) {
     fs->addFile("/src/d/f1", "1");
     fs->addFile("/src/d/f2", "2");

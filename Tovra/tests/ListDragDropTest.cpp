@@ -312,36 +312,6 @@ TEST(ListDragDropTest, OperationFromTheSourceMask) {
               Qt::CopyAction | Qt::MoveAction);
 }
 
-TEST(ListDragDropTest, ExportsCursorSelectionOrTheShownFolder) {
-    ShownFolder folder;
-    folder.source.current = 2;
-    const std::string b = folder.shown + "/b.txt";
-    using listDragDrop::servicePaths;
-    EXPECT_EQ(servicePaths(&folder.source, std::nullopt), std::vector<std::string>{b});
-    folder.source.selected = {1, 4};
-    EXPECT_EQ(servicePaths(&folder.source, ListViewPopupMenuKind::items),
-              (std::vector<std::string>{folder.shown + "/a.txt", b, folder.shown + "/c.txt"}));
-    EXPECT_EQ(servicePaths(&folder.source, ListViewPopupMenuKind::parent),
-              std::vector<std::string>{folder.shown});
-    // The go-up row as the cursor row gives the parent folder.
-    folder.source.selected.clear();
-    folder.source.current = 0;
-    EXPECT_EQ(servicePaths(&folder.source, std::nullopt), std::vector<std::string>{folder.temp.path()});
-    folder.source.folder.reset();
-    EXPECT_TRUE(servicePaths(&folder.source, std::nullopt).empty());
-
-    QMimeData data;
-    data.setText("kept");
-    EXPECT_FALSE(listDragDrop::writeSelection(data, {"text/uri-list"}, {}));
-    EXPECT_FALSE(listDragDrop::writeSelection(data, {"image/png"}, {b}));
-    EXPECT_EQ(data.text(), "kept");
-    EXPECT_TRUE(listDragDrop::writeSelection(data, {"application/x-tovra-paths", "text/uri-list"}, {b}));
-    EXPECT_EQ(data.formats(), QStringList{"text/uri-list"});
-    EXPECT_TRUE(listDragDrop::writeSelection(data, {"application/x-tovra-paths"}, {b, "/x"}));
-    EXPECT_EQ(data.formats(), QStringList{"application/x-tovra-paths"});
-    EXPECT_EQ(data.data("application/x-tovra-paths"), QByteArray::fromStdString(b) + '\0' + "/x" + '\0');
-}
-
 TEST(PrepareDragDropTaskTest, MovesOnOneDeviceAndCopiesAcrossFileSystems) {
     TempFolder temp;
     temp.write("a", "a");

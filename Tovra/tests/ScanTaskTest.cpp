@@ -42,9 +42,10 @@ TEST_F(ScanTaskTest, CountsEveryFileAndFolderOfEachSource) {
     EXPECT_EQ(success->result.files[0].second, 1u);
     EXPECT_EQ(success->result.files[1].second, 1u);
     EXPECT_EQ(success->result.files[2].second, 5u);
-    // The unreadable folder's error entry counts nothing and is not reported.
-    EXPECT_EQ(success->result.files[3].second, 0u);
-    EXPECT_EQ(success->result.total, 7u);
+    // The unreadable folder counts as one folder, as its copy does; its error entry counts nothing and is
+    // not reported.
+    EXPECT_EQ(success->result.files[3].second, 1u);
+    EXPECT_EQ(success->result.total, 8u);
     EXPECT_EQ(fs->liveIteratorCount(), 0);
 }
 

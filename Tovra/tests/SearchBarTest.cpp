@@ -6,12 +6,15 @@
 #include "Tovra/Popups/TwoLineSearchBarPresentation.h"
 #include "Tovra/tests/RecordingPaintDevice.h"
 #include "Tovra/tests/WidgetApplication.h"
+#include "TovraApi/Theme/ColorLevels.h"
 #include "TovraApi/UI/SimpleSearchBarItem.h"
 
+#include <QColor>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QScrollBar>
 #include <QTest>
 #include <algorithm>
@@ -480,6 +483,21 @@ TEST_F(SearchBarTest, TheFixedLookPutsItsWhiteTextOnADarkGround) {
     EXPECT_GT(field->palette().color(QPalette::Text).lightness(), 192);
     EXPECT_LT(bar->window()->palette().color(QPalette::Window).lightness(), 64);
     EXPECT_GT(makeSearchBarTextAttributes(true).title.color.lightness(), 192) << "rows are drawn white";
+}
+
+// The empty field's placeholder is drawn in the look's own colour, which reads on the field's ground
+// (4.5:1), not in the text colour at half strength.
+TEST_F(SearchBarTest, ThePlaceholderKeepsItsOwnReadableColour) {
+    auto bar = open();
+    auto* field = bar->queryField()->lineEdit();
+    ASSERT_TRUE(field->text().isEmpty());
+    ASSERT_FALSE(field->placeholderText().isEmpty());
+    field->ensurePolished();
+    const QColor placeholder = field->palette().color(QPalette::PlaceholderText);
+    EXPECT_EQ(placeholder, QColor(0x9A, 0x9A, 0x9A)) << placeholder.name(QColor::HexArgb).toStdString();
+    const QImage drawn = field->grab().toImage();
+    const QColor ground = drawn.pixelColor(drawn.width() - 5, drawn.height() / 2);
+    EXPECT_GE(contrastRatio(composited(placeholder, ground), ground), 4.5);
 }
 
 TEST_F(SearchBarTest, RowSeparatorsAreLinesUnderEachRowOnlyWhenAsked) {

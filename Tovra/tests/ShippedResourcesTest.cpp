@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <any>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -334,6 +335,81 @@ TEST_F(ShippedResourcesTest, EveryShippedThemeShowsTheCursorRowAtAGlance) {
     }
 }
 
+// How far apart two colours look: the distance of their CIELAB values (D65). About 2 is the least a person
+// notices side by side; text or grounds meant to tell states apart at a glance stay 25 apart.
+double colourDistance(const QColor& a, const QColor& b) {
+    const auto lab = [](const QColor& colour) {
+        const auto linear = [](float c) {
+            return c <= 0.04045f ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        const double r = linear(colour.redF()), g = linear(colour.greenF()), b = linear(colour.blueF());
+        const auto f = [](double t) {
+            return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116;
+        };
+        const double x = f((0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047);
+        const double y = f(0.2126 * r + 0.7152 * g + 0.0722 * b);
+        const double z = f((0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883);
+        return std::array<double, 3>{116 * y - 16, 500 * (x - y), 200 * (y - z)};
+    };
+    const auto p = lab(a), q = lab(b);
+    return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+}
+
+// Each state a row can be in is told apart from every other one in the same window, and a quick-select
+// match from the text around it in each state, in every shipped theme: by its ground or by its text. A
+// match is drawn in one colour on every row, so it must not read as the text of another state drawn on the
+// same ground either (a matched name as a selected one). A list without the keyboard draws its cursor row
+// as any other row; a window that is not the key one draws the cursor at half strength.
+TEST_F(ShippedResourcesTest, EveryShippedThemeTellsRowStatesApart) {
+    constexpr double apart = 25;
+    const auto themes = ThemeFile::load(resources().resolve("Themes"));
+    EXPECT_EQ(themes.size(), 3u);
+    for (const auto& file : themes) {
+        const auto files = Theme::fromNodra(*file.theme()).files();
+        struct State {
+            std::string what;
+            QColor ground, text;
+        };
+        const auto half = [&](QColor colour) {
+            colour.setAlphaF(colour.alphaF() * 0.5f);
+            return composited(colour, files.backgroundNormal);
+        };
+        const auto ground = [&](const QColor& colour) { return composited(colour, files.backgroundNormal); };
+        const std::vector<State> common{
+            {"plain", files.backgroundNormal, files.textNormal},
+            {"hidden", files.backgroundNormal, files.textHidden},
+            {"selected", ground(files.backgroundSelected), files.textSelected},
+        };
+        std::vector<State> key = common, notKey = common;
+        key.push_back({"cursor", ground(files.backgroundCurrent), files.textCurrent});
+        key.push_back(
+            {"cursor selected", ground(files.backgroundCurrentSelected), files.textCurrentSelected});
+        notKey.push_back({"cursor, window not key", half(files.backgroundCurrent), files.textCurrent});
+        notKey.push_back({"cursor selected, window not key", half(files.backgroundCurrentSelected),
+                          files.textCurrentSelected});
+        for (const auto* states : {&key, &notKey}) {
+            for (std::size_t i = 0; i < states->size(); ++i) {
+                const State& a = (*states)[i];
+                const std::string where = file.name() + ", " + a.what;
+                EXPECT_GE(colourDistance(files.textMatched, a.text), apart)
+                    << where << ": match within its name";
+                for (std::size_t j = i + 1; j < states->size(); ++j) {
+                    const State& b = (*states)[j];
+                    const bool grounds = colourDistance(a.ground, b.ground) >= apart;
+                    EXPECT_TRUE(grounds || colourDistance(a.text, b.text) >= apart)
+                        << where << " / " << b.what;
+                    if (grounds)
+                        continue;
+                    EXPECT_GE(colourDistance(files.textMatched, b.text), apart)
+                        << where << ", matched / " << b.what;
+                    EXPECT_GE(colourDistance(files.textMatched, a.text), apart)
+                        << b.what << ", matched / " << a.what;
+                }
+            }
+        }
+    }
+}
+
 // Pop-ups draw the theme's texts on the theme's ground, whatever the desktop's palette: in every shipped
 // theme each text reads (4.5:1) on what it is drawn on. The search bars' results are drawn on the ground
 // and on the selection; the filterable menus' titles on the ground.
@@ -363,6 +439,9 @@ TEST_F(ShippedResourcesTest, EveryShippedThemeKeepsPopUpTextsReadable) {
                 {"selected result subtitle", bar.resultsSubtitle, selection},
                 {"selected result match", bar.resultsHighlighting, selection},
             };
+            // An empty field's placeholder does not read as a query typed.
+            EXPECT_GE(colourDistance(bar.queryPlaceholderText, bar.queryText), 25)
+                << file.name() << ", placeholder";
             for (const auto& pair : pairs)
                 EXPECT_GE(contrastRatio(pair.text, pair.ground), 4.5)
                     << file.name() << ", " << pair.what << ": " << pair.text.name().toStdString() << " on "

@@ -5,6 +5,7 @@
 #include "TovraApi/Core/LuaArgumentChecks.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/ResolvedFilePointer.h"
+#include "TovraApi/FileModel/StorageDeviceInfo.h"
 #include "TovraApi/UI/MutableListModel.h"
 
 #include <stdexcept>
@@ -98,6 +99,12 @@ std::vector<File> ListModel::activeFiles() const {
 bool ListModel::isLocalFileSystem() const {
     const auto file = folder();
     return file && file->fileSystem()->isLocal();
+}
+
+bool ListModel::isMutableFileSystem() const {
+    const auto info = folderInfo();
+    return info && info->file.fileSystem()->supports(FileSystemFeature::writeAccess) && info->deviceInfo &&
+           !info->deviceInfo->flags().contains(StorageDeviceFlags::readOnly);
 }
 
 // --- Mutable defaults ------------------------------------------------------------------------------

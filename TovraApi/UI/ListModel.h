@@ -75,6 +75,10 @@ public:
     std::vector<FileInfo> activeFileInfos() const;
     std::vector<File> activeFiles() const;
     bool isLocalFileSystem() const;
+    // The folder's file system can be written to and its storage device is not mounted read-only; false
+    // when the folder, the feature or the device information is missing. Reads only folderInfo(), which
+    // the list loaded with the folder, so it never waits on the disk. Not a Lua member.
+    bool isMutableFileSystem() const;
 
     ostrel::LuaMembers luaMembers() const override;
 

@@ -1,3 +1,5 @@
+#include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/FileModel/StorageDeviceInfo.h"
 #include "TovraApi/UI/MutableListModel.h"
 #include "TovraApi/tests/ActionTestSupport.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
@@ -22,7 +24,7 @@ public:
             rows.push_back(ListModelItem::file(FileInfo(fs->file("/f" + std::to_string(i)))));
     }
 
-    std::optional<FileInfo> folderInfo() const override { return std::nullopt; }
+    std::optional<FileInfo> folderInfo() const override { return shown; }
     std::int64_t count() const override { return static_cast<std::int64_t>(rows.size()); }
     ListModelItem item(std::int64_t index) const override { return rows.at(static_cast<std::size_t>(index)); }
     std::int64_t currentIndex() const override { return cursor; }
@@ -52,6 +54,7 @@ public:
     using MutableListModel::refresh;
     using MutableListModel::select;
 
+    std::optional<FileInfo> shown;
     std::vector<ListModelItem> rows;
     std::int64_t cursor = -1;
     std::set<std::int64_t> selected;
@@ -124,6 +127,42 @@ TEST_F(ListModelTest, QuickSelectMatchStopsAtTheStart) {
     EXPECT_EQ(list.findQuickSelectMatch(0, [](std::int64_t) { return -1; }), 0);
 }
 
+// Writable only with every piece there: the folder, its file system's write access, a device, and that
+// device not read-only.
+TEST_F(ListModelTest, MutableFileSystemNeedsAWritableFileSystemOnAWritableDevice) {
+    const auto device = [](StorageDeviceFlags flags) {
+        return StorageDeviceInfo({1, 2}, 0, 512, 512, 1, 1, 1, 1, 1, "ext4", "/", "/dev/x", flags);
+    };
+    TestFileSystem::Options readOnlyOptions;
+    readOnlyOptions.features = {FileSystemFeature::dateAdded};
+    const auto readOnly = TestFileSystem::make(readOnlyOptions);
+    struct Case {
+        const char* what;
+        std::shared_ptr<TestFileSystem> fileSystem;
+        bool hasFolder;
+        std::optional<StorageDeviceFlags> deviceFlags;
+        bool mutable_;
+    };
+    const Case cases[] = {
+        {"no folder", fs, false, StorageDeviceFlags::local, false},
+        {"a writable device", fs, true, StorageDeviceFlags::local, true},
+        {"a device without flags", fs, true, StorageDeviceFlags{}, true},
+        {"a read-only device", fs, true, StorageDeviceFlags::local | StorageDeviceFlags::readOnly, false},
+        {"no device information", fs, true, std::nullopt, false},
+        {"a file system without write access", readOnly, true, StorageDeviceFlags::local, false},
+    };
+    for (const auto& c : cases) {
+        MemoryList list(c.fileSystem, 1, false);
+        if (c.hasFolder) {
+            FileInfo info(c.fileSystem->file("/"));
+            if (c.deviceFlags)
+                info.deviceInfo = device(*c.deviceFlags);
+            list.shown = info;
+        }
+        EXPECT_EQ(list.isMutableFileSystem(), c.mutable_) << c.what;
+    }
+}
+
 class ListModelLuaTest : public ListModelTest {
 protected:
     void SetUp() override {
@@ -159,6 +198,11 @@ TEST_F(ListModelLuaTest, MembersReadAndChangeTheModel) {
     EXPECT_EQ(outcome.values[2].as<std::string>(), "up");
     EXPECT_EQ(outcome.values[3].as<std::int64_t>(), 1);
     EXPECT_EQ(list->refreshes, (std::vector<std::string>{"1:-", "0:-", "1:a"}));
+    // Whether the folder can be written to is the native API's alone.
+    const auto hidden = test::runLua(*vm, "return list.isMutableFileSystem == nil");
+    ASSERT_FALSE(hidden.error) << *hidden.error;
+    ASSERT_EQ(hidden.values.size(), 1u);
+    EXPECT_TRUE(hidden.values[0].as<bool>());
 }
 
 TEST_F(ListModelLuaTest, BadArgumentsAndOutOfRangeRowsRaiseErrors) {

@@ -76,9 +76,12 @@ TEST_F(TestFileSystemTest, ListingAndWalkFailuresComeThroughTheIterators) {
     EXPECT_TRUE(listing->next()) << "the plan failed one call only";
 
     fs->failOn(TestOperation::walk, "/a/sub", POSIXErrors::of<EACCES>());
+    // As on a local disk: the folder, then its failure in place of its contents.
     const auto entries = fs->file("/a").walk()->toArray();
-    ASSERT_EQ(entries.size(), 6u);
-    EXPECT_EQ(entries[3],
+    ASSERT_EQ(entries.size(), 7u);
+    EXPECT_EQ(entries[3].kind(), RecursiveFileIteratorEntry::Kind::folder);
+    EXPECT_EQ(entries[3].file(), fs->file("/a/sub"));
+    EXPECT_EQ(entries[4],
               RecursiveFileIteratorEntry::folderError(fs->file("/a/sub"), POSIXErrors::of<EACCES>()));
     const auto none = fs->file("/none").walk()->toArray();
     ASSERT_EQ(none.size(), 1u);

@@ -6,6 +6,7 @@
 #include "Tovra/Panes/ActiveModel.h"
 #include "Tovra/Panes/PaneRefresh.h"
 #include "Tovra/Panes/SubmitFileTask.h"
+#include "Tovra/Panes/ViewFolderWrites.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/MutableListModel.h"
@@ -29,7 +30,8 @@ void DuplicateAction::apply(const ActionContext& context) const {
     if (!folder)
         return;
     auto files = model->activeFiles();
-    if (files.empty())
+    // A flattened view never shows the copies beside its rows.
+    if (files.empty() || refuseWritingIntoView(*folder, "duplicate", m_environment.runAlert))
         return;
     const auto queue = m_environment.taskQueue();
     // The copy follows the invented names, also when every file was skipped.

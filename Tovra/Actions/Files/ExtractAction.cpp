@@ -7,6 +7,7 @@
 #include "Tovra/Operations/PrepareExtractionTargetTask.h"
 #include "Tovra/Panes/ActiveModel.h"
 #include "Tovra/Panes/PaneRefresh.h"
+#include "Tovra/Panes/ViewFolderWrites.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/FileSystemContributor.h"
 #include "TovraApi/Tasks/AsyncTaskQueue.h"
@@ -62,6 +63,10 @@ void ExtractAction::apply(const ActionContext& context) const {
     const auto model = activeModel(context);
     const auto archives = model ? model->activeFiles() : std::vector<File>{};
     if (archives.empty())
+        return;
+    // The folders extracted beside the rows of a flattened view would never show in it.
+    if (const auto folder = model->folder();
+        folder && refuseWritingIntoView(*folder, "extract", m_environment.files.runAlert))
         return;
     std::vector<File> wanted;
     for (const File& archive : archives) {

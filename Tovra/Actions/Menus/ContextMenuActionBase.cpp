@@ -3,7 +3,6 @@
 #include "Tovra/Actions/Menus/ShareAction.h"
 #include "Tovra/Actions/Open/OpenWithAction.h"
 #include "Tovra/Actions/Open/RevealActions.h"
-#include "Tovra/ListView/ListView.h"
 #include "Tovra/Popups/SmartMenu.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
@@ -21,7 +20,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QPointer>
+#include <QPoint>
+#include <QWidget>
 
 namespace tovra {
 
@@ -104,7 +104,7 @@ std::unique_ptr<QMenu> ContextMenuActionBase::makeShareMenu(const std::vector<st
     return ShareAction::makeShareMenu(m_environment.sharing ? m_environment.sharing() : nullptr, paths);
 }
 
-void ContextMenuActionBase::showContextMenu(const ActionContext& context, ListViewPopupMenuKind kind) const {
+void ContextMenuActionBase::showContextMenu(const ActionContext& context) const {
     const auto view = context.activePane ? context.activePane->view() : nullptr;
     QWidget* widget = view ? view->listView() : nullptr;
     if (!widget)
@@ -119,15 +119,8 @@ void ContextMenuActionBase::showContextMenu(const ActionContext& context, ListVi
         place = widget->mapToGlobal(QPoint(int(row->origin.x), int(row->origin.y + row->size.height)));
     else
         place = widget->mapToGlobal(QPoint(10, 10));
-    QPointer<ListView> list = dynamic_cast<ListView*>(widget);
-    if (list)
-        list->setPopupMenuKind(kind);
     auto* shown = menu.release();
     shown->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(shown, &QMenu::aboutToHide, shown, [list] {
-        if (list)
-            list->setPopupMenuKind(std::nullopt);
-    });
     shown->popup(place);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Tovra/Config/SharingServices.h"
-#include "Tovra/ListView/ListDragDrop.h"
 #include "TovraApi/UI/Action.h"
 #include "TovraApi/UI/ContextMenuItem.h"
 
@@ -70,7 +69,7 @@ protected:
     std::unique_ptr<QMenu> makeShareMenu(const std::vector<std::string>& paths) const;
     // Pops the menu up for the active pane's list: at the pointer after a mouse press, else under the
     // cursor row, else at the list's (10, 10).
-    void showContextMenu(const ActionContext& context, ListViewPopupMenuKind kind) const;
+    void showContextMenu(const ActionContext& context) const;
 
     const Environment& environment() const { return m_environment; }
 

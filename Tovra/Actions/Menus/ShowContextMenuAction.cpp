@@ -38,7 +38,7 @@ bool ShowContextMenuAction::isApplicable(const ActionContext& context) const {
 }
 
 void ShowContextMenuAction::apply(const ActionContext& context) const {
-    showContextMenu(context, ListViewPopupMenuKind::items);
+    showContextMenu(context);
 }
 
 std::unique_ptr<QMenu> ShowContextMenuAction::buildMenu(const ActionContext& context) const {

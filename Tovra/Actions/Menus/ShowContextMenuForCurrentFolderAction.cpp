@@ -36,7 +36,7 @@ bool ShowContextMenuForCurrentFolderAction::isApplicable(const ActionContext& co
 }
 
 void ShowContextMenuForCurrentFolderAction::apply(const ActionContext& context) const {
-    showContextMenu(context, ListViewPopupMenuKind::parent);
+    showContextMenu(context);
 }
 
 std::unique_ptr<QMenu> ShowContextMenuForCurrentFolderAction::buildMenu(const ActionContext& context) const {

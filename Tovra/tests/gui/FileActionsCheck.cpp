@@ -4,6 +4,7 @@
 // Alt+F9 is refused without an archive plug-in, Shift+F5 duplicates, Ctrl+Alt+L links, Ctrl+C and Ctrl+V
 // copy across, Ctrl+Alt+C copies a path; a name that is not UTF-8 reaches the clipboard only as an address.
 #include "GuiCheck.h"
+#include "Platform/tests/OrdinaryUser.h"
 #include "Tovra/tests/TempFolder.h"
 
 #include <QClipboard>
@@ -13,7 +14,10 @@
 #include <QStringList>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <signal.h>
+#include <string>
+#include <system_error>
 
 namespace tovra::gui {
 namespace {
@@ -245,9 +249,88 @@ QStringList otherWindows(const QProcess& program, const QString& main) {
     return others;
 }
 
-// F5, F6 and Ctrl+V into a flattened view are refused as F7 there is, with an alert, and nothing lands in
-// the folder underneath, which the view would never show; F5 into a disk-usage view copies, and the view
-// shows the copy.
+// F5 on a folder that holds an unreadable folder (mode 0000): the copy asks "Can't access "locked"", and
+// Return (Skip) goes on without it. Nothing stands for the skipped folder: no empty dst/d/locked, and the
+// right pane lists d without it. Root reads every folder, so the check runs as an ordinary user.
+TEST(FileActionsCheck, ASkippedUnreadableFolderLeavesNoEmptyCopyAsOrdinaryUser) {
+    TOVRA_SKIP_AS_ROOT();
+    test::TempFolder root;
+    root.write("home/src/d/a.txt", "a");
+    root.write("home/src/d/locked/secret", "s");
+    fs::create_directories(root / "home/dst");
+    fs::permissions(root / "home/src/d/locked", fs::perms::none);
+    // Readable again before the folder is removed, however the check ends.
+    const std::shared_ptr<void> unlock(nullptr, [&](void*) {
+        std::error_code ignored;
+        fs::permissions(root / "home/src/d/locked", fs::perms::owner_all, ignored);
+    });
+    root.write("config/org.dovel.tovra/conf.nodra", "behavior {\n    setCurrentPathAsWindowTitle: true\n}\n");
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+    addListingProbe(root.path());
+
+    QProcess program;
+    const QString window =
+        startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home"));
+    ASSERT_FALSE(window.isEmpty());
+    QString title;
+    const auto titleEndsWith = [&](const QString& end) { return waitForTitleEnding(window, end, title); };
+
+    // Home lists dst and src below the go-up row: the right pane enters dst, the left one src, whose one
+    // row below the go-up row is d.
+    for (const char* key : {"Tab", "End", "Up", "Return"})
+        ASSERT_TRUE(pressKey(key));
+    ASSERT_TRUE(titleEndsWith("dst)")) << title.toStdString();
+    for (const char* key : {"Tab", "End", "Return"})
+        ASSERT_TRUE(pressKey(key));
+    ASSERT_TRUE(titleEndsWith("src)")) << title.toStdString();
+    ASSERT_TRUE(awaitFileEvents([&] {
+        return listed(root.path(), root / "home/src") == QStringList{"..", "d"};
+    }));
+
+    // F5 and Return start the copy; its question comes as a window of its own, after the prompt.
+    for (const char* key : {"End", "F5"})
+        ASSERT_TRUE(pressKey(key));
+    ASSERT_TRUE(waitFor([&] { return !otherWindows(program, window).isEmpty(); }));
+    const QString prompt = otherWindows(program, window).value(0);
+    ASSERT_TRUE(pressKey("Return"));
+    QString question;
+    ASSERT_TRUE(waitFor([&] {
+        for (const QString& other : otherWindows(program, window))
+            if (other != prompt)
+                question = other;
+        return !question.isEmpty();
+    })) << "no question about locked";
+    saveScreenshot("copy-unreadable-folder-question.png");
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", question}));
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(programWindowsBecome(program, 1));
+    ASSERT_TRUE(waitFor([&] { return fs::exists(root / "home/dst/d/a.txt"); }));
+
+    // The right pane enters dst/d once the copy is done: a.txt and nothing for locked.
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    ASSERT_TRUE(pressKey("Tab"));
+    ASSERT_TRUE(awaitFileEvents([&] {
+        return listed(root.path(), root / "home/dst") == QStringList{"..", "d"};
+    }));
+    for (const char* key : {"End", "Return"})
+        ASSERT_TRUE(pressKey(key));
+    ASSERT_TRUE(titleEndsWith("d)")) << title.toStdString();
+    EXPECT_TRUE(awaitFileEvents([&] {
+        return listed(root.path(), root / "home/dst/d") == QStringList{"..", "a.txt"};
+    })) << listed(root.path(), root / "home/dst/d").join(", ").toStdString();
+    saveScreenshot("copy-unreadable-folder-skipped.png");
+    EXPECT_FALSE(fs::exists(root / "home/dst/d/locked"));
+    EXPECT_TRUE(fs::exists(root / "home/src/d/locked"));
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+}
+
+// F5, F6 and Ctrl+V into a flattened view, and Shift+F5 in it, are refused as F7 there is, with an alert,
+// and nothing lands in the folder underneath, which the view would never show; F5 into a disk-usage view
+// copies, and the view shows the copy.
 TEST(FileActionsCheck, WritesIntoAFlattenedViewAreRefusedTheDiskUsageShowsThem) {
     test::TempFolder root;
     root.write("home/many/a/f1.txt", "f1");
@@ -319,9 +402,13 @@ TEST(FileActionsCheck, WritesIntoAFlattenedViewAreRefusedTheDiskUsageShowsThem) 
     EXPECT_TRUE(refused({"F5"}, "Return", "flattened-view-copy-refused.png"));
     EXPECT_TRUE(refused({"F6"}, "Return", "flattened-view-move-refused.png"));
     EXPECT_TRUE(refused({"End", "ctrl+c", "Tab", "ctrl+v"}, {}, "flattened-view-paste-refused.png"));
+    // Shift+F5 on the view's last row, b/f2.txt, would put its copy in many/b, which the view never shows.
+    ASSERT_TRUE(lastRowIs(home + "/many/b/f2.txt")) << clipboardBytes().toStdString();
+    EXPECT_TRUE(refused({"shift+F5"}, {}, "flattened-view-duplicate-refused.png"));
     // Each refusal comes before a task would start, so nothing is on its way to many/ now.
     EXPECT_FALSE(fs::exists(home + "/many/new.txt"));
     EXPECT_TRUE(fs::exists(home + "/src/new.txt"));
+    EXPECT_FALSE(fs::exists(home + "/many/b/f2 (Copy).txt"));
 
     // Go to Path turns the view's tab to dst, Ctrl+Alt+U opens its disk usage in a new tab, largest first.
     ASSERT_TRUE(pressKey("ctrl+l"));

@@ -252,7 +252,8 @@ private:
 };
 
 // Depth first, siblings in name order; an injected walk failure at a folder gives its folderError
-// entry in place of its contents.
+// entry in place of its contents, right after the folder itself, as a local walk of a folder that cannot
+// be opened does.
 class TestWalk final : public RecursiveFileIterator {
 public:
     TestWalk(std::shared_ptr<TestFileSystem> fileSystem, std::shared_ptr<TestFileSystem::Internals> internals,
@@ -261,6 +262,11 @@ public:
           m_path(std::move(path)), m_node(std::move(node)) {}
 
     std::optional<RecursiveFileIteratorEntry> next() override {
+        if (m_unreadable) {
+            auto entry = std::move(*m_unreadable);
+            m_unreadable.reset();
+            return entry;
+        }
         if (m_stack.empty()) {
             if (m_started)
                 return std::nullopt;
@@ -296,8 +302,10 @@ private:
         File file(m_fileSystem, path, std::make_shared<const TestFileNode>(node));
         if (!node.isFolder())
             return RecursiveFileIteratorEntry::file(std::move(file));
-        if (auto error = m_internals->injected(TestOperation::walk, path))
-            return RecursiveFileIteratorEntry::folderError(std::move(file), std::move(*error));
+        if (auto error = m_internals->injected(TestOperation::walk, path)) {
+            m_unreadable = RecursiveFileIteratorEntry::folderError(file, std::move(*error));
+            return RecursiveFileIteratorEntry::folder(std::move(file));
+        }
         m_stack.push_back(Item{std::move(path), std::move(node), {}});
         // The item's own copy of the children keeps the storage the position points into.
         m_stack.back().position = m_stack.back().node.children().begin();
@@ -311,6 +319,8 @@ private:
     TestFileNode m_node;
     bool m_started = false;
     std::vector<Item> m_stack;
+    // The folderError that follows an unreadable folder.
+    std::optional<RecursiveFileIteratorEntry> m_unreadable;
 };
 
 class TestInputStream final : public FileInputStream {

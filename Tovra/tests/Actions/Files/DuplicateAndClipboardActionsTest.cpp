@@ -2,6 +2,7 @@
 #include "Tovra/Actions/Files/CopyActions.h"
 #include "Tovra/Actions/Files/DuplicateAction.h"
 #include "Tovra/Actions/Files/PasteAction.h"
+#include "Tovra/FileSystems/FlattenFileSystem.h"
 #include "Tovra/tests/FileActionFixtures.h"
 #include "Tovra/tests/ScriptedAnswers.h"
 #include "Tovra/tests/TempFolder.h"
@@ -80,6 +81,28 @@ TEST(DuplicateActionTest, AllNamesSkippedStillSubmitsAnEmptyCopy) {
     EXPECT_EQ(f.runAll(), (std::vector<std::string>{"Duplicate", "Duplicate"}));
     EXPECT_EQ(f.answers->asked.size(), 1u);
     EXPECT_EQ(f.left->list->refreshes, (std::vector<std::string>{"force"}));
+}
+
+// In a flattened view of x the copies would land beside the rows' files, where the view never shows them:
+// Duplicate is refused with the alert every write into the view gives, for one row and for a selection.
+TEST(DuplicateActionTest, InAFlattenedViewItIsRefused) {
+    for (const bool selection : {false, true}) {
+        SCOPED_TRACE(selection ? "selection" : "cursor row");
+        ClipFixture f;
+        f.tmp.write("x/sub/c.txt", "c");
+        const auto view = std::make_shared<FlattenFileSystem>(
+            f.file("x"), std::vector{f.file("x/a.txt"), f.file("x/b.txt"), f.file("x/sub/c.txt")});
+        f.left->list->show(view->root(), {"a.txt", "b.txt", "sub/c.txt"});
+        f.left->list->cursor = 2;
+        if (selection)
+            f.left->list->select({"a.txt", "sub/c.txt"});
+        DuplicateAction(f.environment()).apply(f.context());
+        ASSERT_EQ(f.alerts.size(), 1u);
+        EXPECT_TRUE(f.alerts.front().starts_with("Can't duplicate into \"x\" | ")) << f.alerts.front();
+        EXPECT_TRUE(f.queue->submitted.empty());
+        EXPECT_FALSE(f.exists("x/sub/c (Copy).txt"));
+        EXPECT_FALSE(f.exists("x/a (Copy).txt"));
+    }
 }
 
 // A row whose file was removed from outside: every copy of it says the file is not there, never that it

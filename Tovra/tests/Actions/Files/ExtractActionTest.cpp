@@ -1,5 +1,6 @@
 #include "Tovra/Actions/Files/ExtractAction.h"
 
+#include "Tovra/FileSystems/FlattenFileSystem.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/tests/FileActionFixtures.h"
 #include "Tovra/tests/ScriptedAnswers.h"
@@ -112,6 +113,23 @@ TEST(ExtractActionTest, TwoArchivesAreOneCopyWithOneSound) {
     EXPECT_EQ(f.read("x/a 2/inside.txt"), "a.zip");
     EXPECT_EQ(f.read("x/b/inside.txt"), "b.zip");
     EXPECT_EQ(f.caching->deletions, 1);
+}
+
+// The folder would land beside the archive, which a flattened view never shows: refused with an alert.
+TEST(ExtractActionTest, InAFlattenedViewItIsRefused) {
+    ExtractFixture f;
+    f.tmp.write("x/sub/c.zip", "zip");
+    const File x = f.local->get(Path::get(f.tmp / "x"));
+    const auto view =
+        std::make_shared<FlattenFileSystem>(x, std::vector{x.resolve("a.zip"), x.resolve("sub/c.zip")});
+    f.left->list->show(view->root(), {"a.zip", "sub/c.zip"});
+    f.left->list->cursor = 1;
+    f.action.apply(f.context());
+    EXPECT_EQ(f.runAll(), 0);
+    ASSERT_EQ(f.alerts.size(), 1u);
+    EXPECT_TRUE(f.alerts.front().starts_with("Can't extract into \"x\" | ")) << f.alerts.front();
+    EXPECT_FALSE(fs::exists(f.tmp / "x/sub/c"));
+    EXPECT_EQ(f.caching->deletions, 0);
 }
 
 TEST(ExtractActionTest, OnlyArchivesMakeItApplicable) {
