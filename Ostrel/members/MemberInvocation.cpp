@@ -116,7 +116,8 @@ void raiseArgumentType(LuaVirtualMachine& vm, std::string_view name, std::int32_
     } else {
         given = luaName(type);
     }
-    const std::string prefix = "bad argument #" + std::to_string(position) + " to '" + std::string(name) + "' (";
+    const std::string prefix =
+        "bad argument #" + std::to_string(position) + " to '" + std::string(name) + "' (";
     // A value of the expected kind that does not fit (a range past the integers, a list longer than its
     // elements).
     if (given == expected)

@@ -60,7 +60,8 @@ template <class P> struct IntegerParameter : std::bool_constant<LuaIntegerType<P
 template <class P> struct IntegerParameter<std::optional<P>> : IntegerParameter<P> {};
 
 template <class P> struct IsUserValueParameter : std::bool_constant<isUserValueType<P>> {};
-template <class P> struct IsUserValueParameter<std::shared_ptr<P>> : std::bool_constant<isUserValueType<P>> {};
+template <class P>
+struct IsUserValueParameter<std::shared_ptr<P>> : std::bool_constant<isUserValueType<P>> {};
 
 // What a parameter of type P expects, as Lua's messages name it: a host object by its type name, else the
 // Lua type ("integer" and "float" for the two kinds of number, "value" for any value).

@@ -101,8 +101,8 @@ std::int32_t declareAction(LuaVirtualMachine& vm, LuaPluginBuilder& builder, Fun
 
 // The first of the fields that holds a Lua function, read in order; later ones are not read. `found` takes
 // that field's name.
-std::int64_t firstFunctionOf(const DslFunctionContext& functions, std::initializer_list<std::string_view> fields,
-                             std::string& found) {
+std::int64_t firstFunctionOf(const DslFunctionContext& functions,
+                             std::initializer_list<std::string_view> fields, std::string& found) {
     for (const auto field : fields) {
         if (const auto id = functions.optionalFunction(field); id != kNoFunction) {
             found = field;

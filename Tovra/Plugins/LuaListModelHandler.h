@@ -13,7 +13,8 @@ class LuaPlugin;
 
 // A list-model handler a Lua plug-in declared: each event runs its function, if any, in a coroutine with
 // the context. Failures and suspensions are only logged, as
-// "[ListModelHandler <plug-in>] '<event>()' failed: <text>", the event named as the plug-in's field is. Holds its plug-in weakly.
+// "[ListModelHandler <plug-in>] '<event>()' failed: <text>", the event named as the plug-in's field is. Holds
+// its plug-in weakly.
 class LuaListModelHandler final : public ListModelHandler {
 public:
     LuaListModelHandler(const LuaListModelHandlerInfo& info, std::weak_ptr<LuaPlugin> plugin)

@@ -108,7 +108,8 @@ TEST_F(MemberTest, AssignmentsThatAreRefused) {
     // A value of another type, through the alias too: the message names the camel-case member.
     EXPECT_EQ(outcome("g.level = nil"), "error: bad argument #1 to 'level' (integer expected, got nil)");
     EXPECT_EQ(outcome("g.level = 2.5"), "error: bad argument #1 to 'level' (integer expected, got float)");
-    EXPECT_EQ(outcome("g.note_text = 5"), "error: bad argument #1 to 'noteText' (string expected, got number)");
+    EXPECT_EQ(outcome("g.note_text = 5"),
+              "error: bad argument #1 to 'noteText' (string expected, got number)");
     EXPECT_EQ(gadget->level, 3);
     EXPECT_EQ(gadget->noteText, std::nullopt);
     // A read-only property says so, under the name the script wrote; functions and names the object lacks
@@ -183,7 +184,8 @@ TEST_F(MemberTest, ArgumentCountAndReceiver) {
         {"local t = {add = g.add}; return t:add(1, 2)",
          "Unexpected receiver type for 'add()': expected a host object, got table"},
         {"return g.twice(nil, 1)", "Receiver is not passed for 'twice()'"},
-        {"return g.twice('x', 1)", "Unexpected receiver type for 'twice()': expected a host object, got string"},
+        {"return g.twice('x', 1)",
+         "Unexpected receiver type for 'twice()': expected a host object, got string"},
         {"return g.twice(io.stdout, 1)",
          "Unexpected receiver type for 'twice()': expected a host object, got userdata"},
     };
@@ -211,7 +213,8 @@ TEST_F(MemberTest, MethodRunsOnTheObjectPassedFirst) {
         {"return g.rawLevel == h.rawLevel, g.rawLevel(h), h.raw_level(g), g:rawLevel()", "true, 7, 5, 5"},
         {"return g.rawLevel(p)", "error: Unexpected receiver type: expected Gadget, got Plain"},
         {"return g.rawLevel()", "error: Receiver is not passed for 'rawLevel()'"},
-        {"return g.rawLevel(1)", "error: Unexpected receiver type for 'rawLevel()': expected a host object, got number"},
+        {"return g.rawLevel(1)",
+         "error: Unexpected receiver type for 'rawLevel()': expected a host object, got number"},
     };
     for (const auto& [code, expected] : raw)
         EXPECT_EQ(outcome(code), expected) << code;
