@@ -135,6 +135,18 @@ TEST_F(PaneWindowLuaTest, HostObjectsNameThemselvesAndRefuseAssignments) {
     };
     for (const auto& [code, message] : assignments)
         EXPECT_EQ(errorOf(code), message) << code;
+    // Operators the objects do not support fail with Lua's own messages, naming the object's type.
+    const std::pair<const char*, const char*> operators[] = {
+        {"return window + 1", "attempt to perform arithmetic on a WindowContext value"},
+        {"return -window", "attempt to perform arithmetic on a WindowContext value"},
+        {"return #window", "attempt to get length of a WindowContext value"},
+        {"return window | 1", "attempt to perform bitwise operation on a WindowContext value"},
+        {"return window .. 'x'", "attempt to concatenate a WindowContext value"},
+        {"return window < pane", "attempt to compare WindowContext with PaneContext"},
+        {"return 1.5 <= pane", "attempt to compare number with PaneContext"},
+    };
+    for (const auto& [code, message] : operators)
+        EXPECT_TRUE(errorOf(code).ends_with(message)) << code << ": " << errorOf(code);
     // Settable list properties stay settable.
     EXPECT_FALSE(runLua(*vm, "pane.model.currentIndex = 4").error);
     EXPECT_EQ(a->list->cursor, 4);
