@@ -309,7 +309,7 @@ TEST(PluginFreezeCheck, ASigtermEndsTheProgramWhileAnActionWaitsOnACommand) {
     EXPECT_EQ(running.program.exitStatus(), QProcess::CrashExit);
     EXPECT_NE(
         running.log().find("the main thread did not begin quitting within 3 s of SIGTERM; the main thread "
-                           "was running [Action command.wait] 'apply()'"),
+                           "was running [Action command.command.wait] 'apply()'"),
         std::string::npos)
         << running.log();
 }
