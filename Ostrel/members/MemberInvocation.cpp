@@ -25,17 +25,6 @@ constexpr std::chrono::milliseconds kWaitingOnUserRetry{50};
     vm.raiseError(AnyLuaValue(std::move(text)));
 }
 
-// "_, <*>, _" for position 2 of 3.
-std::string positionText(std::int32_t count, std::int32_t position) {
-    std::string text;
-    for (std::int32_t i = 1; i <= count; ++i) {
-        if (i > 1)
-            text += ", ";
-        text += i == position ? "<*>" : "_";
-    }
-    return text;
-}
-
 std::string typeNameOf(const std::type_info& type) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> demangled(
@@ -103,21 +92,37 @@ void raiseArgumentCount(LuaVirtualMachine& vm, std::string_view name, std::int32
                       std::to_string(expected) + ", got " + std::to_string(std::max(count, 0)));
 }
 
-void raiseMissingReceiver(LuaVirtualMachine& vm, std::string_view name) {
-    raiseText(vm, "Receiver is not passed for '" + std::string(name) + "()'");
+void raiseMissingReceiver(LuaVirtualMachine& vm, std::string_view name, std::int32_t index) {
+    const LuaType type = vm.getType(index);
+    if (type == LuaType::Null || type == LuaType::Undefined)
+        raiseText(vm, "Receiver is not passed for '" + std::string(name) + "()'");
+    raiseText(vm, "Unexpected receiver type for '" + std::string(name) + "()': expected a host object, got " +
+                      std::string(type == LuaType::LightUserData ? "light userdata" : luaName(type)));
 }
 
-void raiseArgumentType(LuaVirtualMachine& vm, std::string_view name, std::int32_t count,
-                       std::int32_t position, std::string_view expectedType, const AnyLuaValue* value) {
-    std::string described;
-    if (value) {
-        const std::string debug = value->debugDescription();
-        described = optionalDescription(&debug);
+void raiseArgumentType(LuaVirtualMachine& vm, std::string_view name, std::int32_t position,
+                       std::string_view expected, std::int32_t index) {
+    std::string given;
+    const LuaType type = vm.getType(index);
+    if (type == LuaType::UserData) {
+        // A host object by its type name; any other userdata by its kind.
+        const auto box = vm.isUserValue(index) ? vm.getUserValue(index) : nullptr;
+        given = box && box->value() ? std::string(box->value()->luaTypeName()) : std::string("userdata");
+    } else if ((type == LuaType::Int || type == LuaType::Double) &&
+               (expected == "integer" || expected == "float")) {
+        given = type == LuaType::Int ? "integer" : "float";
+    } else if (type == LuaType::LightUserData) {
+        given = "light userdata";
     } else {
-        described = optionalDescription(nullptr);
+        given = luaName(type);
     }
-    raiseText(vm, "Unexpected argument type for '" + std::string(name) + "(" + positionText(count, position) +
-                      ")': expected " + std::string(expectedType) + ", got " + described);
+    const std::string prefix =
+        "bad argument #" + std::to_string(position) + " to '" + std::string(name) + "' (";
+    // A value of the expected kind that does not fit (a range past the integers, a list longer than its
+    // elements).
+    if (given == expected)
+        raiseText(vm, prefix + "invalid value)");
+    raiseText(vm, prefix + std::string(expected) + " expected, got " + given + ")");
 }
 
 void raiseReturnType(LuaVirtualMachine& vm, std::string_view name, std::string_view description) {

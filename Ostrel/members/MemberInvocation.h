@@ -7,6 +7,7 @@
 #include "Ostrel/members/CallableResult.h"
 #include "Ostrel/members/LuaArgMapping.h"
 #include "Ostrel/values/AnyLuaValue.h"
+#include "Ostrel/values/LuaType.h"
 #include "Ostrel/values/LuaVirtualMachine.h"
 #include "Ostrel/values/StandardValues.h"
 
@@ -23,11 +24,14 @@ namespace ostrel::Internal {
 
 [[noreturn]] void raiseArgumentCount(LuaVirtualMachine& vm, std::string_view name, std::int32_t expected,
                                      std::int32_t count);
-[[noreturn]] void raiseMissingReceiver(LuaVirtualMachine& vm, std::string_view name);
-// `value` null stands for nothing (nil).
-[[noreturn]] void raiseArgumentType(LuaVirtualMachine& vm, std::string_view name, std::int32_t count,
-                                    std::int32_t position, std::string_view expectedType,
-                                    const AnyLuaValue* value);
+// The slot at `index` holds no host object: "Receiver is not passed for 'name()'" when it holds nothing
+// (nil), else "Unexpected receiver type for 'name()': expected a host object, got <its Lua type>".
+[[noreturn]] void raiseMissingReceiver(LuaVirtualMachine& vm, std::string_view name, std::int32_t index);
+// As Lua says it: "bad argument #<position> to '<name>' (<expected> expected, got <what the slot at index
+// holds>)". Numbers are named "integer" or "float" when a number of the other kind was expected; a value of
+// the expected kind that does not convert gives "(invalid value)".
+[[noreturn]] void raiseArgumentType(LuaVirtualMachine& vm, std::string_view name, std::int32_t position,
+                                    std::string_view expected, std::int32_t index);
 [[noreturn]] void raiseReturnType(LuaVirtualMachine& vm, std::string_view name, std::string_view description);
 [[noreturn]] void raiseUnexpectedReceiver(LuaVirtualMachine& vm, std::string_view expectedType,
                                           const LuaUserValue* receiver);
@@ -47,7 +51,7 @@ inline std::int32_t checkArgumentCount(LuaVirtualMachine& vm, std::string_view n
 // any type; the object found there is not used: the member works on the receiver it was read from.
 inline void checkReceiver(LuaVirtualMachine& vm, std::string_view name, std::int32_t index) {
     if (!vm.isUserValue(index)) [[unlikely]]
-        raiseMissingReceiver(vm, name);
+        raiseMissingReceiver(vm, name, index);
 }
 
 // --- Arguments --------------------------------------------------------------------------------------
@@ -55,10 +59,35 @@ inline void checkReceiver(LuaVirtualMachine& vm, std::string_view name, std::int
 template <class P> struct IntegerParameter : std::bool_constant<LuaIntegerType<P>> { using Element = P; };
 template <class P> struct IntegerParameter<std::optional<P>> : IntegerParameter<P> {};
 
-// The value (null: nothing) as a P: exactly a P; an integer for any fixed-width integer parameter, truncated
-// to its low bits; nothing only for an optional P. Anything else raises the argument-type error.
+template <class P> struct IsUserValueParameter : std::bool_constant<isUserValueType<P>> {};
 template <class P>
-P convertArgument(LuaVirtualMachine& vm, std::string_view name, std::int32_t n, std::int32_t position,
+struct IsUserValueParameter<std::shared_ptr<P>> : std::bool_constant<isUserValueType<P>> {};
+
+// What a parameter of type P expects, as Lua's messages name it: a host object by its type name, else the
+// Lua type ("integer" and "float" for the two kinds of number, "value" for any value).
+template <class P> std::string expectedArgumentName() {
+    if constexpr (IsOptional<P>::value) {
+        return expectedArgumentName<typename IsOptional<P>::Element>();
+    } else if constexpr (IsUserValueParameter<P>::value) {
+        return LuaValueTraits<P>::typeName();
+    } else {
+        constexpr LuaType type = LuaValueTraits<P>::luaType;
+        if constexpr (type == LuaType::Undefined)
+            return "value";
+        else if constexpr (type == LuaType::Double)
+            return "float";
+        else if constexpr (type == LuaType::LightUserData)
+            return "light userdata";
+        else
+            return std::string(expectedLuaName(type));
+    }
+}
+
+// The value (null: nothing) as a P: exactly a P; an integer for any fixed-width integer parameter, truncated
+// to its low bits; nothing only for an optional P. Anything else raises the argument-type error, which names
+// what the argument's slot (`index`) holds.
+template <class P>
+P convertArgument(LuaVirtualMachine& vm, std::string_view name, std::int32_t position, std::int32_t index,
                   const AnyLuaValue* value) {
     static_assert(LuaValueType<P>, "a parameter of a host function must be a Lua value type");
     if constexpr (IsOptional<P>::value) {
@@ -74,7 +103,7 @@ P convertArgument(LuaVirtualMachine& vm, std::string_view name, std::int32_t n, 
         if (const auto integer = value ? value->as<std::int64_t>() : std::nullopt)
             return static_cast<typename IntegerParameter<P>::Element>(*integer);
     }
-    raiseArgumentType(vm, name, n, position, LuaValueTraits<P>::typeName(), value);
+    raiseArgumentType(vm, name, position, expectedArgumentName<P>(), index);
 }
 
 // Argument `position` (from 1) of n, which sits at index position - n - 1, converted with the member's
@@ -85,18 +114,18 @@ template <class P>
 [[gnu::always_inline]] inline P mapArgument(LuaVirtualMachine& vm, std::string_view name, std::int32_t n,
                                             std::int32_t position, const LuaArgMapper& mapper,
                                             std::int32_t top) {
+    const std::int32_t index = top - n + position;
     if (const LuaArgMapping* mapping = mapper.mapping(position)) {
         const std::optional<AnyLuaValue> value = mapping->fn(vm, position - n - 1);
-        return convertArgument<P>(vm, name, n, position, value && !value->isNull() ? &*value : nullptr);
+        return convertArgument<P>(vm, name, position, index, value && !value->isNull() ? &*value : nullptr);
     }
-    const std::int32_t index = top - n + position;
     if constexpr (std::same_as<P, std::int64_t>) {
         // The most frequent parameter, read without building a value; other slots take the general path.
         if (const auto integer = vm.getInt(index))
             return *integer;
     }
     const AnyLuaValue value = vm.getValue(index);
-    return convertArgument<P>(vm, name, n, position, value.isNull() ? nullptr : &value);
+    return convertArgument<P>(vm, name, position, index, value.isNull() ? nullptr : &value);
 }
 
 // --- Results ----------------------------------------------------------------------------------------

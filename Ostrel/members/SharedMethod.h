@@ -41,11 +41,11 @@ public:
 namespace Internal {
 
 // The receiver of a shared method's call as a T: a host object in slot 1 (else "Receiver is not passed for
-// 'name()'"), of type T (else "Unexpected receiver type: …"). An object of exactly the type T is told apart
-// without a dynamic cast.
+// 'name()'", or the receiver-type error when slot 1 holds something else), of type T (else "Unexpected
+// receiver type: …"). An object of exactly the type T is told apart without a dynamic cast.
 template <class T> T& sharedReceiver(LuaVirtualMachine& vm, const std::string& name, const LuaBox* box) {
     if (!box) [[unlikely]]
-        raiseMissingReceiver(vm, name);
+        raiseMissingReceiver(vm, name, 1);
     LuaUserValue* value = box->value().get();
     if constexpr (std::same_as<T, LuaUserValue>) {
         if (value)

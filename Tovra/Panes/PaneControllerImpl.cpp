@@ -140,7 +140,9 @@ PaneControllerImpl::PaneControllerImpl(std::string id, std::weak_ptr<WindowContr
 PaneControllerImpl::~PaneControllerImpl() = default;
 
 std::shared_ptr<WindowContext> PaneControllerImpl::windowContext() const {
-    return m_window.lock();
+    // A script may keep the window after it closed; the pane is in it no longer.
+    auto window = m_window.lock();
+    return window && !window->isClosed() ? window : nullptr;
 }
 
 std::shared_ptr<MutableListModel> PaneControllerImpl::model() const {

@@ -69,6 +69,7 @@ std::shared_ptr<PaneTab> PaneManagerImpl::removeTab(const std::string& paneId) {
 }
 
 void PaneManagerImpl::dispose() {
+    m_disposed = true;
     auto tabs = std::move(m_tabs);
     m_tabs.clear();
     m_activePane.reset();

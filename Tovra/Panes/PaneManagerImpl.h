@@ -53,6 +53,7 @@ public:
 
     // Forgets every tab and the active pane; called when the window is torn down.
     void dispose();
+    bool isDisposed() const { return m_disposed; }
 
     // --- PaneManager ---
     std::shared_ptr<PaneContext> activePane() const override;
@@ -71,6 +72,7 @@ private:
     Side m_right;
     std::shared_ptr<PaneController> m_activePane;
     std::map<std::string, std::shared_ptr<PaneTab>> m_tabs;
+    bool m_disposed = false;
 };
 
 // The side that is not position.

@@ -210,17 +210,20 @@ void TabManagerImpl::attachTabBar(TabPosition position, TabBarView& bar, const A
         std::make_shared<PaneTabDelegate>(switcher, m_window, PaneTabDelegate::contextActions(actions)));
 }
 
+// A closed window has no tabs left, whatever its widgets still show.
 std::int64_t TabManagerImpl::getCount(TabPosition position) const {
-    return m_panes->switcher(position).count();
+    return m_panes->isDisposed() ? 0 : m_panes->switcher(position).count();
 }
 
 std::shared_ptr<PaneContext> TabManagerImpl::getTab(TabPosition position, std::int64_t index) const {
+    if (m_panes->isDisposed())
+        return nullptr;
     const auto found = tab(position, index);
     return found ? found->controller() : nullptr;
 }
 
 std::int64_t TabManagerImpl::getActiveTabIndex(TabPosition position) const {
-    return m_panes->switcher(position).current();
+    return m_panes->isDisposed() ? -1 : m_panes->switcher(position).current();
 }
 
 TabPosition TabManagerImpl::getPosition(const PaneContext& pane) const {

@@ -97,6 +97,7 @@ public:
     void attachTabBar(TabPosition position, TabBarView& bar, const ActionRepository& actions);
 
     // --- TabManager ---
+    // None once the window has closed.
     std::int64_t getCount(TabPosition position) const override;
     // Null for an index that selects no tab.
     std::shared_ptr<PaneContext> getTab(TabPosition position, std::int64_t index) const override;

@@ -38,7 +38,7 @@ constexpr std::int32_t kDefaultDebuggerPort = 8172;
 void checkBlock(LuaVirtualMachine& vm) {
     vm.checkArgumentCount(false, 1);
     if (vm.getType(-1) != LuaType::Table)
-        LuaArgumentChecks::unexpectedArgumentValueTypes(vm, -1, "block", {"table"});
+        LuaArgumentChecks::unexpectedArgumentValueTypes(vm, 1, "block", {"table"});
 }
 
 // The text of field name of the table at the stack top: a string, else the unexpected-type error.
@@ -99,12 +99,15 @@ std::int32_t declareAction(LuaVirtualMachine& vm, LuaPluginBuilder& builder, Fun
     return 0;
 }
 
-// The first of the fields that holds a Lua function, read in order; later ones are not read.
+// The first of the fields that holds a Lua function, read in order; later ones are not read. `found` takes
+// that field's name.
 std::int64_t firstFunctionOf(const DslFunctionContext& functions,
-                             std::initializer_list<std::string_view> fields) {
+                             std::initializer_list<std::string_view> fields, std::string& found) {
     for (const auto field : fields) {
-        if (const auto id = functions.optionalFunction(field); id != kNoFunction)
+        if (const auto id = functions.optionalFunction(field); id != kNoFunction) {
+            found = field;
             return id;
+        }
     }
     return kNoFunction;
 }
@@ -115,8 +118,9 @@ std::int32_t declareListModelHandler(LuaVirtualMachine& vm, LuaPluginBuilder& bu
     const DslFunctionContext functions{vm, storage};
     LuaListModelHandlerInfo info;
     info.locationChanged = functions.optionalFunction("locationChanged");
-    info.modelRefreshed = firstFunctionOf(functions, {"modelReloaded", "modelRefreshed"});
-    info.stateUpdated = firstFunctionOf(functions, {"modelUpdated", "stateUpdated"});
+    info.modelRefreshed =
+        firstFunctionOf(functions, {"modelReloaded", "modelRefreshed"}, info.modelRefreshedName);
+    info.stateUpdated = firstFunctionOf(functions, {"modelUpdated", "stateUpdated"}, info.stateUpdatedName);
     if (info.locationChanged != kNoFunction || info.modelRefreshed != kNoFunction ||
         info.stateUpdated != kNoFunction)
         builder.listModelHandlers.push_back(info);
@@ -167,7 +171,7 @@ std::int32_t declareConfigurationKey(LuaVirtualMachine& vm, LuaPluginBuilder& bu
         path.push_back(vm.getString(index).value_or(""));
     }
     if (vm.getType(count) != LuaType::Table)
-        LuaArgumentChecks::unexpectedArgumentValueTypes(vm, -1, "block", {"table"});
+        LuaArgumentChecks::unexpectedArgumentValueTypes(vm, count, "block", {"table"});
     const auto description = optionalString(vm, "description");
     if (!description)
         return 0;

@@ -4,9 +4,11 @@
 #include "Ostrel/values/LuaValues.h"
 #include "Platform/Log/Log.h"
 #include "Tovra/Plugins/FunctionStorage.h"
+#include "Tovra/Plugins/PluginActivity.h"
 #include "Tovra/Plugins/PluginCallNesting.h"
 
 #include <memory>
+#include <string_view>
 #include <variant>
 
 namespace tovra {
@@ -23,6 +25,12 @@ runCoroutineCall(ostrel::LuaVirtualMachine& main, std::int64_t id, std::int32_t 
     const PluginCallNesting nesting;
     if (nesting.refused())
         return {LuaCallOutcome::Kind::Failure, {}, kPluginCallsNestedTooDeeply, true};
+    // The call as its failure line names it ("running [Action <id>] 'apply()'").
+    constexpr std::string_view failedSuffix = " failed: ";
+    const PluginActivity activity("running " +
+                                  (laterFailure.ends_with(failedSuffix)
+                                       ? laterFailure.substr(0, laterFailure.size() - failedSuffix.size())
+                                       : laterFailure));
     const std::shared_ptr<ostrel::LuaVirtualMachine> coroutine = [&main] {
         auto thread = main.newThread();
         auto anchored = thread->retain();

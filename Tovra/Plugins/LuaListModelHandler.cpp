@@ -10,18 +10,20 @@
 namespace tovra {
 
 void LuaListModelHandler::locationChanged(const ActionContext& context) {
-    run(m_locationChanged, "locationChanged", context);
+    static const std::string event = "locationChanged";
+    run(m_locationChanged, event, context);
 }
 
 void LuaListModelHandler::modelRefreshed(const ActionContext& context) {
-    run(m_modelRefreshed, "modelRefreshed", context);
+    run(m_modelRefreshed, m_modelRefreshedName, context);
 }
 
 void LuaListModelHandler::stateUpdated(const ActionContext& context) {
-    run(m_stateUpdated, "stateUpdated", context);
+    run(m_stateUpdated, m_stateUpdatedName, context);
 }
 
-void LuaListModelHandler::run(std::int64_t function, const char* event, const ActionContext& context) const {
+void LuaListModelHandler::run(std::int64_t function, const std::string& event,
+                              const ActionContext& context) const {
     const auto plugin = m_plugin.lock();
     if (!plugin || function == kNoFunction)
         return;

@@ -6,6 +6,7 @@
 #include "Tovra/Plugins/LuaCall.h"
 #include "Tovra/Plugins/LuaOpenWithHandler.h"
 #include "Tovra/Plugins/LuaPlugin.h"
+#include "Tovra/Plugins/PluginActivity.h"
 #include "Tovra/Plugins/PluginCallNesting.h"
 #include "TovraApi/UI/ActionContext.h"
 
@@ -37,6 +38,7 @@ LuaOpenWithHandlerContributor::handlers(const std::vector<FileInfo>& infos, cons
         platform::logError(prefix + "Handler failed: " + kPluginCallsNestedTooDeeply);
         return {};
     }
+    const PluginActivity activity("running [OpenWithHandlerContributor " + plugin->id() + "]");
     auto& vm = plugin->vm();
     const std::weak_ptr<LuaPlugin> weakPlugin = plugin;
     auto& storage = plugin->functionStorage();

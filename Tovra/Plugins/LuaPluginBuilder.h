@@ -13,11 +13,14 @@
 
 namespace tovra {
 
-// A listModelHandler() declaration: its event functions (kNoFunction when absent).
+// A listModelHandler() declaration: its event functions (kNoFunction when absent), and the field names
+// the two events with another accepted name were declared under, which failures are logged with.
 struct LuaListModelHandlerInfo {
     std::int64_t locationChanged = 0;
     std::int64_t modelRefreshed = 0;
     std::int64_t stateUpdated = 0;
+    std::string modelRefreshedName = "modelReloaded";
+    std::string stateUpdatedName = "stateUpdated";
 };
 
 // A contextMenuItemProvider() declaration: its item functions (kNoFunction when absent).

@@ -7,6 +7,7 @@
 #include "Tovra/Plugins/LuaApiTables.h"
 #include "Tovra/Plugins/LuaPlugin.h"
 #include "Tovra/Plugins/LuaPluginBuilder.h"
+#include "Tovra/Plugins/PluginActivity.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/Plugins/GlobalContext.h"
 #include "Vimbra/LuaVirtualMachineFactory.h"
@@ -96,7 +97,10 @@ std::shared_ptr<LuaPlugin> loadPlugin(const LuaPluginPath& location,
         vm->pop();
         return nullptr;
     }
-    const auto ran = vm->safeCallCollect(0, 0);
+    const auto ran = [&] {
+        const PluginActivity activity("loading the Lua plug-in " + script.rawValue());
+        return vm->safeCallCollect(0, 0);
+    }();
     if (const auto* failed = std::get_if<ostrel::CollectedError>(&ran)) {
         platform::logError("Unable to run Lua plugin from path " + script.rawValue() + ": " +
                            failed->value.description());

@@ -1,6 +1,7 @@
 #include "Tovra/Shell/TerminationSignals.h"
 
 #include "Platform/Log/Log.h"
+#include "Tovra/Plugins/PluginActivity.h"
 
 #include <QSocketNotifier>
 #include <algorithm>
@@ -91,9 +92,11 @@ void runLastWork(const std::function<void()>& work) {
 // grace and to end it within limit; the same signal again ends the process whenever it comes.
 void watch(int readFd, std::shared_ptr<const std::atomic<bool>> begun, std::chrono::milliseconds grace,
            std::chrono::milliseconds limit, std::function<void()> lastWork) {
+    // The line names the plug-in code that holds the main thread, if any.
     const auto end = [&](int signal, const std::string& why) {
+        const std::string activity = PluginActivity::current();
         runLastWork(lastWork);
-        endProcess(signal, why);
+        endProcess(signal, activity.empty() ? why : why + "; the main thread was " + activity);
     };
     const std::atomic<bool>& quitBegun = *begun;
     using Clock = std::chrono::steady_clock;

@@ -96,6 +96,7 @@ public:
     void run(const std::shared_ptr<Action>& action) override;
     void run(const std::shared_ptr<Action>& action, const ActionContext& context) override;
     using WindowContext::run;
+    bool isClosed() const override { return m_closed; }
 
     // --- WindowController ---
     std::shared_ptr<TerminalManager> terminalManager() const override { return m_terminalManager; }

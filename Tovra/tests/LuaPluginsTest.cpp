@@ -310,7 +310,7 @@ TEST(LuaPluginDeclaration, ArgumentErrors) {
         {"plugin {id = 'x', name = 'X', apiVersion = '1.0.0'}", "Invalid 'plugin()' declaration"},
         {"plugin {id = '', name = 'X', apiVersion = '1.0'}", "Invalid 'plugin()' declaration"},
         {"plugin {id = 'x', name = 'X', apiVersion = 1.0}", "Unexpected type: string expected, got number"},
-        {"plugin 'text'", "Unexpected value for parameter #-1 'block'. Allowed types: table."},
+        {"plugin 'text'", "Unexpected value for parameter #1 'block'. Allowed types: table."},
         {"plugin({}, {})", "Unexpected argument count: 1 expected, got 2"},
         {"action {id = 'a', name = '', apply = function() end}", "Invalid 'action()' declaration"},
         {"action {id = 'a', name = 'A', apply = 'no'}", "Unexpected type: Lua function expected, got string"},
@@ -318,7 +318,10 @@ TEST(LuaPluginDeclaration, ArgumentErrors) {
          "Unexpected type: Lua function expected, got function"},
         {"action {id = 'a', name = 'A'}", "Unexpected type: Lua function expected, got nil"},
         {"tovra.openWithContributor {}", "Unexpected type: Lua function expected, got table"},
-        {"tovra.listModelHandler(1)", "Unexpected value for parameter #-1 'block'. Allowed types: table."},
+        {"tovra.listModelHandler(1)", "Unexpected value for parameter #1 'block'. Allowed types: table."},
+        {"tovra.plugin(nil)", "Unexpected value for parameter #1 'block'. Allowed types: table."},
+        {"contextMenuItemProvider(print)",
+         "Unexpected value for parameter #1 'block'. Allowed types: table."},
         {"tovra.expose(1)", "Unexpected argument count: 0 expected, got 1"},
         {"tovra.parsePath(1)", "Unexpected type: string expected, got number"},
         {"tovra.mobdebug('9000')", "Unexpected type: integer expected, got string"},
@@ -326,7 +329,9 @@ TEST(LuaPluginDeclaration, ArgumentErrors) {
         {"configurationKey {description = 'd'}", "Unexpected argument count: 2 or more expected, got 1"},
         {"configurationKey('a', 1, {description = 'd'})",
          "Unexpected value for parameter #2 'path'. Allowed types: string."},
-        {"configurationKey('a', 'b')", "Unexpected value for parameter #-1 'block'. Allowed types: table."},
+        {"configurationKey('a', 'b')", "Unexpected value for parameter #2 'block'. Allowed types: table."},
+        {"configurationKey('a', 'b', 'c', 5)",
+         "Unexpected value for parameter #4 'block'. Allowed types: table."},
     };
     for (const auto& c : cases) {
         TestPlugin plugin;
@@ -903,10 +908,13 @@ TEST(LuaListModelHandlers, DeclaredEventsRunAndLogUnderTheirOwnNames) {
         {"modelReloaded wins over modelRefreshed",
          "{ modelReloaded = function() error('reloaded', 0) end, modelRefreshed = function() error('x') end "
          "}",
-         {"[ListModelHandler demo] 'modelRefreshed()' failed: reloaded"}},
+         {"[ListModelHandler demo] 'modelReloaded()' failed: reloaded"}},
         {"modelUpdated wins over stateUpdated",
          "{ modelUpdated = function() error('updated', 0) end, stateUpdated = function() error('x') end }",
-         {"[ListModelHandler demo] 'stateUpdated()' failed: updated"}},
+         {"[ListModelHandler demo] 'modelUpdated()' failed: updated"}},
+        {"stateUpdated alone",
+         "{ stateUpdated = function() error('state', 0) end }",
+         {"[ListModelHandler demo] 'stateUpdated()' failed: state"}},
         {"a non-function falls back to the other name",
          "{ modelReloaded = 5, modelRefreshed = function() error('refreshed', 0) end }",
          {"[ListModelHandler demo] 'modelRefreshed()' failed: refreshed"}},
@@ -935,7 +943,7 @@ TEST(LuaListModelHandlers, DeclaredEventsRunAndLogUnderTheirOwnNames) {
         EXPECT_EQ(state.vm->getTop(), top) << c.what;
     }
     TestPlugin all;
-    ASSERT_EQ(all.run(std::string(kDemo) + "listModelHandler " + cases[4].block), std::nullopt);
+    ASSERT_EQ(all.run(std::string(kDemo) + "listModelHandler " + cases[5].block), std::nullopt);
     const auto plugin = all.build();
     const auto handler = componentsOf<ListModelHandler>(*plugin).at(0);
     handler->locationChanged(window.context());

@@ -24,6 +24,7 @@
 #include "TovraApi/UI/TabManager.h"
 #include "TovraApi/tests/ActionTestSupport.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
+#include "Vimbra/LuaVirtualMachineFactory.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -351,6 +352,27 @@ WindowState twoSidedState() {
     state.panes[right] = {savedPane("c")};
     state.activeTabs = {{left, 1}, {right, 0}};
     return state;
+}
+
+// A script keeps the window after it closed: its calls say so instead of running nothing in silence.
+TEST_F(MainWindowTest, AClosedWindowKeptByAScriptRefusesToRunActions) {
+    auto window = openWindow(twoSidedState());
+    const auto vm = vimbra::makeLuaVirtualMachine(true);
+    vm->push(std::shared_ptr<WindowContext>(window));
+    vm->setGlobal("window");
+    const auto action = std::make_shared<test::TestAction>("core.copy", "Copy");
+    vm->push(std::shared_ptr<Action>(action));
+    vm->setGlobal("action");
+    const auto open = test::runLua(*vm, "window:runAction(action)");
+    ASSERT_FALSE(open.error) << *open.error;
+    EXPECT_EQ(action->record->applied, 1);
+    EXPECT_FALSE(window->isClosed());
+
+    EXPECT_TRUE(window->rootViewController().window()->close());
+    EXPECT_TRUE(window->isClosed());
+    EXPECT_EQ(test::runLua(*vm, "window:runAction(action)").error, "The window is closed");
+    EXPECT_EQ(action->record->applied, 1);
+    action->record->contexts.clear();
 }
 
 TEST_F(MainWindowTest, AnInapplicableActionIsReportedInTheActivePanesStatusLine) {

@@ -191,6 +191,17 @@ TEST(PaneControllerTest, ReloadBuildsTheGlobalFilterFromTheConfiguration) {
     EXPECT_EQ(fixture.list.rows(), (std::vector<std::string>{"..", "keep"}));
 }
 
+// A script may keep the window after it closed, and with it the pane's link to it: the pane no longer
+// names it.
+TEST(PaneControllerTest, APaneHasNoWindowOnceItsWindowHasClosed) {
+    PaneFixture fixture;
+    EXPECT_EQ(fixture.pane->windowContext(), fixture.window);
+    fixture.window->closed = true;
+    EXPECT_EQ(fixture.pane->windowContext(), nullptr);
+    EXPECT_EQ(fixture.pane->tabIndex(), std::nullopt);
+    EXPECT_FALSE(fixture.pane->activateTab());
+}
+
 TEST(PaneControllerTest, SavedStateDescribesThePane) {
     auto local = test::TestFileSystem::make({.isLocal = true});
     auto archive = test::TestFileSystem::make({.name = "Archive"});

@@ -122,7 +122,9 @@ class ActionLoggingWindow : public WindowController {
 public:
     std::vector<std::string> ran;
     int menuRefreshes = 0;
+    bool closed = false;
 
+    bool isClosed() const override { return closed; }
     void refreshMainMenu() override { ++menuRefreshes; }
     std::shared_ptr<IProgressDialog> makeProgressDialog(const std::string&) override { return nullptr; }
     void run(const std::shared_ptr<Action>& action) override { ran.push_back(action->id()); }

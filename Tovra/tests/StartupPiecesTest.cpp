@@ -1,5 +1,6 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Dispatch/MainTimers.h"
+#include "Tovra/Plugins/PluginActivity.h"
 #include "Tovra/Shell/IconThemeChoice.h"
 #include "Tovra/Shell/LaunchCounter.h"
 #include "Tovra/Shell/Termination.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -192,6 +194,38 @@ TEST(TerminationTest, AHeldMainThreadEndsAfterTheGraceOrAtTheSameSignalAgain) {
                 "kept without the main thread.*did not begin quitting within 100 ms of SIGTERM");
     EXPECT_EXIT(keepThenHold(true), testing::KilledBySignal(SIGTERM),
                 "kept without the main thread.*did not finish in time.*did not begin quitting");
+
+    // Plug-in code that holds the main thread is named, the innermost of nested calls.
+    const auto holdInPlugin = [](const std::vector<std::string>& activities) {
+        const auto app = coreApplication();
+        TerminationSignals watched([](int) {}, nullptr, milliseconds(100), hours(1));
+        std::vector<std::unique_ptr<PluginActivity>> scopes;
+        for (const auto& what : activities)
+            scopes.push_back(std::make_unique<PluginActivity>(what));
+        ::raise(SIGTERM);
+        for (;;)
+            ::pause();
+    };
+    EXPECT_EXIT(
+        holdInPlugin({"loading the Lua plug-in /p/loop.lua"}), testing::KilledBySignal(SIGTERM),
+        "did not begin quitting within 100 ms of SIGTERM; the main thread was loading the Lua plug-in "
+        "/p/loop.lua");
+    EXPECT_EXIT(holdInPlugin({"running [Action a.run] 'apply()'", "running [Action b.spin] 'apply()'"}),
+                testing::KilledBySignal(SIGTERM), "the main thread was running \\[Action b\\.spin\\]");
+}
+
+// A plug-in scope names its code while it lasts and gives the outer one back when it ends.
+TEST(PluginActivityTest, ScopesNestAndRestore) {
+    EXPECT_EQ(PluginActivity::current(), "");
+    {
+        const PluginActivity outer("loading the Lua plug-in /p/a.lua");
+        {
+            const PluginActivity inner("running [Action a.x] 'apply()'");
+            EXPECT_EQ(PluginActivity::current(), "running [Action a.x] 'apply()'");
+        }
+        EXPECT_EQ(PluginActivity::current(), "loading the Lua plug-in /p/a.lua");
+    }
+    EXPECT_EQ(PluginActivity::current(), "");
 }
 
 // The quit has begun and hangs (a modal loop begun after it, a plug-in's call it returned into): the limit

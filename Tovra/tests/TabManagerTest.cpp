@@ -265,6 +265,21 @@ TEST_F(TabManagerTest, LookupsByIndexAndPane) {
     EXPECT_EQ(panes()["elsewhere"], nullptr);
 }
 
+// Once the window has closed (its register disposed) it has no tabs, whatever its widgets still hold.
+TEST_F(TabManagerTest, AClosedWindowHasNoTabs) {
+    fill(left, "L", 2);
+    fill(right, "R", 1);
+    const auto kept = pane("L1");
+    panes().dispose();
+    for (const TabPosition side : {left, right}) {
+        EXPECT_EQ(tabs().getCount(side), 0);
+        EXPECT_EQ(tabs().getActiveTabIndex(side), -1);
+        EXPECT_EQ(tabs().getTab(side, 0), nullptr);
+        EXPECT_EQ(tabs().getActiveTab(side), nullptr);
+    }
+    EXPECT_EQ(tabs().getIndex(*kept), -1);
+}
+
 TEST_F(TabManagerTest, ATakenOrEmptyIdIsReplaced) {
     fill(left, "L", 1);
     for (const std::string id : {"L0", ""}) {

@@ -2,6 +2,8 @@
 #include "TovraApi/FileModel/FileComparator.h"
 #include "TovraApi/FileModel/FileInfo.h"
 
+#include <string>
+
 namespace tovra {
 
 ostrel::LuaMembers FileComparator::luaMembers() const {
@@ -13,6 +15,9 @@ ostrel::LuaMembers FileComparator::luaMembers() const {
                             [](const FileComparator& self, FileInfo lhs, FileInfo rhs) {
                                 return std::int64_t(self.compare(lhs, rhs));
                             });
+        builder.addFunction("__tostring", false, std::nullopt, [](const FileComparator& self) {
+            return "FileComparator(" + std::string(self.id()) + ")";
+        });
         return builder.build();
     }();
     return members;

@@ -2,6 +2,8 @@
 #include "TovraApi/FileModel/FileInfo.h"
 #include "TovraApi/FileModel/FileSystem.h"
 
+#include <string>
+
 namespace tovra {
 
 ostrel::LuaMembers FileInfo::luaMembers() const {
@@ -38,6 +40,8 @@ ostrel::LuaMembers FileInfo::luaMembers() const {
         builder.addFunction(
             "contains", false, ostrel::LuaArgMappings({ostrel::LuaArgMapping::from<FileInfoFields>()}),
             [](const FileInfo& self, FileInfoFields wanted) { return self.contains(wanted); });
+        builder.addFunction("__tostring", false, std::nullopt,
+                            [](const FileInfo& self) { return "FileInfo(" + self.path().rawValue() + ")"; });
         return builder.build();
     }();
     return members;

@@ -2,6 +2,8 @@
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/PathLua.h"
 
+#include <string>
+
 namespace tovra {
 
 ostrel::LuaMembers FileSystem::luaMembers() const {
@@ -38,6 +40,8 @@ ostrel::LuaMembers FileSystem::luaMembers() const {
             vm.pushBool(lhs && lhs == vm.getWrappedValue<FileSystem>(2));
             return 1;
         });
+        builder.addFunction("__tostring", false, std::nullopt,
+                            [](FileSystem& self) { return "FileSystem(" + self.name() + ")"; });
         builder.addFunction("flush", true, std::nullopt, ostrel::fallible,
                             [](FileSystem& self, bool forced) { self.flush(forced); });
         return builder.build();

@@ -2,6 +2,8 @@
 #include "TovraApi/FileModel/FileInfo.h"
 #include "TovraApi/FileModel/ListOrdering.h"
 
+#include <string>
+
 namespace tovra {
 
 ostrel::LuaMembers ListOrdering::luaMembers() const {
@@ -17,6 +19,12 @@ ostrel::LuaMembers ListOrdering::luaMembers() const {
         builder.addProperty("isAscending", &ListOrdering::isAscending);
         builder.addProperty("isFoldersOnTop", &ListOrdering::showFoldersOnTop);
         builder.addProperty("showFoldersOnTop", &ListOrdering::showFoldersOnTop);
+        // The comparator, the direction and whether folders go first: "ListOrdering(name, ascending)".
+        builder.addFunction("__tostring", false, std::nullopt, [](const ListOrdering& self) {
+            return "ListOrdering(" + std::string(self.comparator ? self.comparator->id() : "none") + ", " +
+                   (self.isAscending ? "ascending" : "descending") +
+                   (self.showFoldersOnTop ? ", folders on top" : "") + ")";
+        });
         return builder.build();
     }();
     return members;

@@ -27,7 +27,7 @@ std::optional<std::int64_t> PaneContext::tabIndex() const {
 
 bool PaneContext::activateTab() {
     const auto tabs = tabsOf(*this);
-    if (!tabs)
+    if (!tabs || tabs->getIndex(*this) < 0)
         return false;
     tabs->activate(shared_from_this());
     return true;
@@ -46,8 +46,11 @@ ostrel::LuaMembers PaneContext::luaMembers() const {
         builder.addRawFunction("activateTab", false,
                                [](const std::shared_ptr<PaneContext>& pane, ostrel::LuaVirtualMachine& vm) {
                                    vm.checkArgumentCount(true, 0);
-                                   if (!pane->activateTab())
-                                       vm.raiseError(ostrel::AnyLuaValue("The pane's window is closed"));
+                                   const auto tabs = tabsOf(*pane);
+                                   if (!tabs)
+                                       vm.raiseError(ostrel::AnyLuaValue(std::string(kPaneWindowClosed)));
+                                   tabs->requireTab(vm, *pane);
+                                   pane->activateTab();
                                    return std::int32_t{0};
                                });
         return builder.build();

@@ -18,7 +18,8 @@ class WindowContext;
 //
 // Lua: "id", "windowContext", "model", "view", "tabIndex", "activateTab"(). A script may keep a pane after
 // its window has closed: "windowContext" and "tabIndex" are then nil and "activateTab" raises
-// "The pane's window is closed".
+// "The pane's window is closed" (kPaneWindowClosed); once its tab has closed "activateTab" raises
+// kPaneNotInWindow.
 class PaneContext : public ostrel::LuaUserValue, public std::enable_shared_from_this<PaneContext> {
 public:
     OSTREL_LUA_TYPE_NAME("PaneContext")
@@ -34,7 +35,7 @@ public:
     // The index of the pane's tab on its side; absent once the pane's window has closed.
     std::optional<std::int64_t> tabIndex() const;
     // Makes the pane's tab current and the pane active; false (and nothing happens) once the pane's window
-    // has closed.
+    // or its tab has closed.
     bool activateTab();
 
     ostrel::LuaMembers luaMembers() const override;

@@ -40,6 +40,12 @@ std::shared_ptr<PaneContext> TabManager::getActiveTab(TabPosition position) cons
     return index < 0 ? nullptr : getTab(position, index);
 }
 
+void TabManager::requireTab(LuaVirtualMachine& vm, const PaneContext& pane) const {
+    if (getIndex(pane) >= 0)
+        return;
+    vm.raiseError(AnyLuaValue(std::string(pane.windowContext() ? kPaneNotInWindow : kPaneWindowClosed)));
+}
+
 namespace {
 
 // Method arguments: argument n (1-based, the receiver not counted) lies in slot n + 1.
@@ -53,8 +59,12 @@ TabPosition positionArgument(LuaVirtualMachine& vm, std::int32_t argument) {
     LuaArgumentChecks::unexpectedArgumentValueValues(vm, argument, "position", {"left", "right"});
 }
 
-std::shared_ptr<PaneContext> paneArgument(LuaVirtualMachine& vm, std::int32_t argument) {
-    return LuaArgumentChecks::getWrappedValueCheck<PaneContext>(vm, slot(argument));
+// The pane argument, which must have a tab here.
+std::shared_ptr<PaneContext> paneArgument(const TabManager& tabs, LuaVirtualMachine& vm,
+                                          std::int32_t argument) {
+    auto pane = LuaArgumentChecks::getWrappedValueCheck<PaneContext>(vm, slot(argument));
+    tabs.requireTab(vm, *pane);
+    return pane;
 }
 
 std::int32_t getTabFromLua(const std::shared_ptr<TabManager>& tabs, LuaVirtualMachine& vm) {
@@ -83,7 +93,7 @@ std::int32_t openFromLua(const std::shared_ptr<TabManager>& tabs, LuaVirtualMach
         if (!nameToSelect)
             vm.unexpectedType(slot(2), ostrel::LuaType::String);
     }
-    const auto origin = paneArgument(vm, 3);
+    const auto origin = paneArgument(*tabs, vm, 3);
     vm.pushUserValue(tabs->open(*folder, nameToSelect, origin));
     return 1;
 }
@@ -108,23 +118,23 @@ LuaMembers TabManager::luaMembers() const {
         builder.addRawFunction("close", false,
                                [](const std::shared_ptr<TabManager>& tabs, LuaVirtualMachine& vm) {
                                    vm.checkArgumentCount(true, 1);
-                                   tabs->close(paneArgument(vm, 1));
+                                   tabs->close(paneArgument(*tabs, vm, 1));
                                    return 0;
                                });
         builder.addRawFunction("activate", false,
                                [](const std::shared_ptr<TabManager>& tabs, LuaVirtualMachine& vm) {
                                    vm.checkArgumentCount(true, 1);
-                                   tabs->activate(paneArgument(vm, 1));
+                                   tabs->activate(paneArgument(*tabs, vm, 1));
                                    return 0;
                                });
         builder.addRawFunction("getPosition", false, [](const TabManager& tabs, LuaVirtualMachine& vm) {
             vm.checkArgumentCount(true, 1);
-            pushTabPosition(vm, tabs.getPosition(*paneArgument(vm, 1)));
+            pushTabPosition(vm, tabs.getPosition(*paneArgument(tabs, vm, 1)));
             return 1;
         });
         builder.addRawFunction("getIndex", false, [](const TabManager& tabs, LuaVirtualMachine& vm) {
             vm.checkArgumentCount(true, 1);
-            vm.pushInt(tabs.getIndex(*paneArgument(vm, 1)));
+            vm.pushInt(tabs.getIndex(*paneArgument(tabs, vm, 1)));
             return 1;
         });
         builder.addRawFunction("getActiveTab", false, [](const TabManager& tabs, LuaVirtualMachine& vm) {

@@ -8,7 +8,16 @@
 #include <optional>
 #include <string>
 
+namespace ostrel {
+class LuaVirtualMachine;
+}
+
 namespace tovra {
+
+// The errors of a script's call given a pane that has no tab in the window: its own window has closed, or
+// it belongs to another window (or to a tab that has closed).
+inline constexpr const char* kPaneWindowClosed = "The pane's window is closed";
+inline constexpr const char* kPaneNotInWindow = "The pane has no tab in this window";
 
 class File;
 class FilePointer;
@@ -17,7 +26,8 @@ class PaneContext;
 // The tabs of both sides of a main window.
 //
 // Lua: "getCount", "getTab", "getActiveTabIndex", "open", "close", "activate", "getPosition", "getIndex",
-// "getActiveTab"; sides are written "left" and "right".
+// "getActiveTab"; sides are written "left" and "right". The calls given a pane raise kPaneWindowClosed or
+// kPaneNotInWindow for a pane without a tab here.
 class TabManager : public ostrel::LuaUserValue {
 public:
     OSTREL_LUA_TYPE_NAME("TabManager")
@@ -29,6 +39,7 @@ public:
     // Negative when the side has no tab.
     virtual std::int64_t getActiveTabIndex(TabPosition position) const = 0;
     virtual TabPosition getPosition(const PaneContext& pane) const = 0;
+    // −1 for a pane that has no tab here (of another window, or whose tab has closed).
     virtual std::int64_t getIndex(const PaneContext& pane) const = 0;
     // Opens ptr in a new tab right after origin's tab. inheritState starts it from a copy of origin's saved
     // state, else from the defaults for new panes. Null when no tab was opened (the side is full).
@@ -51,6 +62,9 @@ public:
                                       const std::shared_ptr<PaneContext>& origin);
     // Null when the side has no tab.
     std::shared_ptr<PaneContext> getActiveTab(TabPosition position) const;
+
+    // For a script's call: raises kPaneWindowClosed or kPaneNotInWindow unless the pane has a tab here.
+    void requireTab(ostrel::LuaVirtualMachine& vm, const PaneContext& pane) const;
 
     ostrel::LuaMembers luaMembers() const override;
 };

@@ -40,6 +40,8 @@ std::int32_t runActionFromLua(const std::shared_ptr<WindowContext>& window, LuaV
     const std::int32_t count = vm.getArgumentCount(true);
     vm.checkArgumentCount(true, std::vector<std::int32_t>{1, 2});
     const auto action = LuaArgumentChecks::getWrappedValueCheck<Action>(vm, 2);
+    if (window->isClosed())
+        vm.raiseError(ostrel::AnyLuaValue(std::string(kWindowClosed)));
     std::optional<std::string> refused;
     const auto run = [&](const auto&... context) {
         const ActionRefusal refusal;
@@ -52,7 +54,10 @@ std::int32_t runActionFromLua(const std::shared_ptr<WindowContext>& window, LuaV
         run(*context);
     } else if (const auto box = vm.getUserValue(3);
                box && std::dynamic_pointer_cast<PaneContext>(box->value())) {
-        run(std::dynamic_pointer_cast<PaneContext>(box->value()));
+        const auto pane = std::dynamic_pointer_cast<PaneContext>(box->value());
+        if (const auto tabs = window->tabs())
+            tabs->requireTab(vm, *pane);
+        run(pane);
     } else {
         if (Internal::argsContainCycle(vm, 3))
             LuaArgumentChecks::argumentsContainCycle(vm, 2, "context");

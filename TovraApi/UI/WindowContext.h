@@ -23,6 +23,9 @@ class TabManager;
 // The run operations apply an action only when it is applicable in the context; otherwise they report
 // that it cannot run there. Implementations that override one run overload bring the others into scope
 // (`using WindowContext::run;`). Windows are owned by std::shared_ptr.
+// The error of a script's call on a window that has closed.
+inline constexpr const char* kWindowClosed = "The window is closed";
+
 class WindowContext : public ostrel::LuaUserValue, public std::enable_shared_from_this<WindowContext> {
 public:
     OSTREL_LUA_TYPE_NAME("WindowContext")
@@ -42,9 +45,11 @@ public:
     // Runs the action for a pane: the pane is the active pane; the window's active pane becomes the
     // inactive one when the pane is the window's inactive pane, and a pane of another tab runs without one.
     virtual void run(const std::shared_ptr<Action>& action, const std::shared_ptr<PaneContext>& pane);
+    // Whether the window has closed: it runs nothing from then on, and its panes no longer name it.
+    virtual bool isClosed() const { return false; }
 
-    // "runAction" (raw: an action, optionally with an ActionContext or a pane), "panes", "tabs" and
-    // "nsWindow" (the top-level widget as a light userdata).
+    // "runAction" (raw: an action, optionally with an ActionContext or a pane; on a closed window it raises
+    // kWindowClosed), "panes", "tabs" and "nsWindow" (the top-level widget as a light userdata).
     ostrel::LuaMembers luaMembers() const override;
 };
 

@@ -297,7 +297,9 @@ TEST_F(ActionLuaTest, ArgumentTablesThatNeverEndAreRefused) {
                 outcome = test::runLua(*vm, call);
             }
             ASSERT_TRUE(outcome.error) << call;
-            EXPECT_NE(outcome.error->find("Unexpected"), std::string::npos) << call << ": " << *outcome.error;
+            EXPECT_TRUE(outcome.error->starts_with("Unexpected value for parameter #") ||
+                        outcome.error->starts_with("bad argument #"))
+                << call << ": " << *outcome.error;
             // A cycle is named as such.
             if (cycle) {
                 EXPECT_EQ(*outcome.error, "Unexpected value for parameter #" + std::to_string(parameter) +
@@ -351,6 +353,9 @@ TEST_F(ActionLuaTest, ActionAndContextMembers) {
 TEST_F(ActionLuaTest, RunActionForms) {
     vm->push(panes.context());
     vm->setGlobal("ctx");
+    // A pane given to runAction must have a tab in the window.
+    panes.window->tabManager->sides[0] = {panes.left};
+    panes.window->tabManager->sides[1] = {panes.right};
     const auto outcome = test::runLua(*vm, R"(
         window:runAction(action)
         window:runAction(action, ctx)

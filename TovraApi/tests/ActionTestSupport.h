@@ -72,7 +72,11 @@ public:
     explicit FakePane(std::string id) : m_id(std::move(id)) {}
 
     std::string id() const override { return m_id; }
-    std::shared_ptr<WindowContext> windowContext() const override { return window.lock(); }
+    // None once the window has closed, as the application's panes.
+    std::shared_ptr<WindowContext> windowContext() const override {
+        auto context = window.lock();
+        return context && !context->isClosed() ? context : nullptr;
+    }
     std::shared_ptr<MutableListModel> model() const override { return list; }
     std::shared_ptr<PaneView> view() const override { return paneView; }
     std::shared_ptr<DisposableContainer> disposable() const override { return disposables; }
@@ -150,6 +154,7 @@ public:
     std::shared_ptr<IProgressDialog> makeProgressDialog(const std::string&) override { return nullptr; }
     void run(const std::shared_ptr<Action>& action) override;
     void run(const std::shared_ptr<Action>& action, const ActionContext& context) override;
+    bool isClosed() const override { return closed; }
 
     std::shared_ptr<FakePaneManager> manager = std::make_shared<FakePaneManager>();
     std::shared_ptr<FakeTabManager> tabManager = std::make_shared<FakeTabManager>();
@@ -158,6 +163,7 @@ public:
     // Counted, not kept: a kept context would hold the window itself.
     int runs = 0;
     bool veto = false;
+    bool closed = false;
 };
 
 // An action whose applicability is set by the test; it records how it was applied.

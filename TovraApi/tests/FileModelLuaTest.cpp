@@ -220,7 +220,7 @@ TEST_F(FileModelLuaTest, PathBytesThatAreNotUtf8SurviveTheRoundTrip) {
 TEST_F(FileModelLuaTest, PathArgumentsAreChecked) {
     setGlobal("p", Path::get("/a"));
     EXPECT_EQ(run("return p:hasPrefix('/a')").error,
-              "Unexpected argument type for 'hasPrefix(<*>)': expected Path, got Optional(\"/a\")");
+              "bad argument #1 to 'hasPrefix' (Path expected, got string)");
     EXPECT_EQ(run("return p:resolve()").error,
               "Unexpected argument count for 'resolve()': expected 1, got 0");
     // A text no path can hold fails as the TovraError it is.
@@ -536,7 +536,47 @@ TEST_F(FileModelLuaTest, ComparatorsAndOrderings) {
     EXPECT_TRUE(valueAt<bool>(out, 8));
 
     EXPECT_EQ(run("return byName:compare(nine, 'x')").error,
-              "Unexpected argument type for 'compare(_, <*>)': expected FileInfo, got Optional(\"x\")");
+              "bad argument #2 to 'compare' (FileInfo expected, got string)");
+}
+
+// tostring names every file-model object, and a refused argument names what was given, never nil for a
+// value or the address of a host object.
+TEST_F(FileModelLuaTest, ObjectsNameThemselvesAndRefusedArgumentsNameWhatWasGiven) {
+    FileInfo info(fs->file("/docs/a.txt"));
+    setGlobal("info", info);
+    setGlobal("file", fs->file("/docs"));
+    setGlobal("p", Path::get("/docs"));
+    setGlobal("ordering", ListOrdering(SizeFileComparator::instance(), false, true));
+    setGlobal("byName", std::shared_ptr<FileComparator>(
+                            std::const_pointer_cast<NameFileComparator>(NameFileComparator::instance())));
+    const std::pair<const char*, std::string> names[] = {
+        {"fs", "FileSystem(" + fs->name() + ")"},
+        {"info", "FileInfo(/docs/a.txt)"},
+        {"ordering", "ListOrdering(size, descending, folders on top)"},
+        {"byName", "FileComparator(name)"},
+        {"file:getChildren()", "FileIterator"},
+        {"file", "/docs"},
+        {"p", "/docs"},
+    };
+    for (const auto& [code, expected] : names)
+        EXPECT_EQ(valueAt<std::string>(run("return tostring(" + std::string(code) + ")"), 0), expected)
+            << code;
+
+    const std::pair<const char*, const char*> refusals[] = {
+        {"file:resolve(5)", "bad argument #1 to 'resolve' (string expected, got number)"},
+        {"file:resolve({})", "bad argument #1 to 'resolve' (string expected, got table)"},
+        {"file:resolve(nil)", "bad argument #1 to 'resolve' (string expected, got nil)"},
+        {"p:resolve(true)", "bad argument #1 to 'resolve' (string expected, got boolean)"},
+        {"p:resolve(p)", "bad argument #1 to 'resolve' (string expected, got Path)"},
+        {"p:resolve(io.stdout)", "bad argument #1 to 'resolve' (string expected, got userdata)"},
+        {"file:readInfo(math.maxinteger)", "bad argument #1 to 'readInfo' (table expected, got number)"},
+        {"info:contains(fs)", "bad argument #1 to 'contains' (table expected, got FileSystem)"},
+        {"p:hasPrefix(io.stdout)", "bad argument #1 to 'hasPrefix' (Path expected, got userdata)"},
+        {"file.resolve({}, 'x')",
+         "Unexpected receiver type for 'resolve()': expected a host object, got table"},
+    };
+    for (const auto& [code, expected] : refusals)
+        EXPECT_EQ(run("return " + std::string(code)).error, expected) << code;
 }
 
 // --- Iterators -------------------------------------------------------------------------------------------

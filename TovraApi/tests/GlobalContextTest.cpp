@@ -95,7 +95,10 @@ TEST_F(GlobalContextLuaTest, GetRaisesCatchableErrorsForBadArguments) {
         {"ctx:get('core', 2)", "Unexpected type: string expected, got"},
         {"ctx:get(true)", "Unexpected type: string expected, got"},
         {"ctx.get()", "Receiver is not passed for 'get()'"}, // no receiver: an error, not a stopped process
-        {"ctx.get(io.stdout, 'core', 'x')", "Receiver is not passed for 'get()'"},
+        {"ctx.get(io.stdout, 'core', 'x')",
+         "Unexpected receiver type for 'get()': expected a host object, got userdata"},
+        {"ctx.get({}, 'core', 'x')",
+         "Unexpected receiver type for 'get()': expected a host object, got table"},
         {"ctx.get(ctx.application, 'core', 'x')", "Unexpected receiver type: expected GlobalContext, got "},
     };
     for (const auto& c : cases) {

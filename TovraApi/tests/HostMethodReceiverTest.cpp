@@ -116,8 +116,14 @@ TEST_F(HostMethodReceiverTest, EveryMethodRefusesAReceiverOfAnotherType) {
             };
             EXPECT_TRUE(refusal(stranger).starts_with("false, Unexpected receiver type: expected "))
                 << method << ": " << refusal(stranger);
-            for (const char* value : {"io.stdout", "nil", "{}", "print"})
-                EXPECT_TRUE(refusal(value).starts_with("false, Receiver is not passed for '"))
+            // Nothing is not passed; anything else is named as what it is.
+            const std::pair<const char*, const char*> values[] = {
+                {"nil", "Receiver is not passed for '"},      {"io.stdout", "Unexpected receiver type for '"},
+                {"{}", "Unexpected receiver type for '"},     {"print", "Unexpected receiver type for '"},
+                {"'text'", "Unexpected receiver type for '"},
+            };
+            for (const auto& [value, text] : values)
+                EXPECT_TRUE(refusal(value).starts_with(std::string("false, ") + text))
                     << method << " " << value << ": " << refusal(value);
             ++checked;
         }

@@ -128,11 +128,25 @@ TEST_F(PaneWindowLuaTest, HostObjectsNameThemselvesAndRefuseAssignments) {
         {"pane.model.selectedCount = 3", "Property 'selectedCount' of MutableListModel is read-only"},
         {"window.tabs = nil", "Property 'tabs' of WindowContext is read-only"},
         {"hotkey.text = 'b'", "Property 'text' of Hotkey is read-only"},
-        {"pane.activateTab = print", "Attempt to modify a proxy metatable"},
-        {"pane.nothing = 1", "Attempt to modify a proxy metatable"},
+        {"pane.activateTab = print", "Method 'activateTab' of PaneContext is read-only"},
+        {"pane.nothing = 1", "PaneContext has no member 'nothing'"},
+        {"window.newfield = 1", "WindowContext has no member 'newfield'"},
+        {"window[1] = 1", "Members of WindowContext are named by strings, got a number key"},
     };
     for (const auto& [code, message] : assignments)
         EXPECT_EQ(errorOf(code), message) << code;
+    // Operators the objects do not support fail with Lua's own messages, naming the object's type.
+    const std::pair<const char*, const char*> operators[] = {
+        {"return window + 1", "attempt to perform arithmetic on a WindowContext value"},
+        {"return -window", "attempt to perform arithmetic on a WindowContext value"},
+        {"return #window", "attempt to get length of a WindowContext value"},
+        {"return window | 1", "attempt to perform bitwise operation on a WindowContext value"},
+        {"return window .. 'x'", "attempt to concatenate a WindowContext value"},
+        {"return window < pane", "attempt to compare WindowContext with PaneContext"},
+        {"return 1.5 <= pane", "attempt to compare number with PaneContext"},
+    };
+    for (const auto& [code, message] : operators)
+        EXPECT_TRUE(errorOf(code).ends_with(message)) << code << ": " << errorOf(code);
     // Settable list properties stay settable.
     EXPECT_FALSE(runLua(*vm, "pane.model.currentIndex = 4").error);
     EXPECT_EQ(a->list->cursor, 4);
@@ -168,6 +182,59 @@ TEST_F(PaneWindowLuaTest, TabOperationsReachTheManager) {
     EXPECT_EQ(tabs.closed, std::vector<std::string>{"b"});
     // The script form inherits the origin's state and makes the tab current and active.
     EXPECT_EQ(tabs.opened, (std::vector<std::string>{"a|-|1,1,1", "a|x|1,1,1"}));
+}
+
+// A pane of another window, or of a tab that has closed, is refused by every call that takes a pane, and a
+// window that has closed runs nothing: each says so instead of answering as if it had worked.
+TEST_F(PaneWindowLuaTest, CallsGivenAPaneWithoutATabHereOrOnAClosedWindowRaise) {
+    test::TwoPaneWindow other;
+    other.left->window = other.window;
+    other.window->tabManager->sides[0] = {other.left};
+    vm->push(std::shared_ptr<PaneContext>(other.left));
+    vm->setGlobal("foreign");
+    vm->push(test::TestFileSystem::sharedLocal()->file("/"));
+    vm->setGlobal("folder");
+    const auto action = std::make_shared<test::TestAction>("core.copy", "Copy");
+    vm->push(std::shared_ptr<Action>(action));
+    vm->setGlobal("action");
+    const std::string notHere = "The pane has no tab in this window";
+    const std::pair<const char*, std::string> foreign[] = {
+        {"window.tabs:activate(foreign)", notHere},          {"window.tabs:close(foreign)", notHere},
+        {"window.tabs:getIndex(foreign)", notHere},          {"window.tabs:getPosition(foreign)", notHere},
+        {"window.tabs:open(folder, nil, foreign)", notHere}, {"window:runAction(action, foreign)", notHere},
+    };
+    for (const auto& [code, message] : foreign)
+        EXPECT_EQ(errorOf(code), message) << code;
+    // The pane of a tab that has closed, in its own window.
+    panes.window->tabManager->sides[0] = {a};
+    EXPECT_EQ(errorOf("window.panes:getById('b'):activateTab()"), notHere);
+    EXPECT_EQ(errorOf("window.tabs:activate(window.panes:getById('b'))"), notHere);
+    const auto& tabs = *panes.window->tabManager;
+    EXPECT_TRUE(tabs.activated.empty());
+    EXPECT_TRUE(tabs.closed.empty());
+    EXPECT_TRUE(tabs.opened.empty());
+    EXPECT_EQ(action->record->applied, 0);
+
+    // The window closes (its tabs go with it) while the script keeps it, its pane and a weak context.
+    vm->push(ActionContext(panes.window, a, b).toWeak());
+    vm->setGlobal("weak");
+    EXPECT_EQ(textOf("weak.window"), "WindowContext");
+    panes.window->closed = true;
+    panes.window->tabManager->sides[0].clear();
+    const std::pair<const char*, std::string> closed[] = {
+        {"window:runAction(action)", "The window is closed"},
+        {"window:runAction(action, pane)", "The window is closed"},
+        {"pane:activateTab()", "The pane's window is closed"},
+        {"window.tabs:activate(pane)", "The pane's window is closed"},
+        {"window.tabs:close(pane)", "The pane's window is closed"},
+    };
+    for (const auto& [code, message] : closed)
+        EXPECT_EQ(errorOf(code), message) << code;
+    for (const char* code : {"pane.windowContext", "pane.tabIndex", "weak.window", "weak.activePane",
+                             "weak.inactivePane", "weak:toActionContext()"})
+        EXPECT_EQ(textOf(code), "nil") << code;
+    EXPECT_EQ(panes.window->runs, 0);
+    EXPECT_EQ(action->record->applied, 0);
 }
 
 TEST_F(PaneWindowLuaTest, NotificationsFollowTheArgumentRules) {

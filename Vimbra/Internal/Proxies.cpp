@@ -115,6 +115,65 @@ constexpr std::array<const char*, 16> kBinaryNames = {
     "__bor", "__bxor", "__shl", "__shr", "__concat", "__eq",  "__lt",   "__le",
 };
 
+// The name Lua's own messages give the value at the index: a host object's type name ("WindowContext"),
+// the "__name" of a table's or userdata's metatable when it is a text (read raw: no script code runs), else
+// the name of its kind.
+std::string operandTypeName(lua_State* L, int index) {
+    if (ProxyCell* cell = wrapperCell(L, index)) {
+        if (const auto& value = boxOf(cell)->value())
+            return std::string(value->luaTypeName());
+    }
+    const int type = lua_type(L, index);
+    if ((type == LUA_TTABLE || type == LUA_TUSERDATA) && lua_getmetatable(L, index)) {
+        luaL_checkstack(L, 1, nullptr);
+        lua_pushliteral(L, "__name");
+        std::string name;
+        if (lua_rawget(L, -2) == LUA_TSTRING) {
+            std::size_t length = 0;
+            const char* text = lua_tolstring(L, -1, &length);
+            name.assign(text, length);
+        }
+        lua_pop(L, 2);
+        if (!name.empty())
+            return name;
+    }
+    if (type == LUA_TLIGHTUSERDATA)
+        return "light userdata";
+    return lua_typename(L, type);
+}
+
+// Raises the message Lua gives for an operator its operands do not support, with the position of the
+// Lua code that applied it, as Lua's own error would.
+[[noreturn]] void raiseOperatorError(lua_State* L, std::string_view name) {
+    std::string message;
+    if (name == "__concat") {
+        // Lua blames the first operand that is neither a text nor a number.
+        const int blamed = lua_type(L, 1) == LUA_TSTRING || lua_type(L, 1) == LUA_TNUMBER ? 2 : 1;
+        message = "attempt to concatenate a " + operandTypeName(L, blamed) + " value";
+    } else if (name == "__lt" || name == "__le") {
+        const std::string first = operandTypeName(L, 1);
+        const std::string second = operandTypeName(L, 2);
+        message = first == second ? "attempt to compare two " + first + " values"
+                                  : "attempt to compare " + first + " with " + second;
+    } else if (name == "__len") {
+        message = "attempt to get length of a " + operandTypeName(L, 1) + " value";
+    } else {
+        const bool bitwise = name == "__band" || name == "__bor" || name == "__bxor" || name == "__shl" ||
+                             name == "__shr" || name == "__bnot";
+        // The first operand that is no number; unary operators have theirs in both slots.
+        const int blamed = lua_type(L, 1) == LUA_TNUMBER ? 2 : 1;
+        message = std::string(bitwise ? "attempt to perform bitwise operation on a "
+                                      : "attempt to perform arithmetic on a ") +
+                  operandTypeName(L, blamed) + " value";
+    }
+    luaL_checkstack(L, 2, nullptr);
+    luaL_where(L, 1);
+    lua_pushlstring(L, message.data(), message.size());
+    lua_concat(L, 2);
+    lua_error(L);
+    std::abort(); // lua_error does not return
+}
+
 int binaryOperator(lua_State* L, const char* name) {
     return guarded(L, [&] {
         requireOpen(L);
@@ -139,9 +198,7 @@ int binaryOperator(lua_State* L, const char* name) {
             lua_pushboolean(L, 0);
             return 1;
         }
-        const std::string message = "\"" + std::string(name) + "\" is not defined on " +
-                                    vm.getValue(1).typeName() + " and " + vm.getValue(2).typeName();
-        vm.raiseError(AnyLuaValue(message));
+        raiseOperatorError(L, name);
     });
 }
 
@@ -155,8 +212,11 @@ int unaryOperator(lua_State* L, const char* name) {
         requireOpen(L);
         lua_settop(L, 2);
         const auto box = receiverBox(L, 1);
+        const LuaMembers members = box->members();
+        if (!members.has(name))
+            raiseOperatorError(L, name);
         LightLuaVirtualMachine vm(L);
-        pushMember(L, vm, *box, box->members(), name);
+        pushMember(L, vm, *box, members, name);
         luaL_checkstack(L, 1, nullptr);
         lua_pushvalue(L, 1);
         lua_call(L, 1, 1);
@@ -241,6 +301,13 @@ bool pushSharedMethod(lua_State* L, const LuaMembers& members) {
     return true;
 }
 
+// A key that is no text, for a type without members for such keys.
+[[noreturn]] void raiseKeyError(lua_State* L, const LuaBox& box) {
+    const std::string message = "Members of " + std::string(box.value()->luaTypeName()) +
+                                " are named by strings, got a " + luaL_typename(L, 2) + " key";
+    raiseText(L, message.c_str());
+}
+
 // Every member but a method already in the method table.
 int indexMember(lua_State* L) {
     lua_settop(L, 2);
@@ -257,6 +324,8 @@ int indexMember(lua_State* L) {
             pushMember(L, vm, *box, members, std::string_view(key, length));
             return 1;
         }
+        if (!members.has("__index"))
+            raiseKeyError(L, *box);
         pushMember(L, vm, *box, members, "__index");
         luaL_checkstack(L, 2, nullptr);
         lua_pushvalue(L, 1);
@@ -305,10 +374,17 @@ int newIndexTrampoline(lua_State* L) {
                     vm.raiseError(AnyLuaValue("Property '" + std::string(name) + "' of " +
                                               std::string(box->value()->luaTypeName()) + " is read-only"));
                 }
-                raiseText(L, kModifyProxy);
+                if (members.members().contains(name)) {
+                    vm.raiseError(AnyLuaValue("Method '" + std::string(name) + "' of " +
+                                              std::string(box->value()->luaTypeName()) + " is read-only"));
+                }
+                vm.raiseError(AnyLuaValue(std::string(box->value()->luaTypeName()) + " has no member '" +
+                                          std::string(name) + "'"));
             }
             return 0;
         }
+        if (!members.has("__newindex"))
+            raiseKeyError(L, *box);
         pushMember(L, vm, *box, members, "__newindex");
         luaL_checkstack(L, 3, nullptr);
         lua_pushvalue(L, 1);
@@ -327,7 +403,9 @@ int toStringTrampoline(lua_State* L) {
         const LuaMembers members = box->members();
         luaL_checkstack(L, 2, nullptr);
         if (!members.has("__tostring")) {
-            lua_pushstring(L, "");
+            // Without a text of its own an object is named by its description (its type name by default).
+            const std::string description = box->value()->luaDescription();
+            lua_pushlstring(L, description.data(), description.size());
             return 1;
         }
         LightLuaVirtualMachine vm(L);

@@ -112,7 +112,7 @@ TEST_F(AsyncMemberTest, ChecksFailBeforeAnythingIsPosted) {
     EXPECT_EQ(outcome("return g:slowAdd(1)"),
               "error: Unexpected argument count for 'slowAdd()': expected 2, got 1");
     EXPECT_EQ(outcome("return g:slow_add(1, 'x')"),
-              "error: Unexpected argument type for 'slowAdd(_, <*>)': expected Int64, got Optional(\"x\")");
+              "error: bad argument #2 to 'slowAdd' (integer expected, got string)");
     platform::MainQueue::shared().drain();
     EXPECT_EQ(gadget->record->calls, 0);
 }

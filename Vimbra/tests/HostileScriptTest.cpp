@@ -260,7 +260,7 @@ const HostileCase kCases[] = {
         end})
         local label = method(q, list)
         local ok, message = pcall(method, q, {})
-        assert(not ok and message:find('Receiver is not passed'), message)
+        assert(not ok and message:find('expected a host object, got userdata'), message)
         return label)",
      "ok String"},
 
@@ -292,15 +292,15 @@ const HostileCase kCases[] = {
 
     // Values that do not fit.
     {"TextRangeAtTheExtremes", Run::Chunk, "return p:range({from = math.mininteger, to = math.maxinteger})",
-     "error: Unexpected argument type for 'range(<*>)'"},
+     "error: bad argument #1 to 'range' (invalid value)"},
     {"TextRangeThatFits", Run::Chunk,
      "local r = p:range({from = -3, to = math.maxinteger - 3}) return r.from, r.to", "ok Int64 Int64"},
     {"ListWithHugeLength", Run::Chunk,
      "return p:count(setmetatable({}, {__len = function() return math.maxinteger end}))",
-     "error: Unexpected argument type for 'count(<*>)'"},
+     "error: bad argument #1 to 'count' (invalid value)"},
     {"ListWithLengthBeyondItsElements", Run::Chunk,
      "return p:count(setmetatable({1, 2}, {__len = function() return (1 << 20) + 1 end}))",
-     "error: Unexpected argument type for 'count(<*>)'"},
+     "error: bad argument #1 to 'count' (invalid value)"},
     {"ListMadeByAnIndexMetamethod", Run::Chunk,
      "return p:count(setmetatable({}, {__len = function() return 5 end, __index = function(_, k) return k "
      "end}))",

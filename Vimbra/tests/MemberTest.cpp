@@ -106,22 +106,26 @@ TEST_F(MemberTest, PropertiesReadAndAssign) {
 TEST_F(MemberTest, AssignmentsThatAreRefused) {
     gadget->level = 3;
     // A value of another type, through the alias too: the message names the camel-case member.
-    EXPECT_EQ(outcome("g.level = nil"),
-              "error: Unexpected argument type for 'level(<*>)': expected Int64, got nil");
-    EXPECT_EQ(outcome("g.level = 2.5"),
-              "error: Unexpected argument type for 'level(<*>)': expected Int64, got Optional(2.5)");
-    EXPECT_EQ(
-        outcome("g.note_text = 5"),
-        "error: Unexpected argument type for 'noteText(<*>)': expected Optional<String>, got Optional(5)");
+    EXPECT_EQ(outcome("g.level = nil"), "error: bad argument #1 to 'level' (integer expected, got nil)");
+    EXPECT_EQ(outcome("g.level = 2.5"), "error: bad argument #1 to 'level' (integer expected, got float)");
+    EXPECT_EQ(outcome("g.note_text = 5"),
+              "error: bad argument #1 to 'noteText' (string expected, got number)");
     EXPECT_EQ(gadget->level, 3);
     EXPECT_EQ(gadget->noteText, std::nullopt);
     // A read-only property says so, under the name the script wrote; functions and names the object lacks
-    // cannot be assigned either.
-    EXPECT_EQ(outcome("g.label = 'x'"), "error: Property 'label' of Gadget is read-only");
-    EXPECT_EQ(outcome("g.raw = 1"), "error: Property 'raw' of Gadget is read-only");
-    EXPECT_EQ(outcome("g.is_empty = true"), "error: Property 'is_empty' of Gadget is read-only");
-    for (const char* code : {"g.rawArgs = 1", "g.add = 1", "g.missing = 1"})
-        EXPECT_EQ(outcome(code), "error: Attempt to modify a proxy metatable") << code;
+    // cannot be assigned either, and each refusal says which it is.
+    const std::pair<const char*, const char*> cases[] = {
+        {"g.label = 'x'", "Property 'label' of Gadget is read-only"},
+        {"g.raw = 1", "Property 'raw' of Gadget is read-only"},
+        {"g.is_empty = true", "Property 'is_empty' of Gadget is read-only"},
+        {"g.rawArgs = 1", "Method 'rawArgs' of Gadget is read-only"},
+        {"g.add = 1", "Method 'add' of Gadget is read-only"},
+        {"g.missing = 1", "Gadget has no member 'missing'"},
+        {"g[1] = 1", "Members of Gadget are named by strings, got a number key"},
+        {"g[true] = 1", "Members of Gadget are named by strings, got a boolean key"},
+    };
+    for (const auto& [code, expected] : cases)
+        EXPECT_EQ(outcome(code), std::string("error: ") + expected) << code;
 }
 
 TEST_F(MemberTest, RawFunctionSeesTheObjectAsItsFirstArgument) {
@@ -172,13 +176,18 @@ TEST_F(MemberTest, LaterRegistrationsReplaceEarlierOnes) {
 
 TEST_F(MemberTest, ArgumentCountAndReceiver) {
     const std::pair<const char*, const char*> cases[] = {
-        {"return g.twice(3)", "Receiver is not passed for 'twice()'"},
+        {"return g.twice(3)", "Unexpected receiver type for 'twice()': expected a host object, got number"},
         {"return g.reset()", "Receiver is not passed for 'reset()'"},
         {"return g:add(1)", "Unexpected argument count for 'add()': expected 2, got 1"},
         {"return g:add(1, 2, 3)", "Unexpected argument count for 'add()': expected 2, got 3"},
         {"return g:get_children()", "Unexpected argument count for 'getChildren()': expected 1, got 0"},
-        {"local t = {add = g.add}; return t:add(1, 2)", "Receiver is not passed for 'add()'"},
+        {"local t = {add = g.add}; return t:add(1, 2)",
+         "Unexpected receiver type for 'add()': expected a host object, got table"},
         {"return g.twice(nil, 1)", "Receiver is not passed for 'twice()'"},
+        {"return g.twice('x', 1)",
+         "Unexpected receiver type for 'twice()': expected a host object, got string"},
+        {"return g.twice(io.stdout, 1)",
+         "Unexpected receiver type for 'twice()': expected a host object, got userdata"},
     };
     for (const auto& [code, message] : cases)
         EXPECT_EQ(outcome(code), std::string("error: ") + message) << code;
@@ -204,7 +213,8 @@ TEST_F(MemberTest, MethodRunsOnTheObjectPassedFirst) {
         {"return g.rawLevel == h.rawLevel, g.rawLevel(h), h.raw_level(g), g:rawLevel()", "true, 7, 5, 5"},
         {"return g.rawLevel(p)", "error: Unexpected receiver type: expected Gadget, got Plain"},
         {"return g.rawLevel()", "error: Receiver is not passed for 'rawLevel()'"},
-        {"return g.rawLevel(1)", "error: Receiver is not passed for 'rawLevel()'"},
+        {"return g.rawLevel(1)",
+         "error: Unexpected receiver type for 'rawLevel()': expected a host object, got number"},
     };
     for (const auto& [code, expected] : raw)
         EXPECT_EQ(outcome(code), expected) << code;
@@ -246,30 +256,24 @@ TEST_F(MemberTest, ArgumentConversions) {
         {"s:pairShort(1, 2.5)", "3.5"},
         {"s:pairAbsent(1.5, 2)", "3.5"},
         {"s:mix(300, nil, 'x')", "\"44|nil|x\""},
-        {"s:takeDouble(5)",
-         "error: Unexpected argument type for 'takeDouble(<*>)': expected Double, got Optional(5)"},
-        {"s:takeInt64(2.0)",
-         "error: Unexpected argument type for 'takeInt64(<*>)': expected Int64, got Optional(2.0)"},
-        {"s:takeInt64(2.5)",
-         "error: Unexpected argument type for 'takeInt64(<*>)': expected Int64, got Optional(2.5)"},
-        {"s:takeUInt8('3')",
-         "error: Unexpected argument type for 'takeUInt8(<*>)': expected UInt8, got Optional(\"3\")"},
-        {"s:takeText(nil)", "error: Unexpected argument type for 'takeText(<*>)': expected String, got nil"},
-        {"s:takeBool(1)",
-         "error: Unexpected argument type for 'takeBool(<*>)': expected Bool, got Optional(1)"},
-        {"s:takeGadget(p)",
-         "error: Unexpected argument type for 'takeGadget(<*>)': expected Gadget, got Optional(Plain)"},
-        {"s:takeGadgetValue({})", "error: Unexpected argument type for 'takeGadgetValue(<*>)': expected "
-                                  "Gadget, got Optional(LuaTable())"},
-        {"s:takeAny(nil)", "error: Unexpected argument type for 'takeAny(<*>)': expected LuaValue, got nil"},
-        {"s:pairShort(1, 2)",
-         "error: Unexpected argument type for 'pairShort(_, <*>)': expected Double, got Optional(2)"},
-        {"s:pairAbsent(1, 2)",
-         "error: Unexpected argument type for 'pairAbsent(<*>, _)': expected Double, got Optional(1)"},
-        {"s:mix(1, 'two', 3)", "error: Unexpected argument type for 'mix(_, <*>, _)': expected "
-                               "Optional<Int64>, got Optional(\"two\")"},
-        {"g:sum5(1, 2, 3, 4, 'x')",
-         "error: Unexpected argument type for 'sum5(_, _, _, _, <*>)': expected Int64, got Optional(\"x\")"},
+        // Refusals name what was given as Lua does, never a host value's text or address.
+        {"s:takeDouble(5)", "error: bad argument #1 to 'takeDouble' (float expected, got integer)"},
+        {"s:takeInt64(2.0)", "error: bad argument #1 to 'takeInt64' (integer expected, got float)"},
+        {"s:takeInt64(2.5)", "error: bad argument #1 to 'takeInt64' (integer expected, got float)"},
+        {"s:takeUInt8('3')", "error: bad argument #1 to 'takeUInt8' (integer expected, got string)"},
+        {"s:takeText(nil)", "error: bad argument #1 to 'takeText' (string expected, got nil)"},
+        {"s:takeText(io.stdout)", "error: bad argument #1 to 'takeText' (string expected, got userdata)"},
+        {"s:takeText(print)", "error: bad argument #1 to 'takeText' (string expected, got function)"},
+        {"s:takeBool(1)", "error: bad argument #1 to 'takeBool' (boolean expected, got number)"},
+        {"s:takeGadget(p)", "error: bad argument #1 to 'takeGadget' (Gadget expected, got Plain)"},
+        {"s:takeGadgetValue({})", "error: bad argument #1 to 'takeGadgetValue' (Gadget expected, got table)"},
+        {"s:takeGadgetValue(io.stdout)",
+         "error: bad argument #1 to 'takeGadgetValue' (Gadget expected, got userdata)"},
+        {"s:takeAny(nil)", "error: bad argument #1 to 'takeAny' (value expected, got nil)"},
+        {"s:pairShort(1, 2)", "error: bad argument #2 to 'pairShort' (float expected, got integer)"},
+        {"s:pairAbsent(1, 2)", "error: bad argument #1 to 'pairAbsent' (float expected, got integer)"},
+        {"s:mix(1, 'two', 3)", "error: bad argument #2 to 'mix' (integer expected, got string)"},
+        {"g:sum5(1, 2, 3, 4, 'x')", "error: bad argument #5 to 'sum5' (integer expected, got string)"},
     };
     for (const auto& [code, expected] : cases)
         EXPECT_EQ(outcome(std::string("return ") + code), expected) << code;
@@ -316,8 +320,7 @@ TEST_F(MemberTest, PushedFunctions) {
     EXPECT_EQ(seen, 9);
     EXPECT_EQ(outcome("return half(3)"), "1.5");
     EXPECT_EQ(outcome("return mul(6)"), "error: Unexpected argument count for 'fn()': expected 2, got 1");
-    EXPECT_EQ(outcome("return mul(6, 'x')"),
-              "error: Unexpected argument type for 'fn(_, <*>)': expected Int64, got Optional(\"x\")");
+    EXPECT_EQ(outcome("return mul(6, 'x')"), "error: bad argument #2 to 'fn' (integer expected, got string)");
 }
 
 } // namespace

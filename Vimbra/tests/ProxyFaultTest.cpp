@@ -61,7 +61,8 @@ TEST_F(ProxyFaultTest, MethodReadBeforeTheReleaseWorksOnLiveObjects) {
         runChunk(*vm, "local add = c.add; debug.getmetatable(c).__gc(c); collectgarbage(); return add(d, 1)");
     ASSERT_FALSE(result.error) << *result.error;
     EXPECT_EQ(result.values.at(0).as<std::int64_t>(), 8);
-    EXPECT_EQ(errorOf("local add = d.add; return add(c, 1)"), "Receiver is not passed for 'add()'");
+    EXPECT_EQ(errorOf("local add = d.add; return add(c, 1)"),
+              "Unexpected receiver type for 'add()': expected a host object, got userdata");
     EXPECT_EQ(errorOf("return c.add"), "Invalid proxy object");
 }
 

@@ -36,11 +36,10 @@ TEST_F(ProxyTest, PropertiesAndMethods) {
     EXPECT_EQ(errorOf("c.value = 20"), "no error");
     EXPECT_EQ(counter->value, 20);
     EXPECT_TRUE(valueOf("return c.missing").isNull());
-    EXPECT_EQ(errorOf("c.missing = 1"), "Attempt to modify a proxy metatable");
+    EXPECT_EQ(errorOf("c.missing = 1"), "Counter has no member 'missing'");
     EXPECT_EQ(errorOf("c.name = 'x'"), "Property 'name' of Counter is read-only");
-    EXPECT_EQ(errorOf("c.add = 1"), "Attempt to modify a proxy metatable");
-    EXPECT_EQ(errorOf("c.value = 'text'"),
-              "Unexpected argument type for 'value(<*>)': expected Int64, got Optional(\"text\")");
+    EXPECT_EQ(errorOf("c.add = 1"), "Method 'add' of Counter is read-only");
+    EXPECT_EQ(errorOf("c.value = 'text'"), "bad argument #1 to 'value' (integer expected, got string)");
     EXPECT_EQ(counter->value, 20);
     EXPECT_EQ(valueOf("return debug.getmetatable(c).__name").as<std::string>(), "Vimbra.WrapperProxy");
     // Scripts see the metatable's name in its place.
@@ -53,8 +52,10 @@ TEST_F(ProxyTest, NonStringKeysGoToTheIndexMembers) {
     vm->push(Plain());
     vm->setGlobal("p");
     EXPECT_EQ(valueOf("return c[3]").as<std::int64_t>(), 30);
-    EXPECT_EQ(errorOf("return p[1]"), "attempt to call a nil value");
-    EXPECT_EQ(errorOf("p[1] = 2"), "attempt to call a nil value");
+    // A type without such members refuses other keys and says why.
+    EXPECT_EQ(errorOf("return p[1]"), "Members of Plain are named by strings, got a number key");
+    EXPECT_EQ(errorOf("p[1] = 2"), "Members of Plain are named by strings, got a number key");
+    EXPECT_EQ(errorOf("return p[p]"), "Members of Plain are named by strings, got a userdata key");
 }
 
 TEST_F(ProxyTest, Operators) {
@@ -66,9 +67,6 @@ TEST_F(ProxyTest, Operators) {
     vm->setGlobal("p");
     EXPECT_EQ(valueOf("return c == d").as<bool>(), true);
     EXPECT_EQ(valueOf("return p == p").as<bool>(), true); // the same Lua value
-    EXPECT_EQ(errorOf("return p + 1"), "\"__add\" is not defined on Plain and Int64");
-    EXPECT_EQ(errorOf("return 1.5 < p"), "\"__lt\" is not defined on Double and Plain");
-    EXPECT_EQ(errorOf("return p .. {}"), "\"__concat\" is not defined on Plain and LuaTable");
     EXPECT_EQ(valueOf("return 2 + c").as<std::int64_t>(), 2007);
     EXPECT_EQ(valueOf("return c + 2").as<std::int64_t>(), 7002);
     EXPECT_EQ(valueOf("return c // 2").as<std::int64_t>(), 3);
@@ -77,8 +75,49 @@ TEST_F(ProxyTest, Operators) {
     EXPECT_EQ(valueOf("return c .. 'x'").as<std::string>(), "concat");
     EXPECT_EQ(valueOf("return 'x' .. c").as<std::string>(), "concat");
     EXPECT_EQ(valueOf("return tostring(c)").as<std::string>(), "Counter 7");
-    EXPECT_EQ(valueOf("return tostring(p)").as<std::string>(), "");
-    EXPECT_EQ(errorOf("return -p"), "attempt to call a nil value");
+    // Without a text of its own an object is named by its type.
+    EXPECT_EQ(valueOf("return tostring(p)").as<std::string>(), "Plain");
+}
+
+// An operator the type has no member for fails with Lua's own message, naming the object by its type and
+// any other operand as Lua names it, at the line that applied it.
+TEST_F(ProxyTest, OperatorsWithoutMembersFailAsLuaSays) {
+    vm->push(Plain());
+    vm->setGlobal("p");
+    vm->push(Plain());
+    vm->setGlobal("q");
+    const std::pair<const char*, const char*> cases[] = {
+        {"return p + 1", "attempt to perform arithmetic on a Plain value"},
+        {"return 1 - p", "attempt to perform arithmetic on a Plain value"},
+        {"return 2.5 * p", "attempt to perform arithmetic on a Plain value"},
+        {"return p / {}", "attempt to perform arithmetic on a Plain value"},
+        {"return {} % p", "attempt to perform arithmetic on a table value"},
+        {"return p ^ 2", "attempt to perform arithmetic on a Plain value"},
+        {"return p // p", "attempt to perform arithmetic on a Plain value"},
+        {"return -p", "attempt to perform arithmetic on a Plain value"},
+        {"return p & 1", "attempt to perform bitwise operation on a Plain value"},
+        {"return 1 | p", "attempt to perform bitwise operation on a Plain value"},
+        {"return p ~ true", "attempt to perform bitwise operation on a Plain value"},
+        {"return 1 << p", "attempt to perform bitwise operation on a Plain value"},
+        {"return p >> 1", "attempt to perform bitwise operation on a Plain value"},
+        {"return ~p", "attempt to perform bitwise operation on a Plain value"},
+        {"return p .. 'x'", "attempt to concatenate a Plain value"},
+        {"return 1 .. p", "attempt to concatenate a Plain value"},
+        {"return p .. {}", "attempt to concatenate a Plain value"},
+        {"return #p", "attempt to get length of a Plain value"},
+        {"return p < 1", "attempt to compare Plain with number"},
+        {"return 1.5 <= p", "attempt to compare number with Plain"},
+        {"return p < q", "attempt to compare two Plain values"},
+        {"return p > io.stdout", "attempt to compare FILE* with Plain"},
+        {"return p >= print", "attempt to compare function with Plain"},
+    };
+    for (const auto& [code, expected] : cases)
+        EXPECT_EQ(errorOf(code), std::string("test:1: ") + expected) << code;
+    // Where the string library's arithmetic passes the operation on, Lua names no position either.
+    EXPECT_EQ(errorOf("return 'a' + p"), "attempt to perform arithmetic on a string value");
+    EXPECT_EQ(errorOf("return '10' + p"), "attempt to perform arithmetic on a string value");
+    // Equality still answers without an error.
+    EXPECT_EQ(valueOf("return p == 1").as<bool>(), false);
 }
 
 TEST_F(ProxyTest, EqualityWithoutAnEqMemberIsFalse) {

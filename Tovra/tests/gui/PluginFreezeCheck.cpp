@@ -307,8 +307,10 @@ TEST(PluginFreezeCheck, ASigtermEndsTheProgramWhileAnActionWaitsOnACommand) {
     ASSERT_TRUE(ended) << "still running after SIGTERM: " << running.log();
     // Ended by the signal, not by the normal termination the held main thread could not begin.
     EXPECT_EQ(running.program.exitStatus(), QProcess::CrashExit);
-    EXPECT_NE(running.log().find("the main thread did not begin quitting within 3 s of SIGTERM"),
-              std::string::npos)
+    EXPECT_NE(
+        running.log().find("the main thread did not begin quitting within 3 s of SIGTERM; the main thread "
+                           "was running [Action command.command.wait] 'apply()'"),
+        std::string::npos)
         << running.log();
 }
 
@@ -380,7 +382,10 @@ TEST(PluginFreezeCheck, ASignalWhileThePluginsLoadEndsTheProgramWithItsReason) {
         ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }))
             << "still running after SIGTERM: " << running.log();
         EXPECT_EQ(running.program.exitStatus(), QProcess::CrashExit) << running.log();
-        EXPECT_NE(running.log().find("the main thread did not begin quitting within 3 s of SIGTERM"),
+        // The line names the plug-in that held the main thread.
+        EXPECT_NE(running.log().find("the main thread did not begin quitting within 3 s of SIGTERM; the main "
+                                     "thread was loading the Lua plug-in " +
+                                     (running.root / (running.kPlugins + "loopAtLoad.lua"))),
                   std::string::npos)
             << running.log();
     }

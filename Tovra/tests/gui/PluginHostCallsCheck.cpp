@@ -82,7 +82,8 @@ TEST(PluginHostCallsCheck, HostMethodsCallbacksAndErrorsGiveWhatTheGuideSays) {
     EXPECT_EQ(lines[0], "1") << cross;
     EXPECT_EQ(lines[1], "0") << cross;
     EXPECT_EQ(lines[2], "true") << cross;
-    EXPECT_EQ(lines[3], "Receiver is not passed for 'activateTab()'") << cross;
+    EXPECT_EQ(lines[3], "Unexpected receiver type for 'activateTab()': expected a host object, got userdata")
+        << cross;
     EXPECT_FALSE(lines[4].isEmpty()) << cross; // the host error object prints its description
     EXPECT_EQ(lines[5], "Unexpected type: string expected, got nil") << cross;
     saveScreenshot("plugin-host-calls-selection.png");
