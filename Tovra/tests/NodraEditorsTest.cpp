@@ -804,6 +804,23 @@ TEST(NodraEditorWindowControllerTest, AChangedFileAsksBeforeItIsWrittenOver) {
     }
 }
 
+// A file deleted under the edited text: the question says so.
+TEST(NodraEditorWindowControllerTest, TheQuestionSaysThatTheFileWasDeleted) {
+    DiskEditorFixture f;
+    ASSERT_TRUE(loaded(f.controller->userEditor()));
+    f.controller->userEditor()->setString(QStringLiteral("behavior {\n}\n"));
+    std::filesystem::remove(f.path());
+    f.fixture.answer = 2; // "Cancel"
+    f.controller->onSaveNodraMenuPressed();
+    ASSERT_EQ(f.fixture.alertTexts.size(), 1u);
+    EXPECT_TRUE(
+        f.fixture.alertTexts[0].startsWith(QStringLiteral("\u201Cconf.nodra\u201D was deleted since it was "
+                                                          "opened here\n")))
+        << f.fixture.alertTexts[0].toStdString();
+    EXPECT_FALSE(readFile(f.path()));
+    EXPECT_FALSE(readFile(f.aside()));
+}
+
 // An unedited editor shows what the file holds now; an edited one keeps its text and says the file changed.
 TEST(NodraEditorWindowControllerTest, AChangeOnDiskIsReadIntoAnUneditedEditorAndShownBesideAnEditedOne) {
     DiskEditorFixture f(true);
