@@ -121,7 +121,8 @@ public:
 
     // Writes text to the file its links lead to, safely (ConfigurationFileWriter: temporary file, sync,
     // rename; links stay links; the mode kept, 0600 for a new file). Throws TovraError when the file could
-    // not be written; it is then unchanged. Does not reload.
+    // not be written; its description says what the file holds then (unchanged, but for an in-place write
+    // whose old text could not be put back). Does not reload.
     void saveFile(const NodraFile& file, std::string_view text) const;
     // Writes the in-memory user configuration (with the changes write() and remove() made, comments and
     // layout kept) to conf.nodra. The file is read first: when it is not what the last reload read (saved,
