@@ -19,6 +19,7 @@
 #include "Vimbra/ScriptTimeLimit.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QSessionManager>
 #include <QStandardPaths>
@@ -175,6 +176,9 @@ int main(int argc, char** argv) {
     const int status = delegate->isBeingTerminated() ? 0 : QApplication::exec();
     delegate->waitForKeptTexts();
     delegate->closeWindows();
+    // Editors a quit closed leave the registry in posted calls: run while the application lives, for
+    // a window destroyed in the application's own end would deadlock it.
+    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
     handler.target = nullptr;
     start.server.reset();
     delegate.reset();

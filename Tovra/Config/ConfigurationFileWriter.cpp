@@ -3,12 +3,18 @@
 #include "Platform/Log/Log.h"
 #include "TovraApi/Errors/TovraError.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tovra {
 
@@ -28,6 +34,52 @@ void writeAll(int fd, std::string_view bytes) {
         }
         bytes.remove_prefix(std::size_t(count));
     }
+}
+
+// failInPlaceWritesAfter's limit and error.
+std::atomic<std::int64_t> inPlaceLimit = -1;
+std::atomic<int> inPlaceError = 0;
+
+// Writes bytes at the start of the file.
+void writeAllAt(int fd, std::string_view bytes, bool limited = false) {
+    off_t offset = 0;
+    while (!bytes.empty()) {
+        const std::int64_t limit = limited ? inPlaceLimit.load() : -1;
+        if (limit >= 0 && offset >= limit)
+            fail(inPlaceError);
+        const std::size_t size =
+            limit >= 0 ? std::min<std::size_t>(bytes.size(), std::size_t(limit - offset)) : bytes.size();
+        const auto count = ::pwrite(fd, bytes.data(), size, offset);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        bytes.remove_prefix(std::size_t(count));
+        offset += count;
+    }
+}
+
+std::string readAll(int fd) {
+    std::string text;
+    char buffer[16384];
+    for (off_t offset = 0;;) {
+        const auto count = ::pread(fd, buffer, sizeof buffer, offset);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        if (count == 0)
+            return text;
+        text.append(buffer, std::size_t(count));
+        offset += count;
+    }
+}
+
+// The error of a write that left the file as it was, saying so.
+TovraError unchanged(int error) {
+    return TovraError("posix", error, TovraError::posixRaw(error).description() + ". The file is unchanged");
 }
 
 } // namespace
@@ -51,6 +103,34 @@ Path ConfigurationFileWriter::target(const File& file) {
         current = folder->tryCanonicalize().resolve(*link);
     }
     return file.path();
+}
+
+void ConfigurationFileWriter::failInPlaceWritesAfter(std::optional<std::size_t> bytes, int error) {
+    inPlaceError = error;
+    inPlaceLimit = bytes ? std::int64_t(*bytes) : -1;
+}
+
+std::vector<Path> ConfigurationFileWriter::leftovers(const Path& path) {
+    const std::string prefix = "." + path.name() + ".tmp-";
+    std::vector<std::pair<std::int64_t, Path>> found;
+    DIR* dir = ::opendir(path.parent().rawValue().c_str());
+    if (!dir)
+        return {};
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        struct stat info {};
+        // mkostemp's six characters after the prefix.
+        if (name.size() == prefix.size() + 6 && name.starts_with(prefix) &&
+            ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            found.emplace_back(std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                               path.parent().appendingComponent(std::string(name)));
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Path> paths;
+    for (auto& [time, leftover] : found)
+        paths.push_back(std::move(leftover));
+    return paths;
 }
 
 void ConfigurationFileWriter::write(const File& file, std::string_view bytes) {
@@ -89,26 +169,55 @@ void syncFolder(const std::string& folder) {
         fail(error);
 }
 
-// Truncates the file and writes bytes into it, once a complete copy is in a temporary file.
+// Writes bytes over the file from its start, once a complete copy is in a temporary file. The old text is
+// never cut before the new one is in: room for the new size is reserved first, the end is cut off only after
+// the write, and a failed write puts the old text back.
 void writeInPlace(const Path& file, std::string_view bytes) {
     std::string temp;
-    ::close(writeTemporary(file, temp, bytes));
-    const int fd = ::open(file.rawValue().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        fail(error);
-    }
     try {
-        writeAll(fd, bytes);
-        if (::fsync(fd) != 0)
+        ::close(writeTemporary(file, temp, bytes));
+    } catch (const TovraError& error) {
+        throw unchanged(int(error.code()));
+    }
+    const auto untouched = [&](int error) {
+        ::unlink(temp.c_str());
+        throw unchanged(error);
+    };
+    const int fd = ::open(file.rawValue().c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        untouched(errno);
+    std::string old;
+    try {
+        old = readAll(fd);
+        // A full disk or a size limit fails here, before a byte changes. A file system that reserves
+        // nothing is written all the same: the old text is put back if the write fails.
+        if (bytes.size() > old.size() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0 &&
+            errno != EOPNOTSUPP && errno != ENOSYS)
             fail(errno);
     } catch (const TovraError& error) {
         ::close(fd);
-        // The file is cut: the new text stays in the temporary file.
-        platform::logError("Can't write " + file.rawValue() + ": " + error.description() +
-                           "; the new text is in " + temp);
-        throw;
+        untouched(int(error.code()));
+    }
+    try {
+        writeAllAt(fd, bytes, true);
+        if (::ftruncate(fd, off_t(bytes.size())) != 0 || ::fsync(fd) != 0)
+            fail(errno);
+    } catch (const TovraError& error) {
+        const bool restored = attempt([&] {
+                                  writeAllAt(fd, old);
+                                  if (::ftruncate(fd, off_t(old.size())) != 0 || ::fsync(fd) != 0)
+                                      fail(errno);
+                              }) == std::nullopt;
+        ::close(fd);
+        if (restored)
+            untouched(int(error.code()));
+        // The new text stays in the temporary file.
+        const std::string description = error.description() +
+                                        ". The old text could not be put back: the file holds part of the "
+                                        "new text, whose whole is in " +
+                                        temp;
+        platform::logError("Can't write " + file.rawValue() + ": " + description);
+        throw TovraError(error.kind(), error.code(), description);
     }
     ::close(fd);
     ::unlink(temp.c_str());
@@ -122,14 +231,19 @@ void ConfigurationFileWriter::write(const Path& file, std::string_view bytes) {
     if (exists) {
         // Replacing the file only needs the folder writable: a read-only file is the user's choice.
         if (::access(file.rawValue().c_str(), W_OK) != 0)
-            fail(errno);
+            throw unchanged(errno);
         if (old.st_nlink > 1) {
             writeInPlace(file, bytes);
             return;
         }
     }
     std::string temp;
-    const int fd = writeTemporary(file, temp, bytes);
+    int fd = -1;
+    try {
+        fd = writeTemporary(file, temp, bytes);
+    } catch (const TovraError& error) {
+        throw unchanged(int(error.code()));
+    }
     const auto mode = exists ? old.st_mode & 07777 : 0600;
     // Another owner or group only where the process may give them (root's saves of a user's file).
     if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
@@ -137,7 +251,7 @@ void ConfigurationFileWriter::write(const Path& file, std::string_view bytes) {
     if (::fchmod(fd, mode) != 0 || ::close(fd) != 0 || ::rename(temp.c_str(), file.rawValue().c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
-        fail(error);
+        throw unchanged(error);
     }
     syncFolder(file.parent().rawValue());
 }

@@ -1,6 +1,7 @@
 #include "Tovra/Config/ConfigurationManager.h"
 
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Log/Log.h"
 #include "Tovra/Config/ConfigurationFileWriter.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/Theme/StyleConfiguration.h"
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tovra {
 
@@ -114,6 +116,19 @@ ConfigurationManager::Locations ConfigurationManager::Locations::standard() {
     return {NodraFile::configurationDirectoryPath(), *resources};
 }
 
+std::string ConfigurationManager::refusedConfigurationMessage(ConfigurationFileStatus status,
+                                                              const std::string& problem) {
+    switch (status) {
+    case ConfigurationFileStatus::unreadable:
+        return "conf.nodra could not be read and was not changed.";
+    case ConfigurationFileStatus::notUtf8:
+        return "conf.nodra is not UTF-8 text and was not changed.";
+    default:
+        return "conf.nodra has errors and was not changed" + (problem.empty() ? "" : " (" + problem + ")") +
+               ". Fix it and try again.";
+    }
+}
+
 void ConfigurationManager::showErrorAlert(const std::exception_ptr& error, const QString& message) {
     Alerts::run(*Alerts::makeError(error, message));
 }
@@ -125,6 +140,26 @@ ConfigurationManager::ConfigurationManager(Locations locations, ErrorPresenter p
     makeFolder(m_locations.configurationFolder.appendingComponent(themesFolderName));
     installDefault(configurationName, QStringLiteral("Can't save configuration file %1"));
     installDefault(favoritesName, QStringLiteral("Can't save favorites file %1"));
+    tidyLeftovers(configurationFile());
+    tidyLeftovers(favoritesFile());
+}
+
+void ConfigurationManager::tidyLeftovers(const NodraFile& file) const {
+    const Path target = ConfigurationFileWriter::target(file.file());
+    const auto leftovers = ConfigurationFileWriter::leftovers(target);
+    if (leftovers.empty())
+        return;
+    const auto read = [](const Path& path) { return ConfigurationFileReader::read(path, false).bytes; };
+    const auto held = read(target);
+    for (const auto& leftover : leftovers) {
+        const auto text = read(leftover);
+        if (text && (text->empty() || text == held)) {
+            ::unlink(leftover.rawValue().c_str());
+            continue;
+        }
+        platform::logWarning("An interrupted save of " + target.rawValue() + " left another text in " +
+                             leftover.rawValue() + ": it is kept there");
+    }
 }
 
 void ConfigurationManager::installDefault(const std::string& name, const QString& failureMessage) {
@@ -443,7 +478,8 @@ void ConfigurationManager::saveConfiguration() const {
     }
     if (current->userStatus != ConfigurationFileStatus::parsed &&
         current->userStatus != ConfigurationFileStatus::missing)
-        throw TovraError("configuration", 1, std::string(unparsableConfigurationMessage));
+        throw TovraError("configuration", 1,
+                         refusedConfigurationMessage(current->userStatus, current->userProblem));
     const std::string text = current->user->render();
     saveFile(configurationFile(), text);
     // The file now holds the edits: the next save compares with what was written.

@@ -52,14 +52,18 @@ public:
     static void showErrorAlert(const std::exception_ptr& error, const QString& message);
 
     // Text of the error that refuses to overwrite a conf.nodra that did not parse.
-    static constexpr std::string_view unparsableConfigurationMessage =
-        "conf.nodra has errors and was not changed. Fix it and try again.";
+    // Why saveConfiguration() refuses a conf.nodra with the status: "conf.nodra has errors and was not
+    // changed (<problem, which names the line>). Fix it and try again.", or that it could not be read or is
+    // not UTF-8 text.
+    static std::string refusedConfigurationMessage(ConfigurationFileStatus status,
+                                                   const std::string& problem);
 
     // Creates the configuration folder and its "Plugins" and "Themes" folders where missing (failures are
     // ignored), then installs conf.nodra and favorites.nodra from their ".default.nodra" copies in the
     // resource folder where nothing exists at their paths. A failed installation is shown through the
-    // presenter ("Can't save configuration file <path>", "Can't save favorites file <path>"). Reads nothing
-    // else.
+    // presenter ("Can't save configuration file <path>", "Can't save favorites file <path>"). Temporary
+    // files that an interrupted save of either left behind are removed when empty or holding what the file
+    // holds, and named in a log line (and kept) when they hold another text. Reads nothing else.
     explicit ConfigurationManager(Locations locations = Locations::standard(),
                                   ErrorPresenter presenter = showErrorAlert);
 
@@ -117,12 +121,13 @@ public:
 
     // Writes text to the file its links lead to, safely (ConfigurationFileWriter: temporary file, sync,
     // rename; links stay links; the mode kept, 0600 for a new file). Throws TovraError when the file could
-    // not be written; it is then unchanged. Does not reload.
+    // not be written; its description says what the file holds then (unchanged, but for an in-place write
+    // whose old text could not be put back). Does not reload.
     void saveFile(const NodraFile& file, std::string_view text) const;
     // Writes the in-memory user configuration (with the changes write() and remove() made, comments and
     // layout kept) to conf.nodra. The file is read first: when it is not what the last reload read (saved,
     // made or deleted by hand since), it is reloaded, counting, and the changes made since the last reload
-    // are made again on what it holds now. Refused with a TovraError (unparsableConfigurationMessage),
+    // are made again on what it holds now. Refused with a TovraError (refusedConfigurationMessage),
     // writing nothing, when conf.nodra exists but does not parse: writing would lose it.
     void saveConfiguration() const;
     // saveConfiguration(), showing a failure under "Can't save configuration file <path>"; false when it
@@ -180,6 +185,7 @@ private:
     void reloadLocked() const;
     void reloadThemeLocked() const;
     void installDefault(const std::string& name, const QString& failureMessage);
+    void tidyLeftovers(const NodraFile& file) const;
     template <class Change> void edit(ConfigurationKind kind, Change&& change, Edit made);
 
     Locations m_locations;

@@ -7,10 +7,12 @@
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Config/FontConfiguration.h"
 #include "Tovra/Editors/NodraEditorMenu.h"
+#include "Tovra/State/UserDefaults.h"
 #include "Tovra/UI/WindowModalAlert.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
+#include "TovraApi/Plugins/TovraApplication.h"
 #include "TovraApi/Theme/Theme.h"
 #include "TovraApi/Theme/ThemeAppearance.h"
 #include "TovraApi/UI/AlertButtonSet.h"
@@ -28,9 +30,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace tovra {
 
@@ -67,6 +73,7 @@ struct PendingText {
     std::function<std::string(const NodraFile&)> read;
     std::function<void(const NodraFile&, std::string_view)> save;
     NodraFile file;
+    std::vector<Path> shelters;
     // What the editor last read from or wrote to the file, and its text now.
     std::string base;
     std::string text;
@@ -80,8 +87,56 @@ QString quoted(const std::string& text) {
     return QStringLiteral("\u201C%1\u201D").arg(QString::fromStdString(text));
 }
 
+// Whether nothing is at the file's path any more (a link that leads nowhere counts).
+bool isGone(const NodraFile& file) {
+    struct stat info {};
+    return ::stat(file.path().rawValue().c_str(), &info) != 0 && errno == ENOENT;
+}
+
+QString changedOrDeleted(bool gone) {
+    return gone ? QStringLiteral("was deleted") : QStringLiteral("changed on disk");
+}
+
+// Creates folder and its missing parents (mode 0700); failures show when the file is written.
+void makeFolders(const Path& folder) {
+    if (folder.isRoot() || ::access(folder.rawValue().c_str(), F_OK) == 0)
+        return;
+    makeFolders(folder.parent());
+    ::mkdir(folder.rawValue().c_str(), 0700);
+}
+
+// Writes the text beside the file, else (a folder that takes nothing, a full disk) in the first of the
+// shelter folders that takes it; where it went. Throws what the last place gave.
+NodraFile keepAside(const PendingText& pending) {
+    std::vector<Path> folders{pending.file.path().parent()};
+    for (const auto& shelter : pending.shelters)
+        if (std::find(folders.begin(), folders.end(), shelter) == folders.end())
+            folders.push_back(shelter);
+    std::exception_ptr failure;
+    for (std::size_t index = 0; index < folders.size(); ++index) {
+        const NodraFile besideIt(folders[index].appendingComponent(pending.file.path().name()),
+                                 pending.file.isConfig());
+        try {
+            if (index > 0)
+                makeFolders(folders[index]);
+            const NodraFile aside(
+                NodraEditorWindowController::unsavedTextPath(besideIt, pending.text, pending.read),
+                pending.file.isConfig());
+            pending.save(aside, pending.text);
+            return aside;
+        } catch (...) {
+            platform::logError("Can't keep the edited text of " + pending.file.path().rawValue() + " in " +
+                               folders[index].rawValue() + ": " +
+                               Alerts::errorText(std::current_exception()).toStdString());
+            failure = std::current_exception();
+        }
+    }
+    std::rethrow_exception(failure);
+}
+
 // Keeps a changed text without asking: over its file when it parses and the file holds what the editor
-// read or wrote last, else (and always when besideOnly) beside it.
+// read or wrote last, else (and always when besideOnly, or when writing over it fails) beside it, or where
+// keepAside finds room.
 void keepPending(const PendingText& pending, bool besideOnly) {
     if (pending.text == pending.base)
         return;
@@ -97,20 +152,21 @@ void keepPending(const PendingText& pending, bool besideOnly) {
         }
         if (onDisk && *onDisk == pending.text)
             return;
+        std::string why = !parses ? " does not parse"
+                          : besideOnly
+                              ? " was not written over it, the program ending without its normal termination"
+                              : " was not written over it, which changed on disk since it was read";
         if (!besideOnly && parses && onDisk && *onDisk == pending.base) {
-            pending.save(pending.file, pending.text);
-            platform::logInfo("The edited text of " + path + " was written to it");
-            return;
+            try {
+                pending.save(pending.file, pending.text);
+                platform::logInfo("The edited text of " + path + " was written to it");
+                return;
+            } catch (...) {
+                why = " could not be written over it (" +
+                      Alerts::errorText(std::current_exception()).toStdString() + ")";
+            }
         }
-        const NodraFile aside(
-            NodraEditorWindowController::unsavedTextPath(pending.file, pending.text, pending.read),
-            pending.file.isConfig());
-        pending.save(aside, pending.text);
-        const std::string why = !parses ? " does not parse"
-                                : besideOnly
-                                    ? " was not written over it, the program ending without its normal "
-                                      "termination"
-                                    : " was not written over it, which changed on disk since it was read";
+        const NodraFile aside = keepAside(pending);
         platform::logError("The edited text of " + path + why + ": it is kept in " + aside.path().rawValue() +
                            ", the file is unchanged");
     } catch (...) {
@@ -144,6 +200,10 @@ NodraEditorWindowController::Environment NodraEditorWindowController::Environmen
         allowFileAccessInMainThread([&] { configurationManager().saveFile(file, text); });
     };
     environment.runAlert = [](QMessageBox& alert) { return Alerts::run(alert); };
+    environment.shelters = [] {
+        return std::vector<Path>{Path::get(UserDefaults::standardFolder()), TovraApplication::cachesFolder(),
+                                 Path::userHome()};
+    };
     environment.theme = []() -> const Theme* {
         const auto& context = globalContext();
         return context ? &context->configuration()->theme() : nullptr;
@@ -180,7 +240,8 @@ ConfigurationManager& NodraEditorWindowController::configurationManager() {
 }
 
 NodraEditorWindowController::NodraEditorWindowController(Environment environment)
-    : m_environment(std::move(environment)) {}
+    : m_environment(std::move(environment)),
+      m_shelters(m_environment.shelters ? m_environment.shelters() : std::vector<Path>{}) {}
 
 NodraEditorWindowController::~NodraEditorWindowController() {
     forgetText();
@@ -321,7 +382,7 @@ bool NodraEditorWindowController::isEdited() const {
 void NodraEditorWindowController::publishText() {
     if (!m_edited || !m_file)
         return;
-    PendingText pending{m_environment.readText, m_environment.saveFile, *m_file, m_base,
+    PendingText pending{m_environment.readText,          m_environment.saveFile, *m_file, m_shelters, m_base,
                         m_edited->string().toStdString()};
     std::lock_guard lock(pendingMutex);
     pendingTexts.insert_or_assign(this, std::move(pending));
@@ -345,20 +406,21 @@ void NodraEditorWindowController::checkFileOnDisk() {
         }
         if (!text)
             return;
-        platform::mainQueue().async([weak, text = std::move(*text)] {
+        const bool gone = text->empty() && isGone(file);
+        platform::mainQueue().async([weak, text = std::move(*text), gone] {
             if (const auto controller = std::dynamic_pointer_cast<NodraEditorWindowController>(weak.lock()))
-                controller->fileRead(text);
+                controller->fileRead(text, gone);
         });
     });
 }
 
-void NodraEditorWindowController::fileRead(const std::string& text) {
+void NodraEditorWindowController::fileRead(const std::string& text, bool gone) {
     if (!m_edited || text == m_base) {
         showFileChanged(false);
         return;
     }
     if (isEdited()) {
-        showFileChanged(true);
+        showFileChanged(true, gone);
         return;
     }
     // Unedited: what the user sees, and then edits, is what the file holds now.
@@ -368,7 +430,7 @@ void NodraEditorWindowController::fileRead(const std::string& text) {
     showFileChanged(false);
 }
 
-void NodraEditorWindowController::showFileChanged(bool changed) {
+void NodraEditorWindowController::showFileChanged(bool changed, bool gone) {
     QMainWindow* frame = mainWindow();
     if (!changed) {
         if (m_notice)
@@ -383,10 +445,9 @@ void NodraEditorWindowController::showFileChanged(bool changed) {
         m_notice->setWordWrap(true);
         frame->statusBar()->addWidget(m_notice, 1);
     }
-    m_notice->setText(
-        QStringLiteral("%1 changed on disk since it was opened here. Your edits are kept; saving "
-                       "or closing asks before writing over it.")
-            .arg(quoted(m_file->path().name())));
+    m_notice->setText(QStringLiteral("%1 %2 since it was opened here. Your edits are kept; saving "
+                                     "or closing asks before writing over it.")
+                          .arg(quoted(m_file->path().name()), changedOrDeleted(gone)));
     m_notice->show();
 }
 
@@ -486,11 +547,17 @@ bool NodraEditorWindowController::saveIfValid(tamb::TambEditorView& editor, cons
             const NodraFile aside(allowFileAccessInMainThread(
                                       [&] { return unsavedTextPath(file, bytes, m_environment.readText); }),
                                   file.isConfig());
+            const bool gone =
+                onDisk && onDisk->empty() && allowFileAccessInMainThread([&] { return isGone(file); });
             auto alert = Alerts::make(
                 QMessageBox::Warning,
-                QStringLiteral("%1 changed on disk since it was opened here").arg(quoted(file.path().name())),
-                QStringLiteral("Keep Both writes your text beside it, to %1, and leaves %2 as it is now. "
-                               "Overwrite replaces what %2 holds now with your text.")
+                QStringLiteral("%1 %2 since it was opened here")
+                    .arg(quoted(file.path().name()), changedOrDeleted(gone)),
+                (gone ? QStringLiteral("Keep Both writes your text beside it, to %1, and leaves %2 deleted. "
+                                       "Overwrite writes your text to %2 again.")
+                      : QStringLiteral(
+                            "Keep Both writes your text beside it, to %1, and leaves %2 as it is now. "
+                            "Overwrite replaces what %2 holds now with your text."))
                     .arg(QString::fromStdString(aside.path().rawValue()), path),
                 AlertButtonSet::custom(
                     {QStringLiteral("Keep Both"), QStringLiteral("Overwrite"), QStringLiteral("Cancel")}));

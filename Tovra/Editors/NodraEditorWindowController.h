@@ -4,6 +4,7 @@
 #include "Tovra/Editors/NodraAnalysis.h"
 #include "TovraApi/Configuration/ConfigurationListener.h"
 #include "TovraApi/Configuration/NodraFile.h"
+#include "TovraApi/FileModel/Path.h"
 #include "TovraApi/Tasks/Executor.h"
 #include "TovraApi/UI/TovraWindowController.h"
 
@@ -45,6 +46,9 @@ public:
         std::function<std::string(const NodraFile&)> readText;
         // Writes the text safely; throws on failure, leaving the file as it was.
         std::function<void(const NodraFile&, std::string_view)> saveFile;
+        // Folders, in order, where a quit keeps a text that can be written neither over its file nor beside
+        // it (a read-only folder, a full disk): the state folder, the cache folder and the home.
+        std::function<std::vector<Path>()> shelters;
         // Runs an alert and answers the index of the chosen button.
         std::function<int(QMessageBox&)> runAlert;
         // The current theme, or null.
@@ -101,12 +105,14 @@ public:
 
     // What a quit without questions (a termination signal) keeps of every open editor window: nothing of
     // an unchanged text; a changed text that parses over its file when the file still holds what the editor
-    // read or wrote last; any other beside the file as "<name>.unsaved" (unless the file holds that text
-    // already), with a log line. besideOnly (the watchdog, ending the program while the main thread is held
-    // in whatever it was doing) writes every changed text beside its file. The texts are kept up to date as
-    // the user types, so this needs nothing of the main thread and may be called on any thread; it takes
-    // them (a second call finds only what was typed since). The work returned reads and writes through each
-    // window's environment, on any thread, and logs what fails.
+    // read or wrote last; any other, or one that cannot be written over the file, beside the file as
+    // "<name>.unsaved" (unless the file holds that text already), or where nothing can be written there, in
+    // the first of Environment::shelters that takes it; with a log line that says where. besideOnly (the
+    // watchdog, ending the program while the main thread is held in whatever it was doing) writes every
+    // changed text beside its file. The texts are kept up to date as the user types, so this needs nothing of
+    // the main thread and may be called on any thread; it takes them (a second call finds only what was typed
+    // since). The work returned reads and writes through each window's environment, on any thread, and logs
+    // what fails.
     static std::function<void()> keepTextsForQuit(bool besideOnly = false);
     // The name of the file beside a configuration file where a text that is not written over it is kept:
     // "<name>.unsaved", else the first of "<name>.unsaved-2", "-3"… that is empty, missing or holds text
@@ -151,8 +157,9 @@ private:
     // The editable text as a quit would keep it, for keepTextsForQuit.
     void publishText();
     void forgetText();
-    void fileRead(const std::string& text);
-    void showFileChanged(bool changed);
+    void fileRead(const std::string& text, bool gone);
+    // Shows or hides the line that says the file changed (or, gone, was deleted) on disk.
+    void showFileChanged(bool changed, bool gone = false);
 
     Environment m_environment;
     bool m_loaded = false;
@@ -160,6 +167,7 @@ private:
     std::optional<NodraFile> m_file;
     // What the editable editor last read from or wrote to its file.
     std::string m_base;
+    std::vector<Path> m_shelters;
     QPointer<QLabel> m_notice;
 };
 

@@ -246,14 +246,27 @@ bool AppDelegate::shouldTerminate() {
         });
 }
 
+bool AppDelegate::mayTerminate() {
+    // The editors' save checks first: "Cancel and Fix" keeps the editor and the program. A signal read in
+    // one of the modal loops below has quit meanwhile.
+    if (m_terminating || !NodraEditorWindowController::closeEditorWindows() || m_terminating)
+        return false;
+    return shouldTerminate() && !m_terminating;
+}
+
+void AppDelegate::terminateAfterReset() {
+    if (m_terminating)
+        return;
+    m_terminating = true;
+    m_stateReset = true;
+    Alerts::refuseFromNowOn();
+    QCoreApplication::exit(0);
+}
+
 void AppDelegate::terminate(bool ask) {
     if (m_terminating)
         return;
-    // The editors' save checks first: "Cancel and Fix" keeps the editor and the program. A signal read in
-    // one of the modal loops below has quit meanwhile.
-    if (ask && (!NodraEditorWindowController::closeEditorWindows() || m_terminating))
-        return;
-    if (ask && (!shouldTerminate() || m_terminating))
+    if (ask && !mayTerminate())
         return;
     m_terminating = true;
     Alerts::refuseFromNowOn();
@@ -286,6 +299,11 @@ void AppDelegate::closeWindows() {
     for (const auto& window : std::vector(m_windows))
         if (QWidget* widget = topLevel(window))
             widget->close();
+    if (m_stateReset) {
+        // Whatever the closing windows stored goes too: the next start begins from the defaults.
+        TovraState::resetAll();
+        UserDefaults::standard()->synchronize();
+    }
 }
 
 void AppDelegate::saveWindowStates() {

@@ -56,6 +56,12 @@ public:
     // closing would keep them, written on a thread of their own (waitForKeptTexts). Once it quits no alert
     // shows any more: a modal loop begun then would hold the quit.
     void terminate(bool ask);
+    // What terminate(true) asks before it quits: the editors' save checks, then the quit question; false
+    // when one kept the program (or a signal has quit meanwhile).
+    bool mayTerminate();
+    // The quit of "Reset State and Exit", once the state is reset and mayTerminate() said yes: ends the
+    // event loop as terminate() does but saves no window's state, and keeps the state reset to the end.
+    void terminateAfterReset();
     // A termination signal's quit: terminate(false), and plug-in code that the quit returns into (an alert's
     // caller) stops at once.
     void terminateOnSignal();
@@ -112,6 +118,8 @@ private:
     std::future<void> m_keptTexts;
     bool m_initialized = false;
     bool m_terminating = false;
+    // Set by terminateAfterReset: the state stays reset to the end.
+    bool m_stateReset = false;
 };
 
 } // namespace tovra

@@ -72,7 +72,16 @@ ApplicationActionsEnvironment ApplicationActionsEnvironment::running() {
     environment.shell = []() -> AppShell* { return AppDelegate::running(); };
     environment.opener = []() -> WindowOpener* { return AppDelegate::running(); };
     environment.showAbout = showAboutPanel;
-    environment.exit = [](int status) { std::_Exit(status); };
+    environment.mayQuit = [] {
+        AppDelegate* delegate = AppDelegate::running();
+        return !delegate || delegate->mayTerminate();
+    };
+    environment.exit = [](int status) {
+        if (AppDelegate* delegate = AppDelegate::running())
+            delegate->terminateAfterReset();
+        else
+            std::_Exit(status);
+    };
     return environment;
 }
 
@@ -94,6 +103,9 @@ void NewWindowAction::apply() const {
 }
 
 void ResetStateAction::apply() const {
+    // The editors' questions first: a Cancel there cancels the reset.
+    if (m_environment.mayQuit && !m_environment.mayQuit())
+        return;
     TovraState::resetAll();
     // Writes are coalesced on a queue: without this the reset may never reach the file.
     UserDefaults::standard()->synchronize();

@@ -24,7 +24,11 @@ struct ApplicationActionsEnvironment {
     std::function<WindowOpener*()> opener;
     // Shows the About box with the text, on the window (null: none).
     std::function<void(QWidget* parent, const std::string& text)> showAbout;
-    // Ends the process at once with the status (_Exit).
+    // Asks what every quit asks first (the editors' save checks, the tasks question); false when the user
+    // kept the program running. None: nothing to ask.
+    std::function<bool()> mayQuit;
+    // Ends the application with the status, without saving the windows' state; the running application
+    // ends its event loop (its quit, the editors' texts kept), a process without one ends at once (_Exit).
     std::function<void(int)> exit;
 
     static ApplicationActionsEnvironment running();
@@ -65,8 +69,9 @@ private:
     ApplicationActionsEnvironment m_environment;
 };
 
-// "core.state.reset": every entry of the persisted state back to its default, written out, then the
-// process ends with status 0 without the normal termination: no window is saved and nothing is asked.
+// "core.state.reset": asks what every quit asks (the editors' texts are saved or kept, a Cancel cancels the
+// reset), then every entry of the persisted state back to its default, written out, and the application
+// ends with status 0 without saving its windows' state.
 class ResetStateAction final : public GlobalAction, public InternalComponent {
 public:
     explicit ResetStateAction(ApplicationActionsEnvironment environment)

@@ -2,11 +2,14 @@
 
 #include "Platform/Dispatch/SerialQueue.h"
 #include "Platform/Log/Log.h"
+#include "Tovra/Config/ConfigurationFileWriter.h"
 #include "Tovra/State/DefaultsJson.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/Path.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -62,25 +65,6 @@ bool makeFolders(const std::string& folder) {
     if (slash != std::string::npos && slash > 0 && !makeFolders(folder.substr(0, slash)))
         return false;
     return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const auto count = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        written += std::size_t(count);
-    }
-    return true;
-}
-
-bool syncFolder(const std::string& folder) {
-    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return fd.valid() && ::fsync(fd.get()) == 0;
 }
 
 // Outcome of reading the file at load.
@@ -180,11 +164,18 @@ struct UserDefaults::State {
     std::optional<DefaultsValue::Dictionary> changedOnDisk(const std::optional<std::string>& known) const;
     // Marks a key changed. Called with the lock held.
     void touched(const std::string& key) { changedKeys.insert_or_assign(key, ++changes); }
+    // The file a write replaces: path, or where the link at path leads.
+    std::string target() const;
+    // Writes the file as configuration files are written (a link stays a link, the mode is kept, a hard link
+    // is written in place); nothing over a read-only file, said once in the log.
     bool writeFile(const std::string& bytes);
+    bool readOnlyReported = false;
 };
 
 void UserDefaults::State::load() {
     removeStaleTempFiles(folder);
+    for (const auto& leftover : ConfigurationFileWriter::leftovers(Path::get(target())))
+        ::unlink(leftover.rawValue().c_str());
     const auto read = readFile(path);
     switch (read.kind) {
     case ReadResult::Kind::missing:
@@ -274,31 +265,49 @@ void UserDefaults::State::flush() {
     std::erase_if(changedKeys, [&](const auto& entry) { return entry.second <= upTo; });
 }
 
+std::string UserDefaults::State::target() const {
+    // A link stays a link: what it leads to is written, even a file not made yet.
+    std::string current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        if (char* real = ::realpath(current.c_str(), nullptr)) {
+            std::string found = real;
+            std::free(real);
+            return found;
+        }
+        char link[PATH_MAX];
+        const auto size = ::readlink(current.c_str(), link, sizeof link - 1);
+        if (size <= 0)
+            return current;
+        const std::string next(link, std::size_t(size));
+        current = next.starts_with('/') ? next : current.substr(0, current.find_last_of('/') + 1) + next;
+    }
+    return path;
+}
+
 bool UserDefaults::State::writeFile(const std::string& bytes) {
-    const auto fail = [&](const std::string& step, const std::string& temp = {}) {
-        const int error = errno;
-        if (!temp.empty())
-            ::unlink(temp.c_str());
-        platform::logWarning("Can't save user defaults to " + path + ": " + step + " failed (" +
-                             errorText(error) + ")");
+    if (!makeFolders(folder)) {
+        platform::logWarning("Can't save user defaults to " + path + ": creating the folder failed (" +
+                             errorText(errno) + ")");
         return false;
-    };
-    if (!makeFolders(folder))
-        return fail("creating the folder");
-    std::string temp = folder + "/" + tempPrefix + "XXXXXX";
-    FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (!fd.valid())
-        return fail("creating a temporary file");
-    if (!writeAll(fd.get(), bytes))
-        return fail("writing", temp);
-    if (::fsync(fd.get()) != 0)
-        return fail("syncing", temp);
-    if (!fd.close())
-        return fail("closing", temp);
-    if (::rename(temp.c_str(), path.c_str()) != 0)
-        return fail("renaming", temp);
-    if (!syncFolder(folder))
-        return fail("syncing the folder");
+    }
+    const std::string file = target();
+    // A file the user made read-only is theirs to keep as it is, for root too.
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        ((info.st_mode & 0222) == 0 || ::access(file.c_str(), W_OK) != 0)) {
+        if (!readOnlyReported)
+            platform::logWarning("The user defaults file " + file +
+                                 " is read-only: window positions and other state are not saved to it");
+        readOnlyReported = true;
+        return false;
+    }
+    try {
+        ConfigurationFileWriter::write(Path::get(file), bytes);
+    } catch (const TovraError& error) {
+        platform::logWarning("Can't save user defaults to " + file + ": " + error.description());
+        return false;
+    }
+    readOnlyReported = false;
     return true;
 }
 

@@ -17,8 +17,11 @@ namespace tovra {
 // (the standard store's is $XDG_STATE_HOME/org.dovel.tovra/). Values live in memory; changes are written
 // back on a serial background queue, several changes in one write.
 //
-// The file is replaced, never rewritten in place: a temporary file in the same folder is written, synced,
-// closed and renamed over it, then the folder is synced. A crash leaves either the old or the new file.
+// The file is written as configuration files are (ConfigurationFileWriter): a temporary file in the same
+// folder is written, synced and renamed over it, then the folder is synced; a crash or a full disk leaves
+// either the old or the new file. A symbolic link stays a link (the file it leads to is written), the
+// file's mode is kept, and a file the user made read-only (no write bit, or not writable by the user) is
+// not written at all, which the log says once.
 // A file changed on disk since the store last read or wrote it is read again before a write: its values
 // are kept (and read by the store from then on), with the keys the store changed since its last write
 // made again on them; one damaged since is kept aside as at load.

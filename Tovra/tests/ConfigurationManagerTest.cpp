@@ -3,6 +3,7 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/FileEvents/FileEvents.h"
+#include "Platform/Log/Log.h"
 #include "Platform/tests/WaitLimit.h"
 #include "Tovra/Config/ConfigurationFileWriter.h"
 #include "Tovra/Config/ConfigurationFolderWatcher.h"
@@ -22,10 +23,14 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <map>
 #include <optional>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <thread>
@@ -215,13 +220,18 @@ TEST_F(ConfigurationManagerTest, SavingTheUserDocumentKeepsCommentsAndRefusesAnU
         manager->saveConfiguration();
         ADD_FAILURE() << "saved over a file with errors";
     } catch (const TovraError& error) {
-        EXPECT_EQ(error.description(), "conf.nodra has errors and was not changed. Fix it and try again.");
+        // The alert names the line, as Add to Favorites' does.
+        EXPECT_EQ(
+            error.description(),
+            "conf.nodra has errors and was not changed (line 4: Expected '}' to close the object opened "
+            "on line 2, found the end of the text). Fix it and try again.");
     }
     EXPECT_FALSE(manager->saveConfigurationShowingErrors());
     EXPECT_EQ(readFile(userPath("conf.nodra")), broken) << "byte for byte";
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], "Can't save configuration file " + userPath("conf.nodra") +
-                            ": conf.nodra has errors and was not changed. Fix it and try again.");
+                            ": conf.nodra has errors and was not changed (line 4: Expected '}' to close the "
+                            "object opened on line 2, found the end of the text). Fix it and try again.");
 
     // A missing file is written fresh.
     std::filesystem::remove(userPath("conf.nodra"));
@@ -296,7 +306,9 @@ TEST_F(ConfigurationManagerTest, AProgrammaticSaveNeverLosesWhatTheFileHolds) {
     const std::string dark = "behavior {\n    theme: \"Dark\"\n}\n";
     const std::string handEdited = dark + "list {\n    relativeDate: false\n}\n";
     const std::string broken = "behavior {\n    theme: \"Dark\"\n";
-    const std::string unparsable = "conf.nodra has errors and was not changed. Fix it and try again.";
+    const std::string unparsable = "conf.nodra has errors and was not changed (line 3: Expected '}' to close "
+                                   "the object opened on line 1, "
+                                   "found the end of the text). Fix it and try again.";
     struct Case {
         const char* what;
         // Lays out the files; gives the configuration folder and the file conf.nodra leads to.
@@ -683,25 +695,145 @@ template <class Body> int inChild(Body&& body) {
     return status;
 }
 
-TEST_F(ConfigurationManagerTest, AWriteBeyondTheFileSizeLimitFailsAndKeepsTheFile) {
-    const std::string path = user("conf.nodra", "old text");
-    const std::string big(64 * 1024, 'x');
+// Every name of the file and every other entry of its folder, with their bytes.
+std::map<std::string, std::string> folderBytes(const std::string& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        entries[entry.path().filename()] = readFile(entry.path());
+    return entries;
+}
+
+// A write that fails leaves the file byte for byte as it was, whichever way it is written (replaced, or in
+// place for a hard-linked file), and says so; no temporary file is left.
+TEST_F(ConfigurationManagerTest, AFailedWriteLeavesTheOldFileAndSaysSo) {
+    struct Case {
+        const char* name;
+        bool hardLinked;
+        std::size_t newSize;
+        // The size limit of the process, else the in-place write fails after this many bytes.
+        std::optional<rlim_t> sizeLimit;
+        std::size_t failAfter;
+        int error;
+    };
+    const Case cases[] = {
+        {"replaced, beyond the size limit", false, 64 * 1024, 4096, 0, EFBIG},
+        {"hard-linked, beyond the size limit", true, 64 * 1024, 4096, 0, EFBIG},
+        {"hard-linked, the disk fills up during the write", true, 12 * 1024, {}, 8192, ENOSPC},
+        {"hard-linked, a shorter text, the write fails at once", true, 50, {}, 0, EIO},
+        {"hard-linked, a shorter text, the write fails halfway", true, 50, {}, 25, EIO},
+    };
+    const std::string old = "behavior {\n    theme: \"Dark\"\n}\n// " + std::string(100, 'o') + "\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "config");
+        const std::string path = user("conf.nodra", old);
+        if (c.hardLinked)
+            std::filesystem::create_hard_link(path, userPath("conf.link"));
+        const auto before = folderBytes(folder / "config");
+        const std::string text(c.newSize, 'n');
+        const int status = inChild([&] {
+            if (c.sizeLimit) {
+                std::signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG
+                rlimit limit{*c.sizeLimit, *c.sizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            } else {
+                ConfigurationFileWriter::failInPlaceWritesAfter(c.failAfter, c.error);
+            }
+            try {
+                ConfigurationFileWriter::write(Path::get(path), text);
+            } catch (const TovraError& error) {
+                if (error.code() != c.error)
+                    return 2;
+                return error.description().ends_with(". The file is unchanged") ? 0 : 3;
+            }
+            return 1;
+        });
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error; 2: another error; 3: another text";
+        EXPECT_EQ(folderBytes(folder / "config"), before);
+    }
+}
+
+// The disk of the report: 16 KiB free on a small file system, a hard-linked conf.nodra, 12 KB of new text.
+// Runs in a mount namespace of its own (with a user namespace for an ordinary user); skipped where the
+// system allows neither.
+TEST_F(ConfigurationManagerTest, AHardLinkedFileOnANearlyFullDiskIsLeftAsItWas) {
+    const std::string mountPoint = folder / "small";
+    std::filesystem::create_directories(mountPoint);
+    const std::string old(120, 'o');
     const int status = inChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG
-        rlimit limit{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-            ConfigurationFileWriter::write(Path::get(path), big);
-        } catch (const TovraError& error) {
-            return error.code() == EFBIG ? 0 : 2;
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        if (::unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return 77;
+        if (uid != 0) {
+            const auto put = [](const char* file, const std::string& text) { std::ofstream(file) << text; };
+            put("/proc/self/setgroups", "deny");
+            put("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
+            put("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
         }
-        return 1;
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tovra-test", mountPoint.c_str(), "tmpfs", 0, "size=32k,mode=0700") != 0)
+            return 77;
+        const std::string file = mountPoint + "/conf.nodra";
+        std::ofstream(file) << old;
+        std::filesystem::create_hard_link(file, mountPoint + "/conf.link");
+        // 16 KiB free.
+        std::ofstream(mountPoint + "/filler") << std::string(12 * 1024, 'f');
+        struct statvfs space {};
+        if (::statvfs(mountPoint.c_str(), &space) != 0 || space.f_bavail * space.f_bsize != 16 * 1024)
+            return 77;
+        int result = 1;
+        try {
+            ConfigurationFileWriter::write(Path::get(file), std::string(12 * 1000, 'n'));
+        } catch (const TovraError& error) {
+            result =
+                error.code() == ENOSPC && error.description().ends_with(". The file is unchanged") ? 0 : 2;
+        }
+        if (readFile(file) != old || readFile(mountPoint + "/conf.link") != old)
+            return 3;
+        for (const auto& entry : std::filesystem::directory_iterator(mountPoint))
+            if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+                return 4;
+        return result;
     });
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error; 2: another error";
-    EXPECT_EQ(readFile(path), "old text");
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no mount namespace for a small file system here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error; 2: another error; 3: the file changed; 4: a file left";
+}
+
+// What a save killed in the middle left beside conf.nodra and favorites.nodra: gone at the next start when
+// it holds nothing new, else kept and named in the log.
+TEST_F(ConfigurationManagerTest, TemporaryFilesOfAnInterruptedSaveGoOrAreReported) {
+    user("conf.nodra", "a { text: \"saved\" }\n");
+    user("favorites.nodra", "favorites: []\n");
+    user(".conf.nodra.tmp-aaaaaa", "a { text: \"saved\" }\n");
+    user(".conf.nodra.tmp-bbbbbb", "");
+    user(".conf.nodra.tmp-cccccc", "a { text: \"newer\" }\n");
+    user(".favorites.nodra.tmp-dddddd", "favorites: [\"/x\"]\n");
+    user(".conf.nodra.tmp-other-name", "not the writer's");
+    platform::ScopedLogCapture log;
+    const auto manager = make();
+    std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder / "config"))
-        EXPECT_EQ(entry.path().filename(), "conf.nodra") << "no temporary file is left";
+        if (entry.is_regular_file())
+            names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{".conf.nodra.tmp-cccccc", ".conf.nodra.tmp-other-name",
+                                        ".favorites.nodra.tmp-dddddd", "conf.nodra", "favorites.nodra"}));
+    EXPECT_EQ(readFile(userPath(".conf.nodra.tmp-cccccc")), "a { text: \"newer\" }\n");
+    const auto lines = log.sink().texts();
+    const auto reported = [&](const std::string& name) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find("An interrupted save of ") != std::string::npos &&
+                   line.find(name + ": it is kept there") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(reported("/.conf.nodra.tmp-cccccc"), 1);
+    EXPECT_EQ(reported("/.favorites.nodra.tmp-dddddd"), 1);
+    EXPECT_EQ(lines.size(), 2u);
 }
 
 TEST_F(ConfigurationManagerTest, AKilledWriterLeavesTheOldOrTheNewFile) {

@@ -1,5 +1,6 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Log/Log.h"
+#include "Platform/tests/OrdinaryUser.h"
 #include "TambEditor/Views/TambEditorView.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Editors/EditorActions.h"
@@ -559,16 +560,18 @@ struct DiskEditorFixture {
 // is kept beside it.
 TEST(NodraEditorWindowControllerTest, ClosingAndQuittingNeverWriteOverWhatTheEditorDidNotChange) {
     enum class Disk { unchanged, byTheProgram, fromOutside };
-    enum class End { close, signal, watchdog };
+    // quit: the program's quit and "Reset State and Exit", every editor closed through its save check.
+    enum class End { close, quit, signal, watchdog };
     const std::string typed = "behavior {\n    theme: \"Dark\"\n}\n// typed\n";
     for (const bool edited : {false, true}) {
         for (const Disk disk : {Disk::unchanged, Disk::byTheProgram, Disk::fromOutside}) {
-            for (const End end : {End::close, End::signal, End::watchdog}) {
+            for (const End end : {End::close, End::quit, End::signal, End::watchdog}) {
                 SCOPED_TRACE(std::string(edited ? "edited" : "unedited") + ", file " +
                              (disk == Disk::unchanged      ? "unchanged"
                               : disk == Disk::byTheProgram ? "changed by the program"
                                                            : "changed from outside") +
                              (end == End::close    ? ", closed"
+                              : end == End::quit   ? ", quit or Reset State"
                               : end == End::signal ? ", SIGTERM"
                                                    : ", SIGTERM with the main thread held"));
                 DiskEditorFixture f;
@@ -588,9 +591,13 @@ TEST(NodraEditorWindowControllerTest, ClosingAndQuittingNeverWriteOverWhatTheEdi
                 // The watchdog never writes over a file: the main thread is held in whatever it was doing.
                 const bool conflict = edited && (disk != Disk::unchanged || end == End::watchdog);
                 platform::ScopedLogCapture capture;
-                if (end == End::close) {
+                if (end == End::close || end == End::quit) {
                     f.fixture.answer = 0; // "Keep Both"
-                    EXPECT_TRUE(f.controller->mainWindow()->close());
+                    if (end == End::close)
+                        EXPECT_TRUE(f.controller->mainWindow()->close());
+                    else
+                        EXPECT_TRUE(NodraEditorWindowController::closeEditorWindows());
+                    EXPECT_FALSE(f.controller->mainWindow()->isVisible());
                     EXPECT_EQ(f.fixture.alertButtons.size(), conflict ? 1u : 0u);
                 } else {
                     std::thread(NodraEditorWindowController::keepTextsForQuit(end == End::watchdog)).join();
@@ -600,6 +607,153 @@ TEST(NodraEditorWindowControllerTest, ClosingAndQuittingNeverWriteOverWhatTheEdi
                 EXPECT_EQ(readFile(f.path()), written ? typed : *onDisk);
                 EXPECT_EQ(readFile(f.aside()), conflict ? std::optional<std::string>(typed) : std::nullopt);
             }
+        }
+    }
+}
+
+// Every regular file below root with its bytes, by its path from root.
+std::map<std::string, std::string> filesBelow(const std::string& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), root)] = readFile(entry.path()).value_or("?");
+    return files;
+}
+
+// Preferences or Favorites over real files, written as the program writes them, save where refuse says no;
+// the places a quit keeps a text that nothing beside its file takes are below the same folder.
+struct KeepingFixture {
+    EditorFixture fixture;
+    test::TempFolder folder;
+    std::unique_ptr<ConfigurationManager> manager;
+    std::shared_ptr<NodraEditorWindowController> controller;
+    tamb::TambEditorView* editor = nullptr;
+    NodraFile file;
+    // The error a write of the path meets, 0 for none.
+    std::function<int(const std::string& path)> refuse = [](const std::string&) { return 0; };
+
+    explicit KeepingFixture(bool favorites) : file(Path::get("/"), true) {
+        test::installLocalFileSystem();
+        folder.write("resources/conf.nodra", "");
+        folder.write("resources/conf.default.nodra", "");
+        folder.write("resources/favorites.default.nodra", "");
+        folder.write("config/conf.nodra", "behavior {\n    theme: \"Dark\"\n}\n");
+        folder.write("config/favorites.nodra", "favorites: []\n");
+        manager = std::make_unique<ConfigurationManager>(
+            ConfigurationManager::Locations{Path::get(folder / "config"), Path::get(folder / "resources")},
+            [](auto&&...) {});
+        manager->reload();
+        auto environment = fixture.environment();
+        environment.readText = NodraEditorWindowController::Environment::running().readText;
+        environment.saveFile = [this](const NodraFile& to, std::string_view text) {
+            if (const int error = refuse(to.path().rawValue()))
+                throw TovraError::posixRaw(error);
+            manager->saveFile(to, text);
+        };
+        environment.shelters = [this] {
+            return std::vector<Path>{Path::get(folder / "state"), Path::get(folder / "cache"),
+                                     Path::get(folder / "home")};
+        };
+        if (favorites) {
+            file = manager->favoritesFile();
+            const auto made =
+                TovraWindowController::create<FavoritesEditorWindowController>(environment, file, [] {});
+            made->showWindow();
+            editor = made->userEditor();
+            controller = made;
+        } else {
+            file = manager->configurationFile();
+            const auto made = TovraWindowController::create<PreferencesEditorWindowController>(
+                environment,
+                PreferencesEditorWindowController::Files{manager->defaultConfigurationFile(), file}, [] {});
+            made->showWindow();
+            editor = made->userEditor();
+            controller = made;
+        }
+    }
+    std::string path() const { return file.path().rawValue(); }
+    std::string relative(const std::string& to) const { return std::filesystem::relative(to, folder.path()); }
+};
+
+// A quit keeps a typed text that cannot be written over its file: beside it, else (a folder that takes
+// nothing, a full disk) in the state folder, the cache folder or the home, and the log says where. Nothing
+// else on disk changes.
+TEST(NodraEditorWindowControllerTest, AQuitKeepsTheTextWhereverItCanBeWritten) {
+    struct Case {
+        const char* name;
+        std::function<int(const KeepingFixture&, const std::string& path)> refuse;
+        // Where the text goes, from the fixture's folder; none: nowhere.
+        std::optional<std::string> keptIn;
+    };
+    const auto below = [](const KeepingFixture& f, const std::string& path, const char* place) {
+        return path.starts_with(f.folder / place);
+    };
+    const Case cases[] = {
+        {"the file cannot be written over",
+         [](const KeepingFixture& f, const std::string& path) { return path == f.path() ? EACCES : 0; },
+         "config"},
+        {"the folder cannot take .unsaved",
+         [&](const KeepingFixture& f, const std::string& path) {
+             return below(f, path, "config/") ? EACCES : 0;
+         },
+         "state"},
+        {"a full disk, the state folder on it too",
+         [&](const KeepingFixture& f, const std::string& path) {
+             return below(f, path, "config/") || below(f, path, "state/") ? ENOSPC : 0;
+         },
+         "cache"},
+        {"a full disk everywhere", [](const KeepingFixture&, const std::string&) { return ENOSPC; }, {}},
+    };
+    for (const bool favorites : {false, true}) {
+        for (const bool watchdog : {false, true}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(favorites ? "Favorites, " : "Preferences, ") + c.name +
+                             (watchdog ? ", SIGTERM with the main thread held" : ", SIGTERM"));
+                KeepingFixture f(favorites);
+                ASSERT_TRUE(loaded(f.editor));
+                const std::string typed = f.editor->string().toStdString() + "// typed\n";
+                f.editor->setString(QString::fromStdString(typed));
+                auto expected = filesBelow(f.folder.path());
+                f.refuse = [&](const std::string& path) { return c.refuse(f, path); };
+                platform::ScopedLogCapture capture;
+                std::thread(NodraEditorWindowController::keepTextsForQuit(watchdog)).join();
+                const std::string name = f.file.path().name() + ".unsaved";
+                if (c.keptIn) {
+                    const std::string kept = *c.keptIn + "/" + name;
+                    expected[kept] = typed;
+                    EXPECT_TRUE(capture.sink().contains("The edited text of " + f.path()));
+                    EXPECT_TRUE(capture.sink().contains("it is kept in " + (f.folder / kept)));
+                } else {
+                    EXPECT_TRUE(capture.sink().contains("Can't keep the edited text of " + f.path() + ": "));
+                }
+                EXPECT_EQ(filesBelow(f.folder.path()), expected);
+            }
+        }
+    }
+}
+
+// The same with the refusals of the file system itself: a read-only file, a read-only folder.
+TEST(NodraEditorWindowControllerTest, AQuitKeepsTheTextOfAReadOnlyFileOrFolderAsOrdinaryUser) {
+    TOVRA_SKIP_AS_ROOT();
+    for (const bool favorites : {false, true}) {
+        for (const bool folderReadOnly : {false, true}) {
+            SCOPED_TRACE(std::string(favorites ? "Favorites, " : "Preferences, ") +
+                         (folderReadOnly ? "read-only folder" : "read-only file"));
+            KeepingFixture f(favorites);
+            ASSERT_TRUE(loaded(f.editor));
+            const std::string typed = f.editor->string().toStdString() + "// typed\n";
+            f.editor->setString(QString::fromStdString(typed));
+            auto expected = filesBelow(f.folder.path());
+            const std::string locked = folderReadOnly ? f.folder / "config" : f.path();
+            ASSERT_EQ(::chmod(locked.c_str(), folderReadOnly ? 0555 : 0444), 0);
+            platform::ScopedLogCapture capture;
+            std::thread(NodraEditorWindowController::keepTextsForQuit()).join();
+            const std::string kept =
+                (folderReadOnly ? "state/" : "config/") + f.file.path().name() + ".unsaved";
+            expected[kept] = typed;
+            EXPECT_EQ(filesBelow(f.folder.path()), expected);
+            EXPECT_TRUE(capture.sink().contains("it is kept in " + (f.folder / kept)));
+            ::chmod(locked.c_str(), folderReadOnly ? 0755 : 0644);
         }
     }
 }
@@ -648,6 +802,23 @@ TEST(NodraEditorWindowControllerTest, AChangedFileAsksBeforeItIsWrittenOver) {
             EXPECT_FALSE(f.controller->isEdited());
         }
     }
+}
+
+// A file deleted under the edited text: the question says so.
+TEST(NodraEditorWindowControllerTest, TheQuestionSaysThatTheFileWasDeleted) {
+    DiskEditorFixture f;
+    ASSERT_TRUE(loaded(f.controller->userEditor()));
+    f.controller->userEditor()->setString(QStringLiteral("behavior {\n}\n"));
+    std::filesystem::remove(f.path());
+    f.fixture.answer = 2; // "Cancel"
+    f.controller->onSaveNodraMenuPressed();
+    ASSERT_EQ(f.fixture.alertTexts.size(), 1u);
+    EXPECT_TRUE(
+        f.fixture.alertTexts[0].startsWith(QStringLiteral("\u201Cconf.nodra\u201D was deleted since it was "
+                                                          "opened here\n")))
+        << f.fixture.alertTexts[0].toStdString();
+    EXPECT_FALSE(readFile(f.path()));
+    EXPECT_FALSE(readFile(f.aside()));
 }
 
 // An unedited editor shows what the file holds now; an edited one keeps its text and says the file changed.

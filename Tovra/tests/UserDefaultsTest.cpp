@@ -251,11 +251,75 @@ TEST(UserDefaultsTest, TemporaryFilesOfAnEarlierCrashGo) {
     TempFolder temp;
     temp.write("defaults.json", "{\"kept\": true}");
     temp.write("defaults.json.tmp-a1B2c3", "{\"half");
+    temp.write(".defaults.json.tmp-d4E5f6", "{\"half");
     temp.write("other.json", "not ours");
 
     const UserDefaults store(temp.path());
     EXPECT_EQ(store.object("kept"), DefaultsValue(true));
     EXPECT_EQ(filesIn(temp.path()), (std::vector<std::string>{"defaults.json", "other.json"}));
+}
+
+// The file as the user set it up: a link stays a link (what it leads to is written), a file the user made
+// read-only is left as it is (said once), another mode is kept; as root too.
+TEST(UserDefaultsTest, TheFileKeepsTheLinkAndTheModeTheUserGaveIt) {
+    {
+        TempFolder temp;
+        temp.write("real.json", "{\"kept\": true}");
+        fs::create_directories(temp / "state");
+        fs::create_symlink("../real.json", temp / "state/defaults.json");
+        {
+            UserDefaults store(temp / "state");
+            EXPECT_EQ(store.object("kept"), DefaultsValue(true));
+            store.set("core.terminalHeight", 120.0);
+        }
+        EXPECT_TRUE(fs::is_symlink(temp / "state/defaults.json"));
+        EXPECT_EQ(fs::read_symlink(temp / "state/defaults.json"), "../real.json");
+        EXPECT_EQ(UserDefaults(temp / "state").object("core.terminalHeight"), DefaultsValue(120.0));
+        EXPECT_EQ(filesIn(temp / "state"), std::vector<std::string>{"defaults.json"});
+        EXPECT_EQ(filesIn(temp.path()), (std::vector<std::string>{"real.json", "state"}));
+    }
+    {
+        // A link to a file not made yet: made where it leads.
+        TempFolder temp;
+        fs::create_directories(temp / "state");
+        fs::create_symlink("../real.json", temp / "state/defaults.json");
+        UserDefaults(temp / "state").set("core.terminalHeight", 120.0);
+        EXPECT_TRUE(fs::is_symlink(temp / "state/defaults.json"));
+        EXPECT_NE(readFile(temp / "real.json").find("core.terminalHeight"), std::string::npos);
+    }
+    {
+        TempFolder temp;
+        const std::string path = temp.write("defaults.json", "{\"kept\": true}");
+        ::chmod(path.c_str(), 0444);
+        platform::ScopedLogCapture log;
+        {
+            UserDefaults store(temp.path());
+            store.set("core.terminalHeight", 120.0);
+            store.synchronize();
+            store.set("core.terminalHeight", 130.0);
+            store.synchronize();
+            EXPECT_EQ(store.object("core.terminalHeight"), DefaultsValue(130.0)) << "kept in memory";
+        }
+        EXPECT_EQ(readFile(path), "{\"kept\": true}");
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0444u);
+        const auto texts = log.sink().texts();
+        EXPECT_EQ(texts, std::vector<std::string>{"The user defaults file " + path +
+                                                  " is read-only: window positions and other state are not "
+                                                  "saved to it"});
+        EXPECT_EQ(filesIn(temp.path()), std::vector<std::string>{"defaults.json"});
+    }
+    {
+        TempFolder temp;
+        const std::string path = temp.write("defaults.json", "{}");
+        ::chmod(path.c_str(), 0640);
+        UserDefaults(temp.path()).set("core.terminalHeight", 120.0);
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        EXPECT_NE(readFile(path).find("core.terminalHeight"), std::string::npos);
+    }
 }
 
 TEST(UserDefaultsTest, StandardFolderFollowsXdgStateHome) {

@@ -850,15 +850,23 @@ TEST(CoreActionsEndToEndTest, EveryActionStaysSafeWithoutItsWindowOrActivePane) 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// The child resets the stored state and exits 0 at once; the parent finds the store emptied.
-TEST(CoreActionsEndToEndTest, ResetStateExitsInAChildProcessAndEmptiesTheStore) {
+// The child resets the stored state and quits as the application does (the event loop ends, the windows
+// close without saving their state); the parent finds the store emptied.
+TEST(CoreActionsEndToEndTest, ResetStateQuitsInAChildProcessAndEmptiesTheStore) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto& program = Program::shared();
     ASSERT_TRUE(program.window());
     UserDefaults::standard()->set("core.terminalHeight", DefaultsValue(120));
     UserDefaults::standard()->synchronize();
     ASSERT_TRUE(UserDefaults(UserDefaults::standardFolder()).object("core.terminalHeight"));
-    EXPECT_EXIT(program.window()->run(program.action("core.state.reset")), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            program.window()->run(program.action("core.state.reset"));
+            const bool quitting = program.delegate->isBeingTerminated();
+            program.delegate->closeWindows();
+            std::_Exit(quitting ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
     const UserDefaults stored(UserDefaults::standardFolder());
     EXPECT_FALSE(stored.object("core.terminalHeight"));
     EXPECT_FALSE(stored.object("core.launchedBefore"));

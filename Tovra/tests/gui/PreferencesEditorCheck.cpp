@@ -372,5 +372,88 @@ TEST(PreferencesEditorCheck, ASignalWhileTheMainThreadIsHeldKeepsTheTypedText) {
     EXPECT_NE(unsaved.find("// typed before the hold"), std::string::npos) << unsaved;
 }
 
+// Runs "Reset State and Exit" from the actions picker of the main window.
+bool resetState(const QString& mainWindow) {
+    return xdotool({"windowfocus", "--sync", mainWindow}) && pressKey("ctrl+shift+p") &&
+           focusWindowNamed("Search Action") && xdotool({"type", "--delay", "40", "Reset State"}) &&
+           pressKey("Return");
+}
+
+// "Reset State and Exit" with typed text in both editors quits as every quit does: the editors' save checks
+// first (a Cancel there cancels the reset), and the typed texts are on disk after it.
+TEST(PreferencesEditorCheck, ResetStateAsksTheEditorsFirstAndKeepsTheTypedTexts) {
+    test::TempFolder root;
+    root.write("home/notes.txt", "text");
+    const std::string conf = "config/org.dovel.tovra/conf.nodra";
+    const std::string favoritesPath = root / "config/org.dovel.tovra/favorites.nodra";
+    const std::string store = root / "state/org.dovel.tovra/defaults.json";
+    root.write(conf, "keyBindings {\n    \"Ctrl+Alt+F\": \"core.favorites.edit\"\n}\n");
+    std::filesystem::create_directories(root / "run");
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+
+    QProcess program;
+    ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home")));
+    const QString mainWindow = processWindow(program);
+    ASSERT_FALSE(mainWindow.isEmpty());
+    ASSERT_TRUE(answered(mainWindow));
+    // The launch is counted in the store: a reset would take it out.
+    ASSERT_TRUE(
+        waitFor([&] { return test::readFile(store).find("core.launchedBefore") != std::string::npos; }));
+
+    const QString preferences = openPreferences(mainWindow);
+    ASSERT_FALSE(preferences.isEmpty());
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", preferences}));
+    ASSERT_TRUE(pressKey("ctrl+End"));
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(typeText("// typed in preferences"));
+    ASSERT_TRUE(answered(preferences));
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", mainWindow}));
+    ASSERT_TRUE(pressKey("ctrl+alt+f"));
+    QString favorites;
+    ASSERT_TRUE(waitFor([&] { return !(favorites = windowTitled("Favorites")).isEmpty(); }));
+    ASSERT_TRUE(answered(favorites));
+    ASSERT_TRUE(pressKey("ctrl+End"));
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(typeText("// typed in favorites"));
+    ASSERT_TRUE(answered(favorites));
+    // favorites.nodra changes from outside: its editor asks before writing over it.
+    std::ofstream(favoritesPath, std::ios::app) << "// outside edit\n";
+    const std::string outside = test::readFile(favoritesPath);
+    saveScreenshot("reset-state-editors.png");
+
+    // The reset asks; Escape (Cancel) keeps the program, the Favorites editor and its text, and the state.
+    ASSERT_TRUE(resetState(mainWindow));
+    ASSERT_TRUE(waitFor([&] { return windowTitled("Preferences").isEmpty(); }))
+        << "Preferences was not closed through its save check";
+    ASSERT_TRUE(programWindowsBecome(program, 3)) << "no question";
+    expectAlertPaintedOver(program, {mainWindow, favorites}, favorites, "reset-state-question.png");
+    ASSERT_TRUE(pressKey("Escape"));
+    ASSERT_TRUE(programWindowsBecome(program, 2));
+    EXPECT_EQ(program.state(), QProcess::Running);
+    EXPECT_FALSE(windowTitled("Favorites").isEmpty()) << "Cancel closed the editor";
+    EXPECT_NE(test::readFile(root / conf).find("// typed in preferences"), std::string::npos)
+        << test::readFile(root / conf);
+    EXPECT_EQ(test::readFile(favoritesPath), outside);
+    EXPECT_FALSE(std::filesystem::exists(favoritesPath + ".unsaved"));
+    EXPECT_NE(test::readFile(store).find("core.launchedBefore"), std::string::npos) << "the state was reset";
+
+    // Again, and "Keep Both": the typed text goes beside favorites.nodra, the state is reset, the program
+    // ends with 0.
+    ASSERT_TRUE(resetState(mainWindow));
+    ASSERT_TRUE(programWindowsBecome(program, 3)) << "no question";
+    expectAlertPaintedOver(program, {mainWindow, favorites}, favorites, "reset-state-question-again.png");
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_NE(test::readFile(root / conf).find("// typed in preferences"), std::string::npos);
+    EXPECT_EQ(test::readFile(favoritesPath), outside);
+    const std::string unsaved = test::readFile(favoritesPath + ".unsaved");
+    EXPECT_NE(unsaved.find("// typed in favorites"), std::string::npos) << unsaved;
+    EXPECT_EQ(test::readFile(store).find("core.launchedBefore"), std::string::npos) << test::readFile(store);
+    EXPECT_EQ(test::readFile(store).find("core.windowConfiguration"), std::string::npos);
+}
+
 } // namespace
 } // namespace tovra::gui

@@ -217,6 +217,32 @@ TEST(WindowActionsTest, ApplicationActionsRunWithoutAWindow) {
     StateContext::setCurrent(previous);
 }
 
+// The reset asks what every quit asks first: a Cancel there leaves the state and the program alone.
+TEST(WindowActionsTest, ResetStateAsksFirstAndACancelKeepsTheState) {
+    test::TempFolder folder;
+    const auto previous = UserDefaults::setStandard(std::make_shared<UserDefaults>(folder.path()));
+    TovraState::terminalHeight().setValue(120);
+    FakeApplication application;
+    bool answer = false;
+    int asked = 0;
+    application.environment.mayQuit = [&] {
+        ++asked;
+        return answer;
+    };
+    ResetStateAction(application.environment).apply();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(application.exits.empty());
+    UserDefaults::standard()->synchronize();
+    EXPECT_TRUE(UserDefaults(folder.path()).object("core.terminalHeight"));
+
+    answer = true;
+    ResetStateAction(application.environment).apply();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(application.exits, std::vector<int>{0});
+    EXPECT_FALSE(UserDefaults(folder.path()).object("core.terminalHeight")) << "written before the quit";
+    UserDefaults::setStandard(previous);
+}
+
 // The death test's child runs this body again: it takes its store folder from the parent's environment.
 TEST(WindowActionsTest, ResetStateWritesTheDefaultsAndExitsAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
