@@ -1,8 +1,10 @@
 # tovra_test_code(<target>): the tests' own code needs no -O2 (the libraries under test keep theirs):
 # GoogleTest's macros make optimisation the most expensive part of a test file's compilation. The plain
 # build compiles it at -Og (a fifth less GCC time than -O1; -O0 takes longer than either); the sanitizer
-# build at -O0, a third of the time of -O1 there.
+# build at -O0, a third of the time of -O1 there. An assertion under an unbraced if whose else the
+# assertion's own expansion takes (-Wdangling-else) is an error: it runs only sometimes.
 function(tovra_test_code target)
+    target_compile_options(${target} PRIVATE -Werror=dangling-else)
     if(TOVRA_SANITIZE)
         target_compile_options(${target} PRIVATE -O0)
     else()
