@@ -17,7 +17,8 @@ endfunction()
 # TOVRA_SKIP_AS_ROOT() (Platform/tests/OrdinaryUser.h). When the target's sources hold one, the command run
 # with --gtest_filter for those tests becomes the CTest test <target>.AsOrdinaryUser, labelled
 # "ordinary-user". ./test leaves the label out (an ordinary user runs the tests in the executable's own run);
-# CI, as root, runs it as the user nobody (.ci/as-ordinary-user), where a skip counts as one in ctest's list.
+# CI, as root, runs it as the user nobody (.ci/as-ordinary-user). A skip counts as one in ctest's list
+# (cmake/skips-without-failures) only where no test failed: a failure fails the entry.
 function(tovra_add_ordinary_user_test target)
     get_target_property(sources ${target} SOURCES)
     get_target_property(sourceFolder ${target} SOURCE_DIR)
@@ -33,9 +34,10 @@ function(tovra_add_ordinary_user_test target)
     if(NOT found)
         return()
     endif()
-    add_test(NAME ${target}.AsOrdinaryUser COMMAND ${ARGN} --gtest_filter=*AsOrdinaryUser*)
+    add_test(NAME ${target}.AsOrdinaryUser
+        COMMAND ${PROJECT_SOURCE_DIR}/cmake/skips-without-failures ${ARGN} --gtest_filter=*AsOrdinaryUser*)
     set_tests_properties(${target}.AsOrdinaryUser PROPERTIES LABELS ordinary-user TIMEOUT 900
-        SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" SKIP_RETURN_CODE 77)
+        SKIP_RETURN_CODE 77)
 endfunction()
 
 # tovra_add_test(<target> [SHARDS <n>]): registers a GoogleTest executable as one CTest test named after it,
@@ -52,7 +54,7 @@ endfunction()
 function(tovra_add_test target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHARDS" "")
     tovra_test_code(${target})
-    tovra_add_ordinary_user_test(${target} ${target})
+    tovra_add_ordinary_user_test(${target} $<TARGET_FILE:${target}>)
     if(NOT arg_SHARDS)
         add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
         # A hang guard for the whole executable (the sanitizer build runs several times slower).
