@@ -593,7 +593,7 @@ TEST_F(CopyTaskLocalTest, ADeviceThatCannotBeMadeIsAskedAboutAndSkipped) {
 }
 
 // An ordinary user copies a read-only folder with contents: it is made writable for them while its
-// contents go in, and ends with its own bits.
+// contents go in, and ends with its own bits. Root runs the copy as nobody; an ordinary user in place.
 TEST_F(CopyTaskLocalTest, AReadOnlyFolderIsCopiedByAnOrdinaryUser) {
     const auto shared = sharedFolder(tmp, "shared");
     tmp.write("shared/src/ro/a", "a");
@@ -601,9 +601,10 @@ TEST_F(CopyTaskLocalTest, AReadOnlyFolderIsCopiedByAnOrdinaryUser) {
     sharedFolder(tmp, "shared/dst");
     ::chmod((shared + "/src/ro/sub").c_str(), 0555);
     ::chmod((shared + "/src/ro").c_str(), 0555);
-    const auto status = asNobody([&] {
+    const auto copy = [&] {
         return run({{file(shared + "/src/ro"), file(shared + "/dst/ro")}}, CopyMode::copy) ? 0 : 1;
-    });
+    };
+    const auto status = ::geteuid() == 0 ? asNobody(copy) : std::optional<int>(copy());
     if (!status)
         GTEST_SKIP() << "cannot run as nobody";
     EXPECT_EQ(*status, 0);
