@@ -38,6 +38,15 @@ function(tovra_add_ordinary_user_test target)
         COMMAND ${PROJECT_SOURCE_DIR}/cmake/skips-without-failures ${ARGN} --gtest_filter=*AsOrdinaryUser*)
     set_tests_properties(${target}.AsOrdinaryUser PROPERTIES LABELS ordinary-user TIMEOUT 900
         SKIP_RETURN_CODE 77)
+    tovra_gtest_report(${target}.AsOrdinaryUser)
+endfunction()
+
+# tovra_gtest_report(<test>): the GoogleTest program of the CTest test writes its XML report to
+# Testing/gtest/<test>.xml in the build folder, from which ./test and CI list the skipped tests with their
+# reasons (cmake/list-skipped).
+function(tovra_gtest_report test)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+        "GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/Testing/gtest/${test}.xml")
 endfunction()
 
 # tovra_add_test(<target> [SHARDS <n>]): registers a GoogleTest executable as one CTest test named after it,
@@ -59,6 +68,7 @@ function(tovra_add_test target)
         add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
         # A hang guard for the whole executable (the sanitizer build runs several times slower).
         set_tests_properties(${target} PROPERTIES TIMEOUT 900)
+        tovra_gtest_report(${target})
         return()
     endif()
     math(EXPR last "${arg_SHARDS} - 1")
@@ -69,6 +79,7 @@ function(tovra_add_test target)
         # of its own yet (a fresh build folder).
         set_tests_properties(${target}.${number} PROPERTIES TIMEOUT 900 COST 1000
             ENVIRONMENT "GTEST_TOTAL_SHARDS=${arg_SHARDS};GTEST_SHARD_INDEX=${shard}")
+        tovra_gtest_report(${target}.${number})
     endforeach()
 endfunction()
 
@@ -104,6 +115,7 @@ function(tovra_add_gui_checks target)
             COMMAND ${PROJECT_SOURCE_DIR}/cmake/run-under-xvfb $<TARGET_FILE:${target}> --gtest_brief=1
                 --gtest_filter=${suite}.*)
         set_tests_properties(${target}.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+        tovra_gtest_report(${target}.${name})
         list(APPEND filters ${suite}.*)
     endforeach()
     list(JOIN filters ":" covered)
@@ -111,5 +123,6 @@ function(tovra_add_gui_checks target)
         COMMAND ${PROJECT_SOURCE_DIR}/cmake/run-under-xvfb $<TARGET_FILE:${target}> --gtest_brief=1
             --gtest_filter=-${covered})
     set_tests_properties(${target}.Other PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+    tovra_gtest_report(${target}.Other)
     tovra_add_ordinary_user_test(${target} ${PROJECT_SOURCE_DIR}/cmake/run-under-xvfb $<TARGET_FILE:${target}>)
 endfunction()
