@@ -164,7 +164,7 @@ TEST(GlobalQueueTest, GrowsWhenEveryThreadSaysItIsBlocked) {
     // process should anything hang all the same.
     const Deadline deadline(30s, "GlobalQueueTest.GrowsWhenEveryThreadSaysItIsBlocked");
     constexpr int kItems = 8;
-    const auto giveUp = std::chrono::steady_clock::now() + 5s;
+    const auto giveUp = std::chrono::steady_clock::now() + platform::test::waitLimit;
     std::mutex mutex;
     std::condition_variable allArrived;
     int arrived = 0;
@@ -229,7 +229,7 @@ TEST(GlobalQueueTest, BurstsAfterIdlePausesWakeEveryBaseThread) {
     ThreadPool pool("bursts", kThreads, kThreads);
     for (int round = 0; round < 20; ++round) {
         std::this_thread::sleep_for(2ms);
-        const auto giveUp = std::chrono::steady_clock::now() + 5s;
+        const auto giveUp = std::chrono::steady_clock::now() + platform::test::waitLimit;
         std::mutex mutex;
         std::condition_variable allArrived;
         int arrived = 0;

@@ -1,5 +1,6 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Log/Log.h"
+#include "Platform/tests/WaitLimit.h"
 #include "TambEditor/Views/TambEditorView.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Editors/EditorActions.h"
@@ -158,7 +159,7 @@ bool pumpUntil(const std::function<bool()>& condition) {
             platform::MainQueue::shared().drain();
             return condition();
         },
-        10000);
+        platform::test::waitLimitMs);
 }
 
 bool loaded(const tamb::TambEditorView* editor) {

@@ -341,7 +341,7 @@ TEST(PaneControllerTest, TerminalClosedOnAnotherThreadIsHiddenOnTheMainThread) {
     PaneFixture fixture;
     fixture.pane->setPaneTerminal(std::make_shared<FakeTerminal>());
     fixture.pane->setTerminalShown(true);
-    const test::HangGuard guard("terminalClosed", std::chrono::seconds(30));
+    const test::HangGuard guard("terminalClosed");
 
     std::thread([pane = fixture.pane] { pane->terminalClosed(); }).join();
     EXPECT_TRUE(fixture.window->terminals->calls.empty()) << "nothing happens before the main queue runs";

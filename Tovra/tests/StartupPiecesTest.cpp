@@ -210,8 +210,10 @@ TEST(TerminationTest, AHangingQuitEndsAtItsLimitOrAtTheSameSignalAgain) {
         for (;;)
             ::pause();
     };
+    // The limit counts from the signal, so a main thread slower than it to begin the quit ends the same way
+    // (the "Quitting on SIGTERM" line comes only once the main thread has begun).
     EXPECT_EXIT(hangInTheQuit(std::chrono::milliseconds(200), false), testing::KilledBySignal(SIGTERM),
-                "Quitting on SIGTERM.*the quit did not end within 200 ms of SIGTERM");
+                "the quit did not end within 200 ms of SIGTERM");
     EXPECT_EXIT(hangInTheQuit(std::chrono::hours(1), true), testing::KilledBySignal(SIGTERM),
                 "SIGTERM came again during the quit");
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/tests/WaitLimit.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -15,7 +17,10 @@ namespace tovra::test {
 // limit far above any run on a busy or sanitized build.
 class HangGuard {
 public:
-    explicit HangGuard(std::string what, std::chrono::seconds limit = std::chrono::seconds(30))
+    // Twice the limit of a wait for a condition: a guard never ends a test whose waits have not run out.
+    static constexpr std::chrono::milliseconds defaultLimit = 2 * platform::test::waitLimit;
+
+    explicit HangGuard(std::string what, std::chrono::milliseconds limit = defaultLimit)
         : m_what(std::move(what)), m_watcher([this, limit] { watch(limit); }) {}
 
     ~HangGuard() {
@@ -31,11 +36,11 @@ public:
     HangGuard& operator=(const HangGuard&) = delete;
 
 private:
-    void watch(std::chrono::seconds limit) {
+    void watch(std::chrono::milliseconds limit) {
         std::unique_lock lock(m_mutex);
         if (m_finished.wait_for(lock, limit, [this] { return m_done; }))
             return;
-        std::fprintf(stderr, "Hang guard: %s still runs after %lld s\n", m_what.c_str(),
+        std::fprintf(stderr, "Hang guard: %s still runs after %lld ms\n", m_what.c_str(),
                      static_cast<long long>(limit.count()));
         std::fflush(stderr);
         std::abort();
