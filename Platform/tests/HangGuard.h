@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-namespace tovra::test {
+namespace platform::test {
 
 // Ends the test program with a message when the code in its scope is still running after the limit. It
 // catches a call that hangs or runs for minutes; it says nothing about how fast the call is, so keep the
@@ -53,4 +53,4 @@ private:
     std::thread m_watcher;
 };
 
-} // namespace tovra::test
+} // namespace platform::test

@@ -1,8 +1,8 @@
 #include "Tovra/Shell/SingleInstance.h"
 
+#include "Platform/tests/HangGuard.h"
 #include "Platform/tests/WaitLimit.h"
 #include "Tovra/tests/TempFolder.h"
-#include "TovraApi/tests/support/HangGuard.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -57,7 +57,7 @@ protected:
     }
     // Waits (hang guard: seconds) until the process printed the line; the lines before it are dropped.
     static bool waitForLine(QProcess& process, const QByteArray& line) {
-        test::HangGuard guard("waiting for \"" + line.toStdString() + "\"");
+        platform::test::HangGuard guard("waiting for \"" + line.toStdString() + "\"");
         while (true) {
             while (process.canReadLine()) {
                 if (process.readLine().trimmed() == line)
@@ -68,7 +68,7 @@ protected:
         }
     }
     static int exitCode(QProcess& process) {
-        test::HangGuard guard("waiting for a later start to exit");
+        platform::test::HangGuard guard("waiting for a later start to exit");
         EXPECT_TRUE(process.waitForFinished(platform::test::waitLimitMs));
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
@@ -121,7 +121,7 @@ TEST_F(SingleInstanceTest, GarbageAndOversizedRequestsAreDroppedAndServingGoesOn
     };
     for (const auto& message : messages) {
         SCOPED_TRACE(message.left(40).toStdString());
-        test::HangGuard guard("a dropped request");
+        platform::test::HangGuard guard("a dropped request");
         QLocalSocket connection;
         connection.connectToServer(QString::fromStdString(socket));
         ASSERT_TRUE(connection.waitForConnected(platform::test::waitLimitMs));
@@ -146,7 +146,7 @@ TEST_F(SingleInstanceTest, ARequestMayArriveInPiecesButNotHalfOrLate) {
     auto& instance = startInstance();
     const QByteArray request = R"({"version": 1, "paths": ["/pieces"]})"
                                "\n";
-    test::HangGuard guard("requests in pieces");
+    platform::test::HangGuard guard("requests in pieces");
     // The instance's log; the drops as too slow of the attempts in pieces that a busy machine made slower
     // than the read limit: such an attempt goes again, until the wait limit.
     QByteArray log;
@@ -233,7 +233,7 @@ TEST_F(SingleInstanceTest, TwoStartsAtOnceGiveOneInstance) {
     auto& first = launch({});
     auto& second = launch({});
     // One serves; the other hands its reopen request over and exits.
-    test::HangGuard guard("two starts");
+    platform::test::HangGuard guard("two starts");
     QProcess* exited = nullptr;
     while (!exited) {
         for (auto* process : {&first, &second}) {

@@ -1,12 +1,12 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Dispatch/MainTimers.h"
+#include "Platform/tests/HangGuard.h"
 #include "Tovra/Shell/IconThemeChoice.h"
 #include "Tovra/Shell/LaunchCounter.h"
 #include "Tovra/Shell/Termination.h"
 #include "Tovra/Shell/TerminationSignals.h"
 #include "Tovra/State/TovraState.h"
 #include "Tovra/tests/StandardStoreFixture.h"
-#include "TovraApi/tests/support/HangGuard.h"
 
 #include <QCoreApplication>
 #include <chrono>
@@ -133,7 +133,7 @@ TEST(TerminationTest, SignalsArriveOnTheEventLoop) {
         ::raise(SIGTERM);
         ::raise(SIGHUP);
         EXPECT_TRUE(received.empty()); // nothing runs inside the handler
-        test::HangGuard guard("waiting for the signals");
+        platform::test::HangGuard guard("waiting for the signals");
         while (received.size() < 2)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         // Still handled during the quit: a repeated signal is the watchdog's.
