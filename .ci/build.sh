@@ -1,4 +1,4 @@
-# Sourced by ./run, ./test and .ci/run: configures and builds one of the two build folders.
+# Sourced by ./run, ./test and .ci/run: configures and builds one of the two build folders, and runs its tests.
 #   tovra_build plain [TARGET…]     build/: GCC, -O2 without debug information, unity batches
 #   tovra_build sanitize [TARGET…]  build-sanitize/: clang, ASan + UBSan, unity batches
 # Without targets it builds everything. Sets tovra_build_dir to the folder. ./run and ./test share the plain
@@ -67,4 +67,16 @@ tovra_sanitizer_environment() {
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
     # Leaks inside libraries that are not ours (fontconfig's set-up, when a program ends while it runs).
     export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/cmake/lsan-suppressions.txt:print_suppressions=0}
+}
+
+tovra_source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# tovra_run_tests [CTEST OPTION…]: runs ctest with the options in the build folder it is called in, then
+# lists the tests GoogleTest skipped there, with their reasons; returns ctest's status.
+tovra_run_tests() {
+    rm -rf Testing/gtest
+    local status=0
+    ctest "$@" || status=$?
+    "$tovra_source_dir/cmake/list-skipped" Testing/gtest
+    return "$status"
 }

@@ -1,8 +1,10 @@
 # tovra_test_code(<target>): the tests' own code needs no -O2 (the libraries under test keep theirs):
 # GoogleTest's macros make optimisation the most expensive part of a test file's compilation. The plain
 # build compiles it at -Og (a fifth less GCC time than -O1; -O0 takes longer than either); the sanitizer
-# build at -O0, a third of the time of -O1 there.
+# build at -O0, a third of the time of -O1 there. An assertion under an unbraced if whose else the
+# assertion's own expansion takes (-Wdangling-else) is an error: it runs only sometimes.
 function(tovra_test_code target)
+    target_compile_options(${target} PRIVATE -Werror=dangling-else)
     if(TOVRA_SANITIZE)
         target_compile_options(${target} PRIVATE -O0)
     else()
@@ -15,7 +17,8 @@ endfunction()
 # TOVRA_SKIP_AS_ROOT() (Platform/tests/OrdinaryUser.h). When the target's sources hold one, the command run
 # with --gtest_filter for those tests becomes the CTest test <target>.AsOrdinaryUser, labelled
 # "ordinary-user". ./test leaves the label out (an ordinary user runs the tests in the executable's own run);
-# CI, as root, runs it as the user nobody (.ci/as-ordinary-user), where a skip counts as one in ctest's list.
+# CI, as root, runs it as the user nobody (.ci/as-ordinary-user). A skip counts as one in ctest's list
+# (cmake/skips-without-failures) only where no test failed: a failure fails the entry.
 function(tovra_add_ordinary_user_test target)
     get_target_property(sources ${target} SOURCES)
     get_target_property(sourceFolder ${target} SOURCE_DIR)
@@ -31,9 +34,19 @@ function(tovra_add_ordinary_user_test target)
     if(NOT found)
         return()
     endif()
-    add_test(NAME ${target}.AsOrdinaryUser COMMAND ${ARGN} --gtest_filter=*AsOrdinaryUser*)
+    add_test(NAME ${target}.AsOrdinaryUser
+        COMMAND ${PROJECT_SOURCE_DIR}/cmake/skips-without-failures ${ARGN} --gtest_filter=*AsOrdinaryUser*)
     set_tests_properties(${target}.AsOrdinaryUser PROPERTIES LABELS ordinary-user TIMEOUT 900
-        SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" SKIP_RETURN_CODE 77)
+        SKIP_RETURN_CODE 77)
+    tovra_gtest_report(${target}.AsOrdinaryUser)
+endfunction()
+
+# tovra_gtest_report(<test>): the GoogleTest program of the CTest test writes its XML report to
+# Testing/gtest/<test>.xml in the build folder, from which ./test and CI list the skipped tests with their
+# reasons (cmake/list-skipped).
+function(tovra_gtest_report test)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+        "GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/Testing/gtest/${test}.xml")
 endfunction()
 
 # tovra_add_test(<target> [SHARDS <n>]): registers a GoogleTest executable as one CTest test named after it,
@@ -50,11 +63,12 @@ endfunction()
 function(tovra_add_test target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHARDS" "")
     tovra_test_code(${target})
-    tovra_add_ordinary_user_test(${target} ${target})
+    tovra_add_ordinary_user_test(${target} $<TARGET_FILE:${target}>)
     if(NOT arg_SHARDS)
         add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
         # A hang guard for the whole executable (the sanitizer build runs several times slower).
         set_tests_properties(${target} PROPERTIES TIMEOUT 900)
+        tovra_gtest_report(${target})
         return()
     endif()
     math(EXPR last "${arg_SHARDS} - 1")
@@ -65,6 +79,7 @@ function(tovra_add_test target)
         # of its own yet (a fresh build folder).
         set_tests_properties(${target}.${number} PROPERTIES TIMEOUT 900 COST 1000
             ENVIRONMENT "GTEST_TOTAL_SHARDS=${arg_SHARDS};GTEST_SHARD_INDEX=${shard}")
+        tovra_gtest_report(${target}.${number})
     endforeach()
 endfunction()
 
@@ -100,6 +115,7 @@ function(tovra_add_gui_checks target)
             COMMAND ${PROJECT_SOURCE_DIR}/cmake/run-under-xvfb $<TARGET_FILE:${target}> --gtest_brief=1
                 --gtest_filter=${suite}.*)
         set_tests_properties(${target}.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+        tovra_gtest_report(${target}.${name})
         list(APPEND filters ${suite}.*)
     endforeach()
     list(JOIN filters ":" covered)
@@ -107,5 +123,6 @@ function(tovra_add_gui_checks target)
         COMMAND ${PROJECT_SOURCE_DIR}/cmake/run-under-xvfb $<TARGET_FILE:${target}> --gtest_brief=1
             --gtest_filter=-${covered})
     set_tests_properties(${target}.Other PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+    tovra_gtest_report(${target}.Other)
     tovra_add_ordinary_user_test(${target} ${PROJECT_SOURCE_DIR}/cmake/run-under-xvfb $<TARGET_FILE:${target}>)
 endfunction()

@@ -4,6 +4,7 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Dispatch/SerialQueue.h"
 #include "Platform/Log/Log.h"
+#include "Platform/tests/HangGuard.h"
 #include "Platform/tests/WaitLimit.h"
 
 #include <atomic>
@@ -29,35 +30,6 @@ struct MainQueueFixture : testing::Test {
 };
 
 using MainQueueTest = MainQueueFixture;
-
-// Stops the process with a message when the scope it guards has not ended within its limit, so that a
-// hang fails at once rather than at ctest's timeout.
-class Deadline {
-public:
-    Deadline(std::chrono::seconds limit, std::string what)
-        : m_watcher([this, limit, what = std::move(what)] {
-              std::unique_lock lock(m_mutex);
-              if (!m_ended.wait_for(lock, limit, [this] { return m_done; })) {
-                  std::fprintf(stderr, "%s did not finish within %lld s\n", what.c_str(),
-                               static_cast<long long>(limit.count()));
-                  std::abort();
-              }
-          }) {}
-    ~Deadline() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_ended.notify_one();
-        m_watcher.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_ended;
-    bool m_done = false;
-    std::thread m_watcher; // last: starts once the members above exist
-};
 
 } // namespace
 
@@ -162,9 +134,9 @@ TEST(GlobalQueueTest, GrowsWhenEveryThreadSaysItIsBlocked) {
     // at once. They give up at one shared time, so such a pool fails the test after 5 s; the pool is made
     // after the state its items use, so it finishes them before that state goes. The deadline stops the
     // process should anything hang all the same.
-    const Deadline deadline(30s, "GlobalQueueTest.GrowsWhenEveryThreadSaysItIsBlocked");
+    const platform::test::HangGuard deadline("GlobalQueueTest.GrowsWhenEveryThreadSaysItIsBlocked");
     constexpr int kItems = 8;
-    const auto giveUp = std::chrono::steady_clock::now() + 5s;
+    const auto giveUp = std::chrono::steady_clock::now() + platform::test::waitLimit;
     std::mutex mutex;
     std::condition_variable allArrived;
     int arrived = 0;
@@ -190,7 +162,7 @@ TEST(GlobalQueueTest, GrowsWhenEveryThreadSaysItIsBlocked) {
 // An item of a one-thread pool that waits for other items of the same pool: sync() and a group's wait()
 // say that they block, so the items they wait for still start.
 TEST(GlobalQueueTest, WaitingForItemsOfTheSamePoolDoesNotDeadlock) {
-    const Deadline deadline(30s, "GlobalQueueTest.WaitingForItemsOfTheSamePoolDoesNotDeadlock");
+    const platform::test::HangGuard deadline("GlobalQueueTest.WaitingForItemsOfTheSamePoolDoesNotDeadlock");
     ThreadPool pool("nested", 1, 4);
     std::atomic<int> ran = 0;
     DispatchGroup outer;
@@ -224,12 +196,12 @@ TEST(GlobalQueueTest, BusyWorkKeepsToTheBaseThreads) {
 // After each pause every thread has gone to sleep; a burst of items that can only finish together then
 // needs every base thread woken, by the post or passed on from thread to thread.
 TEST(GlobalQueueTest, BurstsAfterIdlePausesWakeEveryBaseThread) {
-    const Deadline deadline(60s, "GlobalQueueTest.BurstsAfterIdlePausesWakeEveryBaseThread");
+    const platform::test::HangGuard deadline("GlobalQueueTest.BurstsAfterIdlePausesWakeEveryBaseThread");
     constexpr int kThreads = 4;
     ThreadPool pool("bursts", kThreads, kThreads);
     for (int round = 0; round < 20; ++round) {
         std::this_thread::sleep_for(2ms);
-        const auto giveUp = std::chrono::steady_clock::now() + 5s;
+        const auto giveUp = std::chrono::steady_clock::now() + platform::test::waitLimit;
         std::mutex mutex;
         std::condition_variable allArrived;
         int arrived = 0;
@@ -250,7 +222,7 @@ TEST(GlobalQueueTest, BurstsAfterIdlePausesWakeEveryBaseThread) {
 
 // Several threads post bursts, and items post more items from the pool's own threads: none is left queued.
 TEST(GlobalQueueTest, RunsEveryItemPostedInBurstsFromSeveralThreads) {
-    const Deadline deadline(60s, "GlobalQueueTest.RunsEveryItemPostedInBurstsFromSeveralThreads");
+    const platform::test::HangGuard deadline("GlobalQueueTest.RunsEveryItemPostedInBurstsFromSeveralThreads");
     ThreadPool pool("posters", 3, 3);
     std::atomic<int> ran = 0;
     DispatchGroup group;

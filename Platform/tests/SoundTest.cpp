@@ -1,6 +1,7 @@
 #include "Platform/Log/Log.h"
 #include "Platform/Sound/CanberraSoundPlayer.h"
 #include "Platform/Sound/SoundLibrary.h"
+#include "Platform/tests/WaitLimit.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -130,7 +131,7 @@ TEST(CanberraSoundPlayerTest, PlayingNeverWaits) {
     player.play(Sound::themed("complete"));
     player.play(Sound::file("/nonexistent/tovra-sound.oga"));
     // A hang guard, not a time budget: handing over never waits for the sound system.
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, platform::test::waitLimit);
     player.flush();
     EXPECT_LE(log.sink().lines().size(), 2u);
     for (const auto& line : log.sink().lines())

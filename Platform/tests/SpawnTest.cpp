@@ -2,8 +2,10 @@
 
 #include "Platform/tests/ScopedLocale.h"
 #include "Platform/tests/SpawnRecord.h"
+#include "Platform/tests/WaitLimit.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
@@ -110,8 +112,9 @@ TEST_F(SpawnTest, EndedProgramsAreCollected) {
         ASSERT_EQ(spawnDetached({{program}, std::nullopt, std::nullopt}), 0);
         ASSERT_TRUE(test::awaitSpawnRecord(program));
     }
-    // The reaper collects them on a thread of its own; the guard only stops a hang.
-    for (int attempt = 0; attempt < 2000 && test::zombieChildren() > 0; ++attempt)
+    // The reaper collects them on a thread of its own; the limit only stops a hang.
+    for (const auto giveUp = std::chrono::steady_clock::now() + test::waitLimit;
+         test::zombieChildren() > 0 && std::chrono::steady_clock::now() < giveUp;)
         ::usleep(10000);
     EXPECT_EQ(test::zombieChildren(), 0);
 }

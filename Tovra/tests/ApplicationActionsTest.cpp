@@ -1,3 +1,4 @@
+#include "Platform/tests/HangGuard.h"
 #include "Platform/tests/SpawnRecord.h"
 #include "Tovra/Actions/Terminal/OpenTerminalHereAction.h"
 #include "Tovra/Config/DesktopEntryCommand.h"
@@ -6,7 +7,6 @@
 #include "TovraApi/FileModel/FileInfoFields.h"
 #include "TovraApi/FileModel/ResolvedFilePointer.h"
 #include "TovraApi/tests/ActionTestSupport.h"
-#include "TovraApi/tests/support/HangGuard.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
 
 #include <cstdlib>
@@ -154,7 +154,7 @@ TEST_F(ApplicationActionsTest, TerminalStartsInTheFolderWithoutItOnTheCommandLin
         OpenTerminalHereAction::standardLauncher(nullptr).start, [](std::function<void()> work) { work(); }});
     real.apply(context());
     {
-        test::HangGuard guard("waiting for the terminal script");
+        platform::test::HangGuard guard("waiting for the terminal script");
         while (!std::filesystem::exists(record))
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -4,6 +4,7 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/FileEvents/FileEvents.h"
 #include "Platform/Log/Log.h"
+#include "Platform/tests/OrdinaryUser.h"
 #include "Platform/tests/WaitLimit.h"
 #include "Tovra/Config/ConfigurationFileWriter.h"
 #include "Tovra/Config/ConfigurationFolderWatcher.h"
@@ -276,32 +277,6 @@ void overwrite(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-// Runs save as an ordinary user when the test runs as root (a child process that drops to nobody): the
-// error's code, 0 for none; -1 when the user cannot be changed.
-int savedAsOrdinaryUser(const std::function<void()>& save) {
-    const auto code = [&] {
-        try {
-            save();
-            return 0;
-        } catch (const TovraError& error) {
-            return static_cast<int>(error.code());
-        }
-    };
-    if (::geteuid() != 0)
-        return code();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(255);
-        ::_exit(code());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) == 255)
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 TEST_F(ConfigurationManagerTest, AProgrammaticSaveNeverLosesWhatTheFileHolds) {
     const std::string dark = "behavior {\n    theme: \"Dark\"\n}\n";
     const std::string handEdited = dark + "list {\n    relativeDate: false\n}\n";
@@ -393,12 +368,20 @@ TEST_F(ConfigurationManagerTest, AProgrammaticSaveNeverLosesWhatTheFileHolds) {
         manager.set(ConfigurationKind::configuration, StyleConfiguration::theme(), std::string("Commander"));
         std::string error;
         if (c.asOrdinaryUser) {
-            const int code = savedAsOrdinaryUser([&] { manager.saveConfiguration(); });
-            if (code < 0) {
+            // The error's code, 0 for none.
+            const auto ran = platform::test::asOrdinaryUser([&](std::string&) {
+                try {
+                    manager.saveConfiguration();
+                    return 0;
+                } catch (const TovraError& error) {
+                    return static_cast<int>(error.code());
+                }
+            });
+            if (!ran) {
                 std::cout << "skipped: cannot run as an ordinary user\n";
                 continue;
             }
-            error = code == 0 ? "" : TovraError::posixRaw(code).description();
+            error = ran->status == 0 ? "" : TovraError::posixRaw(ran->status).description();
         } else {
             try {
                 manager.saveConfiguration();
@@ -434,41 +417,6 @@ TEST_F(ConfigurationManagerTest, AHardLinkedFileIsWrittenInPlace) {
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_nlink, 2u);
     EXPECT_EQ(readFile(folder / "other.nodra"), "new");
-}
-
-// Runs body as an ordinary user when the test runs as root (a child process that drops to nobody), for
-// files that only root may read: what body gives, or nothing when the user cannot be changed.
-std::optional<std::string> readAsOrdinaryUser(const std::function<std::string()>& body) {
-    if (::geteuid() != 0)
-        return body();
-    int pipe[2];
-    if (::pipe(pipe) != 0)
-        return std::nullopt;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipe[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(255);
-        std::string text;
-        try {
-            text = body();
-        } catch (...) {
-            ::_exit(2);
-        }
-        const bool written = ::write(pipe[1], text.data(), text.size()) == ssize_t(text.size());
-        ::_exit(written ? 0 : 1);
-    }
-    ::close(pipe[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, std::size_t(count));
-    ::close(pipe[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return text;
 }
 
 TEST_F(ConfigurationManagerTest, AFileWithAnErrorIsNamedAndALiveReloadKeepsTheSettingsBefore) {
@@ -540,8 +488,16 @@ TEST_F(ConfigurationManagerTest, AFileWithAnErrorIsNamedAndALiveReloadKeepsTheSe
             look("background", *manager);
             return seen;
         };
-        const auto seen = c.onlyRootReads ? readAsOrdinaryUser(observe) : observe();
-        if (!seen) {
+        std::optional<std::string> seen;
+        if (!c.onlyRootReads) {
+            seen = observe();
+        } else if (const auto ran = platform::test::asOrdinaryUser([&](std::string& output) {
+                       output = observe();
+                       return 0;
+                   })) {
+            EXPECT_EQ(ran->status, 0);
+            seen = ran->output;
+        } else {
             std::cout << "skipped: cannot read as an ordinary user\n";
             continue;
         }

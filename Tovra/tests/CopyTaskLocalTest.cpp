@@ -1,3 +1,4 @@
+#include "Platform/tests/OrdinaryUser.h"
 #include "Platform/tests/ScopedLocale.h"
 #include "Tovra/FileSystems/DiskUsageFileSystem.h"
 #include "Tovra/FileSystems/FlattenFileSystem.h"
@@ -451,29 +452,6 @@ private:
     bool m_mounted = false;
 };
 
-// Runs body in a child process as the user nobody: its exit status, or none where the child cannot
-// become nobody.
-std::optional<int> asNobody(const std::function<int()>& body) {
-    constexpr int cannot = 77;
-    if (::geteuid() != 0)
-        return std::nullopt;
-    const pid_t child = ::fork();
-    if (child < 0)
-        return std::nullopt;
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(cannot);
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status))
-        return 128 + WTERMSIG(status);
-    if (WEXITSTATUS(status) == cannot)
-        return std::nullopt;
-    return WEXITSTATUS(status);
-}
-
 // A folder everybody may write to, for a child that runs as nobody, in a test folder everybody may enter.
 std::string sharedFolder(const test::TempFolder& tmp, const std::string& name) {
     ::chmod(tmp.path().c_str(), 0711);
@@ -567,7 +545,7 @@ TEST_F(CopyTaskLocalTest, ADeviceThatCannotBeMadeIsAskedAboutAndSkipped) {
         answers->asked.clear();
         answers->shown.clear();
         answers->alerts = {test::ScriptedAnswers::skip()};
-        const auto status = asNobody([&] {
+        const auto ran = platform::test::asOrdinaryUser([&](std::string&) {
             auto [task, state] = CopyTask::make(
                 {{local->get(Path::get(shared + "/src/d")), local->get(Path::get(shared + "/dst/d"))}}, mode);
             test::TaskRunner runner;
@@ -581,9 +559,9 @@ TEST_F(CopyTaskLocalTest, ADeviceThatCannotBeMadeIsAskedAboutAndSkipped) {
                 return 3;
             return 0;
         });
-        if (!status)
+        if (!ran)
             GTEST_SKIP() << "cannot run as nobody";
-        EXPECT_EQ(*status, 0);
+        EXPECT_EQ(ran->status, 0);
         EXPECT_EQ(test::readFile(shared + "/dst/d/f"), "plain");
         EXPECT_FALSE(node(shared + "/dst/d/null"));
         const auto kept = node(shared + "/src/d/null");
@@ -593,7 +571,7 @@ TEST_F(CopyTaskLocalTest, ADeviceThatCannotBeMadeIsAskedAboutAndSkipped) {
 }
 
 // An ordinary user copies a read-only folder with contents: it is made writable for them while its
-// contents go in, and ends with its own bits.
+// contents go in, and ends with its own bits. Root runs the copy as nobody; an ordinary user in place.
 TEST_F(CopyTaskLocalTest, AReadOnlyFolderIsCopiedByAnOrdinaryUser) {
     const auto shared = sharedFolder(tmp, "shared");
     tmp.write("shared/src/ro/a", "a");
@@ -601,12 +579,12 @@ TEST_F(CopyTaskLocalTest, AReadOnlyFolderIsCopiedByAnOrdinaryUser) {
     sharedFolder(tmp, "shared/dst");
     ::chmod((shared + "/src/ro/sub").c_str(), 0555);
     ::chmod((shared + "/src/ro").c_str(), 0555);
-    const auto status = asNobody([&] {
+    const auto ran = platform::test::asOrdinaryUser([&](std::string&) {
         return run({{file(shared + "/src/ro"), file(shared + "/dst/ro")}}, CopyMode::copy) ? 0 : 1;
     });
-    if (!status)
+    if (!ran)
         GTEST_SKIP() << "cannot run as nobody";
-    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(ran->status, 0);
     EXPECT_EQ(test::readFile(shared + "/dst/ro/a"), "a");
     EXPECT_EQ(test::readFile(shared + "/dst/ro/sub/b"), "b");
     for (const auto* folder : {"/dst/ro", "/dst/ro/sub"}) {

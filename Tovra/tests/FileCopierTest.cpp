@@ -9,8 +9,11 @@
 #include "TovraApi/tests/support/TestFileSystem.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -616,52 +619,74 @@ TEST_F(LocalFileCopierTest, FoldersRemovedAndMadeAgainAreOpenedAnew) {
     EXPECT_EQ(test::readFile(tmp / "dst/big"), fileBytes(3 * 1024 * 1024));
 }
 
-// Files copied one after another into one folder keep their exact bits and owners, whatever the first
-// one taught of what the folder gives a new file: under two umasks, and (where the test may change
-// owners) in a set-group-ID folder of another group, from sources of several owners.
-TEST_F(LocalFileCopierTest, EachFileOfAFolderGetsItsOwnBitsAndOwner) {
-    const bool mayChown = ::geteuid() == 0;
+// Copies files of every mode one after another into one folder, with one memo, under two umasks: each
+// keeps its exact bits and owner, whatever the first one taught of what the folder gives a new file. With
+// otherGroup the folder is set-group-ID and of another group, and the sources have several owners. A
+// source of mode 0000 is copied by root only; an ordinary user's copy of it fails with the refusal and
+// leaves no target.
+void copyEachIntoOneFolder(test::TempFolder& tmp, const std::function<FileCopier(const std::string&)>& copier,
+                           bool otherGroup) {
+    const bool root = ::geteuid() == 0;
+    const auto readable = [&](std::uint16_t mode) { return root || (mode & 0400) != 0; };
     const std::vector<std::uint16_t> modes = {0644, 0755, 0600, 0666, 0444, 0000, 0777, 0640};
     for (const mode_t mask : {mode_t(022), mode_t(077)}) {
-        for (const bool otherGroup : {false, true}) {
-            if (otherGroup && !mayChown)
-                continue;
-            SCOPED_TRACE(testing::Message()
-                         << "umask " << std::oct << mask << (otherGroup ? ", setgid" : ""));
-            std::filesystem::remove_all(tmp / "src");
-            std::filesystem::remove_all(tmp / "dst");
-            std::filesystem::create_directories(tmp / "dst");
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
+        std::filesystem::remove_all(tmp / "src");
+        std::filesystem::remove_all(tmp / "dst");
+        std::filesystem::create_directories(tmp / "dst");
+        if (otherGroup) {
+            ASSERT_EQ(::chown((tmp / "dst").c_str(), 0, 1), 0);
+            ASSERT_EQ(::chmod((tmp / "dst").c_str(), 02777), 0);
+        }
+        const auto memo = std::make_shared<FileCopierMemo>();
+        const auto previous = ::umask(mask);
+        for (std::size_t i = 0; i < modes.size(); ++i) {
+            const auto name = "f" + std::to_string(i);
+            const auto source = tmp.write("src/" + name, name);
+            ASSERT_EQ(::chmod(source.c_str(), modes[i]), 0);
+            // Owners 0:0, 2:2, 0:0, ...
             if (otherGroup) {
-                ASSERT_EQ(::chown((tmp / "dst").c_str(), 0, 1), 0);
-                ASSERT_EQ(::chmod((tmp / "dst").c_str(), 02777), 0);
+                ASSERT_EQ(::chown(source.c_str(), i % 2 ? 2 : 0, i % 2 ? 2 : 0), 0);
             }
-            const auto memo = std::make_shared<FileCopierMemo>();
-            const auto previous = ::umask(mask);
-            for (std::size_t i = 0; i < modes.size(); ++i) {
-                const auto name = "f" + std::to_string(i);
-                const auto source = tmp.write("src/" + name, name);
-                ASSERT_EQ(::chmod(source.c_str(), modes[i]), 0);
-                // Owners 0:0, 2:2, 0:0, ... where they may be given.
-                if (mayChown) {
-                    ASSERT_EQ(::chown(source.c_str(), i % 2 ? 2 : 0, i % 2 ? 2 : 0), 0);
-                }
-                auto copy = copier("src/" + name, "dst/" + name);
-                copy.memo = memo;
-                EXPECT_NE(copy.start().as<FileCopierResult::Finished>(), nullptr) << name;
-            }
-            ::umask(previous);
-            for (std::size_t i = 0; i < modes.size(); ++i) {
-                const auto name = "f" + std::to_string(i);
-                struct stat source {
-                }, copied{};
-                ASSERT_EQ(::stat((tmp / ("src/" + name)).c_str(), &source), 0);
-                ASSERT_EQ(::stat((tmp / ("dst/" + name)).c_str(), &copied), 0);
-                EXPECT_EQ(copied.st_mode & 07777, modes[i]) << name;
-                EXPECT_EQ(copied.st_uid, source.st_uid) << name;
-                EXPECT_EQ(copied.st_gid, source.st_gid) << name;
+            auto copy = copier(name);
+            copy.memo = memo;
+            const auto result = copy.start();
+            if (readable(modes[i])) {
+                EXPECT_NE(result.as<FileCopierResult::Finished>(), nullptr) << name;
+            } else {
+                const auto* failed = result.as<FileCopierResult::Failed>();
+                ASSERT_NE(failed, nullptr) << name;
+                EXPECT_EQ(failed->error, POSIXErrors::of<EACCES>()) << name;
             }
         }
+        ::umask(previous);
+        for (std::size_t i = 0; i < modes.size(); ++i) {
+            const auto name = "f" + std::to_string(i);
+            if (!readable(modes[i])) {
+                EXPECT_FALSE(std::filesystem::exists(tmp / ("dst/" + name))) << name;
+                continue;
+            }
+            struct stat source {
+            }, copied{};
+            ASSERT_EQ(::stat((tmp / ("src/" + name)).c_str(), &source), 0);
+            ASSERT_EQ(::stat((tmp / ("dst/" + name)).c_str(), &copied), 0);
+            EXPECT_EQ(copied.st_mode & 07777, modes[i]) << name;
+            EXPECT_EQ(copied.st_uid, source.st_uid) << name;
+            EXPECT_EQ(copied.st_gid, source.st_gid) << name;
+        }
     }
+}
+
+TEST_F(LocalFileCopierTest, EachFileOfAFolderGetsItsOwnBitsAndOwner) {
+    copyEachIntoOneFolder(
+        tmp, [&](const std::string& name) { return copier("src/" + name, "dst/" + name); }, false);
+}
+
+TEST_F(LocalFileCopierTest, EachFileOfASetGroupIdFolderOfAnotherGroupGetsItsOwnBitsAndOwner) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: gives the folder and the sources to other owners";
+    copyEachIntoOneFolder(
+        tmp, [&](const std::string& name) { return copier("src/" + name, "dst/" + name); }, true);
 }
 
 TEST_F(LocalFileCopierTest, AFailingFsyncFailsTheCopyAndKeepsTheOldTarget) {

@@ -773,8 +773,9 @@ TEST(PreviewPanelTest, OpensBesideTheWindow) {
     window.move(area.right() + 1 - window.frameGeometry().width(), 30);
     panel.placeBeside(&window);
     EXPECT_TRUE(area.contains(panel.frameGeometry()));
-    if (window.frameGeometry().left() - area.left() >= panel.frameGeometry().width())
-        EXPECT_EQ(panel.frameGeometry().right() + 1, window.frameGeometry().left());
+    ASSERT_GE(window.frameGeometry().left() - area.left(), panel.frameGeometry().width())
+        << "room on the left";
+    EXPECT_EQ(panel.frameGeometry().right() + 1, window.frameGeometry().left());
 }
 
 } // namespace

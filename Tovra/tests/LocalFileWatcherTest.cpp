@@ -160,6 +160,8 @@ TEST_F(LocalFileWatcherTest, TreeModeFollowsNewFoldersAndStaysInside) {
     ASSERT_EQ(::chmod((tmp / "dir").c_str(), 0700), 0); // the root itself
     writeFile(tmp / "dir/marker");
     EXPECT_TRUE(waitFor(E::create(tmp / "dir/marker")));
+    EXPECT_TRUE(waitFor(E::modify(tmp / "dir/marker")));
+    // Time for an event outside, or a second report of the marker, to show.
     settle();
     EXPECT_FALSE(sawPath(tmp / "dirX/outside"));
     EXPECT_FALSE(sawPath(tmp / "dir"));

@@ -1,6 +1,7 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Log/Log.h"
 #include "Platform/tests/OrdinaryUser.h"
+#include "Platform/tests/PumpUntil.h"
 #include "TambEditor/Views/TambEditorView.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Editors/EditorActions.h"
@@ -152,15 +153,7 @@ struct EditorFixture {
     }
 };
 
-// Runs the main queue and Qt's events until the condition holds.
-bool pumpUntil(const std::function<bool()>& condition) {
-    return test::pumpUntil(
-        [&] {
-            platform::MainQueue::shared().drain();
-            return condition();
-        },
-        10000);
-}
+using platform::test::pumpUntil;
 
 bool loaded(const tamb::TambEditorView* editor) {
     return pumpUntil([&] { return editor && !editor->isLocked(); });

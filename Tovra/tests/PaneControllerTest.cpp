@@ -1,6 +1,7 @@
 #include "ListModelTestSupport.h"
 #include "PaneFakes.h"
 #include "Platform/Dispatch/GlobalQueue.h"
+#include "Platform/tests/HangGuard.h"
 #include "Platform/tests/WaitLimit.h"
 #include "Tovra/ListView/AbstractMultiColumnDisplayMode.h"
 #include "Tovra/ListView/TableColumn.h"
@@ -10,7 +11,6 @@
 #include "Tovra/Panes/PaneViewImpl.h"
 #include "Tovra/Shell/ExtensionList.h"
 #include "TovraApi/FileModel/FilePointer.h"
-#include "TovraApi/tests/support/HangGuard.h"
 #include "TovraApi/tests/support/TwoLayerConfiguration.h"
 
 #include <QGuiApplication>
@@ -352,7 +352,7 @@ TEST(PaneControllerTest, TerminalClosedOnAnotherThreadIsHiddenOnTheMainThread) {
     PaneFixture fixture;
     fixture.pane->setPaneTerminal(std::make_shared<FakeTerminal>());
     fixture.pane->setTerminalShown(true);
-    const test::HangGuard guard("terminalClosed", std::chrono::seconds(30));
+    const platform::test::HangGuard guard("terminalClosed");
 
     std::thread([pane = fixture.pane] { pane->terminalClosed(); }).join();
     EXPECT_TRUE(fixture.window->terminals->calls.empty()) << "nothing happens before the main queue runs";

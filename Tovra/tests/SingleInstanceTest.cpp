@@ -1,9 +1,11 @@
 #include "Tovra/Shell/SingleInstance.h"
 
+#include "Platform/tests/HangGuard.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/tests/TempFolder.h"
-#include "TovraApi/tests/support/HangGuard.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -38,7 +40,7 @@ protected:
     ~SingleInstanceTest() override {
         for (auto& process : m_processes) {
             process->kill();
-            process->waitForFinished(10000);
+            process->waitForFinished(platform::test::waitLimitMs);
         }
     }
 
@@ -49,25 +51,25 @@ protected:
         process->setProcessEnvironment(environment);
         process->setWorkingDirectory(QString::fromStdString(temp.path()));
         process->start(TOVRA_INSTANCE_HELPER, arguments);
-        EXPECT_TRUE(process->waitForStarted(10000));
+        EXPECT_TRUE(process->waitForStarted(platform::test::waitLimitMs));
         m_processes.push_back(std::move(process));
         return *m_processes.back();
     }
     // Waits (hang guard: seconds) until the process printed the line; the lines before it are dropped.
     static bool waitForLine(QProcess& process, const QByteArray& line) {
-        test::HangGuard guard("waiting for \"" + line.toStdString() + "\"");
+        platform::test::HangGuard guard("waiting for \"" + line.toStdString() + "\"");
         while (true) {
             while (process.canReadLine()) {
                 if (process.readLine().trimmed() == line)
                     return true;
             }
-            if (!process.waitForReadyRead(20000))
+            if (!process.waitForReadyRead(platform::test::waitLimitMs))
                 return false;
         }
     }
     static int exitCode(QProcess& process) {
-        test::HangGuard guard("waiting for a later start to exit");
-        EXPECT_TRUE(process.waitForFinished(20000));
+        platform::test::HangGuard guard("waiting for a later start to exit");
+        EXPECT_TRUE(process.waitForFinished(platform::test::waitLimitMs));
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
     QProcess& startInstance() {
@@ -119,21 +121,21 @@ TEST_F(SingleInstanceTest, GarbageAndOversizedRequestsAreDroppedAndServingGoesOn
     };
     for (const auto& message : messages) {
         SCOPED_TRACE(message.left(40).toStdString());
-        test::HangGuard guard("a dropped request");
+        platform::test::HangGuard guard("a dropped request");
         QLocalSocket connection;
         connection.connectToServer(QString::fromStdString(socket));
-        ASSERT_TRUE(connection.waitForConnected(10000));
+        ASSERT_TRUE(connection.waitForConnected(platform::test::waitLimitMs));
         connection.write(message);
-        connection.waitForBytesWritten(10000);
+        connection.waitForBytesWritten(platform::test::waitLimitMs);
         if (connection.state() != QLocalSocket::UnconnectedState) {
-            EXPECT_TRUE(connection.waitForDisconnected(20000));
+            EXPECT_TRUE(connection.waitForDisconnected(platform::test::waitLimitMs));
         }
         EXPECT_TRUE(connection.readAll().isEmpty());
     }
     EXPECT_EQ(exitCode(launch({"/after"})), 0);
     EXPECT_TRUE(waitForLine(instance, "openFiles [/after] 0"));
     instance.kill();
-    instance.waitForFinished(10000);
+    instance.waitForFinished(platform::test::waitLimitMs);
     const QByteArray log = instance.readAllStandardError();
     EXPECT_EQ(log.count("Dropping an instance request: not a request"), 5) << log.toStdString();
     EXPECT_EQ(log.count("Dropping an instance request: larger than 1 MiB"), 1) << log.toStdString();
@@ -144,42 +146,62 @@ TEST_F(SingleInstanceTest, ARequestMayArriveInPiecesButNotHalfOrLate) {
     auto& instance = startInstance();
     const QByteArray request = R"({"version": 1, "paths": ["/pieces"]})"
                                "\n";
-    test::HangGuard guard("requests in pieces");
-    {
+    platform::test::HangGuard guard("requests in pieces");
+    // The instance's log; the drops as too slow of the attempts in pieces that a busy machine made slower
+    // than the read limit: such an attempt goes again, until the wait limit.
+    QByteArray log;
+    const auto tooSlow = [&] { return int(log.count("Dropping an instance request: too slow")); };
+    int outrun = 0;
+    for (QDeadlineTimer limit(platform::test::waitLimit);;) {
         QLocalSocket connection;
         connection.connectToServer(QString::fromStdString(socket));
-        ASSERT_TRUE(connection.waitForConnected(10000));
+        ASSERT_TRUE(connection.waitForConnected(platform::test::waitLimitMs));
         for (qsizetype at = 0; at < request.size(); at += 7) {
             connection.write(request.mid(at, 7));
-            connection.waitForBytesWritten(10000);
+            connection.waitForBytesWritten(platform::test::waitLimitMs);
             QCoreApplication::processEvents();
         }
-        while (!connection.canReadLine() && connection.waitForReadyRead(20000)) {
+        while (!connection.canReadLine() && connection.waitForReadyRead(platform::test::waitLimitMs)) {
         }
-        EXPECT_EQ(connection.readLine(), "{\"ok\":true}\n");
+        const QByteArray answer = connection.readLine();
+        if (answer.isEmpty()) {
+            // The drop is logged before the connection closes.
+            instance.setReadChannel(QProcess::StandardError);
+            while (tooSlow() == outrun && !limit.hasExpired()) {
+                instance.waitForReadyRead(100);
+                log += instance.readAllStandardError();
+            }
+            instance.setReadChannel(QProcess::StandardOutput);
+            if (tooSlow() > outrun && !limit.hasExpired()) {
+                ++outrun;
+                continue;
+            }
+        }
+        EXPECT_EQ(answer, "{\"ok\":true}\n");
         EXPECT_TRUE(waitForLine(instance, "openFiles [/pieces] 0"));
+        break;
     }
     // Half a request, then the connection closes; half a request, then silence past the read timeout.
     for (const bool closes : {true, false}) {
         QLocalSocket connection;
         connection.connectToServer(QString::fromStdString(socket));
-        ASSERT_TRUE(connection.waitForConnected(10000));
+        ASSERT_TRUE(connection.waitForConnected(platform::test::waitLimitMs));
         connection.write(request.left(10));
-        connection.waitForBytesWritten(10000);
+        connection.waitForBytesWritten(platform::test::waitLimitMs);
         if (closes)
             connection.disconnectFromServer();
         else
-            EXPECT_TRUE(connection.waitForDisconnected(20000));
+            EXPECT_TRUE(connection.waitForDisconnected(platform::test::waitLimitMs));
     }
     EXPECT_EQ(exitCode(launch({"/after"})), 0);
     EXPECT_TRUE(waitForLine(instance, "openFiles [/after] 0"));
     instance.kill();
-    instance.waitForFinished(10000);
-    const QByteArray log = instance.readAllStandardError();
+    instance.waitForFinished(platform::test::waitLimitMs);
+    log += instance.readAllStandardError();
     EXPECT_EQ(log.count("Dropping an instance request: closed before it was complete"), 1)
         << log.toStdString();
-    EXPECT_EQ(log.count("Dropping an instance request: too slow"), 1) << log.toStdString();
-    EXPECT_EQ(log.count("Dropping an instance request"), 2) << log.toStdString();
+    EXPECT_EQ(tooSlow(), 1 + outrun) << log.toStdString();
+    EXPECT_EQ(log.count("Dropping an instance request"), 2 + outrun) << log.toStdString();
 }
 
 TEST_F(SingleInstanceTest, AStaleSocketIsReplaced) {
@@ -211,7 +233,7 @@ TEST_F(SingleInstanceTest, TwoStartsAtOnceGiveOneInstance) {
     auto& first = launch({});
     auto& second = launch({});
     // One serves; the other hands its reopen request over and exits.
-    test::HangGuard guard("two starts");
+    platform::test::HangGuard guard("two starts");
     QProcess* exited = nullptr;
     while (!exited) {
         for (auto* process : {&first, &second}) {

@@ -1,5 +1,6 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Dispatch/MainTimers.h"
+#include "Platform/tests/HangGuard.h"
 #include "Tovra/Plugins/PluginActivity.h"
 #include "Tovra/Shell/IconThemeChoice.h"
 #include "Tovra/Shell/LaunchCounter.h"
@@ -7,7 +8,6 @@
 #include "Tovra/Shell/TerminationSignals.h"
 #include "Tovra/State/TovraState.h"
 #include "Tovra/tests/StandardStoreFixture.h"
-#include "TovraApi/tests/support/HangGuard.h"
 
 #include <QCoreApplication>
 #include <chrono>
@@ -135,7 +135,7 @@ TEST(TerminationTest, SignalsArriveOnTheEventLoop) {
         ::raise(SIGTERM);
         ::raise(SIGHUP);
         EXPECT_TRUE(received.empty()); // nothing runs inside the handler
-        test::HangGuard guard("waiting for the signals");
+        platform::test::HangGuard guard("waiting for the signals");
         while (received.size() < 2)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         // Still handled during the quit: a repeated signal is the watchdog's.
@@ -244,8 +244,10 @@ TEST(TerminationTest, AHangingQuitEndsAtItsLimitOrAtTheSameSignalAgain) {
         for (;;)
             ::pause();
     };
+    // The limit counts from the signal, so a main thread slower than it to begin the quit ends the same way
+    // (the "Quitting on SIGTERM" line comes only once the main thread has begun).
     EXPECT_EXIT(hangInTheQuit(std::chrono::milliseconds(200), false), testing::KilledBySignal(SIGTERM),
-                "Quitting on SIGTERM.*the quit did not end within 200 ms of SIGTERM");
+                "the quit did not end within 200 ms of SIGTERM");
     EXPECT_EXIT(hangInTheQuit(std::chrono::hours(1), true), testing::KilledBySignal(SIGTERM),
                 "SIGTERM came again during the quit");
 }

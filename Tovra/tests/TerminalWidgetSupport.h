@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Platform/tests/PumpUntil.h"
 #include "Platform/tests/WaitLimit.h"
 #include "Tovra/tests/WidgetApplication.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QWidget>
 #include <functional>
@@ -15,18 +15,8 @@ namespace tovra::test {
 
 using TerminalWidgetApplication = WidgetApplication;
 
-// Runs the event loop until the condition holds; false when the limit passed first.
-inline bool pumpUntil(const std::function<bool()>& condition,
-                      int guardMilliseconds = platform::test::waitLimitMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > guardMilliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+// Runs the main queue's blocks and Qt's events until a condition holds.
+using platform::test::pumpUntil;
 
 inline void pressKey(QWidget& widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                      const QString& text = {}) {

@@ -2,6 +2,7 @@
 
 #include "Ostrel/values/LuaValues.h"
 #include "Platform/tests/SpawnRecord.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/Plugins/FunctionStorage.h"
 #include "Tovra/Plugins/LuaApiTables.h"
 #include "Tovra/Plugins/LuaPluginBuilder.h"
@@ -14,6 +15,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QThread>
+#include <chrono>
 #include <dirent.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -163,7 +165,8 @@ TEST(Tovrax, ExecuteStartsDetachedWithArgumentsFolderAndExactlyTheGivenEnvironme
                    out + "', 'one', 'two words'}, '" + folder.path() + "', {ONLY_VARIABLE = 'yes'})");
     ASSERT_EQ(outcome.error, "");
     std::string written;
-    for (int attempt = 0; attempt < 500 && written.empty(); ++attempt) {
+    for (const auto giveUp = std::chrono::steady_clock::now() + platform::test::waitLimit;
+         written.empty() && std::chrono::steady_clock::now() < giveUp;) {
         QThread::msleep(10);
         written = test::readFile(out);
     }
@@ -172,8 +175,9 @@ TEST(Tovrax, ExecuteStartsDetachedWithArgumentsFolderAndExactlyTheGivenEnvironme
     // The shell adds PWD of its own; nothing is inherited.
     EXPECT_EQ(written.find("HOME="), std::string::npos) << written;
     EXPECT_EQ(written.find("PATH="), std::string::npos) << written;
-    // The ended child is collected by the spawner's own thread; the guard only stops a hang.
-    for (int attempt = 0; attempt < 2000 && platform::test::zombieChildren() > 0; ++attempt)
+    // The ended child is collected by the spawner's own thread; the limit only stops a hang.
+    for (const auto giveUp = std::chrono::steady_clock::now() + platform::test::waitLimit;
+         platform::test::zombieChildren() > 0 && std::chrono::steady_clock::now() < giveUp;)
         QThread::msleep(10);
     EXPECT_FALSE(platform::test::zombieChildren() > 0);
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Pty/Pty.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/FileSystems/EmptyFileSystem.h"
 #include "Tovra/Terminal/TerminalSession.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
@@ -10,6 +11,7 @@
 #include "TovraApi/UI/PaneTerminalDelegate.h"
 
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -101,7 +103,7 @@ protected:
         if (moves)
             EXPECT_TRUE(pumpUntil([&] { return settledFolder == path; })) << path;
         else
-            pumpUntil([] { return false; }, 300);
+            pumpUntil([] { return false; }, std::chrono::milliseconds(300));
     }
 
     test::TerminalWidgetApplication app;
@@ -167,7 +169,7 @@ TEST_F(VtermPaneTerminalTest, ReportsAFolderTheUserWentToOnce) {
     EXPECT_TRUE(pumpUntil([&] { return !delegate->folders.empty(); }));
     // Let more output settle: the same folder is not reported again.
     ASSERT_TRUE(run("echo again", "\nagain"));
-    pumpUntil([] { return false; }, 500);
+    pumpUntil([] { return false; }, std::chrono::milliseconds(500));
     EXPECT_EQ(delegate->folders, std::vector<std::string>{real});
 }
 
@@ -206,7 +208,8 @@ TEST_F(VtermPaneTerminalTest, AFloodOfOutputLeavesTheEventLoopAnswering) {
     };
     ASSERT_TRUE(pumpUntil([&] { return terminal->session().screen().scrollbackSize() > 100; }));
     QTimer::singleShot(0, ping);
-    ASSERT_TRUE(pumpUntil([&] { return screenText().find("flood-done") != std::string::npos; }, 120000));
+    ASSERT_TRUE(pumpUntil([&] { return screenText().find("flood-done") != std::string::npos; },
+                          2 * platform::test::waitLimit));
     EXPECT_FALSE(doneBeforeFirstAnswer);
     EXPECT_GT(answered, 10) << "posted work ran only between floods of output";
 }

@@ -1,8 +1,8 @@
+#include "Platform/tests/HangGuard.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/UI/PreparedAction.h"
 #include "TovraApi/UI/WeakActionContext.h"
 #include "TovraApi/tests/ActionTestSupport.h"
-#include "TovraApi/tests/support/HangGuard.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
 #include "Vimbra/LuaVirtualMachineFactory.h"
 
@@ -293,7 +293,7 @@ TEST_F(ActionLuaTest, ArgumentTablesThatNeverEndAreRefused) {
             // Read value by value, the self-referencing tables take hours: the guard ends such a run.
             test::LuaOutcome outcome;
             {
-                const test::HangGuard guard(call);
+                const platform::test::HangGuard guard(call);
                 outcome = test::runLua(*vm, call);
             }
             ASSERT_TRUE(outcome.error) << call;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ostrel/values/LuaValues.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Vimbra/LightLuaVirtualMachine.h"
 #include "Vimbra/LuaVirtualMachineFactory.h"
 
@@ -43,7 +44,7 @@ ChunkResult runChunk(LuaVirtualMachine& vm, const std::string& code);
 // members resume it from there). Its results, or the error message (without traceback); an error also when
 // it has not finished within the timeout.
 ChunkResult runInCoroutine(LuaVirtualMachine& vm, const std::string& code,
-                           std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                           std::chrono::milliseconds timeout = platform::test::waitLimit);
 
 // First line of an error description (the message without the traceback).
 std::string firstLine(const std::string& text);

@@ -277,12 +277,20 @@ TEST(ActionsPickerCheck, TheCommanderThemeDrawsPopUpsOnItsOwnGround) {
     ASSERT_TRUE(focusWindowNamed(actionsPickerTitle));
     const QString picker = visibleWindowNamed(actionsPickerTitle);
     ASSERT_TRUE(xdotool({"type", "--delay", "40", "hid"}));
-    const QImage screen(saveScreenshot("actions-commander.png"));
-    ASSERT_FALSE(screen.isNull());
-    // Inside the bar's margin, beside the query field.
-    const QRect bar = windowGeometry(picker);
-    EXPECT_EQ(screen.pixelColor(bar.topLeft() + QPoint(3, 3)), QColor(0x00, 0x00, 0x80));
-    EXPECT_EQ(screen.pixelColor(bar.bottomLeft() + QPoint(3, -3)), QColor(0x00, 0x00, 0x80));
+    // Inside the bar's margin, beside the query field, once the picker is drawn: the colours last seen.
+    const QColor ground(0x00, 0x00, 0x80);
+    QColor top, bottom;
+    waitFor([&] {
+        const QImage shown = windowImage(picker);
+        if (shown.isNull())
+            return false;
+        top = shown.pixelColor(3, 3);
+        bottom = shown.pixelColor(3, shown.height() - 4);
+        return top == ground && bottom == ground;
+    });
+    saveScreenshot("actions-commander.png");
+    EXPECT_EQ(top, ground);
+    EXPECT_EQ(bottom, ground);
     ASSERT_TRUE(pressKey("Escape"));
     EXPECT_TRUE(windowNamedClosed(actionsPickerTitle));
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));

@@ -4,6 +4,7 @@
 
 #include "GuiCheck.h"
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/PumpUntil.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
@@ -53,14 +54,7 @@ inline std::string readDefaultTheme() {
     return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "{}";
 }
 
-// waitFor() that also runs the main queue's blocks.
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = waitLimitMs) {
-    return waitFor(
-        [&] {
-            platform::MainQueue::shared().drain();
-            return done();
-        },
-        timeoutMs);
-}
+// Runs the main queue's blocks and Qt's events until a condition holds.
+using platform::test::pumpUntil;
 
 } // namespace tovra::gui

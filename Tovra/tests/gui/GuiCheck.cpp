@@ -1,6 +1,7 @@
 #include "GuiCheck.h"
 
 #include "Platform/Qt/QtMainQueuePoster.h"
+#include "Platform/tests/PumpUntil.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -21,6 +22,7 @@
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
+#include <chrono>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <set>
@@ -30,17 +32,7 @@
 namespace tovra::gui {
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        // processEvents returns at once when nothing is pending: a short sleep keeps the wait from spinning
-        // a core that the program under test (or another check) needs.
-        QThread::msleep(2);
-    }
-    return true;
+    return platform::test::pumpUntil(done, std::chrono::milliseconds(timeoutMs));
 }
 
 void settle(int ms) {

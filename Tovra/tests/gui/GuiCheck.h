@@ -23,7 +23,8 @@ namespace tovra::gui {
 
 using platform::test::waitLimitMs;
 
-// Processes events until done() holds; false after timeoutMs.
+// Processes events and the main queue's blocks until done() holds; false after timeoutMs
+// (platform::test::pumpUntil).
 bool waitFor(const std::function<bool()>& done, int timeoutMs = waitLimitMs);
 // Lets the event loop run for ms milliseconds.
 void settle(int ms = 100);

@@ -2,6 +2,7 @@
 // for the host's functions through the debug library inside its context-menu items, and prints host
 // errors; beside it a plug-in that fails at load. What each gives is written to disk and to the log.
 #include "GuiCheck.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/tests/TempFolder.h"
 
 #include <QProcess>
@@ -67,7 +68,7 @@ TEST(PluginHostCallsCheck, HostMethodsCallbacksAndErrorsGiveWhatTheGuideSays) {
     program.setWorkingDirectory(QString::fromStdString(root / "home"));
     program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
     program.start(TOVRA_PROGRAM_PATH, {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForStarted(platform::test::waitLimitMs));
     const QString window = processWindow(program);
     ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(answered(window));

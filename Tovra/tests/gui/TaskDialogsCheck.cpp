@@ -35,11 +35,13 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 
 namespace tovra::gui {
@@ -68,6 +70,8 @@ struct SlowCopyTask {
 
     std::string name;
     int steps = 120;
+    // Where set, the last part waits until it is true: the copy is still running when the check acts on it.
+    std::shared_ptr<const std::atomic<bool>> mayEnd = {};
 
     void prepare(AsyncTaskContext& context) {
         context.setTitle("Copying " + name);
@@ -79,6 +83,8 @@ struct SlowCopyTask {
             if (!context.shouldContinue())
                 return AsyncTaskResult<SlowCopyTask>::pause(done);
             std::this_thread::sleep_for(25ms);
+            if (done + 1 == steps && mayEnd && !*mayEnd)
+                continue;
             ++done;
             context.setProgress(AsyncTaskProgress::item(std::int64_t(done), std::int64_t(steps)));
             context.setItemProgress(AsyncTaskProgress::item(std::int64_t(done % 20), std::int64_t(20)));
@@ -215,9 +221,10 @@ TEST(TaskDialogsCheck, PopoverConflictsAlertAndProgressByKeyboard) {
     bar->setIndeterminate(true);
     bar->startAnimation();
     int copiesDone = 0;
-    queue->submit(SlowCopyTask{"holiday-photos.tar", 120}, 0,
+    const auto copiesMayEnd = std::make_shared<std::atomic<bool>>(false);
+    queue->submit(SlowCopyTask{"holiday-photos.tar", 120, copiesMayEnd}, 0,
                   [&](std::optional<std::monostate>) { ++copiesDone; });
-    queue->submit(SlowCopyTask{"disk-image.iso", 60}, 0,
+    queue->submit(SlowCopyTask{"disk-image.iso", 60, copiesMayEnd}, 0,
                   [&](std::optional<std::monostate>) { ++copiesDone; });
     const auto phase = [&](int index) { return queue->at(index)->context()->phase(); };
     ASSERT_TRUE(waitFor([&] { return queue->count() == 2 && phase(0) == AsyncTaskPhase::running; }));
@@ -229,6 +236,7 @@ TEST(TaskDialogsCheck, PopoverConflictsAlertAndProgressByKeyboard) {
     saveScreenshot("task-popover-paused.png");
     ASSERT_TRUE(pressKeys({"space"}));
     EXPECT_TRUE(waitFor([&] { return phase(0) != AsyncTaskPhase::paused; }));
+    *copiesMayEnd = true;
     ASSERT_TRUE(waitFor([&] { return copiesDone == 2; }));
     EXPECT_TRUE(waitFor([&] { return !popover; })) << "the popover closes once the queue is empty";
     bar->stopAnimation();

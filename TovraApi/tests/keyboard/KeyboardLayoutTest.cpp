@@ -59,7 +59,7 @@ bool waitFor(const std::function<bool()>& done, int milliseconds = platform::tes
 void run(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
-    ASSERT_TRUE(process.waitForFinished(10000)) << program.toStdString();
+    ASSERT_TRUE(process.waitForFinished(platform::test::waitLimitMs)) << program.toStdString();
     ASSERT_EQ(process.exitCode(), 0) << program.toStdString() << ": "
                                      << process.readAllStandardError().toStdString();
 }

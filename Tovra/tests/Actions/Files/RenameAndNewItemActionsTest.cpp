@@ -236,7 +236,7 @@ TEST(NewItemActionTest, CompletionOffersFoldersOnly) {
                 offered.set_value(std::move(texts));
             });
             auto answer = offered.get_future();
-            ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+            ASSERT_EQ(answer.wait_for(platform::test::waitLimit), std::future_status::ready);
             const auto texts = answer.get();
             EXPECT_EQ(texts, std::string(typed) == "re" ? std::vector<std::string>{}
                                                         : std::vector<std::string>{"sub/"});

@@ -447,7 +447,8 @@ TEST(OpenActionTest, EditWritesSavedCopiesOfOtherFileSystemsBack) {
     // editor got the copy), then runs it.
     const auto save = [&](const std::function<void(const std::string&)>& write, const std::string& text) {
         bool queued = false;
-        for (int attempt = 0; attempt < 20 && !queued; ++attempt) {
+        for (const auto giveUp = std::chrono::steady_clock::now() + platform::test::waitLimit;
+             !queued && std::chrono::steady_clock::now() < giveUp;) {
             write(text);
             queued = platform::MainQueue::shared().runUntil([&] { return !f.queue->submitted.empty(); },
                                                             std::chrono::seconds(1));

@@ -1,6 +1,7 @@
 #include "Tovra/Actions/View/SwitchThemeAction.h"
 
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
 #include "Tovra/tests/SearchBarItemTitles.h"
@@ -64,7 +65,7 @@ TEST(ThemeSearchBarItemsTest, TheProviderReadsTheFilesOffTheCallingThread) {
     const auto collector = std::make_shared<RecordingThemeCollector>();
     auto delivery = collector->delivered.get_future();
     provider.provide(SearchBarQuery{"ni", {}}, collector);
-    ASSERT_EQ(delivery.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(delivery.wait_for(platform::test::waitLimit), std::future_status::ready);
     const auto result = delivery.get();
     EXPECT_EQ(result.titles, std::vector<std::string>{"Night"});
     EXPECT_TRUE(result.isComplete);

@@ -586,7 +586,7 @@ TEST(GoToPathActionTest, InAnArchiveTheTextNamesTheArchive) {
             dialog->inputField()->setText(text);
         dialog->onProceedPressed();
         ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return !f.pane->list->loaded.empty(); },
-                                                           std::chrono::seconds(10)));
+                                                           platform::test::waitLimit));
         EXPECT_EQ(f.pane->list->loaded, std::vector<std::string>{loaded});
         EXPECT_EQ(f.lastLoadedSystem(), std::shared_ptr<FileSystem>(f.fs));
     }
