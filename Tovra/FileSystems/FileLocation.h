@@ -1,6 +1,8 @@
 #pragma once
 
+#include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/File.h"
+#include "TovraApi/FileModel/FileInfo.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/Path.h"
 
@@ -51,6 +53,25 @@ inline std::optional<File> fileAtLocationText(const File& folder, std::string_vi
     if (!text.starts_with(prefix) || !text.substr(prefix.size()).starts_with('/'))
         return std::nullopt;
     return folder.fileSystem()->get(Path::get(text.substr(prefix.size())));
+}
+
+// For a file of the disk whose path has the locationPath form of a place inside an archive ("<archive>!/
+// <path inside>"), that archive when it is there as a file. Reads the disk: never on the main thread.
+inline std::optional<File> archiveOfLocationText(const File& file) {
+    if (!file.fileSystem() || !file.fileSystem()->isLocal())
+        return std::nullopt;
+    const std::string& text = file.path().rawValue();
+    // "!/" marks the archive's end; the archive's root ends in "!" once the path is normalised.
+    for (auto mark = text.find('!'); mark != std::string::npos; mark = text.find('!', mark + 1)) {
+        if (mark == 0 || (mark + 1 < text.size() && text[mark + 1] != '/'))
+            continue;
+        const File candidate = file.fileSystem()->get(Path::get(text.substr(0, mark)));
+        std::optional<FileInfo> info;
+        if (!attempt([&] { info = candidate.readInfo(FileInfoFields::stat); }) && info &&
+            info->contains(FileInfoFields::mode) && !info->isFolder())
+            return candidate;
+    }
+    return std::nullopt;
 }
 
 // The file a typed text names: fileAtLocationText, else relative to folder (File::resolveTypedText).

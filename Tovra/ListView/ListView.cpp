@@ -15,6 +15,7 @@
 #include "TovraApi/Theme/Theme.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDrag>
 #include <QDropEvent>
 #include <QFileIconProvider>
@@ -214,10 +215,25 @@ void ListView::focusInEvent(QFocusEvent* event) {
 
 void ListView::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    // A popup or another window takes the keyboard only for a while: the list stays the focused view.
-    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+    // A popup or another window takes the keyboard only for a while: the list stays the focused view. A
+    // dialog or prompt that takes the keys ends what was typed into the list all the same.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) {
+        if (event->reason() == Qt::ActiveWindowFocusReason &&
+            takesKeysFromWindow(QApplication::activeWindow()))
+            if (const auto delegate = m_delegate.lock())
+                delegate->keysTaken();
         return;
+    }
     setFocused(false);
+}
+
+bool ListView::takesKeysFromWindow(const QWidget* active) const {
+    if (!active || active == window())
+        return false;
+    // An alert or a sheet, or a prompt of this window (the search bar); not the preview panel, which hands
+    // its keys to the list, nor another main window.
+    const QWidget* owner = active->parentWidget();
+    return qobject_cast<const QDialog*>(active) || (owner && owner->window() == window());
 }
 
 // --- Input

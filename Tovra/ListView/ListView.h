@@ -114,6 +114,8 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // The window that became active is a dialog or prompt that takes the keys while this view's window waits.
+    bool takesKeysFromWindow(const QWidget* active) const;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;

@@ -18,6 +18,8 @@ public:
     virtual void frameChanged() = 0;
     // When the view gains or loses the keyboard focus.
     virtual void focusChanged(bool focused) = 0;
+    // A dialog or prompt takes the keys while the view stays focused: what was typed into it ends.
+    virtual void keysTaken() {}
     // Copies or moves dropped files into target.
     virtual void drop(const std::vector<File>& files, const File& target, CopyMode mode) = 0;
 };

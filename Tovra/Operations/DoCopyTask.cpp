@@ -5,6 +5,7 @@
 #include "Tovra/Operations/CopyNames.h"
 #include "Tovra/Operations/FileCopier.h"
 #include "Tovra/Operations/FileExistsStrategy.h"
+#include "Tovra/Operations/TargetFolderProblem.h"
 #include "Tovra/TaskErrors/TaskErrors.h"
 #include "TovraApi/Errors/GenericErrors.h"
 #include "TovraApi/Errors/POSIXErrors.h"
@@ -259,6 +260,9 @@ private:
     // The path shown beside the error is the source's, or the folder the target misses.
     Result renameError(const File& source, std::exception_ptr error,
                        const std::optional<File>& missingFolder = std::nullopt);
+    // The entry's target folder cannot take it: the question names that folder, not the source. Retry is
+    // offered where the folder may still appear.
+    Result targetFolderError(const CopyEntry& entry, const File& folder, const TargetFolderProblem& problem);
 };
 
 Result Step::ask(Question question) {
@@ -349,6 +353,27 @@ Result Step::renameError(const File& source, std::exception_ptr error,
                 .kind = DoCopyTask::rename,
                 .retry = [](State&) {},
                 .skip = [](State& next) { ++next.index; }});
+}
+
+Result Step::targetFolderError(const CopyEntry& entry, const File& folder,
+                               const TargetFolderProblem& problem) {
+    // The entries from here that go into the same folder: Skip passes over them all, their sources kept.
+    std::size_t end = state.index;
+    std::uint64_t count = 0;
+    while (end < state.files.size() && state.files[end].target.parent() == folder)
+        count += scanCount(end++);
+    Question question{.message = "Can't " + verb() + " \"" + locationName(entry.source) + "\"",
+                      .description = problem.description,
+                      .path = locationPath(folder),
+                      .kind = DoCopyTask::copy,
+                      .skip = [end, count](State& next) {
+                          next.count += count;
+                          while (next.index < end)
+                              leaveEntry(next);
+                      }};
+    if (problem.mayAppear)
+        question.retry = [](State&) {};
+    return ask(std::move(question));
 }
 
 std::optional<Result> Step::deleteSource(const File& file, bool folder) {
@@ -888,6 +913,14 @@ Result Step::run() {
                     continue;
                 }
                 return intoItselfError(entry.source, true);
+            }
+            if (const auto folder = entry.target.parent(); folder && !state.mergingEntry) {
+                if (const auto problem = TargetFolderProblem::of(*folder)) {
+                    if (!(state.ignored & DoCopyTask::copy))
+                        return targetFolderError(entry, *folder, *problem);
+                    finishEntry(true);
+                    continue;
+                }
             }
             if (isMove() && !state.mergingEntry) {
                 auto outcome = efficientMove(entry, moveOverrides.value_or(Pending::MoveEntry{}));

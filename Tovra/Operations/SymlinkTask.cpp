@@ -1,10 +1,13 @@
 #include "Tovra/Operations/SymlinkTask.h"
 
 #include "Tovra/FileSystems/FileLocation.h"
+#include "Tovra/Operations/TargetFolderProblem.h"
 #include "Tovra/TaskErrors/TaskErrors.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/FileInfo.h"
 #include "TovraApi/FileModel/FileSystem.h"
+
+#include <functional>
 
 namespace tovra {
 
@@ -69,6 +72,21 @@ AsyncTaskResult<SymlinkTask> SymlinkTask::run(AsyncTaskContext& context, Symlink
         if (failure && !state.ignoreErrors) {
             const bool crossDevice = *failure == POSIXErrors::of<EXDEV>();
             const SymlinkState here{i, state.ignoreErrors};
+            // A link that cannot go where its folder should be: the question names that folder.
+            const auto folder = link.parent();
+            const auto problem = !crossDevice && folder ? TargetFolderProblem::of(*folder) : std::nullopt;
+            if (problem) {
+                std::function<SymlinkState()> retry;
+                if (problem->mayAppear)
+                    retry = [here] { return here; };
+                return Result::error(std::make_shared<AbortRetrySkipTaskError<SymlinkTask>>(
+                    "Can't create a symbolic link \"" + target.path().name() + "\"", problem->description,
+                    locationPath(*folder), nullptr, true, [] { return std::optional<SymlinkState>(); },
+                    std::move(retry),
+                    [here](bool applyToAll) {
+                        return SymlinkState{here.index + 1, applyToAll};
+                    }));
+            }
             return Result::error(std::make_shared<AbortRetrySkipTaskError<SymlinkTask>>(
                 crossDevice ? "Can't create a cross-device symbolic link"
                             : "Can't create a symbolic link \"" + target.path().name() + "\"",

@@ -46,9 +46,14 @@ void EjectVolume::operator()(const Path& path, const std::shared_ptr<PaneContext
     m_environment.background->async([environment = m_environment, path, weakPane, ejecting] {
         const platform::BlockingScope waiting; // the volume look-up and the eject wait on services
         const auto volume = environment.volumes->volumeAt(path);
-        if (!volume)
-            return;
         auto* main = environment.main;
+        if (!volume) {
+            main->async([weakPane, text = std::string(ejecting ? "There is no disk to eject here."
+                                                               : "There is no volume to unmount here.")] {
+                report(weakPane, text);
+            });
+            return;
+        }
         if (!volume->isEjectable) {
             main->async([weakPane, text = "Volume" + quoted(volume->name) + " is not ejectable."] {
                 report(weakPane, text);

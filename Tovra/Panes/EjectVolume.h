@@ -19,9 +19,10 @@ class VolumeService;
 //   "Volume "NAME" is not ejectable." / "Volume is not ejectable."
 //   "Can't unmount volume "NAME": REASON" / "Can't unmount volume: REASON"
 //   "Volume "NAME" was eject." (or "unmount") / "Volume was eject." (or "unmount")
+//   "There is no volume to unmount here." / "There is no disk to eject here." (no volume holds the path)
 // After a successful unmount the pane goes to the configured default location. The volume is looked up on
-// the background queue; the request is made on the main queue. Nothing at all happens when nothing can be
-// learnt about the volume. It is also the volume ejector the breadcrumbs call.
+// the background queue; the request is made on the main queue. It is also the volume ejector the
+// breadcrumbs call.
 class EjectVolume final : public VolumeEjector {
 public:
     struct Environment {

@@ -348,10 +348,7 @@ void PaneListViewDelegate::focusChanged(bool focused) {
     auto& model = pane->listModel();
     pane->redrawItems({model.currentIndex()});
     if (!focused) {
-        if (pane->deactivateQuickSelectWhenUnfocused() && model.quickSelect().isActive()) {
-            model.mutableQuickSelect().setQuery({});
-            pane->updateQuickSelectIndicator();
-        }
+        keysTaken();
         return;
     }
     pane->becomeActivePane();
@@ -362,6 +359,17 @@ void PaneListViewDelegate::focusChanged(bool focused) {
             if (model.currentIndex() >= 0)
                 PreviewPanel::shared().setCurrentIndex(model.currentIndex());
         }
+    }
+}
+
+void PaneListViewDelegate::keysTaken() {
+    const auto pane = m_pane.lock();
+    if (!pane)
+        return;
+    auto& model = pane->listModel();
+    if (pane->deactivateQuickSelectWhenUnfocused() && model.quickSelect().isActive()) {
+        model.mutableQuickSelect().setQuery({});
+        pane->updateQuickSelectIndicator();
     }
 }
 

@@ -52,6 +52,7 @@ public:
     void performBaseAction(BaseAction action) override;
     void frameChanged() override;
     void focusChanged(bool focused) override;
+    void keysTaken() override;
     void drop(const std::vector<File>& files, const File& target, CopyMode mode) override;
 
     // A "/" was typed into an empty query while quick select starts only after one.

@@ -1,6 +1,7 @@
 #include "Tovra/Panes/PaneViewImpl.h"
 
 #include "Platform/Dispatch/MainQueue.h"
+#include "Tovra/ListView/ListView.h"
 #include "Tovra/Panes/BaseListActions.h"
 #include "Tovra/Panes/ListDelegateHost.h"
 #include "Tovra/Panes/PaneViewController.h"
@@ -43,9 +44,12 @@ std::optional<ostrel::Rect> PaneViewImpl::currentItemRect() const {
     const auto model = m_model.lock();
     if (!controller || !model || !model->isValidIndex(model->currentIndex()))
         return std::nullopt;
-    const auto rect = controller->itemRect(model->currentIndex());
+    auto rect = controller->itemRect(model->currentIndex());
     if (!rect)
         return std::nullopt;
+    // The row as drawn: the list view's own coordinates, after its scroll offset.
+    if (const auto* list = dynamic_cast<const ListView*>(controller->listView()))
+        rect = list->toViewport(*rect);
     return ostrel::Rect{{rect->x(), rect->y()}, {rect->width(), rect->height()}};
 }
 

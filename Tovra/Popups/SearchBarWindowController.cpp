@@ -387,6 +387,31 @@ bool SearchBarWindowController::handleKey(const QKeyEvent& event) {
     case Qt::Key_Down:
         selectRow(selected < 0 || selected >= count - 1 ? 0 : selected + 1);
         return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        if (count == 0)
+            return true;
+        // A page is the rows the table shows at once, at least one.
+        const double rowHeight = m_tableView->rectOfRow(std::max(selected, 0)).height();
+        const int page = std::max(1, rowHeight > 0 ? int(m_tableView->viewport()->height() / rowHeight) : 1);
+        const int step = event.key() == Qt::Key_PageDown ? page : -page;
+        selectRow(selected < 0 ? 0 : std::clamp(selected + step, 0, count - 1));
+        return true;
+    }
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        // They move the insertion point first; at that end of the text already, they pick the first or the
+        // last row. With a modifier (Shift selects text) they stay the field's.
+        const bool home = event.key() == Qt::Key_Home;
+        const QLineEdit* edit = m_queryField ? m_queryField->lineEdit() : nullptr;
+        if (event.modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier))
+            return false;
+        if (edit && (edit->hasSelectedText() || edit->cursorPosition() != (home ? 0 : edit->text().size())))
+            return false;
+        if (count > 0)
+            selectRow(home ? 0 : count - 1);
+        return true;
+    }
     case Qt::Key_Escape:
         close();
         return true;

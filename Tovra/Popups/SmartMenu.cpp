@@ -6,7 +6,9 @@
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 
+#include <QCursor>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidgetAction>
 #include <algorithm>
 
@@ -78,18 +80,43 @@ void SmartMenu::applyFilter(const QString& filter) {
     // A highlighted item that still shows keeps its highlight. Else the first item that matches takes it,
     // so that Return chooses it; a hidden item never keeps it, so that Return cannot choose what is not
     // shown.
+    m_pointerAtFilter = QCursor::pos();
     QAction* highlighted = activeAction();
     if (highlighted && highlighted != m_filterAction && highlighted->isVisible())
         return;
-    QAction* first = nullptr;
-    for (QAction* item : customItems()) {
-        if (item->isVisible() && item->isEnabled() && !item->isSeparator()) {
-            first = item;
-            break;
-        }
-    }
+    QAction* first = firstShownItem();
     if (first || highlighted)
         setActiveAction(first);
+}
+
+QAction* SmartMenu::firstShownItem() const {
+    for (QAction* item : customItems())
+        if (item->isVisible() && item->isEnabled() && !item->isSeparator())
+            return item;
+    return nullptr;
+}
+
+void SmartMenu::keepFilterHighlight() {
+    // Rows the filter hid shrink the menu under a pointer that rests on it, which reaches the menu as the
+    // pointer leaving or moving off every row. A pointer that has not moved since keeps the filter's
+    // highlight, so that Return chooses it.
+    if (m_filter.isEmpty() || QCursor::pos() != m_pointerAtFilter)
+        return;
+    QAction* highlighted = activeAction();
+    if (highlighted && highlighted != m_filterAction && highlighted->isVisible())
+        return;
+    if (QAction* first = firstShownItem())
+        setActiveAction(first);
+}
+
+void SmartMenu::mouseMoveEvent(QMouseEvent* event) {
+    QMenu::mouseMoveEvent(event);
+    keepFilterHighlight();
+}
+
+void SmartMenu::leaveEvent(QEvent* event) {
+    QMenu::leaveEvent(event);
+    keepFilterHighlight();
 }
 
 void SmartMenu::updateKeyEquivalents() {

@@ -5,6 +5,7 @@
 #include <QKeySequence>
 #include <QList>
 #include <QMenu>
+#include <QPoint>
 #include <QString>
 #include <functional>
 
@@ -56,12 +57,18 @@ protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
+    QAction* firstShownItem() const;
+    void keepFilterHighlight();
     void setQuery(const QString& query);
     void preselectItem();
 
     QString m_filter;
+    // Where the pointer was when the filter last changed.
+    QPoint m_pointerAtFilter;
     QList<QKeySequence> m_keyEquivalents;
     QList<bool> m_itemsEnabled;
     bool m_areKeyEquivalentsHidden = false;

@@ -90,6 +90,10 @@ void TextInputDialog::loadWindow() {
     m_inputField->setMinimumWidth(400);
     m_inputField->setText(inputText);
     m_inputField->setCompleter(completer);
+    m_note = new QLabel(view);
+    m_note->setTextFormat(Qt::PlainText);
+    m_note->setWordWrap(true);
+    m_note->hide();
     auto* buttons = new QDialogButtonBox(view);
     m_cancelButton = buttons->addButton(cancelText, QDialogButtonBox::RejectRole);
     m_proceedButton = buttons->addButton(proceedText, QDialogButtonBox::AcceptRole);
@@ -97,6 +101,7 @@ void TextInputDialog::loadWindow() {
     m_cancelButton->setAutoDefault(false);
     layout->addWidget(m_label);
     layout->addWidget(m_inputField);
+    layout->addWidget(m_note);
     layout->addWidget(buttons);
 
     auto* sheet = new TextInputSheet(titleText, view, nullptr, weak_from_this());
@@ -155,23 +160,28 @@ void TextInputDialog::validate(const QString& text) {
     auto validation = std::make_shared<Validation>();
     m_validation = validation;
     platform::runAfter(validatorTimeout, [validation] { validation->validatorCancelled = true; });
-    platform::globalQueue().async(
-        [weak = weak_from_this(), validation, validator = validator, bytes = fieldText::toBytes(text)] {
-            const bool accepted = validator ? validator(bytes, validation->validatorCancelled) : false;
-            platform::mainQueue().async([weak, validation, accepted] {
-                if (validation->cancelled)
-                    return;
-                const auto dialog = weak.lock();
-                if (!dialog)
-                    return;
-                if (dialog->m_proceedButton)
-                    dialog->m_proceedButton->setEnabled(accepted);
-                if (dialog->m_validation == validation)
-                    dialog->m_validation = nullptr;
-                if (accepted && validation->proceedWhenAccepted)
-                    dialog->onProceedPressed();
-            });
+    platform::globalQueue().async([weak = weak_from_this(), validation, validator = validator,
+                                   reason = refusalReason, bytes = fieldText::toBytes(text)] {
+        const bool accepted = validator ? validator(bytes, validation->validatorCancelled) : false;
+        const std::string why = !accepted && reason ? reason(bytes) : std::string();
+        platform::mainQueue().async([weak, validation, accepted, why] {
+            if (validation->cancelled)
+                return;
+            const auto dialog = weak.lock();
+            if (!dialog)
+                return;
+            if (dialog->m_proceedButton)
+                dialog->m_proceedButton->setEnabled(accepted);
+            if (dialog->m_note) {
+                dialog->m_note->setText(QString::fromStdString(why));
+                dialog->m_note->setVisible(!why.empty());
+            }
+            if (dialog->m_validation == validation)
+                dialog->m_validation = nullptr;
+            if (accepted && validation->proceedWhenAccepted)
+                dialog->onProceedPressed();
         });
+    });
 }
 
 void TextInputDialog::onProceedPressed() {

@@ -50,6 +50,9 @@ public:
     std::function<void(TextInputDialog&)> proceedAction = [](TextInputDialog&) {};
     std::function<void(TextInputDialog&)> cancelAction = [](TextInputDialog& dialog) { dialog.close(); };
     Validator validator = [](const std::string& text, const std::atomic<bool>&) { return !text.empty(); };
+    // Runs on the background thread after the validator refused a text: why, in a sentence shown under the
+    // field; empty when there is nothing to say.
+    std::function<std::string(const std::string& text)> refusalReason;
     // Handed to the field when the window is made; later changes go to inputField() directly.
     Completer completer = [](const std::string&, CompletionDelivery deliver) { deliver({}); };
 
@@ -65,6 +68,8 @@ public:
     QPushButton* proceedButton() const { return m_proceedButton; }
     QPushButton* cancelButton() const { return m_cancelButton; }
     QLabel* label() const { return m_label; }
+    // The refusal reason of the last text checked; hidden while there is none.
+    QLabel* note() const { return m_note; }
     bool isValidating() const { return static_cast<bool>(m_validation); }
 
 private:
@@ -81,6 +86,7 @@ private:
     QPointer<QPushButton> m_proceedButton;
     QPointer<QPushButton> m_cancelButton;
     QPointer<QLabel> m_label;
+    QPointer<QLabel> m_note;
     std::shared_ptr<Validation> m_validation;
 };
 

@@ -10,7 +10,11 @@
 #include "TovraApi/UI/WindowContext.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
 
 namespace tovra {
 
@@ -262,7 +266,26 @@ QMenuBar* MainWindowMenu::menuBar() {
     return m_menuBar;
 }
 
+void ApplicationMenu::leaveKeyboardNavigation(QMenuBar& bar) {
+    if (!bar.hasFocus())
+        return;
+    for (const QAction* item : bar.actions())
+        if (item->menu() && item->menu()->isVisible())
+            return;
+    // The bar's own Escape: it lets the highlighted title go and gives the keys back where they were.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&bar, &escape);
+}
+
 void MainWindowMenu::watch(QMenu& menu) {
+    // Escape in a menu leaves the bar holding the keys with the menu's title highlighted, where none of the
+    // window's hotkeys reaches: once the menu has gone (and no other of the bar opened), they go back.
+    connect(&menu, &QMenu::aboutToHide, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (m_menuBar)
+                ApplicationMenu::leaveKeyboardNavigation(*m_menuBar);
+        });
+    });
     connect(&menu, &QMenu::aboutToShow, this, [this, menu = &menu] {
         if (const auto window = m_window.lock()) {
             const ActionContext context = ApplicationMenu::actionContext(*window);

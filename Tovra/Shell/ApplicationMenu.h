@@ -66,6 +66,9 @@ public:
                                      const std::vector<std::shared_ptr<const ApplicationMenuItem>>& items);
     // Every top-level item through setUpActionMenuItems with the window's context.
     static void updateApplicationMenu(QMenuBar& menu, WindowContext& window);
+    // A bar left holding the keys with no menu open (Escape closed one) gives them back to the widget that
+    // had them; a bar without the keys, or with a menu open, is left alone.
+    static void leaveKeyboardNavigation(QMenuBar& bar);
 };
 
 // The menu bar a main window shows: the skeleton with the configured entries merged in, set up for the

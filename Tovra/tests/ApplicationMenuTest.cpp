@@ -7,8 +7,12 @@
 #include "TovraApi/tests/ActionTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -249,6 +253,39 @@ TEST_F(ApplicationMenuTest, ItemsAreValidatedWithTheInactivePane) {
     EXPECT_TRUE(ApplicationMenu::validateMenuItem(*item, panes.window));
     panes.window->manager->inactive = nullptr;
     EXPECT_FALSE(ApplicationMenu::validateMenuItem(*item, panes.window));
+}
+
+// Escape in a menu leaves the bar holding the keys; handing them back returns them to the widget that had
+// them. With a menu of the bar open, or without the keys, the bar is left alone.
+TEST(ApplicationMenuKeysTest, AMenuClosedWithEscapeGivesTheKeysBack) {
+    WidgetApplication app;
+    QMainWindow window;
+    auto* field = new QLineEdit(&window);
+    window.setCentralWidget(field);
+    auto* bar = new QMenuBar(&window);
+    window.setMenuBar(bar);
+    QMenu* menu = bar->addMenu("File");
+    menu->addAction("Item");
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+
+    ApplicationMenu::leaveKeyboardNavigation(*bar);
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the bar did not hold the keys";
+
+    bar->setActiveAction(menu->menuAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+    ApplicationMenu::leaveKeyboardNavigation(*bar);
+    EXPECT_TRUE(menu->isVisible()) << "a menu of the bar is open";
+
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }));
+    ASSERT_TRUE(bar->hasFocus()) << "Qt keeps the keys in the bar after Escape";
+    ApplicationMenu::leaveKeyboardNavigation(*bar);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(bar->activeAction(), nullptr);
 }
 
 } // namespace tovra::test

@@ -118,6 +118,63 @@ TEST_F(CopyTaskLocalTest, AMoveIntoAMissingFolderNamesTheFolder) {
     EXPECT_EQ(test::readFile(source), "x");
 }
 
+// A target folder that cannot take the entries: the question names that folder, not the sources that are
+// there; Retry only where the folder may still appear, and Skip passes over every entry going there.
+TEST_F(CopyTaskLocalTest, ATargetFolderThatCannotTakeTheEntriesIsNamed) {
+    const std::string one = tmp.write("left/file1.txt", "1");
+    const std::string two = tmp.write("left/file2.txt", "2");
+    tmp.write("right/plain.txt", "p");
+    tmp.write("left/arc1.tar.gz", "not read");
+    struct Case {
+        const char* name;
+        std::string folder;
+        CopyMode mode;
+        std::string says;
+        bool retry;
+    };
+    const Case cases[] = {
+        {"missing", tmp / "right/nodir", CopyMode::copy, "The target folder \"nodir\" does not exist.", true},
+        {"missing, moved", tmp / "right/nodir", CopyMode::move, "The target folder \"nodir\" does not exist.",
+         true},
+        {"a file", tmp / "right/plain.txt", CopyMode::copy, "The target \"plain.txt\" is not a folder.",
+         false},
+        // The location text of a folder inside an archive, taken as a path of the disk.
+        {"inside an archive", tmp / "left/arc1.tar.gz!/top", CopyMode::copy,
+         "The target folder \"top\" is inside the archive \"arc1.tar.gz\", which can be read but not written "
+         "to.",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers->asked.clear();
+        answers->shown.clear();
+        answers->alerts = {test::ScriptedAnswers::skip()};
+        const File folder = file(c.folder);
+        ASSERT_TRUE(run({CopyEntry::intoFolder(file(one), folder), CopyEntry::intoFolder(file(two), folder)},
+                        c.mode));
+        const std::string verb = c.mode == CopyMode::copy ? "copy" : "move";
+        ASSERT_EQ(answers->asked, std::vector<std::string>{"Can't " + verb + " \"file1.txt\""});
+        const auto& alert = answers->shown.front();
+        EXPECT_EQ(alert.informativeText, c.says + "\n\nFull path: " + c.folder);
+        const bool retry = std::ranges::any_of(alert.buttons, [](const TaskErrorButton& button) {
+            return button.choice == TaskErrorChoice::retry;
+        });
+        EXPECT_EQ(retry, c.retry);
+        EXPECT_EQ(test::readFile(one), "1");
+        EXPECT_EQ(test::readFile(two), "2");
+    }
+    EXPECT_EQ(test::readFile(tmp / "right/plain.txt"), "p");
+
+    // Once the folder is there, Retry copies.
+    answers->asked.clear();
+    answers->alerts = {test::ScriptedAnswers::retry()};
+    answers->beforeAnswer = [&] { std::filesystem::create_directories(tmp / "right/nodir"); };
+    ASSERT_TRUE(run({CopyEntry::intoFolder(file(one), file(tmp / "right/nodir"))}, CopyMode::copy));
+    answers->beforeAnswer = nullptr;
+    EXPECT_EQ(answers->asked.size(), 1u);
+    EXPECT_EQ(test::readFile(tmp / "right/nodir/file1.txt"), "1");
+}
+
 TEST_F(CopyTaskLocalTest, MovesAndCopiesRealTrees) {
     tmp.write("src/tree/a", "a");
     tmp.write("src/tree/sub/b", localBytes(70000, 'b'));

@@ -85,6 +85,7 @@ public:
     std::vector<InputEvent> events;
     std::set<InputEventKind> consumes;
     std::vector<bool> focusChanges;
+    int keysTakenCount = 0;
     std::vector<Drop> drops;
     int frameChanges = 0;
     std::function<void()> onKeyDown;
@@ -122,6 +123,7 @@ public:
     void performBaseAction(BaseAction) override {}
     void frameChanged() override { ++frameChanges; }
     void focusChanged(bool focused) override { focusChanges.push_back(focused); }
+    void keysTaken() override { ++keysTakenCount; }
     void drop(const std::vector<File>& files, const File& target, CopyMode mode) override {
         drops.push_back({files, target, mode});
     }

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
@@ -258,6 +259,35 @@ TEST(ListViewTest, FocusSurvivesPopupsAndOtherWindows) {
     EXPECT_FALSE(fixture.list->isFocused());
     EXPECT_EQ(fixture.delegate->focusChanges, (std::vector<bool>{true, false}));
     EXPECT_TRUE(fixture.list->dataProvider()->isFocused() == fixture.list->isFocused());
+}
+
+// The window that takes the keys decides whether what was typed into the list ends: a dialog does, another
+// main window or no window of the program does not. The list stays focused throughout.
+TEST(ListViewTest, ADialogTakingTheKeysEndsWhatWasTyped) {
+    ListFixture fixture;
+    fixture.scroll.show();
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(fixture.list, &in);
+    QDialog dialog;
+    QWidget otherWindow;
+    struct Case {
+        const char* name;
+        QWidget* active;
+        int keysTaken;
+    };
+    const Case cases[] = {{"a dialog", &dialog, 1}, {"another main window", &otherWindow, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.delegate->keysTakenCount = 0;
+        c.active->show();
+        c.active->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == c.active; }));
+        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(fixture.list, &out);
+        EXPECT_EQ(fixture.delegate->keysTakenCount, c.keysTaken);
+        EXPECT_TRUE(fixture.list->isFocused());
+        c.active->hide();
+    }
 }
 
 // Paints the list and gives what the display mode was asked to draw.

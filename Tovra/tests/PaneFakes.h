@@ -65,9 +65,11 @@ public:
     RecordingStatusBar bar;
     int configurationReloads = 0;
     std::vector<std::int64_t> scrolledTo;
+    // The list view the pane gives, none unless set.
+    QWidget* list = nullptr;
 
     QWidget* containerView() const override { return nullptr; }
-    QWidget* listView() const override { return nullptr; }
+    QWidget* listView() const override { return list; }
     void scrollToItem(std::int64_t index) override { scrolledTo.push_back(index); }
     std::optional<QRectF> itemRect(std::int64_t index) const override {
         return QRectF(0, 20.0 * double(index), 100, 20);

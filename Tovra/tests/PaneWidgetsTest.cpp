@@ -3,6 +3,7 @@
 #include "Tovra/Actions/ActionRepositoryImpl.h"
 #include "Tovra/Actions/CoreActionProvider.h"
 #include "Tovra/Actions/Terminal/ClearTerminalActions.h"
+#include "Tovra/ListView/ListView.h"
 #include "Tovra/Panes/PaneControllerImpl.h"
 #include "Tovra/Panes/PaneViewImpl.h"
 #include "Tovra/Panes/QuickSelectTextField.h"
@@ -159,6 +160,7 @@ TEST(ClearTerminalActionsTest, TheApplicationRegistersThemUnderBothIdentifiers) 
 }
 
 TEST(PaneViewTest, StatusTextsReachTheMainThreadAndAClosedPaneIgnoresEverything) {
+    test::WidgetApplication app;
     test::ModelFixture list;
     auto viewController = std::make_shared<test::panes::FakeViewController>();
     PaneViewImpl view(viewController, list.model);
@@ -168,6 +170,12 @@ TEST(PaneViewTest, StatusTextsReachTheMainThreadAndAClosedPaneIgnoresEverything)
     list.loadAndSettle("/f");
     list.model->setCurrentIndex(1);
     EXPECT_EQ(view.currentItemRect(), (ostrel::Rect{{0, 20}, {100, 20}}));
+    // In a scrolled list the row is where the list view draws it, which is where pop-ups go.
+    ListView scrolled;
+    scrolled.setScrollOffset(30);
+    viewController->list = &scrolled;
+    EXPECT_EQ(view.currentItemRect(), (ostrel::Rect{{0, -10}, {100, 20}}));
+    viewController->list = nullptr;
     list.model->setCurrentIndex(0);
     view.ensureCurrentItemVisible();
     EXPECT_EQ(viewController->scrolledTo, (std::vector<std::int64_t>{0}));

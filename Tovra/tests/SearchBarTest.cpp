@@ -178,6 +178,51 @@ TEST_F(SearchBarTest, UpAndDownWrap) {
     }
 }
 
+// Page keys move by the rows shown at once and stop at the ends; Home and End pick the first and last row
+// once the insertion point is at that end of the text.
+TEST_F(SearchBarTest, PageHomeAndEndPickRows) {
+    const struct {
+        const char* name;
+        int start;
+        QString text;
+        Qt::Key key;
+        int expected;
+    } cases[] = {
+        {"page down from none", -1, "", Qt::Key_PageDown, 0},
+        {"page down stops at the end", 58, "", Qt::Key_PageDown, 59},
+        {"page up stops at the start", 1, "", Qt::Key_PageUp, 0},
+        {"end of an empty field", 3, "", Qt::Key_End, 59},
+        {"home of an empty field", 30, "", Qt::Key_Home, 0},
+        {"end with the insertion point at the end", 3, "it", Qt::Key_End, 59},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bar = open(SearchBarDefaults{{}, textItems(60), c.start});
+        bar->queryField()->lineEdit()->setText(c.text);
+        bar->queryField()->lineEdit()->deselect();
+        bar->queryField()->lineEdit()->end(false);
+        press(*bar, c.key);
+        EXPECT_EQ(bar->tableView()->selectedRow(), c.expected);
+        bar->close();
+    }
+
+    // A page is more than one row and less than all of them.
+    auto bar = open(SearchBarDefaults{{}, textItems(60), 0});
+    press(*bar, Qt::Key_PageDown);
+    const int page = bar->tableView()->selectedRow();
+    EXPECT_GT(page, 1);
+    EXPECT_LT(page, 59);
+    press(*bar, Qt::Key_PageUp);
+    EXPECT_EQ(bar->tableView()->selectedRow(), 0);
+    // Home with text before the insertion point moves it, and picks no row.
+    bar->queryField()->lineEdit()->setText("abc");
+    bar->queryField()->lineEdit()->end(false);
+    press(*bar, Qt::Key_Home);
+    EXPECT_EQ(bar->queryField()->lineEdit()->cursorPosition(), 0);
+    EXPECT_EQ(bar->tableView()->selectedRow(), 0);
+    bar->close();
+}
+
 TEST_F(SearchBarTest, DeliveriesDriveRowsSpinnerAndTab) {
     auto bar = open();
     ASSERT_EQ(provider->collectors.size(), 1u);

@@ -6,9 +6,11 @@
 #include "TovraApi/UI/MenuAdditions.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -103,6 +105,51 @@ TEST(SmartMenuTest, AChangedFilterKeepsAHighlightThatStillShows) {
     f.menu.setActiveAction(f.abc);
     f.type(Qt::Key_Y, "y");
     EXPECT_EQ(f.menu.activeAction(), f.xaby) << "Abc hides: the first match takes the highlight";
+}
+
+// The pointer rests on a row that a typed letter hides: the menu shrinks under it, which reaches the menu as
+// the pointer leaving it or moving off every row. The filter's highlight stays while the pointer has not
+// moved; a pointer that moves again is the menu's to follow.
+TEST(SmartMenuTest, ARestingPointerKeepsTheFiltersHighlight) {
+    struct Case {
+        const char* name;
+        QEvent::Type event;
+        bool pointerMoved;
+        bool keepsHighlight;
+    };
+    const Case cases[] = {
+        {"the menu left", QEvent::Leave, false, true},
+        {"a move onto the title row", QEvent::MouseMove, false, true},
+        {"the pointer moved away", QEvent::Leave, true, false},
+    };
+    FilterFixture f;
+    f.menu.popup(QPoint(10, 10));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.type(Qt::Key_Backspace, "\b");
+        QCursor::setPos(QPoint(300, 300));
+        QApplication::processEvents();
+        f.menu.setActiveAction(f.abc);
+        f.type(Qt::Key_Y, "y");
+        ASSERT_EQ(f.menu.activeAction(), f.xaby);
+        if (c.pointerMoved) {
+            QCursor::setPos(QPoint(400, 400));
+            QApplication::processEvents();
+        }
+        if (c.event == QEvent::Leave) {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(&f.menu, &leave);
+        } else {
+            // The title row, where the filtered rows were before the menu shrank.
+            const QPointF title(10, 8);
+            QMouseEvent move(QEvent::MouseMove, title, f.menu.mapToGlobal(title), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(&f.menu, &move);
+        }
+        EXPECT_EQ(f.menu.activeAction() == f.xaby, c.keepsHighlight);
+    }
+    f.menu.hide();
+    QApplication::processEvents();
 }
 
 // A click into the query field puts the keys there: typed text, Backspace and a selection edit the filter,

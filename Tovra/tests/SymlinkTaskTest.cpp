@@ -176,6 +176,24 @@ std::string realPath(const std::string& path) {
     return ::realpath(path.c_str(), resolved) ? resolved : "";
 }
 
+// A link whose folder is missing: the question names the folder, and Retry makes the link once it is there.
+TEST_F(SymlinkTaskTest, AMissingLinkFolderIsNamed) {
+    test::installLocalFileSystem();
+    test::TempFolder tmp;
+    auto local =
+        std::make_shared<LocalFileSystemImpl>(Path::get(tmp / "caches"), LocalFileSystemImpl::Options{});
+    tmp.write("left/file2.txt", "2");
+    const auto file = [&](const std::string& name) { return local->get(Path::get(tmp / name)); };
+    answers->alerts = {ScriptedAnswers::retry()};
+    answers->beforeAnswer = [&] { std::filesystem::create_directories(tmp / "right/nodir"); };
+    ASSERT_TRUE(
+        runner.run(SymlinkTask{{{file("left/file2.txt"), file("right/nodir/file2.txt")}}}, {}).has_value());
+    EXPECT_EQ(answers->asked, std::vector<std::string>{"Can't create a symbolic link \"file2.txt\""});
+    EXPECT_EQ(answers->shown.at(0).informativeText,
+              "The target folder \"nodir\" does not exist.\n\nFull path: " + tmp / "right/nodir");
+    EXPECT_EQ(realPath(tmp / "right/nodir/file2.txt"), realPath(tmp / "left/file2.txt"));
+}
+
 TEST_F(SymlinkTaskTest, LinkInAFolderReachedThroughALinkResolves) {
     test::installLocalFileSystem();
     test::TempFolder tmp;

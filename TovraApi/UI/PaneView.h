@@ -28,7 +28,8 @@ public:
     virtual QWidget* listView() const = 0;
     // Scrolls the least distance that shows the cursor's row completely.
     virtual void ensureCurrentItemVisible() = 0;
-    // The cursor's row in the list view's coordinates; absent when there is no current row.
+    // The cursor's row where the list view draws it (its own coordinates, after scrolling); absent when
+    // there is no current row.
     virtual std::optional<ostrel::Rect> currentItemRect() const = 0;
     // Pops the menu up over the pane, near the top left corner of the list's scroll area.
     virtual void popUpMenu(QMenu* menu) = 0;

@@ -3,6 +3,7 @@
 #include "Tovra/Actions/Menus/ShareAction.h"
 #include "Tovra/Actions/Open/OpenWithAction.h"
 #include "Tovra/Actions/Open/RevealActions.h"
+#include "Tovra/Panes/PopUpPlace.h"
 #include "Tovra/Popups/SmartMenu.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
@@ -113,12 +114,14 @@ void ContextMenuActionBase::showContextMenu(const ActionContext& context) const 
     if (!menu)
         return;
     QPoint place;
-    if (QGuiApplication::mouseButtons() & Qt::RightButton)
+    if (QGuiApplication::mouseButtons() & Qt::RightButton) {
         place = QCursor::pos();
-    else if (const auto row = view->currentItemRect())
-        place = widget->mapToGlobal(QPoint(int(row->origin.x), int(row->origin.y + row->size.height)));
-    else
+    } else if (const auto rect = view->currentItemRect()) {
+        const QRectF row(rect->origin.x, rect->origin.y, rect->size.width, rect->size.height);
+        place = popUpPlace(*widget, row, row.bottomLeft(), menu->sizeHint());
+    } else {
         place = widget->mapToGlobal(QPoint(10, 10));
+    }
     auto* shown = menu.release();
     shown->setAttribute(Qt::WA_DeleteOnClose);
     shown->popup(place);

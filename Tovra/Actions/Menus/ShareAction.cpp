@@ -1,5 +1,6 @@
 #include "Tovra/Actions/Menus/ShareAction.h"
 
+#include "Tovra/Panes/PopUpPlace.h"
 #include "Tovra/Popups/SmartMenu.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/UI/ActionContext.h"
@@ -91,8 +92,10 @@ void ShareAction::apply(const ActionContext& context) const {
     const auto rect = view ? view->currentItemRect() : std::nullopt;
     if (!list || !rect || !m_environment.popUp)
         return;
-    const QPoint place(int(rect->origin.x) + 10, int(rect->origin.y) + 10);
-    m_environment.popUp(makeMenu(sharedPaths(context)), list->mapToGlobal(place));
+    auto menu = makeMenu(sharedPaths(context));
+    const QRectF row(rect->origin.x, rect->origin.y, rect->size.width, rect->size.height);
+    const QPoint place = popUpPlace(*list, row, row.topLeft() + QPointF(10, 10), menu->sizeHint());
+    m_environment.popUp(std::move(menu), place);
 }
 
 } // namespace tovra

@@ -115,6 +115,19 @@ std::shared_ptr<TextInputDialog> GoToPathAction::prompt(const ActionContext& con
             return false;
         }
     };
+    // The program's own text for a folder inside an archive names no folder of the disk: the prompt says so.
+    dialog->refusalReason = [start, isLocal](const std::string& text) -> std::string {
+        if (!isLocal)
+            return {};
+        try {
+            const File file = resolveLocationText(start, text);
+            if (const auto archive = archiveOfLocationText(file))
+                return "This is a place inside the archive \"" + archive->path().name() +
+                       "\": open the archive to go there.";
+        } catch (const TovraError&) {
+        }
+        return {};
+    };
     if (isLocal)
         dialog->completer = FilePathCompleter{start, false}.completer();
     dialog->beginSheet(context.window ? context.window->nativeWindow() : nullptr);

@@ -4,6 +4,7 @@
 #include "Tovra/Actions/Open/OpenWithMenuData.h"
 #include "Tovra/Actions/Open/ReadSourceInfos.h"
 #include "Tovra/Actions/Open/ShowAllApplicationsOpenWithHandler.h"
+#include "Tovra/Panes/PopUpPlace.h"
 #include "Tovra/Popups/ApplicationIcon.h"
 #include "Tovra/Popups/SmartMenu.h"
 #include "Tovra/TaskErrors/TaskErrors.h"
@@ -243,8 +244,10 @@ void OpenWithAction::showOpenWithMenu(const ActionContext& context,
     auto menu = makeOpenWithMenu(context.toWeak(), infos, true);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (QWidget* list = view->listView()) {
-        const QPoint bottomLeft(0, int(rect->origin.y + rect->size.height));
-        menu.release()->popup(list->mapToGlobal(bottomLeft));
+        // Below the row, at its left edge: in a display mode with columns the row need not start at 0.
+        const QRectF row(rect->origin.x, rect->origin.y, rect->size.width, rect->size.height);
+        const QPoint place = popUpPlace(*list, row, row.bottomLeft(), menu->sizeHint());
+        menu.release()->popup(place);
         return;
     }
     view->popUpMenu(menu.release());

@@ -85,7 +85,18 @@ TEST(EjectActionsTest, ReportsEveryOutcome) {
     const VolumeService::Volume usb{"USB", true, nullptr};
     const VolumeService::Volume nameless{std::nullopt, true, nullptr};
     const std::vector<Case> cases = {
-        {"nothing known about the volume", false, std::nullopt, std::nullopt, {}, {}},
+        {"no volume to unmount",
+         false,
+         std::nullopt,
+         std::nullopt,
+         {"core.unmount.message: There is no volume to unmount here."},
+         {}},
+        {"no disk to eject",
+         true,
+         std::nullopt,
+         std::nullopt,
+         {"core.unmount.message: There is no disk to eject here."},
+         {}},
         {"a fixed disk",
          true,
          VolumeService::Volume{"System", false, nullptr},
@@ -201,7 +212,7 @@ TEST(GioVolumeServiceTest, TheRootFolderIsNotEjectable) {
     if (volume) {
         EXPECT_FALSE(volume->isEjectable);
     }
-    // Through the whole routine: "not ejectable", or nothing when GIO knows no volume there.
+    // Through the whole routine: "not ejectable", or that there is no disk when GIO knows no volume there.
     EjectFixture fixture;
     auto pane = fixture.pane;
     EjectVolume routine(EjectVolume::Environment{
@@ -209,10 +220,12 @@ TEST(GioVolumeServiceTest, TheRootFolderIsNotEjectable) {
     routine(Path::root(), pane, true);
     fixture.main.runAll();
     const auto reports = fixture.reports();
-    ASSERT_LE(reports.size(), 1u);
-    if (!reports.empty()) {
+    ASSERT_EQ(reports.size(), 1u);
+    if (volume) {
         EXPECT_TRUE(reports[0].starts_with("core.unmount.message: Volume"));
         EXPECT_TRUE(reports[0].ends_with(" is not ejectable.")) << reports[0];
+    } else {
+        EXPECT_EQ(reports[0], "core.unmount.message: There is no disk to eject here.");
     }
 }
 

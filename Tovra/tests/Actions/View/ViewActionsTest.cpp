@@ -542,6 +542,35 @@ TEST(GoToPathActionTest, LocalFoldersAcceptOnlyExistingPaths) {
     EXPECT_EQ(f.pane->list->loaded.back(), "/home/me/sub");
 }
 
+// From a local folder, the program's own text for a place inside an archive is refused with the reason;
+// other refused texts show none.
+TEST(GoToPathActionTest, ALocalFolderSaysWhyAnArchivePlaceIsRefused) {
+    GoToFixture f(true, true);
+    f.fs->addFile("/home/me/arc1.tar.gz");
+    const auto dialog = f.action.prompt(f.context());
+    struct Case {
+        const char* text;
+        bool accepted;
+        const char* note;
+    };
+    const std::string why =
+        "This is a place inside the archive \"arc1.tar.gz\": open the archive to go there.";
+    const Case cases[] = {
+        {"/home/me/arc1.tar.gz!//top", false, why.c_str()},
+        {"arc1.tar.gz!//top/deeper", false, why.c_str()},
+        {"/home/me/arc1.tar.gz!//", false, why.c_str()},
+        {"/home/me/missing!//top", false, ""},
+        {"missing", false, ""},
+        {"sub", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(GoToFixture::accepts(*dialog, c.text), c.accepted);
+        EXPECT_EQ(dialog->note()->text().toStdString(), c.note);
+        EXPECT_EQ(dialog->note()->isVisibleTo(dialog->window()), *c.note != 0);
+    }
+}
+
 TEST(GoToPathActionTest, OtherFoldersAcceptAnyTextAndOfferNoCompletion) {
     // Without device information, and inside an archive on a local disk.
     for (const bool onLocalDevice : {false, true}) {
