@@ -1,5 +1,6 @@
 #include "Tovra/Panes/StatusBar.h"
 
+#include "Tovra/FileSystems/DiskUsageStatusListModelHandler.h"
 #include "Tovra/Panes/FreeSpaceListModelHandler.h"
 #include "Tovra/Panes/SelectedCountListModelHandler.h"
 
@@ -221,17 +222,20 @@ QString StatusBar::fittedLine(const QStringList& parts, const QFontMetrics& metr
 
 void StatusBar::writeStatusLine() {
     QStringList parts;
-    qsizetype selected = -1, freeSpace = -1;
+    qsizetype selected = -1, diskUsage = -1, freeSpace = -1;
     for (const StatusText* text : shownTexts()) {
         if (text->id() == SelectedCountListModelHandler::statusId)
             selected = parts.size();
+        else if (text->id() == DiskUsageStatusListModelHandler::statusId)
+            diskUsage = parts.size();
         else if (text->id() == FreeSpaceListModelHandler::statusId)
             freeSpace = parts.size();
         parts << QString::fromStdString(text->text());
     }
     // The selection count, there while anything is selected, goes last: it says what the keys act on. Then
-    // the free space, shown only where the configuration asks for it.
-    showLine(std::move(parts), {selected, freeSpace});
+    // a disk-usage view's sum, what the view is for (with the folders it leaves out), then the free space,
+    // shown only where the configuration asks for it.
+    showLine(std::move(parts), {selected, diskUsage, freeSpace});
 }
 
 void StatusBar::showLine(QStringList parts, QList<qsizetype> kept) {
