@@ -1,5 +1,7 @@
 #include "Platform/Text/Text.h"
 
+#include "Platform/Text/VisibleName.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -672,4 +674,33 @@ TEST(TextThreads, ConcurrentUseGivesTheSameResults) {
         thread.join();
     for (const auto& result : results)
         EXPECT_EQ(result, expected);
+}
+
+// Names that would read as other names, or as nothing, as text: every such character is shown by one
+// visible symbol of the same UTF-16 length; other names are kept byte for byte.
+TEST(VisibleName, ShowsWhatWouldReadAsAnotherName) {
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain", "newline.txt", "newline.txt"},
+        {"a line feed", "new\nline.txt", "new\u240Aline.txt"},
+        {"a carriage return and a tab", "a\rb\tc", "a\u240Db\u2409c"},
+        {"an escape at the start", "\x1b[31mred", "\u241B[31mred"},
+        {"DEL", "x\x7f", "x\u2421"},
+        {"a C1 control", "a\u0085b", "a\uFFFDb"},
+        {"a line separator", "a\u2028b", "a\uFFFDb"},
+        {"a right-to-left override", "photo\u202Egnp.exe", "photo\uFFFDgnp.exe"},
+        {"an isolate", "a\u2067b", "a\uFFFDb"},
+        {"letters of other scripts", "\u00e9t\u00e9 \u65e5\u672c", "\u00e9t\u00e9 \u65e5\u672c"},
+        {"bytes that are not UTF-8 stay", "zz\xff\n", "zz\xff\u240A"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::text::visibleName(c.name), c.shown) << c.what;
+        EXPECT_EQ(platform::text::hasInvisibleCharacters(c.name), c.name != c.shown) << c.what;
+        EXPECT_EQ(utf16Length(platform::text::visibleName(c.name)), utf16Length(c.name)) << c.what;
+    }
 }

@@ -4,6 +4,9 @@
 #include "TovraApi/FileModel/ErrorFileIterator.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace tovra {
 
@@ -164,6 +167,108 @@ std::int64_t DiskUsageFileSystem::sizeOf(const Path& path) {
         // Unknown: the operation itself reports what is wrong with the path.
     }
     return -1;
+}
+
+void DiskUsageFileSystem::makeFolder(const Path& path, const FileData&, std::uint16_t mode) {
+    underlying().makeFolder(path, nullptr, mode);
+    const std::lock_guard lock(m_mutex);
+    if (isInside(path) && !path.isRoot() && !m_tree.find(path) && m_tree.find(path.parent()))
+        m_tree.insert(path, DiskUsageNode(0));
+}
+
+DiskUsageNode DiskUsageFileSystem::measure(const Path& folder) {
+    DiskUsageNode node(0);
+    try {
+        const auto children = underlying().getChildren(folder, nullptr);
+        while (const auto child = children->next()) {
+            const FileInfo info = underlying().readInfo(child->path(), child->data(), FileInfoFields::stat);
+            if (info.isFolder() && !info.isSymbolicLink()) {
+                DiskUsageNode below = measure(child->path());
+                node.size += std::max<std::int64_t>(below.size, 0);
+                node.unreadableFolders += below.unreadableFolders;
+                node.children().insertOrAssign(child->path().name(), std::move(below));
+            } else if (info.contains(FileInfoFields::size)) {
+                node.size += std::max<std::int64_t>(info.size, 0);
+            }
+        }
+    } catch (const TovraError&) {
+        // What was read of it stays as the nodes of its folders; its own sum is unknown.
+        node.size = -1;
+        node.unreadableFolders += 1;
+    }
+    return node;
+}
+
+void DiskUsageFileSystem::recount(const Path& path) {
+    if (!isInside(path) || path.isRoot())
+        return;
+    // The folder the item is in; the analysed folder itself is measured in its own folder's node.
+    const Path folder = path.parent();
+    if (!isInside(folder))
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_tree.find(folder))
+            return;
+    }
+    // The disk first, without the lock: the files' sizes and the folders that have no node yet.
+    std::int64_t files = 0;
+    std::vector<std::string> folders;
+    std::map<std::string, DiskUsageNode> measured;
+    try {
+        const auto children = underlying().getChildren(folder, nullptr);
+        while (const auto child = children->next()) {
+            const FileInfo info = underlying().readInfo(child->path(), child->data(), FileInfoFields::stat);
+            const std::string name = child->path().name();
+            if (info.isFolder() && !info.isSymbolicLink()) {
+                folders.push_back(name);
+                bool known = false;
+                if (child->path() != path) {
+                    const std::lock_guard lock(m_mutex);
+                    known = m_tree.find(child->path()) != nullptr;
+                }
+                if (!known)
+                    measured.emplace(name, measure(child->path()));
+            } else if (info.contains(FileInfoFields::size)) {
+                files += std::max<std::int64_t>(info.size, 0);
+            }
+        }
+    } catch (const TovraError&) {
+        return; // the folder cannot be listed now: its sum stays as it was
+    }
+    const std::lock_guard lock(m_mutex);
+    const DiskUsageNode* before = m_tree.find(folder);
+    if (!before)
+        return;
+    DiskUsageNode after(files);
+    for (const auto& name : folders) {
+        const auto found = measured.find(name);
+        const DiskUsageNode* kept = before->children().find(name);
+        DiskUsageNode child = found != measured.end() ? found->second : kept ? *kept : DiskUsageNode(0);
+        after.size += std::max<std::int64_t>(child.size, 0);
+        after.unreadableFolders += child.unreadableFolders;
+        after.children().insertOrAssign(name, std::move(child));
+    }
+    // Above the folder the sums change by the difference; an unknown sum was counted as nothing.
+    const std::int64_t sizeChange = after.size - std::max<std::int64_t>(before->size, 0);
+    const std::int64_t unreadableChange = after.unreadableFolders - before->unreadableFolders;
+    m_tree.modify(folder, [&](DiskUsageNode& node) { node = std::move(after); });
+    adjustAbove(folder, sizeChange, unreadableChange);
+}
+
+void DiskUsageFileSystem::adjustAbove(const Path& path, std::int64_t size, std::int64_t unreadable) {
+    if (path.isRoot() || (size == 0 && unreadable == 0))
+        return;
+    const std::lock_guard lock(m_mutex);
+    for (Path folder = path.parent();; folder = folder.parent()) {
+        m_tree.modify(folder, [&](DiskUsageNode& node) {
+            if (node.size >= 0)
+                node.size = std::max<std::int64_t>(0, node.size + size);
+            node.unreadableFolders = std::max<std::int64_t>(0, node.unreadableFolders + unreadable);
+        });
+        if (folder.isRoot())
+            break;
+    }
 }
 
 void DiskUsageFileSystem::subtract(std::int64_t size, const Path& path, const std::optional<Path>& stop) {

@@ -14,8 +14,10 @@ namespace tovra {
 // Deleting and trashing through the view lower the sizes of the folders above the removed item (never
 // below zero). A rename inside the analysed tree moves the item's node and its size from the folders above
 // the source to those above the target, up to their common folder; a rename out of the tree removes the
-// node and lowers the folders above the source. Changes made elsewhere are not seen. Every read and change
-// of the tree holds the view's recursive lock.
+// node and lowers the folders above the source. What a copy, move or duplicate writes into the view goes
+// past these calls (the copy engine writes to the disk itself): the task has the view measure each item it
+// wrote again afterwards (recount). Other changes made elsewhere are not seen. Every read and change of the
+// tree holds the view's recursive lock; the disk is read without it.
 class DiskUsageFileSystem final : public ForwardingFileSystem {
 public:
     DiskUsageFileSystem(File underlyingRoot, DiskUsageNode tree);
@@ -26,6 +28,11 @@ public:
     std::int64_t unreadableFolders(const Path& path) const;
     // The analysed folder or a path below it (every path when "/" was analysed).
     bool isInside(const Path& path) const;
+    // Measures the item at path again, as the analysis would, after something was written there, moved
+    // there or taken away: its folder's sum becomes that of the files in it and of its folders (those
+    // without a node, the item's own among them, are walked), and the folders above follow by the
+    // difference. Reads the disk: never on the main thread.
+    void recount(const Path& path);
 
     std::string name() override { return "Disk Usage"; }
     // A file of the view that carries no data.
@@ -37,6 +44,8 @@ public:
     void delete_(const Path& path, const FileData& data) override;
     void rename(const Path& path, const FileData& data, const Path& target) override;
     void renameWithoutReplacing(const Path& path, const FileData& data, const Path& target) override;
+    // A new folder is an empty analysed one.
+    void makeFolder(const Path& path, const FileData& data, std::uint16_t mode) override;
     // The underlying information as a file of this view; a folder asked for its size gets the tree's when
     // the tree has it, and -1 when the analysis could not read it (so it sorts apart from empty folders).
     FileInfo readInfo(const Path& path, const FileData& data, FileInfoFields fields) override;
@@ -50,6 +59,11 @@ private:
     // Changes the count of unreadable folders of the same nodes as subtract.
     void countUnreadable(std::int64_t change, const Path& path, const std::optional<Path>& stop);
     void renamed(const Path& path, const Path& target, std::int64_t size);
+    // The node of a folder read from the disk: the sum of the sizes below it, its folders as children; an
+    // unreadable folder (or one read in part) has an unknown size and counts itself unreadable.
+    DiskUsageNode measure(const Path& folder);
+    // Changes the size (where known) and the unreadable count of every node above path, by the amounts.
+    void adjustAbove(const Path& path, std::int64_t size, std::int64_t unreadable);
 
     DiskUsageNode m_tree;
     mutable std::recursive_mutex m_mutex;

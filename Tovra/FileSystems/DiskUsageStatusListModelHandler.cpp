@@ -16,7 +16,7 @@ void DiskUsageStatusListModelHandler::locationChanged(const ActionContext& conte
     const auto view = pane ? pane->view() : nullptr;
     if (!view)
         return;
-    constexpr const char* id = "core.disk.usage.size";
+    constexpr const char* id = statusId;
     const auto folder = pane->model()->folder();
     const auto diskUsage =
         folder ? std::dynamic_pointer_cast<DiskUsageFileSystem>(folder->fileSystem()) : nullptr;

@@ -86,10 +86,10 @@ Icon iconOf(const Path& path, const std::vector<char>& file, const struct statx*
     return Icon::themeName(genericIconName(type.get()));
 }
 
-// The hidden and darwin attributes (and the date added Linux does not have) of a readable item.
+// The hidden and darwin attributes of a readable item. Linux keeps no date added: it stays unloaded, so
+// what shows one shows the modification date instead.
 void fillAttributeGroups(FileInfo& info, const struct statx& record, std::string_view name) {
-    info.fields.insert(FileInfoFields::darwinAttributes | FileInfoFields::hiddenAttribute |
-                       FileInfoFields::dateAdded);
+    info.fields.insert(FileInfoFields::darwinAttributes | FileInfoFields::hiddenAttribute);
     if (name.starts_with('.'))
         info.flags.insert(FileFlags::isHidden);
     if (S_ISREG(record.stx_mode) && (record.stx_mode & 0111) != 0)

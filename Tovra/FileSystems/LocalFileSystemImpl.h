@@ -23,10 +23,10 @@ namespace tovra {
 // - stat: from the status record a walk attached, else statx(2) without following a link (a failure
 //   leaves the group unloaded, nothing is thrown). A folder's size is not loaded; the creation date only
 //   when the file system keeps one.
-// - darwinAttributes, hiddenAttribute, dateAdded (all three together, when the item can be read):
-//   hidden when the name starts with "."; isExecutable for a regular file with an execute bit. Linux
-//   has no packages, applications, aliases or date added (dateAdded stays 0, supports(dateAdded) is
-//   false).
+// - darwinAttributes, hiddenAttribute (both together, when the item can be read; asking for dateAdded
+//   reads them too): hidden when the name starts with "."; isExecutable for a regular file with an
+//   execute bit. Linux has no packages, applications, aliases or date added: dateAdded is never loaded
+//   (supports(dateAdded) is false), so the "added" column shows the modification date.
 // - icon: the freedesktop icon name of the item's content type, guessed from its name ("folder" for
 //   folders and links to them).
 // - deviceInfo: the volume (LocalStorageDevice); the one group whose failure is thrown. As with every

@@ -1,6 +1,7 @@
 #include "Tovra/ListView/AbstractMultiColumnDisplayMode.h"
 
 #include "Platform/Text/Text.h"
+#include "Platform/Text/VisibleName.h"
 #include "Tovra/Config/FontConfiguration.h"
 #include "Tovra/Config/TableConfiguration.h"
 #include "Tovra/ListView/IconCache.h"
@@ -31,8 +32,9 @@ std::int64_t integerPart(double value) {
 }
 
 QString shownText(const std::string& bytes) {
-    // The matcher's ranges count UTF-16 units of this form of the name.
-    return QString::fromStdU16String(platform::text::toUtf16(bytes));
+    // The matcher's ranges count UTF-16 units of this form of the name, which the visible form keeps: a
+    // line break or another control is drawn as a symbol, never as nothing.
+    return QString::fromStdU16String(platform::text::toUtf16(platform::text::visibleName(bytes)));
 }
 
 const Icon& linkBadgeIcon() {

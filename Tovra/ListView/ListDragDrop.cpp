@@ -1,6 +1,7 @@
 #include "Tovra/ListView/ListDragDrop.h"
 
 #include "Platform/Text/Text.h"
+#include "Platform/Text/VisibleName.h"
 #include "Tovra/FileSystems/FlattenFileSystem.h"
 #include "Tovra/FileSystems/URLFileSystem.h"
 #include "Tovra/ListView/DisplayMode.h"
@@ -119,13 +120,15 @@ std::vector<std::string> dragPaths(const ListViewDataSource* dataSource, const D
 std::unique_ptr<QMimeData> mimeDataForPaths(const std::vector<std::string>& paths) {
     auto data = std::make_unique<QMimeData>();
     data->setData(uriListType, uriList(paths));
-    // The paths as text only when they all are UTF-8: a look-alike would name another file. The addresses
-    // and the path list keep the bytes.
+    // The paths as text only when they all read as themselves: a look-alike of a path that is not UTF-8
+    // would name another file, a line break in a name makes one path read as two. The addresses and the
+    // path list keep the bytes.
     QStringList lines;
     for (const auto& path : paths)
         lines << QString::fromStdString(path);
-    if (std::all_of(paths.begin(), paths.end(),
-                    [](const std::string& path) { return platform::text::isValidUtf8(path); }))
+    if (std::all_of(paths.begin(), paths.end(), [](const std::string& path) {
+            return platform::text::isValidUtf8(path) && !platform::text::hasInvisibleCharacters(path);
+        }))
         data->setText(lines.join(QLatin1Char('\n')));
     data->setData(pathListType, pathList(paths));
     return data;

@@ -1,9 +1,14 @@
 #include "Tovra/ListView/PreviewPanel.h"
 
 #include "Platform/Text/Text.h"
+#include "Platform/Text/VisibleName.h"
 #include "Tovra/ListView/ListView.h"
 #include "Tovra/UI/LocalFileDevice.h"
+#include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/Path.h"
+#include "TovraApi/Plugins/FrameworkGlobals.h"
+#include "TovraApi/Plugins/GlobalContext.h"
+#include "TovraApi/Plugins/Metrics.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
@@ -12,25 +17,57 @@
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QScreen>
+#include <QStringList>
 #include <QThreadPool>
 #include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace tovra {
 
 namespace {
+
+using platform::text::visibleName;
 
 PreviewPanel* sharedPanel = nullptr;
 
 struct Loaded {
     QImage image;
     QString text;
-    // For a file shown without its content: its kind and size.
-    QString details;
+    // For a file shown without its content: what it is, its size (formatted on the main thread) and why
+    // its content could not be read.
+    QString kind;
+    std::optional<std::int64_t> size;
+    QString failure;
 };
+
+QString errorText(int error) {
+    return QString::fromStdString(TovraError::posixRaw(error).description());
+}
+
+// What an item that is no regular file is; empty for a regular file.
+QString specialKind(mode_t mode) {
+    switch (mode & S_IFMT) {
+    case S_IFDIR:
+        return QStringLiteral("Folder");
+    case S_IFIFO:
+        return QStringLiteral("Named pipe (FIFO)");
+    case S_IFSOCK:
+        return QStringLiteral("Socket");
+    case S_IFCHR:
+        return QStringLiteral("Character device");
+    case S_IFBLK:
+        return QStringLiteral("Block device");
+    case S_IFLNK:
+        return QStringLiteral("Symbolic link");
+    default:
+        return {};
+    }
+}
 
 // How much of the head of a file reads as UTF-8 text: all of it, less a last sequence that the limit cut
 // when the head is not the whole file; nothing for a zero byte or an invalid sequence.
@@ -51,17 +88,49 @@ std::optional<qsizetype> textLength(const QByteArray& head, bool isWholeFile) {
     return qsizetype(text.size());
 }
 
-// Runs on a worker thread. Reads at most PreviewPanel::textLimit bytes of a file that is no picture.
+// Runs on a worker thread. Reads at most PreviewPanel::textLimit bytes of a file that is no picture. Only
+// regular files (and links to them) are opened: a FIFO or a device is named, never read.
 Loaded read(const std::string& path) {
     Loaded result;
-    std::error_code error;
-    if (std::filesystem::is_directory(std::filesystem::path(path), error)) {
-        result.details = QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment();
+    struct stat record {};
+    if (::lstat(path.c_str(), &record) != 0) {
+        result.failure = QStringLiteral("Can't be read: ") + errorText(errno);
         return result;
     }
-    const auto file = openLocalFileDevice(path);
-    if (!file)
+    if (S_ISLNK(record.st_mode)) {
+        std::string target(4096, '\0');
+        const auto length = ::readlink(path.c_str(), target.data(), target.size());
+        target.resize(length > 0 ? std::size_t(length) : 0);
+        struct stat linked {};
+        const QString to =
+            QStringLiteral(" to \"") + QString::fromStdString(visibleName(target)) + QLatin1Char('"');
+        if (::stat(path.c_str(), &linked) != 0) {
+            result.kind = specialKind(record.st_mode) + to;
+            result.failure = QStringLiteral("Its target can't be reached: ") + errorText(errno);
+            return result;
+        }
+        if (!S_ISREG(linked.st_mode)) {
+            result.kind = specialKind(record.st_mode) + to + QStringLiteral(", a ") +
+                          specialKind(linked.st_mode).toLower();
+            return result;
+        }
+        record = linked;
+    }
+    if (!S_ISREG(record.st_mode)) {
+        result.kind = specialKind(record.st_mode);
+        if (result.kind.isEmpty())
+            result.kind = QStringLiteral("Special file");
         return result;
+    }
+    const QString name = QString::fromStdString(Path::get(path).name());
+    const auto file = openLocalFileDevice(path);
+    if (!file) {
+        const int error = errno;
+        result.kind = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).comment();
+        result.size = std::int64_t(record.st_size);
+        result.failure = QStringLiteral("Can't be read: ") + errorText(error);
+        return result;
+    }
     QImageReader reader(file.get());
     if (reader.canRead()) {
         result.image = reader.read();
@@ -72,7 +141,6 @@ Loaded read(const std::string& path) {
         return result;
     const qint64 size = file->size();
     const QByteArray head = file->read(PreviewPanel::textLimit);
-    const QString name = QString::fromStdString(Path::get(path).name());
     const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(name, head);
     const bool whole = file->atEnd() || head.size() >= size;
     const auto length = textLength(head, whole);
@@ -82,9 +150,29 @@ Loaded read(const std::string& path) {
         result.text = QString::fromUtf8(head.first(*length));
         return result;
     }
-    result.details = type.comment() + QLatin1Char('\n') +
-                     QLocale::c().formattedDataSize(size, 1, QLocale::DataSizeSIFormat);
+    result.kind = type.comment();
+    result.size = std::int64_t(size);
     return result;
+}
+
+// The size as the file lists write it.
+QString sizeText(std::int64_t size) {
+    const auto metrics = Internal::isGlobalContextSet() ? globalContext()->metrics() : nullptr;
+    if (metrics)
+        return QString::fromStdString(metrics->formatSize(size));
+    return QLocale::c().formattedDataSize(size, 1, QLocale::DataSizeSIFormat);
+}
+
+// The kind, the size and why the content could not be read, one a line, each where known.
+QString details(const Loaded& loaded) {
+    QStringList lines;
+    if (!loaded.kind.isEmpty() || loaded.size)
+        lines << loaded.kind;
+    if (loaded.size)
+        lines << sizeText(*loaded.size);
+    if (!loaded.failure.isEmpty())
+        lines << loaded.failure;
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -138,10 +226,15 @@ void PreviewPanel::setController(ListView* list) {
 }
 
 void PreviewPanel::setCurrentIndex(std::int64_t index) {
-    if (index == m_currentIndex)
+    // The same row number may hold another file now (the one shown was deleted, say).
+    if (index == m_currentIndex && item(index) == m_item)
         return;
     m_currentIndex = index;
     load();
+}
+
+std::optional<PreviewItemForPath> PreviewPanel::item(std::int64_t index) const {
+    return m_controller ? m_controller->previewItem(index) : std::nullopt;
 }
 
 void PreviewPanel::reload() {
@@ -154,13 +247,14 @@ std::int64_t PreviewPanel::numberOfItems() const {
 
 void PreviewPanel::load() {
     const std::uint64_t generation = ++m_generation;
-    const auto item = m_controller ? m_controller->previewItem(m_currentIndex) : std::nullopt;
+    m_item = item(m_currentIndex);
+    const auto& item = m_item;
     m_image = QImage();
     m_text.clear();
     m_details.clear();
     m_name.clear();
     if (item && item->path)
-        m_name = QString::fromStdString(Path::get(*item->path).name());
+        m_name = QString::fromStdString(visibleName(Path::get(*item->path).name()));
     update();
     if (!item || !item->path) {
         m_loaded = generation;
@@ -177,7 +271,7 @@ void PreviewPanel::load() {
                     return;
                 self->m_image = loaded.image;
                 self->m_text = loaded.text;
-                self->m_details = loaded.details;
+                self->m_details = details(loaded);
                 self->m_loaded = generation;
                 self->update();
             },

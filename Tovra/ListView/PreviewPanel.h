@@ -21,8 +21,9 @@ struct PreviewItemForPath {
 
 // The one small preview window of the application. The list view that controls it supplies the rows; the
 // window shows the current row's name and its picture, or the start of its text when it is text (no zero
-// byte, valid UTF-8, a text type), or else its kind and size. Only the head of a file that is no picture
-// is read. Files are read on a
+// byte, valid UTF-8, a text type), or else its kind and size (as the lists write sizes), and why it could
+// not be read where it could not. Folders, links, FIFOs, sockets and devices are named, never opened.
+// Only the head of a file that is no picture is read. Files are read on a
 // worker thread; a result that arrives after the row changed is dropped. Keys typed into the window go to
 // the controlling list, so the cursor can move while the window is in front. Main thread only.
 class PreviewPanel : public QWidget {
@@ -41,6 +42,7 @@ public:
     void setController(ListView* list);
     // -1: nothing shown.
     std::int64_t currentIndex() const { return m_currentIndex; }
+    // Shows the row at index, unless the panel shows that row's file already.
     void setCurrentIndex(std::int64_t index);
     // Reads the controller's rows again.
     void reload();
@@ -50,7 +52,8 @@ public:
     const QString& shownName() const { return m_name; }
     const QImage& shownImage() const { return m_image; }
     const QString& shownText() const { return m_text; }
-    // For a file that is neither picture nor text: its kind and size on two lines.
+    // For a file that is neither picture nor text: its kind and size, and why it could not be read, one a
+    // line, each where known.
     const QString& shownDetails() const { return m_details; }
     // Increases with every finished read.
     std::uint64_t loadedGeneration() const { return m_loaded; }
@@ -63,9 +66,12 @@ protected:
 private:
     PreviewPanel();
     void load();
+    std::optional<PreviewItemForPath> item(std::int64_t index) const;
 
     QPointer<ListView> m_controller;
     std::int64_t m_currentIndex = -1;
+    // The row's file that is shown.
+    std::optional<PreviewItemForPath> m_item;
     std::uint64_t m_generation = 0;
     std::uint64_t m_loaded = 0;
     QString m_name;

@@ -1,5 +1,6 @@
 #include "Tovra/ListView/TableDisplayMode.h"
 
+#include "Platform/Text/VisibleName.h"
 #include "Tovra/ListView/PaneState.h"
 #include "Tovra/ListView/TableColumn.h"
 #include "TovraApi/Plugins/Metrics.h"
@@ -70,7 +71,7 @@ void TableDisplayMode::drawContent(const Pass& pass, const QRectF& rect, const I
         x -= cell.width();
         const std::string cellText = cell.column()->cellText(info.item, *environment().metrics);
         if (!cellText.empty())
-            drawText(pass.painter, QString::fromStdString(cellText),
+            drawText(pass.painter, QString::fromStdString(platform::text::visibleName(cellText)),
                      QPointF(x + horizontalInset, rect.y() + textDrawPosition()),
                      cell.width() - 2 * horizontalInset, alignmentOf(cell.alignment()), secondary);
     }

@@ -1,5 +1,6 @@
 #include "Tovra/Operations/FlushTask.h"
 
+#include "Tovra/FileSystems/DiskUsageFileSystem.h"
 #include "Tovra/TaskErrors/TaskErrors.h"
 
 #include <algorithm>
@@ -12,6 +13,8 @@ FlushTask::FlushState FlushTask::initialState(const std::vector<File>& files) {
         if (std::find(state.fileSystems.begin(), state.fileSystems.end(), file.fileSystem()) ==
             state.fileSystems.end())
             state.fileSystems.push_back(file.fileSystem());
+        if (dynamic_cast<const DiskUsageFileSystem*>(file.fileSystem().get()))
+            state.recounted.push_back(file);
     }
     return state;
 }
@@ -23,6 +26,10 @@ void FlushTask::prepare(AsyncTaskContext& context) {
 
 AsyncTaskResult<FlushTask> FlushTask::run(AsyncTaskContext& context, FlushState& state) {
     using Result = AsyncTaskResult<FlushTask>;
+    // The copy engine writes to the disk past the view's own calls: the view measures the items again.
+    for (const File& file : state.recounted)
+        attempt([&] { static_cast<DiskUsageFileSystem&>(*file.fileSystem()).recount(file.path()); });
+    state.recounted.clear();
     const FlushState given = state;
     if (given.pendingForced)
         attempt([&] { given.pendingForced->flush(true); });

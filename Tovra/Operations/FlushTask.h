@@ -11,7 +11,8 @@
 
 namespace tovra {
 
-// Flushes each file system that a copy, move or deletion touched, once. A failed flush asks; a skipped
+// Flushes each file system that a copy, move or deletion touched, once; a disk-usage view first measures
+// what the task touched in it again. A failed flush asks; a skipped
 // one gets one more, forced, attempt at the start of the next step.
 struct FlushTask {
     struct FlushState {
@@ -20,6 +21,8 @@ struct FlushTask {
         std::shared_ptr<FileSystem> pendingForced;
         // A failed flush is followed by a forced one and otherwise passed over without asking.
         bool skipErrors = false;
+        // Files of disk-usage views that the task wrote, moved or removed: measured again first.
+        std::vector<File> recounted;
     };
     using State = FlushState;
     using Result = std::monostate;

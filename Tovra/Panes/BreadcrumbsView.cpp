@@ -1,6 +1,7 @@
 #include "Tovra/Panes/BreadcrumbsView.h"
 
 #include "Platform/Text/Text.h"
+#include "Platform/Text/VisibleName.h"
 #include "Tovra/Config/FontConfiguration.h"
 #include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/Panes/EjectableMounts.h"
@@ -182,7 +183,7 @@ std::vector<BreadcrumbsView::Slot> BreadcrumbsView::slotsFor(const Style& style)
     std::vector<Slot> result;
     double x = 0;
     for (const Chunk& chunk : m_chunks) {
-        const double titleWidth = style.measure(text(chunk->name));
+        const double titleWidth = style.measure(text(platform::text::visibleName(chunk->name)));
         const double width = chunk->isEjectableVolume ? style.iconSize + titleWidth + 2 : titleWidth;
         result.push_back({x, width});
         x += width + 2 * chunkPadding;
@@ -285,8 +286,10 @@ std::unique_ptr<QMenu> BreadcrumbsView::makeContextMenu(const Chunk& chunk) {
         if (view)
             QGuiApplication::clipboard()->setText(text(locationPath(chunk->file)));
     });
-    // As text a path that is not UTF-8 would be a look-alike naming another file.
-    copyPath->setEnabled(platform::text::isValidUtf8(locationPath(chunk->file)));
+    // As text a path that is not UTF-8, or holds a line break or another control, would read as another
+    // file.
+    const std::string path = locationPath(chunk->file);
+    copyPath->setEnabled(platform::text::isValidUtf8(path) && !platform::text::hasInvisibleCharacters(path));
     if (chunk->file.fileSystem()->isLocal()) {
         menu->addAction("Add to Favorites", [view, chunk] {
             // Without a favorites service there is nothing to add to.
@@ -372,7 +375,7 @@ void BreadcrumbsView::paintEvent(QPaintEvent*) {
         }
         const double titleX = x + chunkPadding + (chunk.isEjectableVolume ? s.iconSize + 2 : 0);
         painter.setPen(chunk.isEnabled ? s.textColor : dimmed(s.textColor));
-        painter.drawText(QPointF(titleX, b), text(chunk.name));
+        painter.drawText(QPointF(titleX, b), text(platform::text::visibleName(chunk.name)));
     }
 }
 

@@ -12,6 +12,9 @@
 #include "TovraApi/UI/PaneContext.h"
 #include "TovraApi/UI/PaneView.h"
 
+#include <string>
+#include <vector>
+
 namespace tovra {
 
 namespace {
@@ -34,10 +37,54 @@ std::optional<StorageDeviceInfo> readDeviceInfo(const File& folder) {
     return folder.readInfo(FileInfoFields::deviceInfo).deviceInfo;
 }
 
+bool sameFolder(const std::optional<File>& shown, const File& folder) {
+    return shown && shown->path() == folder.path() && shown->fileSystem() == folder.fileSystem();
+}
+
 } // namespace
 
+class FreeSpaceListModelHandler::ShownFigures {
+public:
+    // The pane shows no figure now.
+    void forget(const std::shared_ptr<PaneContext>& pane) {
+        std::erase_if(m_shown, [&](const Shown& shown) {
+            const auto other = shown.pane.lock();
+            return !other || other == pane;
+        });
+    }
+
+    // The pane shows text for folder on volume, and so does every other pane still on that volume.
+    void show(const std::shared_ptr<PaneContext>& pane, const File& folder, const StorageDeviceInfo& volume,
+              const std::string& text) {
+        forget(pane);
+        m_shown.push_back(Shown{pane, folder, volume.id(), volume.mountPath()});
+        std::erase_if(m_shown, [&](const Shown& shown) {
+            const auto other = shown.pane.lock();
+            if (!other)
+                return true;
+            if (other == pane || shown.volume != volume.id() || shown.mountPath != volume.mountPath())
+                return false;
+            const auto view = other->view();
+            // A pane that moved on gets its own figure when its list is refreshed.
+            if (!view || !sameFolder(other->model()->folder(), shown.folder))
+                return true;
+            view->addStatusText(std::make_shared<StatusText>(statusId, text, StatusText::Position::middle));
+            return false;
+        });
+    }
+
+private:
+    struct Shown {
+        std::weak_ptr<PaneContext> pane;
+        File folder;
+        StorageDeviceInfo::FileSystemId volume;
+        std::string mountPath;
+    };
+    std::vector<Shown> m_shown;
+};
+
 FreeSpaceListModelHandler::FreeSpaceListModelHandler(Environment environment)
-    : m_environment(std::move(environment)) {
+    : m_environment(std::move(environment)), m_shown(std::make_shared<ShownFigures>()) {
     if (!m_environment.readVolume)
         m_environment.readVolume = readDeviceInfo;
 }
@@ -62,12 +109,14 @@ void FreeSpaceListModelHandler::modelRefreshed(const ActionContext& context) {
     if (!folder)
         return;
     if (!folder->fileSystem()->isLocal()) {
+        m_shown->forget(pane);
         view->removeStatusText(statusId);
         return;
     }
     const Configuration& configuration = *m_environment.configuration;
     const std::string show = configuration[BehaviorConfiguration::volumeSpaceShow()];
     if (show != "always" && show != "external") {
+        m_shown->forget(pane);
         view->removeStatusText(statusId);
         return;
     }
@@ -75,8 +124,8 @@ void FreeSpaceListModelHandler::modelRefreshed(const ActionContext& context) {
     std::string format = configuration[BehaviorConfiguration::volumeSpaceFormat()];
 
     std::weak_ptr<PaneContext> weakPane = pane;
-    m_environment.background->async([environment = m_environment, weakPane, folder = *folder, externalOnly,
-                                     format = std::move(format)]() mutable {
+    m_environment.background->async([environment = m_environment, shownFigures = m_shown, weakPane,
+                                     folder = *folder, externalOnly, format = std::move(format)]() mutable {
         std::optional<StorageDeviceInfo> volume;
         try {
             const platform::BlockingScope reading; // a network volume may take its time
@@ -86,17 +135,17 @@ void FreeSpaceListModelHandler::modelRefreshed(const ActionContext& context) {
         }
         if (!volume)
             return;
-        environment.main->async([environment, weakPane, folder, externalOnly, format = std::move(format),
-                                 volume = std::move(*volume)] {
+        environment.main->async([environment, shownFigures, weakPane, folder, externalOnly,
+                                 format = std::move(format), volume = std::move(*volume)] {
             const auto pane = weakPane.lock();
             const auto view = pane ? pane->view() : nullptr;
             if (!view)
                 return;
             // The pane may have moved on while the volume was read.
-            const auto shown = pane->model()->folder();
-            if (!shown || shown->path() != folder.path() || shown->fileSystem() != folder.fileSystem())
+            if (!sameFolder(pane->model()->folder(), folder))
                 return;
             if (externalOnly && !volume.flags().contains(StorageDeviceFlags::removable)) {
+                shownFigures->forget(pane);
                 view->removeStatusText(statusId);
                 return;
             }
@@ -104,9 +153,9 @@ void FreeSpaceListModelHandler::modelRefreshed(const ActionContext& context) {
             const std::uint64_t available = volume.availableBlockCount() * volume.blockSize();
             if (total == 0 || available > total)
                 return;
-            view->addStatusText(std::make_shared<StatusText>(
-                statusId, formatText(format, available, total, *environment.metrics),
-                StatusText::Position::middle));
+            const std::string text = formatText(format, available, total, *environment.metrics);
+            view->addStatusText(std::make_shared<StatusText>(statusId, text, StatusText::Position::middle));
+            shownFigures->show(pane, folder, volume, text);
         });
     });
 }

@@ -24,7 +24,8 @@ class Metrics;
 //
 // The volume is read on the background queue, never on the main thread (a hung network mount must not
 // freeze the windows); the answer is applied on the main queue, and only while the pane still shows that
-// folder. A volume that cannot be read leaves the text as it was.
+// folder. A volume that cannot be read leaves the text as it was. Panes on one volume show one figure: a
+// figure read for one pane is shown by every pane that still shows a folder of that volume.
 class FreeSpaceListModelHandler final : public ListModelHandler, public CoreComponent {
 public:
     struct Environment {
@@ -52,7 +53,11 @@ public:
                                   const Metrics& metrics);
 
 private:
+    // The panes that show a free-space figure, by volume; main thread only.
+    class ShownFigures;
+
     Environment m_environment;
+    std::shared_ptr<ShownFigures> m_shown;
 };
 
 } // namespace tovra

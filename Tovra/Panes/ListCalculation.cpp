@@ -92,16 +92,16 @@ SortKey sortKeyOf(const FileInfo& info, std::int64_t raw, Primary primary,
         key.number = info.size;
         break;
     case Primary::dateCreated:
-        key.numberLoaded = info.contains(FileInfoFields::dateCreated);
-        key.number = info.dateCreated;
+    case Primary::dateAdded: {
+        // The date the column shows: the modification date where the file system keeps no other.
+        const auto date = Internal::shownDate(info, primary == Primary::dateAdded);
+        key.numberLoaded = date.has_value();
+        key.number = date.value_or(0);
         break;
+    }
     case Primary::dateModified:
         key.numberLoaded = info.contains(FileInfoFields::dateModified);
         key.number = info.dateModified;
-        break;
-    case Primary::dateAdded:
-        key.numberLoaded = info.contains(FileInfoFields::dateAdded);
-        key.number = info.dateAdded;
         break;
     case Primary::name:
         key.number = static_cast<std::int64_t>(Internal::FileNameKeyWriter::chunk(nameKey, 8));

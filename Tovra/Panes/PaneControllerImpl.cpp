@@ -269,6 +269,13 @@ void PaneControllerImpl::updateQuickSelectIndicator() {
 
 void PaneControllerImpl::refreshList(bool itemsChanged, bool cursorChanged, bool resetScroll) {
     m_viewController->modelChanged(itemsChanged, cursorChanged, resetScroll);
+    // A shown preview follows the row under the cursor, also where another file took the row's place.
+    if ((itemsChanged || cursorChanged) && PreviewPanel::exists()) {
+        PreviewPanel& panel = PreviewPanel::shared();
+        if (panel.isVisible() && panel.controller() && panel.controller() == m_viewController->listView())
+            if (m_state)
+                panel.setCurrentIndex(m_state->model().currentIndex());
+    }
 }
 
 void PaneControllerImpl::showCursor() {

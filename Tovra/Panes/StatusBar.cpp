@@ -1,5 +1,7 @@
 #include "Tovra/Panes/StatusBar.h"
 
+#include "Platform/Text/VisibleName.h"
+#include "Tovra/FileSystems/DiskUsageStatusListModelHandler.h"
 #include "Tovra/Panes/FreeSpaceListModelHandler.h"
 #include "Tovra/Panes/SelectedCountListModelHandler.h"
 
@@ -87,7 +89,7 @@ std::optional<NotificationMessage> StatusBar::takeNextNotification() {
 }
 
 void StatusBar::displayNotification(const NotificationMessage& message) {
-    showLine({QString::fromStdString(message.text)});
+    showLine({QString::fromStdString(platform::text::visibleName(message.text))});
     m_currentNotification = message;
     const std::chrono::duration<double> seconds(NotificationMessage::seconds(message.duration));
     // The destructor cancels the timer, so `this` is alive whenever it fires.
@@ -221,17 +223,21 @@ QString StatusBar::fittedLine(const QStringList& parts, const QFontMetrics& metr
 
 void StatusBar::writeStatusLine() {
     QStringList parts;
-    qsizetype selected = -1, freeSpace = -1;
+    qsizetype selected = -1, diskUsage = -1, freeSpace = -1;
     for (const StatusText* text : shownTexts()) {
         if (text->id() == SelectedCountListModelHandler::statusId)
             selected = parts.size();
+        else if (text->id() == DiskUsageStatusListModelHandler::statusId)
+            diskUsage = parts.size();
         else if (text->id() == FreeSpaceListModelHandler::statusId)
             freeSpace = parts.size();
-        parts << QString::fromStdString(text->text());
+        // One line: a name in a text shows its line breaks and other controls visibly.
+        parts << QString::fromStdString(platform::text::visibleName(text->text()));
     }
     // The selection count, there while anything is selected, goes last: it says what the keys act on. Then
-    // the free space, shown only where the configuration asks for it.
-    showLine(std::move(parts), {selected, freeSpace});
+    // a disk-usage view's sum, what the view is for (with the folders it leaves out), then the free space,
+    // shown only where the configuration asks for it.
+    showLine(std::move(parts), {selected, diskUsage, freeSpace});
 }
 
 void StatusBar::showLine(QStringList parts, QList<qsizetype> kept) {

@@ -1,5 +1,6 @@
 #include "Tovra/Panes/TabBarView.h"
 
+#include "Platform/Text/VisibleName.h"
 #include "Tovra/Config/FontConfiguration.h"
 #include "Tovra/UI/GoodProgressBar.h"
 #include "TovraApi/Configuration/Configuration.h"
@@ -302,7 +303,8 @@ void TabBarView::drawCloseButton(QPainter& painter, QColor background, QColor fo
 void TabBarView::drawTitle(QPainter& painter, const TabBarItem& item, const QColor& color,
                            const QRectF& tab) {
     const ModeStyle& mode = item.isVirtual() ? style().virtualTab : style().normal;
-    const QString title = elidedTitle(text(item.title()), mode.font, tab.width());
+    const QString title =
+        elidedTitle(text(platform::text::visibleName(item.title())), mode.font, tab.width());
     const double drawn = QFontMetricsF(mode.font).horizontalAdvance(title);
     painter.setFont(mode.font);
     painter.setPen(color);

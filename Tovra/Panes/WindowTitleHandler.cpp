@@ -1,5 +1,6 @@
 #include "Tovra/Panes/WindowTitleHandler.h"
 
+#include "Platform/Text/VisibleName.h"
 #include "Tovra/Config/BehaviorConfiguration.h"
 #include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/Panes/ActiveModel.h"
@@ -43,7 +44,7 @@ void WindowTitleHandler::locationChanged(const ActionContext& context) {
     }
     const auto model = activeModel(context);
     const auto folder = model ? model->folder() : std::nullopt;
-    const std::string path = folder ? displayPath(*folder) : std::string();
+    const std::string path = folder ? platform::text::visibleName(displayPath(*folder)) : std::string();
     window->setWindowTitle(path.empty() ? m_applicationName
                                         : m_applicationName + " (" + QString::fromStdString(path) + ")");
 }

@@ -1,5 +1,6 @@
 #include "Tovra/TaskErrors/TaskErrors.h"
 
+#include "Platform/Text/VisibleName.h"
 #include "TovraApi/Errors/TovraError.h"
 
 namespace tovra {
@@ -18,7 +19,8 @@ std::string informativeTextWithFullPath(const std::exception_ptr& error,
                                         const std::optional<std::string>& path) {
     std::string text = errorText(error, description);
     if (path)
-        text = text.empty() ? "Full path: " + *path : text + "\n\nFull path: " + *path;
+        text = text.empty() ? "Full path: " + platform::text::visibleName(*path)
+                            : text + "\n\nFull path: " + platform::text::visibleName(*path);
     return text;
 }
 

@@ -1,5 +1,6 @@
 #include "Tovra/Tasks/ConflictDialog.h"
 
+#include "Platform/Text/VisibleName.h"
 #include "Tovra/FileSystems/FileLocation.h"
 
 #include <QCheckBox>
@@ -14,8 +15,9 @@ namespace tovra {
 
 namespace {
 
+// A name or path on one line: line breaks and other controls show as symbols.
 QString text(const std::string& utf8) {
-    return QString::fromStdString(utf8);
+    return QString::fromStdString(platform::text::visibleName(utf8));
 }
 
 QLabel* selectableLabel(QWidget* parent) {

@@ -1,5 +1,6 @@
 #include "Tovra/Tasks/TaskErrorAlerts.h"
 
+#include "Platform/Text/VisibleName.h"
 #include "Tovra/Tasks/DialogKeys.h"
 #include "Tovra/Tasks/TaskDialogHost.h"
 #include "TovraApi/UI/Alerts.h"
@@ -31,8 +32,10 @@ std::unique_ptr<QMessageBox> AlertTaskErrorPresenter::makeMessageBox(const TaskE
     const auto informative = alert.informativeText.empty()
                                  ? std::nullopt
                                  : std::optional(QString::fromStdString(alert.informativeText));
-    auto box = Alerts::make(QMessageBox::Warning, QString::fromStdString(alert.message), informative,
-                            AlertButtonSet::custom(titles));
+    // The title names the file on one line: its line breaks and other controls show as symbols.
+    auto box =
+        Alerts::make(QMessageBox::Warning, QString::fromStdString(platform::text::visibleName(alert.message)),
+                     informative, AlertButtonSet::custom(titles));
     if (alert.icon == TaskErrorAlert::Icon::fullTrash) {
         const QIcon trash = QIcon::fromTheme(QStringLiteral("user-trash-full"));
         if (!trash.isNull())

@@ -274,6 +274,106 @@ TEST(DiskUsageFileSystemTest, TheStatusTextFollowsThePanesFolder) {
     EXPECT_EQ(viewController->bar.text("core.disk.usage.size"), "-");
 }
 
+// A refresh of the pane's list (after a change through the view, or Ctrl+R) shows the sum as it is then,
+// not the one the folder was entered with.
+TEST(DiskUsageFileSystemTest, TheStatusTextFollowsARefreshOfTheList) {
+    DiskUsageFixture fixture;
+    auto model = std::make_shared<test::panes::FolderModel>();
+    auto viewController = std::make_shared<test::panes::FakeViewController>();
+    auto pane =
+        std::make_shared<test::panes::FakePane>(model, std::make_shared<PaneViewImpl>(viewController, model));
+    DiskUsageStatusListModelHandler handler(std::make_shared<PlainMetrics>());
+    const ActionContext context(nullptr, pane, nullptr);
+    model->shown = fixture.file("/home/u/data").readInfo(FileInfoFields::stat);
+    handler.locationChanged(context);
+    ASSERT_EQ(viewController->bar.text("core.disk.usage.size"), "40 MB");
+
+    fixture.file("/home/u/data/a/c").moveToTrash();
+    handler.modelRefreshed(context);
+    EXPECT_EQ(viewController->bar.text("core.disk.usage.size"), "30 MB");
+    fixture.file("/home/u/data/x").rename(Path::get("/home/u/other/x"));
+    handler.modelRefreshed(context);
+    EXPECT_EQ(viewController->bar.text("core.disk.usage.size"), "20 MB");
+}
+
+// What a copy writes into the view (past its calls, as the copy engine writes to the disk itself) is
+// counted when the task has the view measure the item again; so is what went from the disk meanwhile.
+TEST(DiskUsageFileSystemTest, RecountingAnItemFollowsWhatIsOnTheDisk) {
+    // /d analysed: a (x: 65 bytes) and many (b: f, 60 bytes; c, 35 bytes): 160 bytes.
+    struct Fixture {
+        std::shared_ptr<test::TestFileSystem> disk = test::TestFileSystem::make({.isLocal = true});
+        std::shared_ptr<DiskUsageFileSystem> view;
+        Fixture() {
+            disk->addFile("/d/a/x", std::string(65, 'x'));
+            disk->addFile("/d/many/b/f", std::string(60, 'f'));
+            disk->addFile("/d/many/c", std::string(35, 'c'));
+            DiskUsageNode d(160);
+            d.insert(Path::get("/a"), DiskUsageNode(65));
+            d.insert(Path::get("/many"), DiskUsageNode(95));
+            d.insert(Path::get("/many/b"), DiskUsageNode(60));
+            view = std::make_shared<DiskUsageFileSystem>(disk->file("/d"),
+                                                         DiskUsageNode::tree(Path::get("/d"), d));
+        }
+        std::int64_t size(const char* path) const { return view->treeSize(Path::get(path)).value_or(-1); }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(test::TestFileSystem&)> change;
+        const char* recounted;
+        // The sums of "/", "/d", "/d/a", "/d/many", "/d/many/b" and of the path of the last entry.
+        std::vector<std::int64_t> sums;
+        const char* also;
+    };
+    const Case cases[] = {
+        {"a file copied into a",
+         [](auto& disk) { disk.addFile("/d/a/big", std::string(5000, 'B')); },
+         "/d/a/big",
+         {5160, 5160, 5065, 95, 60, 5065},
+         "/d/a"},
+        {"a duplicated folder",
+         [](auto& disk) { disk.addFile("/d/a (Copy)/x", std::string(65, 'x')); },
+         "/d/a (Copy)",
+         {225, 225, 65, 95, 60, 65},
+         "/d/a (Copy)"},
+        {"a file replaced by a larger one",
+         [](auto& disk) { disk.addFile("/d/many/c", std::string(100, 'c')); },
+         "/d/many/c",
+         {225, 225, 65, 160, 60, 160},
+         "/d/many"},
+        {"a file merged into a folder",
+         [](auto& disk) { disk.addFile("/d/many/b/g", std::string(40, 'g')); },
+         "/d/many/b",
+         {200, 200, 65, 135, 100, 100},
+         "/d/many/b"},
+        {"a file that went",
+         [](auto& disk) { disk.file("/d/a/x").delete_(); },
+         "/d/a/x",
+         {95, 95, 0, 95, 60, 0},
+         "/d/a"},
+        {"nothing changed", [](auto&) {}, "/d/many/c", {160, 160, 65, 95, 60, 95}, "/d/many"},
+        {"outside the analysed folder",
+         [](auto& disk) { disk.addFile("/e/big", std::string(500, 'B')); },
+         "/e/big",
+         {160, 160, 65, 95, 60, 160},
+         "/d"},
+    };
+    for (const Case& c : cases) {
+        Fixture fixture;
+        c.change(*fixture.disk);
+        fixture.view->recount(Path::get(c.recounted));
+        const std::vector<std::int64_t> sums{fixture.size("/"),         fixture.size("/d"),
+                                             fixture.size("/d/a"),      fixture.size("/d/many"),
+                                             fixture.size("/d/many/b"), fixture.size(c.also)};
+        EXPECT_EQ(sums, c.sums) << c.what;
+    }
+
+    // A folder made through the view is an empty analysed one: its row reads "Empty", not "--".
+    Fixture fixture;
+    fixture.view->get(Path::get("/d/a/new")).makeFolder(0755);
+    EXPECT_EQ(fixture.size("/d/a/new"), 0);
+    EXPECT_EQ(fixture.size("/d"), 160);
+}
+
 TEST(DiskUsageFileSystemTest, FoldersOfferTheAnalysisInTheirContextMenu) {
     auto actions = std::make_shared<test::panes::FakeActionRepository>();
     const ActionContext context(nullptr, nullptr, nullptr);

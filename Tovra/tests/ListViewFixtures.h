@@ -219,7 +219,10 @@ public:
     std::shared_ptr<Configuration> configuration() const override { return config; }
     std::shared_ptr<ActionRepository> actionRepository() const override { return actions; }
     std::shared_ptr<AsyncTaskQueue> taskQueue() const override { return queue; }
-    std::shared_ptr<Metrics> metrics() const override { return nullptr; }
+    // None unless a test puts one in.
+    std::shared_ptr<Metrics> sizesAndDates;
+
+    std::shared_ptr<Metrics> metrics() const override { return sizesAndDates; }
     std::shared_ptr<Service> getService(std::type_index) const override { return nullptr; }
 
     // The one installed by the test program's main().
@@ -228,6 +231,7 @@ public:
         config = std::make_shared<TextConfiguration>();
         actions = std::make_shared<ActionsByIdRepository>();
         queue = std::make_shared<RecordingTaskQueue>();
+        sizesAndDates.reset();
     }
 };
 

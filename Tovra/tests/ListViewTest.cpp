@@ -7,6 +7,7 @@
 #include "Tovra/ListView/SeparatorView.h"
 #include "Tovra/tests/ListViewFixtures.h"
 #include "Tovra/tests/TempFolder.h"
+#include "TovraApi/Plugins/Metrics.h"
 #include "TovraApi/UI/PaneContext.h"
 #include "TovraApi/UI/WindowContext.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
@@ -25,6 +26,11 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace tovra {
 namespace {
@@ -781,6 +787,114 @@ TEST(PreviewPanelTest, ShowsTextOnlyForTextAndKindAndSizeForTheRest) {
     EXPECT_TRUE(panel.shownText().isEmpty());
     EXPECT_FALSE(panel.shownDetails().isEmpty());
     EXPECT_FALSE(panel.shownDetails().contains('\n')) << panel.shownDetails().toStdString();
+    panel.setController(nullptr);
+}
+
+// The panel shows the file under the cursor: a row number that now holds another file (the one shown was
+// deleted) shows that file.
+TEST(PreviewPanelTest, ShowsTheFileNowAtTheRowNotTheOneDeleted) {
+    ListFixture fixture(0);
+    fixture.source->items = {localItem(fixture.temp.write("gonesoon.txt", "bye")),
+                             localItem(fixture.temp.write("next.txt", "the next file"))};
+    fixture.source->current = 0;
+    PreviewPanel& panel = PreviewPanel::shared();
+    panel.setController(fixture.list);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.shownText() == "bye"; }, platform::test::waitLimitMs));
+
+    std::filesystem::remove(fixture.temp / "gonesoon.txt");
+    fixture.source->items.erase(fixture.source->items.begin());
+    panel.setCurrentIndex(0);
+    EXPECT_EQ(panel.shownName(), "next.txt");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return panel.shownText() == "the next file"; }, platform::test::waitLimitMs));
+    // The same row with the same file is not read again.
+    const std::uint64_t loaded = panel.loadedGeneration();
+    panel.setCurrentIndex(0);
+    EXPECT_EQ(panel.loadedGeneration(), loaded);
+    panel.setController(nullptr);
+}
+
+// Whatever the row holds, the panel says what it is, in the lists' size format, and why it shows no
+// content where it could not read it. A 0000 file is unreadable to an ordinary user, readable to root.
+TEST(PreviewPanelTest, NamesEveryKindAndSaysWhatCannotBeRead) {
+    ListFixture fixture(0);
+    class Sizes final : public Metrics {
+    public:
+        std::string formatDate(std::int64_t seconds) const override { return std::to_string(seconds); }
+        std::string formatSize(std::int64_t bytes) const override {
+            return std::to_string(bytes) + " by list";
+        }
+    };
+    ListViewGlobalContext::installed()->sizesAndDates = std::make_shared<Sizes>();
+    const std::shared_ptr<void> restore(
+        nullptr, [](void*) { ListViewGlobalContext::installed()->sizesAndDates.reset(); });
+
+    const std::string locked = fixture.temp.write("locked.txt", "secret words");
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    const std::shared_ptr<void> unlock(nullptr, [&](void*) {
+        std::error_code ignored;
+        std::filesystem::permissions(locked, std::filesystem::perms::owner_all, ignored);
+    });
+    const bool lockedReadable = ::access(locked.c_str(), R_OK) == 0;
+    ASSERT_EQ(::mkfifo((fixture.temp / "pipe").c_str(), 0600), 0);
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    const std::shared_ptr<void> closeSocket(nullptr, [listening](void*) { ::close(listening); });
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = fixture.temp / "socket";
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    std::filesystem::create_directory(fixture.temp / "folder");
+    std::filesystem::create_symlink(fixture.temp / "folder", fixture.temp / "to-folder");
+    std::filesystem::create_symlink(fixture.temp / "missing", fixture.temp / "dangling");
+    const std::string binary = fixture.temp.write("tool", std::string("\x7f"
+                                                                      "ELF\x02\x01\x01\x00\x00\x00",
+                                                                      10));
+
+    struct Case {
+        std::string path;
+        // The details shown (empty: the text below), or the text.
+        QString details;
+        QString text;
+    };
+    const std::vector<Case> cases{
+        {fixture.temp / "pipe", "Named pipe (FIFO)", {}},
+        {socketPath, "Socket", {}},
+        {"/dev/null", "Character device", {}},
+        {fixture.temp / "folder", "Folder", {}},
+        {fixture.temp / "to-folder",
+         "Symbolic link to \"" + QString::fromStdString(fixture.temp / "folder") + "\", a folder",
+         {}},
+        {fixture.temp / "dangling",
+         "Symbolic link to \"" + QString::fromStdString(fixture.temp / "missing") +
+             "\"\nIts target can't be reached: No such file or directory",
+         {}},
+        {binary, "\n10 by list", {}},
+        {locked, lockedReadable ? QString() : "\n12 by list\nCan't be read: Permission denied",
+         lockedReadable ? "secret words" : QString()},
+    };
+    for (const Case& c : cases)
+        fixture.source->items.push_back(localItem(c.path));
+    PreviewPanel& panel = PreviewPanel::shared();
+    panel.setController(fixture.list);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.path);
+        const std::uint64_t before = panel.loadedGeneration();
+        panel.setCurrentIndex(std::int64_t(i));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return panel.loadedGeneration() > before; }, platform::test::waitLimitMs));
+        EXPECT_EQ(panel.shownText(), c.text);
+        if (c.details.startsWith('\n')) {
+            // After the kind, which the content type names.
+            EXPECT_TRUE(panel.shownDetails().endsWith(c.details)) << panel.shownDetails().toStdString();
+            EXPECT_FALSE(panel.shownDetails().startsWith('\n')) << "the kind is named";
+        } else {
+            EXPECT_EQ(panel.shownDetails(), c.details);
+        }
+    }
     panel.setController(nullptr);
 }
 

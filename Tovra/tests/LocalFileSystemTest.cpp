@@ -228,21 +228,22 @@ TEST_F(LocalFileSystemTest, ReadInfoFillsTheGroupsAskedFor) {
 
     EXPECT_TRUE(file("link").readInfo(FileInfoFields::mode).isSymbolicLink()); // the link itself
 
-    // Hidden and executable; the attribute groups come together.
+    // Hidden and executable; the attribute groups come together, and no date added, which Linux does not
+    // keep, even when it is asked for.
     struct Case {
         const char* name;
         bool hidden;
         bool executable;
     } const cases[] = {{"file.txt", false, true}, {".hidden", true, false}, {"folder", false, false}};
     for (const auto& c : cases) {
-        const FileInfo info = file(c.name).readInfo(FileInfoFields::hiddenAttribute);
-        EXPECT_TRUE(info.contains(FileInfoFields::hiddenAttribute | FileInfoFields::darwinAttributes |
-                                  FileInfoFields::dateAdded))
+        const FileInfo info =
+            file(c.name).readInfo(FileInfoFields::hiddenAttribute | FileInfoFields::dateAdded);
+        EXPECT_TRUE(info.contains(FileInfoFields::hiddenAttribute | FileInfoFields::darwinAttributes))
             << c.name;
+        EXPECT_FALSE(info.contains(FileInfoFields::dateAdded)) << c.name;
         EXPECT_FALSE(info.contains(FileInfoFields::node)) << c.name;
         EXPECT_EQ(info.isHidden(), c.hidden) << c.name;
         EXPECT_EQ(info.isExecutable(), c.executable) << c.name;
-        EXPECT_EQ(info.dateAdded, 0) << c.name;
         EXPECT_FALSE(info.isPackage() || info.isApplication() || info.isAlias()) << c.name;
     }
 }

@@ -299,6 +299,33 @@ TEST_F(ChromeTest, StatusBarLineKeepsTheSelectionCountLongest) {
     EXPECT_TRUE(label->text().endsWith(sep + free)) << label->text().toStdString();
 }
 
+// In a disk-usage view the analysed sum, with the folders it leaves out, is what the pane is for: a
+// narrow line gives up the free space before it.
+TEST_F(ChromeTest, StatusBarLineKeepsTheDiskUsageSumBeforeTheFreeSpace) {
+    const QString files = "3 folders";
+    const QString sum = "\u2265 125 bytes, 3 folders unreadable";
+    const QString free = "76.41 GB of 270.55 GB free";
+    const QString sep = StatusBar::separator;
+    QWidget window;
+    auto* label = new QLabel(&window);
+    StatusBar bar(label);
+    bar.setStatusText(
+        std::make_shared<StatusText>("core.files.count", files.toStdString(), Position::beginning));
+    bar.setStatusText(
+        std::make_shared<StatusText>("core.disk.usage.size", sum.toStdString(), Position::middle));
+    bar.setStatusText(std::make_shared<StatusText>("core.free.space", free.toStdString(), Position::middle));
+    const QFontMetrics metrics(label->font());
+    label->resize(metrics.horizontalAdvance(sum + sep + free) + label->contentsMargins().left() +
+                      label->contentsMargins().right() + 2,
+                  20);
+    window.show();
+    EXPECT_EQ(label->text(), sum + sep + free);
+    label->resize(metrics.horizontalAdvance(sum) + label->contentsMargins().left() +
+                      label->contentsMargins().right() + 2,
+                  20);
+    EXPECT_EQ(label->text(), sum);
+}
+
 TEST_F(ChromeTest, StatusBarFitsTheLineToTheLabelAsItIsResized) {
     QWidget window;
     auto* label = new QLabel(&window);

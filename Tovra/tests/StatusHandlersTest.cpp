@@ -264,6 +264,50 @@ TEST(FreeSpaceHandlerTest, AnUnreadableVolumeOrAFolderLeftBehindChangesNothing) 
     }
 }
 
+// A figure read for one pane reaches every pane that shows a folder of that volume, and only those: the
+// two panes never show two figures for one disk.
+TEST(FreeSpaceHandlerTest, PanesOnOneVolumeShowOneFigure) {
+    JoinedThreadQueue background;
+    HeldQueue main;
+    std::uint64_t available = 10;
+    FreeSpaceListModelHandler::Environment environment;
+    environment.configuration =
+        std::make_shared<test::TwoLayerConfiguration>(withFormat("always", "${availableSpace}"), "");
+    environment.metrics = std::make_shared<PlainMetrics>();
+    environment.background = &background;
+    environment.main = &main;
+    // "/other" lies on a volume of its own.
+    environment.readVolume = [&](const File& folder) -> std::optional<StorageDeviceInfo> {
+        const bool other = folder.path().rawValue() == "/other";
+        return StorageDeviceInfo({other ? 7 : 1, 2}, 0, 1, 1, 1000, available, available, 0, 0, "ext4",
+                                 other ? "/other" : "/", "/dev/x", StorageDeviceFlags());
+    };
+    FreeSpaceListModelHandler handler(std::move(environment));
+
+    struct Pane {
+        const char* folder;
+        std::shared_ptr<StatusPane> pane;
+    };
+    std::vector<Pane> panes;
+    for (const char* folder : {"/f", "/g", "/other", "/moved"}) {
+        auto pane = std::make_shared<StatusPane>(true);
+        for (const char* made : {"/f", "/g", "/other", "/moved", "/elsewhere"})
+            pane->fs->addFolder(made);
+        pane->load(folder);
+        panes.push_back({folder, pane});
+        handler.modelRefreshed(pane->context());
+        main.runAll();
+    }
+    // The disk fills; the last pane goes to another folder of it without its list being refreshed yet.
+    available = 3;
+    panes[3].pane->load("/elsewhere");
+    handler.modelRefreshed(panes[0].pane->context());
+    main.runAll();
+    const std::vector<std::string> expected{"3 B", "3 B", "10 B", "10 B"};
+    for (std::size_t i = 0; i < panes.size(); ++i)
+        EXPECT_EQ(panes[i].pane->text("core.free.space"), expected[i]) << panes[i].folder;
+}
+
 TEST(FreeSpaceHandlerTest, ReadsTheVolumeOfALocalFolderOffTheMainThread) {
     const test::TempFolder folder;
     const auto disk =

@@ -1,11 +1,15 @@
 #include "Tovra/ListView/TableColumn.h"
 
+#include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/tests/ListModelFixtures.h"
+#include "Tovra/tests/TempFolder.h"
 #include "TovraApi/FileModel/FileComparator.h"
+#include "TovraApi/FileModel/ListOrdering.h"
 #include "TovraApi/Plugins/Metrics.h"
 #include "TovraApi/UI/ListModelItem.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace tovra {
 namespace {
@@ -109,6 +113,38 @@ TEST(TableColumnTest, CellTexts) {
             cells.push_back(column->cellText(c.item, metrics));
         EXPECT_EQ(cells, c.cells) << c.what;
     }
+}
+
+// Linux keeps no date added and some file systems no creation date: on the local disk the "added" column
+// shows each file's modification date, not the start of 1970, and ordering by it orders by that date.
+TEST(TableColumnTest, TheAddedColumnOfALocalFileShowsAndOrdersByItsModificationDate) {
+    const test::TempFolder tmp;
+    const auto fileSystem =
+        std::make_shared<LocalFileSystemImpl>(Path::get(tmp / "caches"), LocalFileSystemImpl::Options{});
+    const TableColumnManager manager;
+    const FakeMetrics metrics;
+    struct Made {
+        const char* name;
+        std::int64_t modified;
+    } const made[] = {{"a-newest", 3000000}, {"b-oldest", 1000000}, {"c-middle", 2000000}};
+    std::vector<FileInfo> infos;
+    for (const Made& m : made) {
+        const std::string path = tmp.write(m.name, m.name);
+        const timespec times[2] = {{m.modified, 0}, {m.modified, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        // What a pane's listing reads, and the date added on its own.
+        infos.push_back(fileSystem->get(Path::get(path))
+                            .readInfo(FileInfoFields::stat | FileInfoFields::hiddenAttribute |
+                                      FileInfoFields::darwinAttributes | FileInfoFields::dateAdded));
+        const auto added = manager.column("added")->cellText(ListModelItem::file(infos.back()), metrics);
+        EXPECT_EQ(added, "date " + std::to_string(m.modified)) << m.name;
+        EXPECT_EQ(added, manager.column("modified")->cellText(ListModelItem::file(infos.back()), metrics));
+    }
+    ListOrdering(manager.ordering("added"), true, false).sort(infos);
+    std::vector<std::string> names;
+    for (const auto& info : infos)
+        names.push_back(info.name());
+    EXPECT_EQ(names, (std::vector<std::string>{"b-oldest", "c-middle", "a-newest"}));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Platform/Text/Ascii.h"
 #include "Platform/Text/Text.h"
+#include "TovraApi/FileModel/FileInfo.h"
 #include "TovraApi/FileModel/Path.h"
 
 #include <algorithm>
@@ -79,6 +80,14 @@ ComparisonResult compareLoadedDates(bool lhsLoaded, std::int64_t lhs, bool rhsLo
     if (lhsLoaded && rhsLoaded)
         return compareNumbers(lhs, rhs);
     return compareNumbers(lhsLoaded, rhsLoaded);
+}
+
+std::optional<std::int64_t> shownDate(const FileInfo& info, bool useAdded) {
+    if (useAdded ? info.contains(FileInfoFields::dateAdded) : info.contains(FileInfoFields::dateCreated))
+        return useAdded ? info.dateAdded : info.dateCreated;
+    if (info.contains(FileInfoFields::dateModified))
+        return info.dateModified;
+    return std::nullopt;
 }
 
 } // namespace tovra::Internal

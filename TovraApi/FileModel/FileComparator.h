@@ -64,6 +64,12 @@ template <class Number> ComparisonResult compareNumbers(Number lhs, Number rhs) 
 // before every loaded one, and two of them are the same.
 ComparisonResult compareLoadedDates(bool lhsLoaded, std::int64_t lhs, bool rhsLoaded, std::int64_t rhs);
 
+// The date the "added" and "created" columns show and order by: the date of the group `dateGroup`
+// (FileInfoFields::dateAdded or dateCreated) when it was loaded, else the modification date when that
+// was; none otherwise. A file system that keeps no such date (Linux keeps no date added) so shows and
+// orders by the modification date.
+std::optional<std::int64_t> shownDate(const FileInfo& info, bool useAdded);
+
 } // namespace Internal
 
 } // namespace tovra

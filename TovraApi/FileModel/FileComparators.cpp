@@ -52,8 +52,10 @@ const std::shared_ptr<const DateCreatedFileComparator>& DateCreatedFileComparato
 }
 
 ComparisonResult DateCreatedFileComparator::compare(const FileInfo& lhs, const FileInfo& rhs) const {
-    return Internal::compareLoadedDates(lhs.contains(FileInfoFields::dateCreated), lhs.dateCreated,
-                                        rhs.contains(FileInfoFields::dateCreated), rhs.dateCreated);
+    const auto left = Internal::shownDate(lhs, false);
+    const auto right = Internal::shownDate(rhs, false);
+    return Internal::compareLoadedDates(left.has_value(), left.value_or(0), right.has_value(),
+                                        right.value_or(0));
 }
 
 const std::shared_ptr<const DateModifiedFileComparator>& DateModifiedFileComparator::instance() {
@@ -70,8 +72,10 @@ const std::shared_ptr<const DateAddedFileComparator>& DateAddedFileComparator::i
 }
 
 ComparisonResult DateAddedFileComparator::compare(const FileInfo& lhs, const FileInfo& rhs) const {
-    return Internal::compareLoadedDates(lhs.contains(FileInfoFields::dateAdded), lhs.dateAdded,
-                                        rhs.contains(FileInfoFields::dateAdded), rhs.dateAdded);
+    const auto left = Internal::shownDate(lhs, true);
+    const auto right = Internal::shownDate(rhs, true);
+    return Internal::compareLoadedDates(left.has_value(), left.value_or(0), right.has_value(),
+                                        right.value_or(0));
 }
 
 } // namespace tovra

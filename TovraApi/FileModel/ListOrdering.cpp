@@ -50,12 +50,14 @@ void numberKeyOf(const FileComparator* comparator, const FileInfo& info, bool& r
     if (dynamic_cast<const SizeFileComparator*>(comparator)) {
         ranked = true;
         number = info.size;
-    } else if (dynamic_cast<const DateCreatedFileComparator*>(comparator)) {
-        loaded(FileInfoFields::dateCreated, info.dateCreated);
     } else if (dynamic_cast<const DateModifiedFileComparator*>(comparator)) {
         loaded(FileInfoFields::dateModified, info.dateModified);
     } else {
-        loaded(FileInfoFields::dateAdded, info.dateAdded);
+        // Created and added: the date shown, the modification date where the file system keeps no other.
+        const auto date =
+            Internal::shownDate(info, !dynamic_cast<const DateCreatedFileComparator*>(comparator));
+        ranked = date.has_value();
+        number = date.value_or(0);
     }
 }
 

@@ -88,6 +88,16 @@ TEST_F(ListOrderingTest, ComparatorRules) {
     const auto& extension = *PathExtensionFileComparator::instance();
     const auto& size = *SizeFileComparator::instance();
     const auto& date = *DateModifiedFileComparator::instance();
+    const auto& added = *DateAddedFileComparator::instance();
+    const auto& created = *DateCreatedFileComparator::instance();
+    // A date added or created where it was read, else the modification date, as the columns show them.
+    const auto withDate = [&](const char* n, std::optional<std::int64_t> modifiedAt, FileInfoFields group,
+                              std::int64_t value) {
+        auto i = modified(n, modifiedAt);
+        i.fields.insert(group);
+        i.dateAdded = i.dateCreated = value;
+        return i;
+    };
     const Case cases[] = {
         {"digits by value, case ignored", name, file("file9"), file("File10"), ascending},
         {"case only", name, file("README"), file("readme"), same},
@@ -110,6 +120,13 @@ TEST_F(ListOrderingTest, ComparatorRules) {
         {"dates", date, modified("a", 5), modified("b", 7), ascending},
         {"both unloaded", date, modified("a", std::nullopt), modified("b", std::nullopt), same},
         {"unloaded first", date, modified("a", std::nullopt), modified("b", 1), ascending},
+        {"no date added: modified", added, modified("a", 9), modified("b", 3), descending},
+        {"no creation date: modified", created, modified("a", 3), modified("b", 9), ascending},
+        {"added beside modified", added, withDate("a", 1, FileInfoFields::dateAdded, 8), modified("b", 5),
+         descending},
+        {"created beside modified", created, withDate("a", 9, FileInfoFields::dateCreated, 2),
+         modified("b", 5), ascending},
+        {"no date at all first", added, modified("a", std::nullopt), modified("b", 0), ascending},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.comparator.compare(c.lhs, c.rhs), c.expected) << c.what;

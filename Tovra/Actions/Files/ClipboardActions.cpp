@@ -1,6 +1,7 @@
 #include "Tovra/Actions/Files/ClipboardActions.h"
 
 #include "Platform/Text/Text.h"
+#include "Platform/Text/VisibleName.h"
 #include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/Panes/ActiveModel.h"
 #include "TovraApi/FileModel/FileSystem.h"
@@ -31,10 +32,15 @@ std::string joined(const std::vector<std::string>& lines, const std::string& sep
     return text;
 }
 
-void notify(const ActionContext& context, const std::string& id, std::string text) {
+void notify(const ActionContext& context, const std::string& id, std::string text,
+            NotificationMessage::Duration duration = NotificationMessage::Duration::short_) {
     if (const auto view = context.activePane ? context.activePane->view() : nullptr)
-        view->showNotification(
-            NotificationMessage(id + ".message", std::move(text), NotificationMessage::Duration::short_));
+        view->showNotification(NotificationMessage(id + ".message", std::move(text), duration));
+}
+
+// Why nothing was copied stays long enough to be read.
+void refuse(const ActionContext& context, const std::string& id, std::string text) {
+    notify(context, id, std::move(text), NotificationMessage::Duration::long_);
 }
 
 void putText(const std::string& text, QMimeData* mime = new QMimeData) {
@@ -42,17 +48,20 @@ void putText(const std::string& text, QMimeData* mime = new QMimeData) {
     QGuiApplication::clipboard()->setMimeData(mime);
 }
 
-// The first of the texts that is not UTF-8: as clipboard text it would become a look-alike that names
-// another file.
-const std::string* firstNotUtf8(const std::vector<std::string>& texts) {
+// The first of the texts that would read as other files as clipboard text: one that is not UTF-8 becomes
+// a look-alike, and a line break (or another control) makes one path read as two, neither of them the file.
+const std::string* firstNotPlainText(const std::vector<std::string>& texts) {
     const auto found = std::find_if(texts.begin(), texts.end(), [](const std::string& text) {
-        return !platform::text::isValidUtf8(text);
+        return !platform::text::isValidUtf8(text) || platform::text::hasInvisibleCharacters(text);
     });
     return found == texts.end() ? nullptr : &*found;
 }
 
-std::string notUtf8Text(const std::string& what, const std::string& name) {
-    return "Not copied: " + what + " of \"" + name + "\" is not UTF-8 text";
+std::string notPlainText(const std::string& what, const std::string& text, const std::string& name) {
+    const std::string reason = platform::text::isValidUtf8(text)
+                                   ? "holds a line break or another control character"
+                                   : "is not UTF-8 text";
+    return "Not copied: " + what + " of \"" + name + "\" " + reason;
 }
 
 } // namespace
@@ -68,8 +77,8 @@ void copyToClipboard(const ActionContext& context, const std::vector<File>& file
     const bool allLocal = std::all_of(files.begin(), files.end(),
                                       [](const File& file) { return file.fileSystem()->isLocal(); });
     if (!allLocal) {
-        if (const auto* name = firstNotUtf8(names)) {
-            notify(context, notificationId, notUtf8Text("the name", *name));
+        if (const auto* name = firstNotPlainText(names)) {
+            refuse(context, notificationId, notPlainText("the name", *name, *name));
             return;
         }
         putText(joined(names));
@@ -83,8 +92,8 @@ void copyToClipboard(const ActionContext& context, const std::vector<File>& file
     auto* mime = new QMimeData;
     mime->setData(uriList, QByteArray::fromStdString(joined(urls, "\r\n") + "\r\n"));
     mime->setData(gnomeFiles, QByteArray::fromStdString("copy\n" + joined(urls)));
-    // The addresses keep every name's bytes; the names as text only where they are UTF-8.
-    if (firstNotUtf8(names))
+    // The addresses keep every name's bytes; the names as text only where they read as themselves.
+    if (firstNotPlainText(names))
         QGuiApplication::clipboard()->setMimeData(mime);
     else
         putText(joined(names), mime);
@@ -150,8 +159,8 @@ void CopySelectedPathsAction::apply(const ActionContext& context) const {
     std::vector<std::string> paths;
     for (const File& file : files)
         paths.push_back(locationPath(file));
-    if (const auto* path = firstNotUtf8(paths)) {
-        notify(context, id(), notUtf8Text("the path", Path::get(*path).name()));
+    if (const auto* path = firstNotPlainText(paths)) {
+        refuse(context, id(), notPlainText("the path", *path, Path::get(*path).name()));
         return;
     }
     putText(joined(paths));
@@ -176,8 +185,8 @@ void CopyCurrentFolderPathAction::apply(const ActionContext& context) const {
     if (!folder)
         return;
     const std::string path = locationPath(*folder);
-    if (!platform::text::isValidUtf8(path)) {
-        notify(context, id(), notUtf8Text("the path", locationName(*folder)));
+    if (firstNotPlainText({path})) {
+        refuse(context, id(), notPlainText("the path", path, locationName(*folder)));
         return;
     }
     putText(path);

@@ -13,8 +13,9 @@ namespace tovra {
 // Puts files on the clipboard and says so in the active pane's status line under notificationId +
 // ".message": local files as file URLs ("text/uri-list", and for other file managers
 // "x-special/gnome-copied-files") with their names as text; otherwise the names alone. Text never holds a
-// name that is not UTF-8 (its look-alike would name another file): local files then go as URLs only, and
-// names alone are not copied, the status line says why.
+// name that is not UTF-8 (its look-alike would name another file) or that holds a line break or another
+// control (it would read as other names): local files then go as URLs only, and names alone are not
+// copied, the status line says why for long enough to read.
 void copyToClipboard(const ActionContext& context, const std::vector<File>& files,
                      const std::string& notificationId);
 
@@ -35,7 +36,7 @@ public:
 };
 
 // "core.path": the full paths of the active files as text, one per line; none, and the status line says
-// why, when one of them is not UTF-8.
+// why, when one of them is not UTF-8 or holds a line break or another control.
 class CopySelectedPathsAction final : public Action {
 public:
     static const std::shared_ptr<CopySelectedPathsAction>& shared();
@@ -47,7 +48,8 @@ public:
     void setup(QAction&, const ActionContext&) const override {}
 };
 
-// "core.path.folder": the path of the active pane's folder as text, unless it is not UTF-8.
+// "core.path.folder": the path of the active pane's folder as text, unless it is not UTF-8 or holds a
+// line break or another control.
 class CopyCurrentFolderPathAction final : public Action {
 public:
     static const std::shared_ptr<CopyCurrentFolderPathAction>& shared();

@@ -1,5 +1,6 @@
 #include "Tovra/Actions/Files/DeleteActions.h"
 
+#include "Platform/Text/VisibleName.h"
 #include "Tovra/Config/ActionBehaviorConfiguration.h"
 #include "Tovra/Operations/DeleteTask.h"
 #include "Tovra/Operations/TrashTask.h"
@@ -21,7 +22,7 @@ std::string describeItems(const std::vector<File>& files) {
     if (files.empty())
         return "no items";
     if (files.size() == 1)
-        return "\"" + files.front().path().name() + "\"";
+        return "\"" + platform::text::visibleName(files.front().path().name()) + "\"";
     return std::to_string(files.size()) + " items";
 }
 

@@ -238,6 +238,51 @@ TEST(FileActionsCheck, ANameThatIsNotUtf8NeverReachesTheClipboardAsItsLookAlike)
     ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
 }
 
+// A name with a line feed beside the name it would read as: Ctrl+Alt+C on it is refused (the clipboard
+// keeps the path copied before, never a path that reads as two, neither of them the file); the screenshot
+// shows the two rows drawn apart.
+TEST(FileActionsCheck, ANameWithALineBreakIsDrawnApartAndNeverCopiedAsTwoPaths) {
+    test::TempFolder root;
+    root.write("home/names/new\nline.txt", "with a line feed");
+    root.write("home/names/newline.txt", "plain");
+    root.write("config/org.dovel.tovra/conf.nodra", "behavior {\n    setCurrentPathAsWindowTitle: true\n}\n");
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+
+    QProcess program;
+    const QString window =
+        startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home"));
+    ASSERT_FALSE(window.isEmpty());
+    QString title;
+    ASSERT_TRUE(waitFor([&] {
+        for (const char* key : {"End", "Return"})
+            pressKey(key);
+        return waitForTitleEnding(window, "names)", title, 3000);
+    })) << title.toStdString();
+    const auto clipboardBytes = [] { return QGuiApplication::clipboard()->text().toUtf8(); };
+
+    // The rows: the go-up row, "new<LF>line.txt" (a line feed orders before letters), newline.txt.
+    const QByteArray plain = QByteArray::fromStdString(root / "home/names/newline.txt");
+    ASSERT_TRUE(waitFor([&] {
+        for (const char* key : {"End", "ctrl+alt+c"})
+            pressKey(key);
+        return waitFor([&] { return clipboardBytes() == plain; }, 500);
+    })) << clipboardBytes().toStdString();
+    for (const char* key : {"End", "Up", "ctrl+alt+c"})
+        ASSERT_TRUE(pressKey(key));
+    saveScreenshot("clipboard-path-line-break-refused.png");
+    EXPECT_EQ(clipboardBytes(), plain);
+    EXPECT_FALSE(clipboardBytes().contains('\n'));
+
+    // The two names one above the other, the cursor on neither.
+    ASSERT_TRUE(pressKey("Home"));
+    saveScreenshot("names-line-break-drawn.png");
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+}
+
 // The program's visible windows other than the main window.
 QStringList otherWindows(const QProcess& program, const QString& main) {
     QStringList others;

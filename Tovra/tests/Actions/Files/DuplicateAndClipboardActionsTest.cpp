@@ -278,6 +278,42 @@ TEST(ClipboardActionsTest, ANameThatIsNotUtf8IsNeverCopiedAsText) {
     EXPECT_EQ(f.lastNotification(*f.left), "core.clipboard.copy.message Copied 2 items to the Clipboard");
 }
 
+// A name with a line break would read as two paths (or names), neither of them the file; other controls
+// and reordering marks make a name read as another. Such names are refused as text like names that are
+// not UTF-8, and the status line says so for three seconds, long enough to read.
+TEST(ClipboardActionsTest, ANameThatReadsAsAnotherIsNeverCopiedAsText) {
+    const char* const names[] = {"new\nline.txt", "carriage\rreturn", "tab\tname", "photo\u202Egnp.exe"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        ClipFixture f;
+        f.tmp.write(std::string("x/") + name, "bytes");
+        f.left->list->show(f.file("x"), {name});
+        ClipFixture::clipboard().setText("before");
+        CopySelectedPathsAction::shared()->apply(f.context());
+        EXPECT_EQ(ClipFixture::clipboard().text(), "before");
+        const auto& shown = f.left->paneView->notifications;
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back().text, std::string("Not copied: the path of \"") + name +
+                                         "\" holds a line break or another control character");
+        EXPECT_EQ(shown.back().duration, NotificationMessage::Duration::long_);
+
+        f.left->list->show(f.file(std::string("x/") + name), {});
+        CopyCurrentFolderPathAction::shared()->apply(f.context());
+        EXPECT_EQ(ClipFixture::clipboard().text(), "before");
+
+        const auto system = test::TestFileSystem::make();
+        copyToClipboard(f.context(), {system->file(std::string("/arc/") + name)}, "core.clipboard.copy");
+        EXPECT_EQ(ClipFixture::clipboard().text(), "before");
+
+        // Local files go as their addresses alone.
+        copyToClipboard(f.context(), {f.file(std::string("x/") + name)}, "core.clipboard.copy");
+        const QMimeData* mime = ClipFixture::clipboard().mimeData();
+        ASSERT_TRUE(mime);
+        EXPECT_FALSE(mime->formats().contains("text/plain")) << mime->formats().join(' ').toStdString();
+        EXPECT_EQ(readClipboardFiles(*mime).size(), 1u);
+    }
+}
+
 TEST(PasteActionTest, FilesFromElsewhereAreOneCopyFilesOfTheFolderGetNames) {
     struct Case {
         const char* label;
