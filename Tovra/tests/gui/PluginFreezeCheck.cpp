@@ -12,14 +12,23 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace tovra::gui {
 namespace {
@@ -265,6 +274,23 @@ public:
     }
 
     std::string log() const { return test::readFile(root / "log.txt"); }
+
+    // The window of the program other than its main window (an alert), focused; empty when none showed.
+    QString focusOtherWindow() {
+        QString other;
+        waitFor([&] {
+            const auto windows =
+                xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
+                    .split('\n', Qt::SkipEmptyParts);
+            for (const QString& candidate : windows)
+                if (candidate != window)
+                    other = candidate;
+            return !other.isEmpty();
+        });
+        if (!other.isEmpty() && !xdotool({"windowfocus", "--sync", other}))
+            other.clear();
+        return other;
+    }
 
     const std::string kPlugins = "config/org.dovel.tovra/Plugins/";
     test::TempFolder root;
@@ -537,6 +563,65 @@ TEST(PluginFreezeCheck, LongMatchesAndNameSearchesEndAndTheWindowAnswers) {
     }
     saveScreenshot("plugin-long-matches-and-name-searches.png");
     EXPECT_TRUE(running.handsOverASecondStart());
+    EXPECT_TRUE(running.endsOnSigterm());
+}
+
+// A plug-in's alert: Escape presses the button titled "Cancel", where there is one, and no button
+// otherwise (0), whichever button is last; Return the first. Titles show as given: "&" marks no key.
+constexpr const char* kAnswer = R"(plugin { id = "answer", name = "Answer", apiVersion = "2.2" }
+local function ask(buttons)
+    return function()
+        local pressed = tovrax.alert("Which one?", "Pick a button", buttons)
+        local file = io.open(tovrax.getHomeDirectory() .. "/answer.txt", "w")
+        file:write(tostring(pressed))
+        file:close()
+    end
+end
+action { id = "three", name = "Three", apply = ask({"One", "Two", "Three"}) }
+action { id = "save", name = "Save", apply = ask({"Save", "Cancel", "Don't Save"}) }
+action { id = "one", name = "One", apply = ask("OK") }
+action { id = "none", name = "None", apply = ask({}) }
+action { id = "marks", name = "Marks", apply = ask({"&Cancel", "B&&C", "&Two"}) }
+)";
+
+TEST(PluginFreezeCheck, EscapeOnAPluginsAlertAnswersCancelOrNoButton) {
+    PluginProgram running({{"answer.lua", kAnswer}},
+                          "    \"Ctrl+Alt+1\": \"answer.three\"\n    \"Ctrl+Alt+2\": \"answer.save\"\n"
+                          "    \"Ctrl+Alt+3\": \"answer.one\"\n    \"Ctrl+Alt+4\": \"answer.none\"\n"
+                          "    \"Ctrl+Alt+5\": \"answer.marks\"\n");
+    ASSERT_TRUE(running.start()) << running.log();
+    const struct {
+        const char* key;
+        const char* what;
+        QStringList pressed;
+        const char* answer;
+    } cases[] = {
+        {"ctrl+alt+1", "three-escape", {"Escape"}, "0"},
+        {"ctrl+alt+1", "three-return", {"Return"}, "1"},
+        {"ctrl+alt+2", "save-escape", {"Escape"}, "2"},
+        {"ctrl+alt+2", "save-return", {"Return"}, "1"},
+        {"ctrl+alt+3", "one-escape", {"Escape"}, "0"},
+        {"ctrl+alt+4", "none-escape", {"Escape"}, "0"},
+        {"ctrl+alt+4", "none-return", {"Return"}, "1"},
+        // No mnemonic: Alt+C and Alt+T press nothing, and "&Cancel" is not "Cancel".
+        {"ctrl+alt+5", "marks-escape", {"alt+c", "alt+t", "t", "Escape"}, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string answer = running.root / "home/answer.txt";
+        std::filesystem::remove(answer);
+        ASSERT_TRUE(running.sendKey(c.key));
+        ASSERT_TRUE(programWindowsBecome(running.program, 2)) << "no alert: " << running.log();
+        ASSERT_FALSE(running.focusOtherWindow().isEmpty());
+        saveScreenshot(QString("plugin-alert-answer-%1.png").arg(c.what));
+        for (const QString& key : c.pressed)
+            ASSERT_TRUE(running.sendKey(key));
+        ASSERT_TRUE(waitFor([&] { return !test::readFile(answer).empty(); })) << running.log();
+        EXPECT_EQ(test::readFile(answer), c.answer);
+        ASSERT_TRUE(programWindowsBecome(running.program, 1));
+        ASSERT_TRUE(xdotool({"windowfocus", "--sync", running.window}));
+    }
+    EXPECT_TRUE(running.answersTheProbe()) << running.log();
     EXPECT_TRUE(running.endsOnSigterm());
 }
 
