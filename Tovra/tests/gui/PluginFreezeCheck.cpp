@@ -220,7 +220,10 @@ public:
 
     // Starts the program without waiting for a window.
     bool launch() {
-        program.setProcessEnvironment(programEnvironment(QString::fromStdString(root.path())));
+        auto environment = programEnvironment(QString::fromStdString(root.path()));
+        for (const auto& [name, value] : extraEnvironment)
+            environment.insert(name, value);
+        program.setProcessEnvironment(environment);
         program.setWorkingDirectory(QString::fromStdString(root / "home"));
         program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
         program.start(TOVRA_PROGRAM_PATH, {});
@@ -293,6 +296,7 @@ public:
     }
 
     const std::string kPlugins = "config/org.dovel.tovra/Plugins/";
+    std::vector<std::pair<QString, QString>> extraEnvironment;
     test::TempFolder root;
     QProcess program;
     QString window;
@@ -621,6 +625,31 @@ TEST(PluginFreezeCheck, EscapeOnAPluginsAlertAnswersCancelOrNoButton) {
         ASSERT_TRUE(programWindowsBecome(running.program, 1));
         ASSERT_TRUE(xdotool({"windowfocus", "--sync", running.window}));
     }
+    EXPECT_TRUE(running.answersTheProbe()) << running.log();
+    EXPECT_TRUE(running.endsOnSigterm());
+}
+
+// A FIFO named like a native plug-in, in the folder TOVRA_PLUGINS names, a link to one, and a FIFO in place
+// of the GTK settings: start-up skips them and the window shows.
+TEST(PluginFreezeCheck, AFifoAmongTheNativePluginsIsSkippedAndTheWindowShows) {
+    PluginProgram running({}, "");
+    const std::string folder = running.root / "native";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::mkfifo((folder + "/fifo.plugin").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((folder + "/target").c_str(), 0600), 0);
+    std::filesystem::create_symlink(folder + "/target", folder + "/link.plugin");
+    running.extraEnvironment.emplace_back("TOVRA_PLUGINS", QString::fromStdString(folder));
+    // The GTK settings, read for the icon theme where the platform names none.
+    const std::string settings = running.root / "config/gtk-3.0/settings.ini";
+    std::filesystem::create_directories(running.root / "config/gtk-3.0");
+    ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+    const bool shown = running.start();
+    // Should start-up wait on a FIFO, a writer that comes and goes lets it on, so that the check ends.
+    for (const std::string& fifo : {folder + "/fifo.plugin", folder + "/target", settings})
+        if (const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0)
+            ::close(writer);
+    ASSERT_TRUE(shown) << "no window: " << running.log();
+    saveScreenshot("plugin-native-fifo.png");
     EXPECT_TRUE(running.answersTheProbe()) << running.log();
     EXPECT_TRUE(running.endsOnSigterm());
 }
