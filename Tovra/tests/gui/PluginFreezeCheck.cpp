@@ -295,6 +295,17 @@ public:
         return other;
     }
 
+    // Sends the signal, ends the command whose process id the file holds, and waits for the program to end.
+    bool endsOnceTheCommandEnds(const std::string& pidFile, int signal) {
+        if (!waitFor([&] { return test::readFile(root / pidFile).find('\n') != std::string::npos; }))
+            return false;
+        const pid_t command = std::stoi(test::readFile(root / pidFile));
+        if (::kill(static_cast<pid_t>(program.processId()), signal) != 0)
+            return false;
+        ::kill(command, SIGTERM);
+        return waitFor([&] { return program.state() == QProcess::NotRunning; });
+    }
+
     const std::string kPlugins = "config/org.dovel.tovra/Plugins/";
     std::vector<std::pair<QString, QString>> extraEnvironment;
     test::TempFolder root;
@@ -627,6 +638,48 @@ TEST(PluginFreezeCheck, EscapeOnAPluginsAlertAnswersCancelOrNoButton) {
     }
     EXPECT_TRUE(running.answersTheProbe()) << running.log();
     EXPECT_TRUE(running.endsOnSigterm());
+}
+
+// SIGINT while a plug-in's action waits on a command (os.execute, or the output of io.popen) is heard:
+// the program ends once the command has ended.
+constexpr const char* kCommands = R"(plugin { id = "commands", name = "Commands", apiVersion = "2.2" }
+local home = tovrax.getHomeDirectory()
+action { id = "execute", name = "Execute", apply = function()
+    os.execute("echo $$ > '" .. home .. "/execute.pid'; exec sleep 60")
+end }
+action { id = "popen", name = "Popen", apply = function()
+    local output = io.popen("echo $$ > '" .. home .. "/popen.pid'; exec sleep 60")
+    output:read("a")
+    output:close()
+end }
+)";
+
+TEST(PluginFreezeCheck, ASigintWhileAnActionWaitsOnACommandEndsTheProgramOnceTheCommandEnds) {
+    const struct {
+        const char* key;
+        const char* pidFile;
+        int signal;
+        const char* name;
+    } cases[] = {
+        {"ctrl+alt+e", "home/execute.pid", SIGINT, "SIGINT"},
+        {"ctrl+alt+p", "home/popen.pid", SIGINT, "SIGINT"},
+        {"ctrl+alt+e", "home/execute.pid", SIGHUP, "SIGHUP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.pidFile);
+        PluginProgram running(
+            {{"commands.lua", kCommands}},
+            "    \"Ctrl+Alt+E\": \"commands.execute\"\n    \"Ctrl+Alt+P\": \"commands.popen\"\n");
+        ASSERT_TRUE(running.start()) << running.log();
+        ASSERT_TRUE(running.sendKey(c.key));
+        EXPECT_TRUE(running.endsOnceTheCommandEnds(c.pidFile, c.signal))
+            << "still running after " << c.name << ": " << running.log();
+        // Quit by the main thread once the command ended, or by the watchdog when that took 3 s.
+        const std::string log = running.log();
+        EXPECT_TRUE(log.find(std::string("Quitting on ") + c.name) != std::string::npos ||
+                    log.find(std::string("within 3 s of ") + c.name) != std::string::npos)
+            << log;
+    }
 }
 
 // A FIFO named like a native plug-in, in the folder TOVRA_PLUGINS names, a link to one, and a FIFO in place
