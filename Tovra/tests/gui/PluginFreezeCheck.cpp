@@ -6,7 +6,8 @@
 // answers a key bound to a harmless action, a second start hands its folder over, and the log names the
 // plug-in and the reason; a SIGTERM while the main thread waits on the command ends the program all the
 // same, and so does a signal while a plug-in's alert is open, whatever the plug-in does after it, and while
-// the plug-ins load.
+// the plug-ins load. Escape on a plug-in's alert, SIGINT while a command runs, the debugger's socket and a
+// FIFO among the native plug-ins.
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
@@ -680,6 +681,134 @@ TEST(PluginFreezeCheck, ASigintWhileAnActionWaitsOnACommandEndsTheProgramOnceThe
                     log.find(std::string("within 3 s of ") + c.name) != std::string::npos)
             << log;
     }
+}
+
+// A debugger on this machine for the program: accepts one connection and plays its part until the check
+// ends it.
+class DebuggerPeer {
+public:
+    // first is sent at once; with endless, bytes without a line's end follow until about limit bytes in
+    // all, more than a plug-in's state may hold.
+    DebuggerPeer(std::string first, bool endless) {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length);
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        ::listen(m_socket, 1);
+        m_thread = std::thread([this, first = std::move(first), endless] {
+            m_peer = ::accept(m_socket, nullptr, nullptr);
+            ::send(m_peer, first.data(), first.size(), MSG_NOSIGNAL);
+            const std::string chunk(1 << 16, 'x');
+            // 320 MiB at most: more than the 256 MiB a state holds, and a bound should the program keep it
+            // all.
+            for (int i = 0; endless && i < 5120; ++i)
+                if (::send(m_peer, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0)
+                    break;
+            char sink[256];
+            while (::recv(m_peer, sink, sizeof sink, 0) > 0) {
+            }
+        });
+    }
+    ~DebuggerPeer() {
+        ::shutdown(m_socket, SHUT_RDWR);
+        if (m_peer >= 0)
+            ::shutdown(m_peer, SHUT_RDWR);
+        m_thread.join();
+        if (m_peer >= 0)
+            ::close(m_peer);
+        ::close(m_socket);
+    }
+    DebuggerPeer(const DebuggerPeer&) = delete;
+    DebuggerPeer& operator=(const DebuggerPeer&) = delete;
+
+    int port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    std::atomic<int> m_peer{-1};
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+// After a failed tovra.mobdebug no plug-in reaches the debugger's socket: not through require, package or
+// the module's upvalues (a connect found there refuses). A debugger that sends more than a state may hold
+// ends the script with the memory error, one that stops within a line with the time limit's; the window
+// answers after each.
+TEST(PluginFreezeCheck, TheDebuggersSocketIsOutOfReachAndItsReadsAreBounded) {
+    DebuggerPeer streaming("", true);
+    DebuggerPeer silent("SETB debugged.lua", false);
+    // Whether require gives a socket, and whether a connect found among the module's upvalues connects
+    // (to a port where nothing listens: its failure is an answer).
+    const std::string reach = R"(
+local function note(name)
+    local found = pcall(require, "socket")
+    local connects = false
+    local module = package.loaded.mobdebug
+    for i = 1, module and 20 or 0 do
+        local upvalue, value = debug.getupvalue(module.start, i)
+        if type(value) == "table" and type(value.connect) == "function" then
+            connects = connects or pcall(value.connect, "localhost", 1)
+        end
+    end
+    local file = io.open(tovrax.getHomeDirectory() .. "/" .. name, "w")
+    file:write(tostring(found) .. " " .. tostring(connects))
+    file:close()
+end
+)";
+    const std::string debugged = R"(plugin { id = "debugged", name = "Debugged", apiVersion = "2.2" })" +
+                                 reach +
+                                 R"(
+action { id = "refused", name = "Refused", apply = function()
+    pcall(tovra.mobdebug, 1)
+    note("debugged.txt")
+end }
+action { id = "stream", name = "Stream", apply = function() tovra.mobdebug()" +
+                                 std::to_string(streaming.port()) + R"() end }
+action { id = "silent", name = "Silent", apply = function() tovra.mobdebug()" +
+                                 std::to_string(silent.port()) + R"() end }
+)";
+    const std::string other = R"(plugin { id = "other", name = "Other", apiVersion = "2.2" })" + reach + R"(
+action { id = "reach", name = "Reach", apply = function() note("other.txt") end }
+)";
+    PluginProgram running(
+        {{"debugged.lua", debugged}, {"other.lua", other}},
+        "    \"Ctrl+Alt+D\": \"debugged.refused\"\n    \"Ctrl+Alt+O\": \"other.reach\"\n"
+        "    \"Ctrl+Alt+M\": \"debugged.stream\"\n    \"Ctrl+Alt+S\": \"debugged.silent\"\n");
+    ASSERT_TRUE(running.start()) << running.log();
+    for (const auto& [key, file] :
+         {std::pair{"ctrl+alt+d", "home/debugged.txt"}, std::pair{"ctrl+alt+o", "home/other.txt"}}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(running.sendKey(key));
+        const std::string path = running.root / file;
+        ASSERT_TRUE(waitFor([&] { return !test::readFile(path).empty(); })) << running.log();
+        EXPECT_EQ(test::readFile(path), "false false");
+    }
+    // The real program has the real clock: on a slow or busy machine the time limit may end the stream
+    // first. Which limit ends it is held by the unit tests, with a clock that stands still.
+    for (const auto& [key, id, reasons] :
+         {std::tuple{"ctrl+alt+m", "debugged.debugged.stream",
+                     std::vector<std::string>{"not enough memory", "script ran for too long (10 s)"}},
+          std::tuple{"ctrl+alt+s", "debugged.debugged.silent",
+                     std::vector<std::string>{"script ran for too long (10 s)"}}}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(running.sendKey(key));
+        const std::string failed = std::string("[Action ") + id + "] 'apply()' failed: ";
+        ASSERT_TRUE(waitFor([&] { return running.log().find(failed) != std::string::npos; }))
+            << running.log();
+        EXPECT_TRUE(running.answersTheProbe()) << running.log();
+        ASSERT_EQ(running.program.state(), QProcess::Running) << running.log();
+        const std::string log = running.log();
+        const std::size_t at = log.find(failed) + failed.size();
+        EXPECT_TRUE(std::any_of(reasons.begin(), reasons.end(), [&](const std::string& reason) {
+            return log.compare(at, reason.size(), reason) == 0;
+        })) << log;
+    }
+    saveScreenshot("plugin-debugger-reads-bounded.png");
+    EXPECT_TRUE(running.endsOnSigterm());
 }
 
 // A FIFO named like a native plug-in, in the folder TOVRA_PLUGINS names, a link to one, and a FIFO in place
