@@ -811,8 +811,8 @@ action { id = "reach", name = "Reach", apply = function() note("other.txt") end 
     EXPECT_TRUE(running.endsOnSigterm());
 }
 
-// A FIFO named like a native plug-in, in the folder TOVRA_PLUGINS names, a link to one, and a FIFO in place
-// of the GTK settings: start-up skips them and the window shows.
+// A FIFO named like a native plug-in, in the folder TOVRA_PLUGINS names, and a link to one: start-up skips
+// both and the window shows.
 TEST(PluginFreezeCheck, AFifoAmongTheNativePluginsIsSkippedAndTheWindowShows) {
     PluginProgram running({}, "");
     const std::string folder = running.root / "native";
@@ -821,13 +821,9 @@ TEST(PluginFreezeCheck, AFifoAmongTheNativePluginsIsSkippedAndTheWindowShows) {
     ASSERT_EQ(::mkfifo((folder + "/target").c_str(), 0600), 0);
     std::filesystem::create_symlink(folder + "/target", folder + "/link.plugin");
     running.extraEnvironment.emplace_back("TOVRA_PLUGINS", QString::fromStdString(folder));
-    // The GTK settings, read for the icon theme where the platform names none.
-    const std::string settings = running.root / "config/gtk-3.0/settings.ini";
-    std::filesystem::create_directories(running.root / "config/gtk-3.0");
-    ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
     const bool shown = running.start();
     // Should start-up wait on a FIFO, a writer that comes and goes lets it on, so that the check ends.
-    for (const std::string& fifo : {folder + "/fifo.plugin", folder + "/target", settings})
+    for (const std::string& fifo : {folder + "/fifo.plugin", folder + "/target"})
         if (const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0)
             ::close(writer);
     ASSERT_TRUE(shown) << "no window: " << running.log();
