@@ -20,6 +20,7 @@
 #include "TovraApi/UI/PaneTerminalProvider.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
@@ -93,8 +94,8 @@ TEST(NativePluginLoader, AFolderThatCannotBeListedGivesNothingAndSaysNothing) {
 }
 
 // A FIFO, a device or a link to either is skipped without being opened: opening a FIFO waits for a
-// writer, and start-up with it. Should a load wait all the same, the check opens each FIFO for writing
-// after the wait limit, so that the test fails rather than hangs.
+// writer, and start-up with it. Should a load wait all the same, the check opens the FIFOs for writing
+// after the wait limit until it ends, so that the test fails rather than hangs.
 TEST(NativePluginLoader, FifosDevicesAndLinksToThemAreSkippedWithoutWaiting) {
     test::TempFolder folder;
     fs::copy_file(builtModule("Good"), folder / "Good.plugin");
@@ -108,9 +109,10 @@ TEST(NativePluginLoader, FifosDevicesAndLinksToThemAreSkippedWithoutWaiting) {
     auto loading =
         std::async(std::launch::async, [&] { return NativePluginLoader::loadPluginModules(folder.path()); });
     const bool done = loading.wait_for(platform::test::waitLimit) == std::future_status::ready;
-    for (const char* fifo : {"fifo.plugin", "target"})
-        if (const int writer = ::open((folder / fifo).c_str(), O_WRONLY | O_NONBLOCK); writer >= 0)
-            ::close(writer);
+    while (loading.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        for (const char* fifo : {"fifo.plugin", "target"})
+            if (const int writer = ::open((folder / fifo).c_str(), O_WRONLY | O_NONBLOCK); writer >= 0)
+                ::close(writer);
     const auto entries = loading.get();
     ASSERT_TRUE(done) << "the load waited on a FIFO";
     ASSERT_EQ(entries.size(), 4u);
