@@ -12,7 +12,9 @@
 #include "Vimbra/Internal/Traceback.h"
 #include "Vimbra/LuaVirtualMachineBase.h"
 
+#include <cstddef>
 #include <cstdlib>
+#include <limits>
 #include <lua.hpp>
 #include <string>
 
@@ -88,6 +90,15 @@ std::shared_ptr<ostrel::LuaVirtualMachine> makeLuaVirtualMachine(bool registerSt
     }
     Internal::installTimeLimit(state);
     return machine;
+}
+
+std::size_t availableMemory(ostrel::LuaVirtualMachine& vm) {
+    auto* machine = dynamic_cast<LuaVirtualMachineBase*>(&vm);
+    void* userData = nullptr;
+    if (!machine || lua_getallocf(machine->state(), &userData) != Internal::cappedAllocate || !userData)
+        return std::numeric_limits<std::size_t>::max();
+    const auto& budget = *static_cast<const Internal::MemoryBudget*>(userData);
+    return budget.used < budget.limit ? budget.limit - budget.used : 0;
 }
 
 void setLogPrefix(ostrel::LuaVirtualMachine& vm, std::string prefix) {

@@ -20,6 +20,10 @@ inline constexpr std::size_t kStateMemoryLimit = std::size_t(256) * 1024 * 1024;
 std::shared_ptr<ostrel::LuaVirtualMachine> makeLuaVirtualMachine(bool registerStdlib,
                                                                  std::size_t memoryLimit = kStateMemoryLimit);
 
+// What script code of the state may still allocate before its memory error: host code that holds data for
+// a script (a socket's buffer) keeps within it. Unbounded for machines of other implementations.
+std::size_t availableMemory(ostrel::LuaVirtualMachine& vm);
+
 // Names the state in the log lines about it that no caller's own line carries (a host read of its values
 // that failed outside any call, an error of its debugger's hook function): they begin with prefix, such as
 // "[Plugin h] ". For machines of this implementation; others are ignored.

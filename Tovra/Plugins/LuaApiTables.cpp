@@ -16,6 +16,7 @@
 #include <QString>
 #include <QUrl>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -220,7 +221,7 @@ std::int32_t parsePath(LuaVirtualMachine& vm) {
     return 1;
 }
 
-std::int32_t mobdebug(LuaVirtualMachine& vm, const std::string& rocksTree) {
+std::int32_t mobdebug(LuaVirtualMachine& vm, const std::string& rocksTree, DebuggerSocket& socket) {
     const std::int32_t count = vm.getArgumentCount(false);
     std::int64_t port = kDefaultDebuggerPort;
     if (count == 1) {
@@ -231,10 +232,8 @@ std::int32_t mobdebug(LuaVirtualMachine& vm, const std::string& rocksTree) {
         vm.unexpectedArgumentCount(count, std::vector<std::int32_t>{0, 1});
     }
     installRocksPaths(vm, rocksTree);
-    preloadDebuggerSocket(vm);
-    vm.fetchGlobal("require");
-    vm.pushString("mobdebug");
-    vm.call(1, 1);
+    const DebuggerSocket::Opening opening(socket);
+    socket.requireModule(vm, "mobdebug");
     vm.fetchField(-1, "start");
     vm.pushString("localhost");
     vm.pushInt(port);
@@ -318,8 +317,9 @@ void registerLuaApi(LuaVirtualMachine& vm, std::shared_ptr<FunctionStorage> func
     setFunction(vm, "configurationKey",
                 [builder](LuaVirtualMachine& state) { return declareConfigurationKey(state, *builder); });
     setFunction(vm, "parsePath", [](LuaVirtualMachine& state) { return parsePath(state); });
-    setFunction(vm, "mobdebug",
-                [](LuaVirtualMachine& state) { return mobdebug(state, mobdebugRocksTree()); });
+    setFunction(vm, "mobdebug", [socket = std::make_shared<DebuggerSocket>()](LuaVirtualMachine& state) {
+        return mobdebug(state, mobdebugRocksTree(), *socket);
+    });
     vm.pop();
     registerTovrax(vm, std::move(modalDepth));
 }

@@ -33,13 +33,22 @@ void ignoreModule(const std::string& path, const std::string& reason) {
 // The longest tag read; a longer section holds no tag of ours.
 constexpr std::size_t kMaxTagSize = 4096;
 
-// A module's file, open for reading while the object lives.
+// A module's file, open for reading while the object lives; anything but a regular file (a FIFO, a
+// device, a link to one) is never opened, so that nothing holds start-up.
 class ModuleFile {
 public:
-    explicit ModuleFile(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    explicit ModuleFile(const std::string& path) {
         struct stat status {};
-        if (m_fd >= 0 && ::fstat(m_fd, &status) == 0 && S_ISREG(status.st_mode))
+        if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+            return;
+        // Non-blocking, in case the file was replaced by something else since.
+        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (m_fd >= 0 && ::fstat(m_fd, &status) == 0 && S_ISREG(status.st_mode)) {
             m_size = static_cast<std::uint64_t>(status.st_size);
+        } else if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
     }
     ~ModuleFile() {
         if (m_fd >= 0)
@@ -69,7 +78,7 @@ public:
     std::uint64_t size() const { return m_size; }
 
 private:
-    int m_fd;
+    int m_fd = -1;
     std::uint64_t m_size = 0;
 };
 

@@ -16,10 +16,15 @@
 #include "TovraApi/UI/Alerts.h"
 #include "Vimbra/ScriptTimeLimit.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
+#include <QStringList>
 #include <QUrl>
+#include <algorithm>
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <optional>
@@ -137,8 +142,24 @@ std::int32_t alert(LuaVirtualMachine& vm, std::int32_t& modalDepth) {
     } else {
         buttons << QStringLiteral("Close");
     }
-    const auto box =
-        Alerts::make(QMessageBox::Warning, message, informative, AlertButtonSet::custom(buttons));
+    // A plug-in's titles show as they are: "&" is no mnemonic mark.
+    QStringList shown;
+    for (const QString& title : buttons)
+        shown << QString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    const auto box = Alerts::make(QMessageBox::Warning, message, informative, AlertButtonSet::custom(shown));
+    // The platform's own button where the script gave none, added here so that the box adds no other.
+    if (buttons.isEmpty())
+        box->setDefaultButton(box->addButton(QMessageBox::Ok));
+    const qsizetype buttonCount = box->buttons().size();
+    // Escape (and closing the window) answers the button titled "Cancel", or no button: a hidden one, since
+    // without an escape button the box would refuse both.
+    const qsizetype cancel = buttons.indexOf(QStringLiteral("Cancel"));
+    QAbstractButton* escape = cancel >= 0 ? box->buttons().value(cancel) : nullptr;
+    if (!escape) {
+        escape = box->addButton(QString(), QMessageBox::RejectRole);
+        escape->hide();
+    }
+    box->setEscapeButton(escape);
     int pressed = -1;
     {
         const vimbra::ScriptTimePause pause(vm);
@@ -148,7 +169,7 @@ std::int32_t alert(LuaVirtualMachine& vm, std::int32_t& modalDepth) {
     }
     // A quit that closed the alert does not wait for the rest of the script.
     vimbra::checkScriptTime(vm);
-    vm.pushInt(pressed >= 0 && pressed < 3 ? pressed + 1 : 0);
+    vm.pushInt(pressed >= 0 && pressed < std::min<qsizetype>(buttonCount, 3) ? pressed + 1 : 0);
     return 1;
 }
 

@@ -1,5 +1,7 @@
 #include "Tovra/Shell/IconThemeChoice.h"
 
+#include "Tovra/UI/LocalFileDevice.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,8 @@
 namespace tovra::IconThemeChoice {
 
 namespace {
+
+constexpr qint64 kMostSettingsBytes = 1 << 20;
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r");
@@ -79,9 +83,12 @@ void apply() {
     const QString configuration = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     QStringList settings;
     for (const char* folder : {"gtk-3.0", "gtk-4.0"}) {
-        QFile file(configuration + "/" + folder + "/settings.ini");
-        if (file.open(QIODevice::ReadOnly))
-            settings.push_back(QString::fromUtf8(file.readAll()));
+        // Read without waiting (a FIFO in its place must not hold start-up) and in a bounded amount (nor a
+        // device without end).
+        const auto file = openLocalFileDevice(
+            QFile::encodeName(configuration + "/" + folder + "/settings.ini").toStdString());
+        if (file)
+            settings.push_back(QString::fromUtf8(file->read(kMostSettingsBytes)));
     }
     if (const auto chosen = choose(settings, isInstalledTheme))
         QIcon::setThemeName(*chosen);

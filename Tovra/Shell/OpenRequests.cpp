@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tovra {
@@ -33,9 +34,15 @@ OpenWindowOptions parseLaunchOptions(const std::vector<std::string>& words) {
 
 OpenWindowOptions readLaunchOptions(const std::string& cachesFolder) {
     const std::string path = cachesFolder + "/" + launchOptionsFileName;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Without waiting: a FIFO in the file's place is no launch-options file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return {};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return {};
+    }
     std::string text;
     char buffer[4096];
     bool failed = false;

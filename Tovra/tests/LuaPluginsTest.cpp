@@ -35,13 +35,16 @@
 #include <QMessageBox>
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <netinet/in.h>
 #include <optional>
+#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -341,6 +344,18 @@ TEST(LuaPluginDeclaration, ArgumentErrors) {
     }
 }
 
+// A clock that moves a second on every reading: the time limit is reached after a few checks.
+std::chrono::steady_clock::time_point racingClock() {
+    static std::atomic<std::int64_t> seconds{0};
+    return std::chrono::steady_clock::time_point(std::chrono::seconds(seconds.fetch_add(1)));
+}
+
+// A clock at which no time passes: only the memory cap ends a script that takes memory without end (the
+// state's allocator reads the clock as it goes).
+std::chrono::steady_clock::time_point frozenClock() {
+    return {};
+}
+
 // A debugger on this machine: accepts one connection and plays its side of the conversation, keeping
 // every line the plug-in sent.
 class DebuggerListener {
@@ -390,6 +405,16 @@ public:
         });
     }
 
+    // Accepts one connection and has talk play on it; the connection closes once talk has returned.
+    void serve(std::function<void(int peer)> talk) {
+        ::listen(m_socket, 1);
+        m_thread = std::thread([this, talk = std::move(talk)] {
+            const int peer = ::accept(m_socket, nullptr, nullptr);
+            talk(peer);
+            ::close(peer);
+        });
+    }
+
     std::vector<std::string> heard;
 
 private:
@@ -412,21 +437,172 @@ TEST(LuaDebugger, BreakpointsAndStepsOverTheConnection) {
                                                         "202 Paused test 4", "200 OK"}));
 }
 
-// Nothing listening is the script's error; the client reaches nothing but this machine.
-TEST(LuaDebugger, RefusedAndRemoteConnections) {
+// Nothing listening is the script's error. The socket stays the debugger module's: no require, no field of
+// package and no upvalue of the module gives a script one that connects. A module of the script's own
+// named "mobdebug" gets it as the real one does, and reaches nothing but this machine with it.
+TEST(LuaDebugger, TheSocketStaysWithTheDebuggerModule) {
     NodraFile::setResourceFolder(Path::get(TOVRA_RESOURCE_FOLDER));
-    const int closedPort = DebuggerListener().port();
+    const std::string closedPort = std::to_string(DebuggerListener().port());
     TestPlugin plugin;
-    const auto error = plugin.run("tovra.mobdebug(" + std::to_string(closedPort) + ")");
+    const auto error = plugin.run("tovra.mobdebug(" + closedPort + ")");
     ASSERT_TRUE(error);
-    EXPECT_NE(error->find("Could not connect to localhost:" + std::to_string(closedPort)), std::string::npos)
-        << *error;
-    EXPECT_EQ(plugin.run("local socket = require('socket')\n"
-                         "for _, host in ipairs({'10.1.2.3', 'example.org', '::2', ''}) do\n"
-                         "  local c, message = socket.connect(host, 8172)\n"
-                         "  assert(c == nil and message == 'only this machine can be reached', host)\n"
-                         "end"),
+    EXPECT_NE(error->find("Could not connect to localhost:" + closedPort), std::string::npos) << *error;
+    const char* refused = "The debugger's socket is only for the debugger module of tovra.mobdebug";
+    const struct {
+        std::string code;
+        const char* error;
+    } cases[] = {
+        {"require('socket')", "module 'socket' not found"},
+        {"assert(package.preload.socket == nil and package.loaded.socket == nil) error('none')", "none"},
+        {"local socket = select(2, debug.getupvalue(package.loaded.mobdebug.start, 1))\n"
+         "assert(type(socket.connect) == 'function')\n"
+         "socket.connect('localhost', " +
+             closedPort + ")",
+         refused},
+        {"package.preload.socket = function() return 'mine' end\n"
+         "pcall(tovra.mobdebug, " +
+             closedPort +
+             ")\n"
+             "error((require('socket')))",
+         "mine"},
+    };
+    for (const auto& c : cases) {
+        const auto failure = plugin.run(c.code);
+        ASSERT_TRUE(failure) << c.code;
+        EXPECT_NE(failure->find(c.error), std::string::npos) << c.code << " gave " << *failure;
+    }
+
+    TestPlugin own;
+    EXPECT_EQ(own.run("package.preload.mobdebug = function()\n"
+                      "  local socket = require('socket')\n"
+                      "  return {start = function(host, port)\n"
+                      "    for _, far in ipairs({'10.1.2.3', 'example.org', '::2', ''}) do\n"
+                      "      local c, message = socket.connect(far, port)\n"
+                      "      assert(c == nil and message == 'only this machine can be reached', far)\n"
+                      "    end\n"
+                      "    assert(socket.connect(host, port) == nil)\n"
+                      "    kept = socket\n"
+                      "  end}\n"
+                      "end\n"
+                      "tovra.mobdebug(" +
+                      closedPort +
+                      ")\n"
+                      "assert(not pcall(kept.connect, 'localhost', " +
+                      closedPort + "))"),
               std::nullopt);
+}
+
+// Each function of a connection acts on the connection passed to it: the other debugger hears what was
+// sent to it; anything else (a table, a file, a text, another host object) raises an error.
+TEST(LuaDebugger, AConnectionsFunctionsActOnTheConnectionPassed) {
+    DebuggerListener first;
+    DebuggerListener second;
+    std::string heardFirst;
+    std::string heardSecond;
+    const auto hear = [](std::string& into) {
+        return [&into](int peer) {
+            char chunk[256];
+            ssize_t n;
+            while ((n = ::recv(peer, chunk, sizeof chunk, 0)) > 0)
+                into.append(chunk, static_cast<std::size_t>(n));
+        };
+    };
+    first.serve(hear(heardFirst));
+    second.serve(hear(heardSecond));
+    {
+        TestPlugin plugin;
+        EXPECT_EQ(plugin.run("connections = {}\n"
+                             "package.preload.mobdebug = function()\n"
+                             "  local socket = require('socket')\n"
+                             "  return {start = function(host, port)\n"
+                             "    connections[#connections + 1] = assert(socket.connect(host, port))\n"
+                             "  end}\n"
+                             "end\n"
+                             "tovra.mobdebug(" +
+                             std::to_string(first.port()) + ")\ntovra.mobdebug(" +
+                             std::to_string(second.port()) +
+                             ")\n"
+                             "local a, b = connections[1], connections[2]\n"
+                             "assert(a.send(b, 'to b') == 4)\n"
+                             "assert(b.send(a, 'to a') == 4)\n"
+                             "for _, other in ipairs({{}, io.stdout, 'text', tovra.globalContext}) do\n"
+                             "  assert(not pcall(a.send, other, 'x'))\n"
+                             "  assert(not pcall(a.receive, other) and not pcall(a.close, other))\n"
+                             "end\n"
+                             "a.close(b)\n"
+                             "assert(select(2, b:send('x')) == 'closed' and a:send('!') == 1)\n"
+                             "a:close()"),
+                  std::nullopt);
+    }
+    first.finish();
+    second.finish();
+    EXPECT_EQ(heardFirst, "to a!");
+    EXPECT_EQ(heardSecond, "to b");
+}
+
+// A debugger that sends without end fails the script with the memory error once the state could hold no
+// more, one that stops in the middle of a line with the time limit's, and so does one that takes nothing
+// in while the module sends; the time limit stands still only while the debugger module waits for a
+// command to begin.
+TEST(LuaDebugger, ReadsAndSendsAreBoundedByTheStatesMemoryAndTheTimeLimit) {
+    NodraFile::setResourceFolder(Path::get(TOVRA_RESOURCE_FOLDER));
+    {
+        DebuggerListener debugger;
+        debugger.serve([](int peer) {
+            // 64 MiB at most, four times what the state may hold: a bound should the reader keep it all.
+            const std::string chunk(1 << 16, 'x');
+            for (int i = 0; i < 1024 && ::send(peer, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0; ++i) {
+            }
+        });
+        TestPlugin plugin(std::nullopt, std::size_t(16) << 20);
+        vimbra::setScriptClock(frozenClock);
+        const auto error = plugin.run("tovra.mobdebug(" + std::to_string(debugger.port()) + ")");
+        vimbra::setScriptClock(nullptr);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->substr(0, error->find('\n')), "not enough memory");
+    }
+    for (const char* sent : {"SETB test", "SETB test 3\nRUN"}) {
+        SCOPED_TRACE(sent);
+        DebuggerListener debugger;
+        debugger.serve([sent](int peer) {
+            ::send(peer, sent, std::strlen(sent), MSG_NOSIGNAL);
+            char chunk[256];
+            while (::recv(peer, chunk, sizeof chunk, 0) > 0) {
+            }
+        });
+        TestPlugin plugin;
+        vimbra::setScriptClock(racingClock);
+        const auto error = plugin.run("tovra.mobdebug(" + std::to_string(debugger.port()) + ")");
+        vimbra::setScriptClock(nullptr);
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->find(vimbra::kScriptTooLong), std::string::npos) << *error;
+    }
+    {
+        SCOPED_TRACE("a debugger that reads nothing");
+        // Until the script has ended: the module's end of the connection, closed with data it could not
+        // send, may never tell.
+        std::atomic<bool> ended{false};
+        DebuggerListener debugger;
+        debugger.serve([&ended](int) {
+            while (!ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+        TestPlugin plugin;
+        ASSERT_EQ(plugin.run("big = string.rep('x', 1 << 26)\n"
+                             "package.preload.mobdebug = function()\n"
+                             "  local socket = require('socket')\n"
+                             "  return {start = function(host, port)\n"
+                             "    assert(socket.connect(host, port)):send(big)\n"
+                             "  end}\n"
+                             "end"),
+                  std::nullopt);
+        vimbra::setScriptClock(racingClock);
+        const auto error = plugin.run("tovra.mobdebug(" + std::to_string(debugger.port()) + ")");
+        vimbra::setScriptClock(nullptr);
+        ended = true;
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->find(vimbra::kScriptTooLong), std::string::npos) << *error;
+    }
 }
 
 TEST(LuaPluginDeclaration, ExposeCopiesTheDeclarationMembersOnly) {
@@ -652,18 +828,6 @@ TEST(LuaActionCalls, CoreIdentifiersAreNotReplaced) {
 }
 
 // --- Hostile plug-ins ----------------------------------------------------------------------------------
-
-// A clock that moves a second on every reading: the time limit is reached after a few checks.
-std::chrono::steady_clock::time_point racingClock() {
-    static std::atomic<std::int64_t> seconds{0};
-    return std::chrono::steady_clock::time_point(std::chrono::seconds(seconds.fetch_add(1)));
-}
-
-// A clock at which no time passes: only the memory cap ends a script that takes memory without end (the
-// state's allocator reads the clock as it goes).
-std::chrono::steady_clock::time_point frozenClock() {
-    return {};
-}
 
 class HostilePlugins : public testing::Test {
 protected:

@@ -1,6 +1,7 @@
 #include "Tovra/Plugins/NativePluginLoader.h"
 
 #include "Platform/Log/Log.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/Actions/CoreActionProvider.h"
 #include "Tovra/Actions/Gadgets/GadgetActionProvider.h"
 #include "Tovra/Actions/Open/CoreOpenWithHandlerContributor.h"
@@ -19,9 +20,16 @@
 #include "TovraApi/UI/PaneTerminalProvider.h"
 
 #include <algorithm>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace tovra {
 namespace {
@@ -83,6 +91,35 @@ TEST(NativePluginLoader, AFolderThatCannotBeListedGivesNothingAndSaysNothing) {
     EXPECT_TRUE(NativePluginLoader::loadPluginModules("").empty());
     EXPECT_FALSE(NativePluginLoader::loadPluginModule(builtModule("Missing")));
     EXPECT_TRUE(log.sink().texts().empty());
+}
+
+// A FIFO, a device or a link to either is skipped without being opened: opening a FIFO waits for a
+// writer, and start-up with it. Should a load wait all the same, the check opens the FIFOs for writing
+// after the wait limit until it ends, so that the test fails rather than hangs.
+TEST(NativePluginLoader, FifosDevicesAndLinksToThemAreSkippedWithoutWaiting) {
+    test::TempFolder folder;
+    fs::copy_file(builtModule("Good"), folder / "Good.plugin");
+    ASSERT_EQ(::mkfifo((folder / "fifo.plugin").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((folder / "target").c_str(), 0600), 0);
+    fs::create_symlink(folder / "target", folder / "link.plugin");
+    fs::create_symlink("/dev/null", folder / "null.plugin");
+    fs::create_symlink("/dev/zero", folder / "zero.plugin");
+
+    platform::ScopedLogCapture log;
+    auto loading =
+        std::async(std::launch::async, [&] { return NativePluginLoader::loadPluginModules(folder.path()); });
+    const bool done = loading.wait_for(platform::test::waitLimit) == std::future_status::ready;
+    while (loading.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        for (const char* fifo : {"fifo.plugin", "target"})
+            if (const int writer = ::open((folder / fifo).c_str(), O_WRONLY | O_NONBLOCK); writer >= 0)
+                ::close(writer);
+    const auto entries = loading.get();
+    ASSERT_TRUE(done) << "the load waited on a FIFO";
+    ASSERT_EQ(entries.size(), 4u);
+    const auto* record = std::any_cast<NativePlugin>(&entries[0]);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->modulePath, folder / "Good.plugin");
+    EXPECT_EQ(log.sink().texts(), std::vector<std::string>{"Loaded plugin Good (Good.plugin)"});
 }
 
 TEST(NativePluginLoader, TheFolderIsBesideTheProgramUnlessTheEnvironmentNamesOne) {

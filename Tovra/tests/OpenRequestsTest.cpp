@@ -1,6 +1,7 @@
 #include "Tovra/Shell/OpenRequests.h"
 
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/Shell/ExtensionList.h"
 #include "Tovra/Shell/OpenRequestRouter.h"
 #include "Tovra/State/SavedPaneState.h"
@@ -12,8 +13,12 @@
 #include "TovraApi/tests/support/TestFileSystem.h"
 #include "TovraApi/tests/support/TwoLayerConfiguration.h"
 
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tovra {
 namespace {
@@ -37,6 +42,8 @@ TEST(OpenRequestsTest, LaunchOptionsFile) {
         {"empty", "", {}, false},
         {"missing", std::nullopt, {}, false},
         {"unreadable", "<folder>", {}, true},
+        // Not waited on: should the read wait, a writer that comes and goes after the wait limit ends it.
+        {"a FIFO", "<fifo>", {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -44,9 +51,17 @@ TEST(OpenRequestsTest, LaunchOptionsFile) {
         const std::string file = caches / "options.run";
         if (c.content == "<folder>")
             std::filesystem::create_directory(file);
+        else if (c.content == "<fifo>")
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
         else if (c.content)
             caches.write("options.run", *c.content);
-        EXPECT_EQ(OpenRequests::readLaunchOptions(caches.path()), c.expected);
+        auto reading =
+            std::async(std::launch::async, [&] { return OpenRequests::readLaunchOptions(caches.path()); });
+        const bool done = reading.wait_for(platform::test::waitLimit) == std::future_status::ready;
+        if (const int writer = done ? -1 : ::open(file.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0)
+            ::close(writer);
+        EXPECT_EQ(reading.get(), c.expected);
+        EXPECT_TRUE(done);
         EXPECT_EQ(std::filesystem::exists(file), c.remains);
     }
 }

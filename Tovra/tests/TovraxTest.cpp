@@ -14,12 +14,14 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QTest>
 #include <QThread>
 #include <chrono>
 #include <dirent.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
+#include <string>
 #include <unistd.h>
 #include <variant>
 
@@ -152,6 +154,51 @@ TEST(Tovrax, AlertAnswersWithTheButtonPressed) {
         ASSERT_EQ(outcome.values.size(), 1u) << c.code << outcome.error;
         EXPECT_EQ(outcome.values[0].as<std::int64_t>(), c.expected) << c.code;
         EXPECT_TRUE(titles.contains(c.press)) << c.code;
+    }
+}
+
+// Escape and closing the window press the button titled "Cancel" where there is one, and no button (0)
+// otherwise, whatever the order; a title's "&" shows as it is and marks no key.
+TEST(Tovrax, EscapeAndCloseAnswerCancelOrNoButton) {
+    test::WidgetApplication application;
+    struct Case {
+        const char* code;
+        bool escape; // Escape, else the window closes
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {"return tovrax.alert('Message', 'Details', {'One', 'Two', 'Three'})", true, 0},
+        {"return tovrax.alert('Message', 'Details', {'One', 'Two', 'Three'})", false, 0},
+        {"return tovrax.alert('Message', 'Details', {'Save', 'Cancel', \"Don't Save\"})", true, 2},
+        {"return tovrax.alert('Message', 'Details', {'Save', 'Cancel', \"Don't Save\"})", false, 2},
+        {"return tovrax.alert('Message', 'Details', {'Cancel', 'Other'})", true, 1},
+        {"return tovrax.alert('Message')", true, 0},
+        {"return tovrax.alert('Message', 'Details', 'Only')", true, 0},
+        {"return tovrax.alert('Message', 'Details', {})", true, 0},
+        {"return tovrax.alert('Message', 'Details', {'&Cancel', 'B&&C', '&Two'})", true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + (c.escape ? " Escape" : " close"));
+        Script script;
+        int visible = 0;
+        bool mnemonics = false;
+        test::whenDialogRuns([&](QDialog& dialog) {
+            auto& box = static_cast<QMessageBox&>(dialog);
+            for (auto* button : box.buttons()) {
+                visible += button->isVisible() ? 1 : 0;
+                mnemonics = mnemonics || (button->isVisible() && !button->shortcut().isEmpty() &&
+                                          box.standardButton(button) == QMessageBox::NoButton);
+            }
+            if (c.escape)
+                QTest::keyClick(&box, Qt::Key_Escape);
+            else
+                box.close();
+        });
+        const auto outcome = script.run(c.code);
+        ASSERT_EQ(outcome.values.size(), 1u) << outcome.error;
+        EXPECT_EQ(outcome.values[0].as<std::int64_t>(), c.expected);
+        EXPECT_GE(visible, 1);
+        EXPECT_FALSE(mnemonics);
     }
 }
 

@@ -3,12 +3,19 @@
 #include "Vimbra/Internal/DebugLibrary.h"
 #include "Vimbra/Internal/Proxies.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <lua.hpp>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vimbra::Internal {
 
 namespace {
+
+constexpr const char* kShell = "/bin/sh";
 
 // Registry keys: host metatable -> its stand-in, and stand-in -> host metatable (both with weak keys), and
 // the metatable of the stand-ins.
@@ -180,6 +187,44 @@ int refuseExit(lua_State* L) {
     return lua_error(L);
 }
 
+// os.execute as Lua's, with the command run by "/bin/sh -c" as the C library's system() runs it, except
+// that the application keeps hearing SIGINT while it waits: system() ignores it until the command ends, and
+// a quit asked for meanwhile would be lost. The command gets SIGINT and SIGQUIT at their defaults.
+int executeCommand(lua_State* L) {
+    const char* command = luaL_optstring(L, 1, nullptr);
+    if (!command) {
+        lua_pushboolean(L, ::access(kShell, X_OK) == 0);
+        return 1;
+    }
+    posix_spawnattr_t attributes;
+    if (const int error = ::posix_spawnattr_init(&attributes)) {
+        errno = error;
+        return luaL_execresult(L, -1);
+    }
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    char shellName[] = "sh";
+    char option[] = "-c";
+    char* const argv[] = {shellName, option, const_cast<char*>(command), nullptr};
+    pid_t child = -1;
+    const int error = ::posix_spawn(&child, kShell, nullptr, &attributes, argv, environ);
+    ::posix_spawnattr_destroy(&attributes);
+    // As system() answers: a shell that could not run exits with 127.
+    int status = W_EXITCODE(127, 0);
+    if (error == 0) {
+        pid_t waited;
+        while ((waited = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+        }
+        if (waited < 0)
+            status = -1;
+    }
+    return luaL_execresult(L, status);
+}
+
 // Leaves the table of the library on top of the stack, or nothing when the state has no such library.
 bool pushLibrary(lua_State* L, const char* name) {
     if (lua_getglobal(L, name) == LUA_TTABLE)
@@ -233,6 +278,8 @@ void restrictPluginLibraries(lua_State* L) {
     if (pushLibrary(L, "os")) {
         lua_pushcfunction(L, refuseExit);
         lua_setfield(L, -2, "exit");
+        lua_pushcfunction(L, executeCommand);
+        lua_setfield(L, -2, "execute");
     }
     lua_settop(L, top);
     if (pushLibrary(L, "package")) {

@@ -4,6 +4,7 @@
 // the same comparisons in the same order. (The pattern functions have a test of their own.)
 #include "Vimbra/tests/LuaTestSupport.h"
 
+#include <csignal>
 #include <lua.hpp>
 #include <memory>
 #include <string>
@@ -194,6 +195,28 @@ TEST_F(LibraryFormsTest, SortComparesAsTheLibrarysSortDoes) {
             "table.sort(wrapped) return count";
         EXPECT_EQ(chunkOutcome(ours, code), chunkOutcome(library.get(), code)) << fill;
     }
+}
+
+// os.execute answers as the library's, and a SIGINT that comes while its command runs reaches the
+// application's handler (the library's ignores it until the command ends, and it is lost).
+TEST_F(LibraryFormsTest, ExecuteAnswersAsTheLibrarysAndLeavesSigintToTheApplication) {
+    for (const char* code :
+         {"return os.execute()", "return os.execute('true')", "return os.execute('exit 3')",
+          "return os.execute('kill -9 $$')", "return os.execute(42)", "return os.execute({})",
+          "return os.execute('echo out; echo err >&2')"})
+        EXPECT_EQ(chunkOutcome(ours, code), chunkOutcome(library.get(), code)) << code;
+
+    static volatile std::sig_atomic_t heard = 0;
+    struct sigaction noting {};
+    noting.sa_handler = [](int) { heard = 1; };
+    sigemptyset(&noting.sa_mask);
+    noting.sa_flags = SA_RESTART;
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGINT, &noting, &previous), 0);
+    const std::string outcome = chunkOutcome(ours, "return os.execute('kill -INT $PPID; exit 4')");
+    ::sigaction(SIGINT, &previous, nullptr);
+    EXPECT_EQ(outcome, chunkOutcome(library.get(), "return os.execute('exit 4')"));
+    EXPECT_EQ(heard, 1);
 }
 
 } // namespace

@@ -32,7 +32,7 @@ tovra.action { id = "ask", name = "Ask", apply = answer.ask }
 
 constexpr const char* kAnswer = R"(local M = {}
 function M.ask()
-    local pressed = tovrax.alert("Which one?", "Pick a button", {"&One", "&Two", "T&hree"})
+    local pressed = tovrax.alert("Which one?", "Pick a button", {"One", "Cancel", "Three"})
     local file = io.open(tovrax.getHomeDirectory() .. "/answer.txt", "w")
     file:write(tostring(pressed))
     file:close()
@@ -90,7 +90,8 @@ TEST(LuaPluginCheck, PluginsLoadAndTheirActionsRunFromBoundKeys) {
     ASSERT_TRUE(pressKey("ctrl+alt+j"));
     ASSERT_TRUE(programWindowsBecome(program, 2)) << "no alert";
     saveScreenshot("plugin-ask-alert.png");
-    ASSERT_TRUE(pressKey("alt+t"));
+    // Escape presses "Cancel".
+    ASSERT_TRUE(pressKey("Escape"));
     EXPECT_TRUE(waitFor([&] { return test::readFile(root / "home/answer.txt") == "2"; }))
         << test::readFile(root / "home/answer.txt");
 

@@ -6,20 +6,30 @@
 // answers a key bound to a harmless action, a second start hands its folder over, and the log names the
 // plug-in and the reason; a SIGTERM while the main thread waits on the command ends the program all the
 // same, and so does a signal while a plug-in's alert is open, whatever the plug-in does after it, and while
-// the plug-ins load.
+// the plug-ins load. Escape on a plug-in's alert, SIGINT while a command runs, the debugger's socket and a
+// FIFO among the native plug-ins.
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
 #include <QProcess>
 #include <QStringList>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace tovra::gui {
 namespace {
@@ -211,7 +221,10 @@ public:
 
     // Starts the program without waiting for a window.
     bool launch() {
-        program.setProcessEnvironment(programEnvironment(QString::fromStdString(root.path())));
+        auto environment = programEnvironment(QString::fromStdString(root.path()));
+        for (const auto& [name, value] : extraEnvironment)
+            environment.insert(name, value);
+        program.setProcessEnvironment(environment);
         program.setWorkingDirectory(QString::fromStdString(root / "home"));
         program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
         program.start(TOVRA_PROGRAM_PATH, {});
@@ -266,7 +279,36 @@ public:
 
     std::string log() const { return test::readFile(root / "log.txt"); }
 
+    // The window of the program other than its main window (an alert), focused; empty when none showed.
+    QString focusOtherWindow() {
+        QString other;
+        waitFor([&] {
+            const auto windows =
+                xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
+                    .split('\n', Qt::SkipEmptyParts);
+            for (const QString& candidate : windows)
+                if (candidate != window)
+                    other = candidate;
+            return !other.isEmpty();
+        });
+        if (!other.isEmpty() && !xdotool({"windowfocus", "--sync", other}))
+            other.clear();
+        return other;
+    }
+
+    // Sends the signal, ends the command whose process id the file holds, and waits for the program to end.
+    bool endsOnceTheCommandEnds(const std::string& pidFile, int signal) {
+        if (!waitFor([&] { return test::readFile(root / pidFile).find('\n') != std::string::npos; }))
+            return false;
+        const pid_t command = std::stoi(test::readFile(root / pidFile));
+        if (::kill(static_cast<pid_t>(program.processId()), signal) != 0)
+            return false;
+        ::kill(command, SIGTERM);
+        return waitFor([&] { return program.state() == QProcess::NotRunning; });
+    }
+
     const std::string kPlugins = "config/org.dovel.tovra/Plugins/";
+    std::vector<std::pair<QString, QString>> extraEnvironment;
     test::TempFolder root;
     QProcess program;
     QString window;
@@ -542,6 +584,256 @@ TEST(PluginFreezeCheck, LongMatchesAndNameSearchesEndAndTheWindowAnswers) {
     }
     saveScreenshot("plugin-long-matches-and-name-searches.png");
     EXPECT_TRUE(running.handsOverASecondStart());
+    EXPECT_TRUE(running.endsOnSigterm());
+}
+
+// A plug-in's alert: Escape presses the button titled "Cancel", where there is one, and no button
+// otherwise (0), whichever button is last; Return the first. Titles show as given: "&" marks no key.
+constexpr const char* kAnswer = R"(plugin { id = "answer", name = "Answer", apiVersion = "2.2" }
+local function ask(buttons)
+    return function()
+        local pressed = tovrax.alert("Which one?", "Pick a button", buttons)
+        local file = io.open(tovrax.getHomeDirectory() .. "/answer.txt", "w")
+        file:write(tostring(pressed))
+        file:close()
+    end
+end
+action { id = "three", name = "Three", apply = ask({"One", "Two", "Three"}) }
+action { id = "save", name = "Save", apply = ask({"Save", "Cancel", "Don't Save"}) }
+action { id = "one", name = "One", apply = ask("OK") }
+action { id = "none", name = "None", apply = ask({}) }
+action { id = "marks", name = "Marks", apply = ask({"&Cancel", "B&&C", "&Two"}) }
+)";
+
+TEST(PluginFreezeCheck, EscapeOnAPluginsAlertAnswersCancelOrNoButton) {
+    PluginProgram running({{"answer.lua", kAnswer}},
+                          "    \"Ctrl+Alt+1\": \"answer.three\"\n    \"Ctrl+Alt+2\": \"answer.save\"\n"
+                          "    \"Ctrl+Alt+3\": \"answer.one\"\n    \"Ctrl+Alt+4\": \"answer.none\"\n"
+                          "    \"Ctrl+Alt+5\": \"answer.marks\"\n");
+    ASSERT_TRUE(running.start()) << running.log();
+    const struct {
+        const char* key;
+        const char* what;
+        QStringList pressed;
+        const char* answer;
+    } cases[] = {
+        {"ctrl+alt+1", "three-escape", {"Escape"}, "0"},
+        {"ctrl+alt+1", "three-return", {"Return"}, "1"},
+        {"ctrl+alt+2", "save-escape", {"Escape"}, "2"},
+        {"ctrl+alt+2", "save-return", {"Return"}, "1"},
+        {"ctrl+alt+3", "one-escape", {"Escape"}, "0"},
+        {"ctrl+alt+4", "none-escape", {"Escape"}, "0"},
+        {"ctrl+alt+4", "none-return", {"Return"}, "1"},
+        // No mnemonic: Alt+C and Alt+T press nothing, and "&Cancel" is not "Cancel".
+        {"ctrl+alt+5", "marks-escape", {"alt+c", "alt+t", "t", "Escape"}, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string answer = running.root / "home/answer.txt";
+        std::filesystem::remove(answer);
+        ASSERT_TRUE(running.sendKey(c.key));
+        ASSERT_TRUE(programWindowsBecome(running.program, 2)) << "no alert: " << running.log();
+        ASSERT_FALSE(running.focusOtherWindow().isEmpty());
+        saveScreenshot(QString("plugin-alert-answer-%1.png").arg(c.what));
+        for (const QString& key : c.pressed)
+            ASSERT_TRUE(running.sendKey(key));
+        ASSERT_TRUE(waitFor([&] { return !test::readFile(answer).empty(); })) << running.log();
+        EXPECT_EQ(test::readFile(answer), c.answer);
+        ASSERT_TRUE(programWindowsBecome(running.program, 1));
+        ASSERT_TRUE(xdotool({"windowfocus", "--sync", running.window}));
+    }
+    EXPECT_TRUE(running.answersTheProbe()) << running.log();
+    EXPECT_TRUE(running.endsOnSigterm());
+}
+
+// SIGINT while a plug-in's action waits on a command (os.execute, or the output of io.popen) is heard:
+// the program ends once the command has ended.
+constexpr const char* kCommands = R"(plugin { id = "commands", name = "Commands", apiVersion = "2.2" }
+local home = tovrax.getHomeDirectory()
+action { id = "execute", name = "Execute", apply = function()
+    os.execute("echo $$ > '" .. home .. "/execute.pid'; exec sleep 60")
+end }
+action { id = "popen", name = "Popen", apply = function()
+    local output = io.popen("echo $$ > '" .. home .. "/popen.pid'; exec sleep 60")
+    output:read("a")
+    output:close()
+end }
+)";
+
+TEST(PluginFreezeCheck, ASigintWhileAnActionWaitsOnACommandEndsTheProgramOnceTheCommandEnds) {
+    const struct {
+        const char* key;
+        const char* pidFile;
+        int signal;
+        const char* name;
+    } cases[] = {
+        {"ctrl+alt+e", "home/execute.pid", SIGINT, "SIGINT"},
+        {"ctrl+alt+p", "home/popen.pid", SIGINT, "SIGINT"},
+        {"ctrl+alt+e", "home/execute.pid", SIGHUP, "SIGHUP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.pidFile);
+        PluginProgram running(
+            {{"commands.lua", kCommands}},
+            "    \"Ctrl+Alt+E\": \"commands.execute\"\n    \"Ctrl+Alt+P\": \"commands.popen\"\n");
+        ASSERT_TRUE(running.start()) << running.log();
+        ASSERT_TRUE(running.sendKey(c.key));
+        EXPECT_TRUE(running.endsOnceTheCommandEnds(c.pidFile, c.signal))
+            << "still running after " << c.name << ": " << running.log();
+        // Quit by the main thread once the command ended, or by the watchdog when that took 3 s.
+        const std::string log = running.log();
+        EXPECT_TRUE(log.find(std::string("Quitting on ") + c.name) != std::string::npos ||
+                    log.find(std::string("within 3 s of ") + c.name) != std::string::npos)
+            << log;
+    }
+}
+
+// A debugger on this machine for the program: accepts one connection and plays its part until the check
+// ends it.
+class DebuggerPeer {
+public:
+    // first is sent at once; with endless, bytes without a line's end follow until about limit bytes in
+    // all, more than a plug-in's state may hold.
+    DebuggerPeer(std::string first, bool endless) {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length);
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        ::listen(m_socket, 1);
+        m_thread = std::thread([this, first = std::move(first), endless] {
+            m_peer = ::accept(m_socket, nullptr, nullptr);
+            ::send(m_peer, first.data(), first.size(), MSG_NOSIGNAL);
+            const std::string chunk(1 << 16, 'x');
+            // 320 MiB at most: more than the 256 MiB a state holds, and a bound should the program keep it
+            // all.
+            for (int i = 0; endless && i < 5120; ++i)
+                if (::send(m_peer, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0)
+                    break;
+            char sink[256];
+            while (::recv(m_peer, sink, sizeof sink, 0) > 0) {
+            }
+        });
+    }
+    ~DebuggerPeer() {
+        ::shutdown(m_socket, SHUT_RDWR);
+        if (m_peer >= 0)
+            ::shutdown(m_peer, SHUT_RDWR);
+        m_thread.join();
+        if (m_peer >= 0)
+            ::close(m_peer);
+        ::close(m_socket);
+    }
+    DebuggerPeer(const DebuggerPeer&) = delete;
+    DebuggerPeer& operator=(const DebuggerPeer&) = delete;
+
+    int port() const { return m_port; }
+
+private:
+    int m_socket = -1;
+    std::atomic<int> m_peer{-1};
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+// After a failed tovra.mobdebug no plug-in reaches the debugger's socket: not through require, package or
+// the module's upvalues (a connect found there refuses). A debugger that sends more than a state may hold
+// ends the script with the memory error, one that stops within a line with the time limit's; the window
+// answers after each.
+TEST(PluginFreezeCheck, TheDebuggersSocketIsOutOfReachAndItsReadsAreBounded) {
+    DebuggerPeer streaming("", true);
+    DebuggerPeer silent("SETB debugged.lua", false);
+    // Whether require gives a socket, and whether a connect found among the module's upvalues connects
+    // (to a port where nothing listens: its failure is an answer).
+    const std::string reach = R"(
+local function note(name)
+    local found = pcall(require, "socket")
+    local connects = false
+    local module = package.loaded.mobdebug
+    for i = 1, module and 20 or 0 do
+        local upvalue, value = debug.getupvalue(module.start, i)
+        if type(value) == "table" and type(value.connect) == "function" then
+            connects = connects or pcall(value.connect, "localhost", 1)
+        end
+    end
+    local file = io.open(tovrax.getHomeDirectory() .. "/" .. name, "w")
+    file:write(tostring(found) .. " " .. tostring(connects))
+    file:close()
+end
+)";
+    const std::string debugged = R"(plugin { id = "debugged", name = "Debugged", apiVersion = "2.2" })" +
+                                 reach +
+                                 R"(
+action { id = "refused", name = "Refused", apply = function()
+    pcall(tovra.mobdebug, 1)
+    note("debugged.txt")
+end }
+action { id = "stream", name = "Stream", apply = function() tovra.mobdebug()" +
+                                 std::to_string(streaming.port()) + R"() end }
+action { id = "silent", name = "Silent", apply = function() tovra.mobdebug()" +
+                                 std::to_string(silent.port()) + R"() end }
+)";
+    const std::string other = R"(plugin { id = "other", name = "Other", apiVersion = "2.2" })" + reach + R"(
+action { id = "reach", name = "Reach", apply = function() note("other.txt") end }
+)";
+    PluginProgram running(
+        {{"debugged.lua", debugged}, {"other.lua", other}},
+        "    \"Ctrl+Alt+D\": \"debugged.refused\"\n    \"Ctrl+Alt+O\": \"other.reach\"\n"
+        "    \"Ctrl+Alt+M\": \"debugged.stream\"\n    \"Ctrl+Alt+S\": \"debugged.silent\"\n");
+    ASSERT_TRUE(running.start()) << running.log();
+    for (const auto& [key, file] :
+         {std::pair{"ctrl+alt+d", "home/debugged.txt"}, std::pair{"ctrl+alt+o", "home/other.txt"}}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(running.sendKey(key));
+        const std::string path = running.root / file;
+        ASSERT_TRUE(waitFor([&] { return !test::readFile(path).empty(); })) << running.log();
+        EXPECT_EQ(test::readFile(path), "false false");
+    }
+    // The real program has the real clock: on a slow or busy machine the time limit may end the stream
+    // first. Which limit ends it is held by the unit tests, with a clock that stands still.
+    for (const auto& [key, id, reasons] :
+         {std::tuple{"ctrl+alt+m", "debugged.debugged.stream",
+                     std::vector<std::string>{"not enough memory", "script ran for too long (10 s)"}},
+          std::tuple{"ctrl+alt+s", "debugged.debugged.silent",
+                     std::vector<std::string>{"script ran for too long (10 s)"}}}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(running.sendKey(key));
+        const std::string failed = std::string("[Action ") + id + "] 'apply()' failed: ";
+        ASSERT_TRUE(waitFor([&] { return running.log().find(failed) != std::string::npos; }))
+            << running.log();
+        EXPECT_TRUE(running.answersTheProbe()) << running.log();
+        ASSERT_EQ(running.program.state(), QProcess::Running) << running.log();
+        const std::string log = running.log();
+        const std::size_t at = log.find(failed) + failed.size();
+        EXPECT_TRUE(std::any_of(reasons.begin(), reasons.end(), [&](const std::string& reason) {
+            return log.compare(at, reason.size(), reason) == 0;
+        })) << log;
+    }
+    saveScreenshot("plugin-debugger-reads-bounded.png");
+    EXPECT_TRUE(running.endsOnSigterm());
+}
+
+// A FIFO named like a native plug-in, in the folder TOVRA_PLUGINS names, and a link to one: start-up skips
+// both and the window shows.
+TEST(PluginFreezeCheck, AFifoAmongTheNativePluginsIsSkippedAndTheWindowShows) {
+    PluginProgram running({}, "");
+    const std::string folder = running.root / "native";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::mkfifo((folder + "/fifo.plugin").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((folder + "/target").c_str(), 0600), 0);
+    std::filesystem::create_symlink(folder + "/target", folder + "/link.plugin");
+    running.extraEnvironment.emplace_back("TOVRA_PLUGINS", QString::fromStdString(folder));
+    const bool shown = running.start();
+    // Should start-up wait on a FIFO, a writer that comes and goes lets it on, so that the check ends.
+    for (const std::string& fifo : {folder + "/fifo.plugin", folder + "/target"})
+        if (const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0)
+            ::close(writer);
+    ASSERT_TRUE(shown) << "no window: " << running.log();
+    saveScreenshot("plugin-native-fifo.png");
+    EXPECT_TRUE(running.answersTheProbe()) << running.log();
     EXPECT_TRUE(running.endsOnSigterm());
 }
 
