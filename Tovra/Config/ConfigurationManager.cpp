@@ -9,7 +9,9 @@
 #include "TovraApi/Util/Fatal.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace tovra {
@@ -145,7 +147,19 @@ ConfigurationManager::ConfigurationManager(Locations locations, ErrorPresenter p
 }
 
 void ConfigurationManager::tidyLeftovers(const NodraFile& file) const {
-    const Path target = ConfigurationFileWriter::target(file.file());
+    // The file a save replaced, links followed as the writer follows them (".." in a link taken from the
+    // folder reached); read with the C++ library, as this runs before the framework may be set up.
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path resolved = file.path().rawValue();
+    for (int hop = 0; hop < 40 && fs::is_symlink(resolved, error); ++hop) {
+        const fs::path link = fs::read_symlink(resolved, error);
+        if (error)
+            break;
+        resolved = link.is_absolute() ? link : fs::weakly_canonical(resolved.parent_path(), error) / link;
+    }
+    const fs::path canonical = fs::weakly_canonical(resolved, error);
+    const Path target = Path::get((error ? resolved : canonical).lexically_normal().string());
     const auto leftovers = ConfigurationFileWriter::leftovers(target);
     if (leftovers.empty())
         return;
