@@ -279,9 +279,9 @@ TEST(ListViewTest, ADialogTakingTheKeysEndsWhatWasTyped) {
     struct Case {
         const char* name;
         QWidget* active;
-        int keysTaken;
+        bool keysTaken;
     };
-    const Case cases[] = {{"a dialog", &dialog, 1}, {"another main window", &otherWindow, 0}};
+    const Case cases[] = {{"a dialog", &dialog, true}, {"another main window", &otherWindow, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fixture.delegate->keysTakenCount = 0;
@@ -290,7 +290,8 @@ TEST(ListViewTest, ADialogTakingTheKeysEndsWhatWasTyped) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == c.active; }));
         QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
         QApplication::sendEvent(fixture.list, &out);
-        EXPECT_EQ(fixture.delegate->keysTakenCount, c.keysTaken);
+        // Qt may deliver the window's own focus change as well as the one sent here.
+        EXPECT_EQ(fixture.delegate->keysTakenCount > 0, c.keysTaken);
         EXPECT_TRUE(fixture.list->isFocused());
         c.active->hide();
     }
