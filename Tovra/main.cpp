@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     platform::text::useProgramLocale();
     // The first font the window asks for finds fontconfig loaded. Its thread starts once the locale is
     // settled: fontconfig reads the numbers of its configuration through it.
-    const tovra::FontConfigWarmUp fonts;
+    tovra::FontConfigWarmUp fonts;
     QApplication::setStyle(new tovra::DeferredIconStyle(QApplication::style()->name()));
     QApplication::setApplicationName(QStringLiteral("Tovra"));
     QApplication::setApplicationVersion(QString::fromStdString(tovra::TovraApplication::instance().version));
@@ -167,6 +167,7 @@ int main(int argc, char** argv) {
             manager.cancel();
     });
 
+    fonts.wait();
     if (request->paths.empty())
         delegate->initialize(true);
     else

@@ -1,12 +1,15 @@
 // A pane's list model on a local folder of 100,000 files (warm cache; another count as the argument, e.g.
 // 1000000), beside baselines measured in the same run: listing the folder with find(1), and sorting
 // precomputed ICU collation keys of the names.
-// Prints the time to the first rows and to the full list, the sort times, and the heap bytes each entry
-// costs beyond its name once the list is shown.
+// Prints the time to the first rows and to the full list, the sort times, the heap bytes each entry
+// costs beyond its name once the list is shown, and the resident size before and after 20 refreshes of the
+// listed folder.
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/Memory/FreedMemory.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/Panes/ListCalculation.h"
 #include "Tovra/Panes/MutableListModelImpl.h"
+#include "TovraApi/FileModel/NameFileComparator.h"
 #include "TovraApi/FileModel/ResolvedFilePointer.h"
 #include "TovraApi/FileModel/SizeFileComparator.h"
 #include "bench/PeerProgram.h"
@@ -179,6 +182,47 @@ double timeIcuKeySort(const std::vector<std::string>& names) {
     return secondsSince(start);
 }
 
+// The resident size in MiB.
+double residentMiB() {
+    long pages = 0, resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// A model with the folder listed, refreshed 20 times as a reload of the configuration refreshes it (listed
+// again and recalculated): the resident size before and after, once the memory that the calculations freed
+// has been given back, and the median time of a refresh.
+void recalculations(const std::shared_ptr<tovra::LocalFileSystemImpl>& fs, const std::string& folder) {
+    const auto handler = std::make_shared<TimingHandler>();
+    auto model = std::make_shared<tovra::MutableListModelImpl>(handler);
+    model->load(fs->get(tovra::Path::get(folder)));
+    // Once the program is quiet, what the calculations freed goes back.
+    const auto released = [] {
+        platform::MainQueue::shared().runUntil([] { return !platform::isFreedMemoryReleasePending(); },
+                                               std::chrono::minutes(1));
+    };
+    platform::MainQueue::shared().runUntil([&] { return !model->isBusy(); }, std::chrono::minutes(5));
+    released();
+    const double before = residentMiB();
+    std::vector<double> times;
+    for (int i = 0; i < 20; ++i) {
+        const auto start = Clock::now();
+        model->refresh(true, std::nullopt);
+        platform::MainQueue::shared().runUntil([&] { return !model->isBusy(); }, std::chrono::minutes(5));
+        times.push_back(secondsSince(start));
+    }
+    released();
+    const double after = residentMiB();
+    std::sort(times.begin(), times.end());
+    std::printf("refresh: median %.3f s; resident %.0f MiB before 20, %.0f MiB after\n",
+                times[times.size() / 2], before, after);
+    std::printf("ratio resident after / before 20 refreshes = %.2f (goal <= 1.3)\n", after / before);
+}
+
 template <class Run> double best(int times, Run run) {
     double result = 1e9;
     for (int i = 0; i < times; ++i)
@@ -254,6 +298,8 @@ int main(int argc, char** argv) {
     std::printf("ratio calculation by name / ICU key sort = %.2f (goal <= 1.0); same-round median %.2f\n",
                 byName / icu, roundRatios[roundRatios.size() / 2]);
     std::printf("ratio calculation by size / ICU key sort = %.2f (goal <= 1.0)\n", bySize / icu);
+
+    recalculations(fs, folder);
 
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

@@ -1,8 +1,12 @@
 // Start-up of tovra (process start to the end of the first window's first paint, over temporary HOME and
 // XDG folders) beside a minimal Qt Widgets program showing a QTreeView over a QFileSystemModel of the home
-// folder, measured the same way: the median of 10 warm runs each, and the ratio.
+// folder, measured the same way (from the start of the process to its report, on this side's clock). The two
+// start in pairs, taking turns at going first, so that a change of the machine's load reaches both sides of
+// a pair alike: the ratio is the median of the pairs' ratios (10 pairs after a warm-up run of each; another
+// count as the argument).
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -14,41 +18,36 @@
 
 namespace {
 
-std::optional<long long> runOnce(const QString& program, const QStringList& arguments,
-                                 const QProcessEnvironment& environment) {
+// Milliseconds from the start of the program to its report of the first paint, on this side's clock: the
+// program's own figure counts from the kernel's start time of the process, in steps of a clock tick (10 ms).
+std::optional<double> runOnce(const QString& program, const QStringList& arguments,
+                              const QProcessEnvironment& environment) {
     QProcess process;
     process.setProcessEnvironment(environment);
+    process.setReadChannel(QProcess::StandardError);
+    QElapsedTimer clock;
+    clock.start();
     process.start(program, arguments);
+    const QRegularExpression report(QStringLiteral("startup: \\d+ ms"));
+    QString errors;
+    std::optional<double> time;
+    while (!time && process.waitForReadyRead(60000)) {
+        errors += QString::fromUtf8(process.readAllStandardError());
+        if (report.match(errors).hasMatch())
+            time = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    }
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
         return std::nullopt;
     }
-    const auto match = QRegularExpression(QStringLiteral("startup: (\\d+) ms"))
-                           .match(QString::fromUtf8(process.readAllStandardError()));
-    if (!match.hasMatch())
-        return std::nullopt;
-    return match.captured(1).toLongLong();
+    return time;
 }
 
-std::optional<long long> median(const QString& name, const QString& program, const QStringList& arguments,
-                                const QProcessEnvironment& environment) {
-    // One run warms the caches (and lets tovra install its starter files).
-    runOnce(program, arguments, environment);
-    std::vector<long long> times;
-    for (int run = 0; run < 10; ++run) {
-        const auto time = runOnce(program, arguments, environment);
-        if (!time) {
-            std::fprintf(stderr, "%s: run %d printed no start-up time\n", qPrintable(name), run + 1);
-            return std::nullopt;
-        }
-        times.push_back(*time);
-    }
-    std::sort(times.begin(), times.end());
-    const long long middle = (times[4] + times[5]) / 2;
-    std::printf("%-10s median %5lld ms (min %lld, max %lld)\n", qPrintable(name), middle, times.front(),
-                times.back());
-    return middle;
+template <class T> T median(std::vector<T> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 } // namespace
@@ -74,12 +73,37 @@ int main(int argc, char** argv) {
     if (!environment.contains("DISPLAY") && !environment.contains("WAYLAND_DISPLAY"))
         environment.insert("QT_QPA_PLATFORM", "offscreen");
 
-    const auto tovra =
-        median("tovra", TOVRA_PROGRAM_PATH, {"--print-startup-time", "--quit-after-startup"}, environment);
-    const auto baseline = median("baseline", STARTUP_BASELINE_PATH, {}, environment);
-    if (!tovra || !baseline)
-        return 1;
-    std::printf("ratio tovra / baseline: %.2f (goal <= 1.15)\n",
-                static_cast<double>(*tovra) / static_cast<double>(std::max(*baseline, 1LL)));
+    struct Program {
+        const char* name;
+        QString path;
+        QStringList arguments;
+        std::vector<double> times;
+    };
+    Program tovra{"tovra", TOVRA_PROGRAM_PATH, {"--print-startup-time", "--quit-after-startup"}, {}};
+    Program baseline{"baseline", STARTUP_BASELINE_PATH, {}, {}};
+    // One run each warms the caches (and lets tovra install its starter files).
+    runOnce(tovra.path, tovra.arguments, environment);
+    runOnce(baseline.path, baseline.arguments, environment);
+    const int pairs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 10;
+    std::vector<double> ratios;
+    for (int pair = 0; pair < pairs; ++pair) {
+        for (Program* program :
+             pair % 2 == 0 ? std::vector{&tovra, &baseline} : std::vector{&baseline, &tovra}) {
+            const auto time = runOnce(program->path, program->arguments, environment);
+            if (!time) {
+                std::fprintf(stderr, "%s: run %d printed no start-up time\n", program->name, pair + 1);
+                return 1;
+            }
+            program->times.push_back(*time);
+        }
+        ratios.push_back(tovra.times.back() / std::max(baseline.times.back(), 1.0));
+        std::printf("pair %2d: tovra %5.1f ms, baseline %5.1f ms, ratio %.2f\n", pair + 1, tovra.times.back(),
+                    baseline.times.back(), ratios.back());
+    }
+    for (const Program* program : {&tovra, &baseline})
+        std::printf("%-10s median %5.1f ms (min %.1f, max %.1f)\n", program->name, median(program->times),
+                    *std::min_element(program->times.begin(), program->times.end()),
+                    *std::max_element(program->times.begin(), program->times.end()));
+    std::printf("ratio tovra / baseline, median of %d pairs: %.2f (goal <= 1.15)\n", pairs, median(ratios));
     return 0;
 }

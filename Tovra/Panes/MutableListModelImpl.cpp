@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Log/Log.h"
+#include "Platform/Memory/FreedMemory.h"
 #include "Platform/Text/Text.h"
 #include "Tovra/FileSystems/EmptyFileSystem.h"
 #include "Tovra/FileSystems/FileLocation.h"
@@ -17,6 +18,9 @@
 namespace tovra {
 
 namespace {
+
+// Lists from this many rows give the memory of a calculation back once it is applied.
+constexpr std::int64_t kRowsWorthReleasing = 10'000;
 
 TovraError rowOutOfRange(std::int64_t index, std::int64_t count) {
     auto error = TovraError::posix(EINVAL);
@@ -338,10 +342,16 @@ void MutableListModelImpl::recalculate(std::shared_ptr<const LoadedFolder> folde
             if (!model)
                 return;
             model->m_activeTask.reset();
-            if (state)
-                completion(std::move(*state));
-            else
+            if (!state) {
                 model->calculationFailed(failure);
+                return;
+            }
+            // The calculation's temporaries were freed on its worker, the rows replaced are freed here:
+            // memory that glibc would keep in those threads' arenas for their next use.
+            const bool large = std::max(state->count(), model->m_state.count()) >= kRowsWorthReleasing;
+            completion(std::move(*state));
+            if (large)
+                platform::releaseFreedMemory();
         });
     });
 }

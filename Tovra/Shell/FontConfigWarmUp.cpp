@@ -16,6 +16,10 @@ FontConfigWarmUp::FontConfigWarmUp() {
 }
 
 FontConfigWarmUp::~FontConfigWarmUp() {
+    wait();
+}
+
+void FontConfigWarmUp::wait() {
     if (m_thread.joinable())
         m_thread.join();
 }

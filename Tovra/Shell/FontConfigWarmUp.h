@@ -12,6 +12,11 @@ class FontConfigWarmUp {
 public:
     FontConfigWarmUp();
     ~FontConfigWarmUp();
+
+    // Waits for the loading to end; called before the first window's fonts. A font asked for while the
+    // thread still loads would load everything again beside it (fontconfig keeps whichever configuration is
+    // published first), which takes longer than what is left of the thread's work.
+    void wait();
     FontConfigWarmUp(const FontConfigWarmUp&) = delete;
     FontConfigWarmUp& operator=(const FontConfigWarmUp&) = delete;
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <lua.hpp>
+#include <optional>
 
 namespace vimbra::Internal {
 
@@ -18,14 +19,20 @@ constexpr unsigned kLoopStepsPerCheck = 1024;
 
 class LoopSteps {
 public:
-    explicit LoopSteps(lua_State* L) : m_L(L) {}
+    // pause: the count hook taken off while the loop calls script code, renewed at each check.
+    explicit LoopSteps(lua_State* L, CountHookPause* pause = nullptr) : m_L(L), m_pause(pause) {}
     void step() {
-        if (++m_steps % kLoopStepsPerCheck == 0)
+        if (++m_steps % kLoopStepsPerCheck != 0)
+            return;
+        if (m_pause)
+            m_pause->renew();
+        else
             checkTimeLimit(m_L);
     }
 
 private:
     lua_State* m_L;
+    CountHookPause* m_pause;
     unsigned m_steps = 0;
 };
 
@@ -355,11 +362,16 @@ int sort(lua_State* L) {
     if (n <= 1)
         return 0;
     luaL_argcheck(L, n < INT_MAX, 1, "array too big");
-    if (!lua_isnoneornil(L, 2))
+    const bool orderFunction = !lua_isnoneornil(L, 2);
+    if (orderFunction)
         luaL_checktype(L, 2, LUA_TFUNCTION);
     lua_settop(L, 2);
     luaL_checkstack(L, 8, nullptr);
-    LoopSteps steps(L);
+    // The order function's instructions run without the count hook: the loop checks the clock itself.
+    std::optional<CountHookPause> pause;
+    if (orderFunction)
+        pause.emplace(L);
+    LoopSteps steps(L, pause ? &*pause : nullptr);
     quicksort(L, 1, static_cast<Index>(n), 0, steps);
     return 0;
 }

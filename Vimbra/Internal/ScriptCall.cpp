@@ -433,6 +433,18 @@ int hostSethook(lua_State* L) {
     return 0;
 }
 
+// Whether the limit's count hook, with the interval of no script hook, is the only hook of L.
+bool onlyLimitHook(lua_State* L) {
+    if (lua_gethook(L) != timeHook || lua_gethookmask(L) != LUA_MASKCOUNT)
+        return false;
+    const int top = lua_gettop(L);
+    luaL_checkstack(L, 3, nullptr);
+    const bool scriptHook = lua_rawgetp(L, LUA_REGISTRYINDEX, &kScriptHooksKey) == LUA_TTABLE &&
+                            pushScriptHook(L, L) == LUA_TTABLE;
+    lua_settop(L, top);
+    return !scriptHook;
+}
+
 // A plug-in's debug.sethook: clears the thread's hook, and refuses a hook function.
 int pluginSethook(lua_State* L) {
     int arg = 0;
@@ -612,6 +624,9 @@ ScriptCall::~ScriptCall() {
 RunningThread::RunningThread(lua_State* thread) : m_data(stateData(thread)) {
     if (!m_data)
         return;
+    // Made while a CountHookPause had the hook off its creator.
+    if (!lua_gethook(thread))
+        installHook(thread, 0, 0);
     m_previous = m_data->running;
     m_data->running = thread;
     if (platform::MainQueue::isMainThread()) {
@@ -636,6 +651,28 @@ RunningThread::~RunningThread() {
     // further.
     if (m_previousOnMain && (stopped || m_data->expired))
         lua_sethook(m_previousOnMain, timeHook, LUA_MASKCOUNT, 1);
+}
+
+CountHookPause::CountHookPause(lua_State* L) : m_L(L) {
+    renew();
+}
+
+CountHookPause::~CountHookPause() {
+    // Unless a script hook or a pending check took its place meanwhile.
+    if (m_paused && lua_gethookmask(m_L) == 0)
+        installHook(m_L, 0, 0);
+}
+
+void CountHookPause::renew() {
+    StateData* data = stateData(m_L);
+    if (!data)
+        return;
+    if (expired(*data))
+        raiseTooLong(m_L);
+    if (onlyLimitHook(m_L)) {
+        lua_sethook(m_L, nullptr, 0, 0);
+        m_paused = true;
+    }
 }
 
 void installTimeLimit(lua_State* L) {

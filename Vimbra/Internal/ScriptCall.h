@@ -37,7 +37,28 @@ private:
     bool m_ticking = false;
 };
 
-// Installs the count hook of the time limit on a new state (threads made later inherit it). Lua runs some
+// Takes the time limit's count hook off thread L for its lifetime where it is L's only hook (no script hook
+// set through the host's debug.sethook, no check pending): for C code that calls script functions many times
+// and checks the clock itself as it goes (table.sort's order function), whose instructions then run
+// without meeting the hook at each one. renew() is such a check: it raises the limit's error once the running
+// call has passed its deadline, and takes the hook off again where the main thread's tick put it back. The
+// tick still reaches L meanwhile, so script code that runs long in one call meets its check as it would.
+class CountHookPause {
+public:
+    explicit CountHookPause(lua_State* L);
+    ~CountHookPause();
+    CountHookPause(const CountHookPause&) = delete;
+    CountHookPause& operator=(const CountHookPause&) = delete;
+
+    void renew();
+
+private:
+    lua_State* m_L;
+    bool m_paused = false;
+};
+
+// Installs the count hook of the time limit on a new state (threads made later inherit it; a thread made
+// while a CountHookPause had it off gets it when it runs). Lua runs some
 // code with hooks off, where the count hook cannot reach it; the state's libraries are narrowed so that no
 // script code runs there:
 // - xpcall: once the limit has passed the script's message handler is no longer called (after an error

@@ -654,6 +654,11 @@ TEST_F(TimeLimitTest, EndlessScriptsEndOnTheMainThread) {
         "local t <close> = setmetatable({}, {__close = function() while true do end end}) while true do end",
         "while true do coroutine.resume(coroutine.create(function() while true do end end)) end",
         "local t = setmetatable({}, {__index = function(t, k) while true do end end}) return t.x",
+        // table.sort runs its order function without the count hook, checking the clock itself.
+        "table.sort({3, 1, 2}, function() while true do end end)",
+        "table.sort({3, 1, 2}, function(a, b) made = coroutine.wrap(function() while true do end end) return "
+        "a < "
+        "b end) made()",
         // Hooks run beside the limit's: setting or clearing one does not switch it off, and Lua runs a hook
         // function with hooks off, so it runs in a thread of its own where the limit reaches it.
         "debug.sethook() while true do end",
@@ -1090,6 +1095,29 @@ TEST_F(TimeLimitTest, EndlessCoroutineResumedByTheHost) {
     ASSERT_TRUE(std::holds_alternative<CollectedError>(result));
     EXPECT_EQ(firstLine(std::get<CollectedError>(result).value.description()), kScriptTooLong);
     vm->pop();
+}
+
+// table.sort takes the count hook off while it calls its order function: the thread has it back once the sort
+// ends, however it ends, and a coroutine made meanwhile has it once it runs.
+TEST_F(TimeLimitTest, SortsGiveTheCountHookBack) {
+    const char* scripts[] = {
+        "table.sort({3, 1, 2}, function(a, b) return a < b end)",
+        "table.sort({3, 1, 2}, function(a, b) table.sort({2, 1}, function(x, y) return x < y end) return a < "
+        "b end)",
+        "pcall(table.sort, {3, 1, 2}, function() error('x') end)",
+        "table.sort({3, 1, 2}, function() error('x') end)",
+        "table.sort({3, 1, 2}, function(a, b) made = coroutine.create(function() end) return a < b end) "
+        "coroutine.resume(made)",
+    };
+    lua_State* L = stateOf(*vm);
+    for (const char* script : scripts) {
+        runChunk(*vm, script);
+        EXPECT_EQ(lua_gethookmask(L), LUA_MASKCOUNT) << script;
+    }
+    lua_getglobal(L, "made");
+    ASSERT_TRUE(lua_isthread(L, -1));
+    EXPECT_EQ(lua_gethookmask(lua_tothread(L, -1)), LUA_MASKCOUNT);
+    lua_pop(L, 1);
 }
 
 // Script code that the host runs for a read outside any call (a metamethod of the globals) is limited too.
