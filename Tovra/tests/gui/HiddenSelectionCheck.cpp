@@ -111,8 +111,15 @@ TEST(HiddenSelectionCheck, ARowThatCtrlHHidesLeavesTheSelection) {
     ASSERT_TRUE(pressKey("Home"));
     const QImage before = windowImage(window);
     ASSERT_TRUE(pressKey("F5"));
-    EXPECT_TRUE(windowAreaSettles(window, {}, before)) << "F5 on the go-up row showed nothing";
-    saveScreenshot("nothing-to-copy.png");
+    // The notice stays for a second: it is looked for while it shows, not waited on to hold still, which a
+    // slow machine's looks can outlast.
+    EXPECT_TRUE(waitFor([&] {
+        const QImage now = windowImage(window);
+        if (now.isNull() || now == before)
+            return false;
+        saveScreenshot("nothing-to-copy.png");
+        return true;
+    })) << "F5 on the go-up row showed nothing";
     EXPECT_EQ(xdotoolOutput({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
                   .split('\n', Qt::SkipEmptyParts)
                   .size(),
