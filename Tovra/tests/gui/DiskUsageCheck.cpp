@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -170,6 +171,19 @@ TEST(DiskUsageCheck, SumsFollowTrashMoveCopyAndDuplicateMadeThroughTheView) {
                 return false;
         return true;
     };
+    // The same in the left pane's disk-usage view, whose rows the check has just seen as shown ("total N",
+    // then "name size", largest first) below a go-up row where the view has one. The probes cannot tell the
+    // order: home is also listed in the pane's first tab, by name, and either tab may write last.
+    const auto goToSummed = [&](const QStringList& shown, bool upRow, const QString& name) {
+        const auto found = std::find_if(shown.begin(), shown.end(),
+                                        [&](const QString& row) { return row.section(' ', 0, -2) == name; });
+        if (found == shown.end() || found == shown.begin() || !pressKey("Home"))
+            return false;
+        for (auto steps = (found - shown.begin()) - (upRow ? 0 : 1); steps > 0; --steps)
+            if (!pressKey("Down"))
+                return false;
+        return true;
+    };
     // The status line of the left pane: the left half of the row above the action bar at the bottom.
     const QRect geometry = windowGeometry(window);
     const QRect status(0, geometry.height() - 50, geometry.width() / 2, 22);
@@ -190,31 +204,31 @@ TEST(DiskUsageCheck, SumsFollowTrashMoveCopyAndDuplicateMadeThroughTheView) {
     ASSERT_TRUE(pressKey("Tab"));
     ASSERT_TRUE(pressKey("ctrl+alt+u"));
     // Largest first.
-    ASSERT_TRUE(showsRows(home, {"total 14000", "src 5000", "many 4000", "gone.txt 3000", "a 2000"}))
-        << rows(home).join(", ").toStdString();
+    const QStringList atStart{"total 14000", "src 5000", "many 4000", "gone.txt 3000", "a 2000"};
+    ASSERT_TRUE(showsRows(home, atStart)) << rows(home).join(", ").toStdString();
     ASSERT_TRUE(waitFor([&] { return listed(root.path(), home).contains("gone.txt"); }));
     saveScreenshot("disk-usage-follows-start.png");
 
     // Delete (to the trash) asks first; Return confirms.
     QImage before = windowImage(window, status);
-    ASSERT_TRUE(goTo(home, "gone.txt"));
+    ASSERT_TRUE(goToSummed(atStart, false, "gone.txt"));
     ASSERT_TRUE(pressKey("Delete"));
     ASSERT_TRUE(programWindowsBecome(program, 2));
     ASSERT_TRUE(pressKey("Return"));
     ASSERT_TRUE(programWindowsBecome(program, 1));
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
-    EXPECT_TRUE(showsRows(home, {"total 11000", "src 5000", "many 4000", "a 2000"}))
-        << rows(home).join(", ").toStdString();
+    const QStringList afterTrash{"total 11000", "src 5000", "many 4000", "a 2000"};
+    EXPECT_TRUE(showsRows(home, afterTrash)) << rows(home).join(", ").toStdString();
     EXPECT_TRUE(statusChanges(before, "disk-usage-follows-trash.png")) << "the status line kept the old sum";
 
     // many/b is moved to the right pane's folder, outside (F6, Return), out of the analysed folder.
-    ASSERT_TRUE(goTo(home, "many"));
+    ASSERT_TRUE(goToSummed(afterTrash, false, "many"));
     ASSERT_TRUE(pressKey("Return"));
-    ASSERT_TRUE(showsRows(home + "/many", {"total 4000", "b 3000", "c.txt 1000"}))
-        << rows(home + "/many").join(", ").toStdString();
+    const QStringList inMany{"total 4000", "b 3000", "c.txt 1000"};
+    ASSERT_TRUE(showsRows(home + "/many", inMany)) << rows(home + "/many").join(", ").toStdString();
     ASSERT_TRUE(waitFor([&] { return listed(root.path(), home + "/many").contains("b"); }));
     before = windowImage(window, status);
-    ASSERT_TRUE(goTo(home + "/many", "b"));
+    ASSERT_TRUE(goToSummed(inMany, true, "b"));
     ASSERT_TRUE(pressKey("F6"));
     ASSERT_TRUE(programWindowsBecome(program, 2));
     ASSERT_TRUE(pressKey("Return"));
@@ -225,12 +239,11 @@ TEST(DiskUsageCheck, SumsFollowTrashMoveCopyAndDuplicateMadeThroughTheView) {
         << rows(home + "/many").join(", ").toStdString();
     EXPECT_TRUE(statusChanges(before, "disk-usage-follows-move.png")) << "the status line kept the old sum";
     ASSERT_TRUE(pressKey("alt+Up"));
-    EXPECT_TRUE(showsRows(home, {"total 8000", "src 5000", "a 2000", "many 1000"}))
-        << rows(home).join(", ").toStdString();
+    const QStringList afterMove{"total 8000", "src 5000", "a 2000", "many 1000"};
+    EXPECT_TRUE(showsRows(home, afterMove)) << rows(home).join(", ").toStdString();
 
     // The view enters a; the right pane copies big.bin into it (F5, Return).
-    ASSERT_TRUE(waitFor([&] { return listed(root.path(), home).contains("a"); }));
-    ASSERT_TRUE(goTo(home, "a"));
+    ASSERT_TRUE(goToSummed(afterMove, false, "a"));
     ASSERT_TRUE(pressKey("Return"));
     ASSERT_TRUE(showsRows(home + "/a", {"total 2000", "x.txt 2000"}))
         << rows(home + "/a").join(", ").toStdString();
@@ -246,13 +259,12 @@ TEST(DiskUsageCheck, SumsFollowTrashMoveCopyAndDuplicateMadeThroughTheView) {
     EXPECT_TRUE(showsRows(home + "/a", {"total 9000", "big.bin 7000", "x.txt 2000"}))
         << rows(home + "/a").join(", ").toStdString();
     ASSERT_TRUE(pressKey("alt+Up"));
-    EXPECT_TRUE(showsRows(home, {"total 15000", "a 9000", "src 5000", "many 1000"}))
-        << rows(home).join(", ").toStdString();
+    const QStringList afterCopy{"total 15000", "a 9000", "src 5000", "many 1000"};
+    EXPECT_TRUE(showsRows(home, afterCopy)) << rows(home).join(", ").toStdString();
     saveScreenshot("disk-usage-follows-copy.png");
 
     // Shift+F5 duplicates a beside itself: the copy's row has a's sum, and the total grows by it.
-    ASSERT_TRUE(waitFor([&] { return listed(root.path(), home).value(0) == "a"; }));
-    ASSERT_TRUE(goTo(home, "a"));
+    ASSERT_TRUE(goToSummed(afterCopy, false, "a"));
     ASSERT_TRUE(pressKey("shift+F5"));
     EXPECT_TRUE(waitFor([&] {
         const QStringList shown = rows(home);
