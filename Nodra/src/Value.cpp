@@ -585,9 +585,36 @@ bool inRanges(const Ranges& ranges, std::size_t offset) {
                        [&](const auto& r) { return r.first <= offset && offset < r.second; });
 }
 
+// True when no comment holds `offset`, lexing from `from`, a place outside comments (the end of an earlier
+// value or the object's start): only blanks, comments, commas and removed text lie between.
+bool outsideComments(const std::string& s, std::size_t from, std::size_t offset, const Ranges& removed) {
+    std::size_t i = from;
+    while (i < offset) {
+        if (inRanges(removed, i)) {
+            ++i;
+        } else if (s.compare(i, 2, "//") == 0) {
+            i = std::min(s.find('\n', i), s.size());
+            if (offset < i) {
+                return false;
+            }
+        } else if (s.compare(i, 2, "/*") == 0) {
+            const std::size_t close = s.find("*/", i + 2);
+            i = close == std::string::npos ? s.size() : close + 2;
+            if (offset < i) {
+                return false;
+            }
+        } else {
+            ++i;
+        }
+    }
+    return true;
+}
+
 // The comma that separates the pair beginning at `offset` from the pair before it: only blanks, line breaks
-// and removed text lie between. Gives detail::none when there is none.
-std::size_t commaBefore(const std::string& s, std::size_t offset, std::uint32_t open, const Ranges& removed) {
+// and removed text lie between, and no comment holds it (a line comment may end in a comma). `from` is where
+// lexing may start (see outsideComments). Gives detail::none when there is none.
+std::size_t commaBefore(const std::string& s, std::size_t offset, std::uint32_t open, const Ranges& removed,
+                        std::size_t from) {
     std::size_t q = offset;
     while (q > 0) {
         const char c = s[q - 1];
@@ -597,7 +624,8 @@ std::size_t commaBefore(const std::string& s, std::size_t offset, std::uint32_t 
             break;
         }
     }
-    if (q > 0 && s[q - 1] == ',' && (open == detail::none || q - 1 > open)) {
+    if (q > 0 && s[q - 1] == ',' && (open == detail::none || q - 1 > open) &&
+        outsideComments(s, from, q - 1, removed)) {
         return q - 1;
     }
     return detail::none;
@@ -608,7 +636,7 @@ std::size_t commaBefore(const std::string& s, std::size_t offset, std::uint32_t 
 // list with commas between pairs takes the comma before it along, so that none is left dangling.
 std::pair<std::uint32_t, std::uint32_t> removalRange(const detail::Source& source,
                                                      const NodraObject::Member& m, std::uint32_t open,
-                                                     const Ranges& removed, bool last) {
+                                                     const Ranges& removed, bool last, std::size_t from) {
     const std::string& s = source.text;
     const std::size_t n = s.size();
     auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
@@ -646,7 +674,7 @@ std::pair<std::uint32_t, std::uint32_t> removalRange(const detail::Source& sourc
     const bool aloneAfter = p >= n || s[p] == '\n';
     if (aloneBefore && aloneAfter && !(open != detail::none && lineStart <= open)) {
         const std::size_t comma =
-            last && m.comma == detail::none ? commaBefore(s, lineStart, open, removed) : detail::none;
+            last && m.comma == detail::none ? commaBefore(s, lineStart, open, removed, from) : detail::none;
         if (comma != detail::none) {
             // From the comma to the end of the pair's line, its line ending kept.
             std::size_t end = p;
@@ -661,7 +689,7 @@ std::pair<std::uint32_t, std::uint32_t> removalRange(const detail::Source& sourc
         return {m.keyBegin, static_cast<std::uint32_t>(afterComma)};
     }
     // Last pair of a line: take the comma before it.
-    const std::size_t comma = commaBefore(s, m.keyBegin, open, removed);
+    const std::size_t comma = commaBefore(s, m.keyBegin, open, removed, from);
     if (comma != detail::none) {
         return {static_cast<std::uint32_t>(comma), m.slotEnd};
     }
@@ -679,7 +707,14 @@ bool NodraObject::remove(std::string_view key) {
     if (member.keyBegin != detail::none && source_) {
         const bool last = std::none_of(members_.begin() + static_cast<std::ptrdiff_t>(i) + 1, members_.end(),
                                        [](const Member& m) { return m.keyBegin != detail::none; });
-        const auto range = removalRange(*source_, member, open_, removed_, last);
+        // Lexing for the comma before the pair starts after the value of the parsed pair before it.
+        std::size_t from = open_ == detail::none ? 0 : open_ + 1;
+        for (const Member& m : members_) {
+            if (m.keyBegin != detail::none && m.slotEnd <= member.keyBegin) {
+                from = std::max<std::size_t>(from, m.slotEnd);
+            }
+        }
+        const auto range = removalRange(*source_, member, open_, removed_, last, from);
         removed_.insert(std::upper_bound(removed_.begin(), removed_.end(), range), range);
     }
     members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(i));

@@ -254,7 +254,10 @@ INSTANTIATE_TEST_SUITE_P(
                     RemoveRow{"x: { a: 1, b: 2, c: 3 }", {"a", "b", "c"}, "x: {  }"},
                     RemoveRow{
                         "x {\n    a: {\n        deep: 1\n    }\n    b: 2\n}\n", {"a"}, "x {\n    b: 2\n}\n"},
-                    RemoveRow{"x {\n    a: 1 }", {"a"}, "x {\n     }"}),
+                    RemoveRow{"x {\n    a: 1 }", {"a"}, "x {\n     }"},
+                    // A comma that ends a line comment separates nothing.
+                    RemoveRow{"x {\n    a: 1 // one,\n    b: 2\n}\n", {"b"}, "x {\n    a: 1 // one,\n}\n"},
+                    RemoveRow{"a: 1 // one,\nb: 2 /*\n*/ c: 3\n", {"b"}, "a: 1 // one,\n /*\n*/ c: 3\n"}),
     platform::test::PrintedParamName());
 
 TEST(Lossless, RemoveThenAdd) {
