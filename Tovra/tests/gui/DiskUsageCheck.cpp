@@ -25,12 +25,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Writes "name size" for each row of the active pane, the go-up row left out, into root/sizes whenever its
+// Writes "name size" for each row of the disk-usage tab, the go-up row left out, into root/sizes whenever its
 // rows change.
 constexpr const char* kSizeProbe =
     R"(plugin { id = "sizeprobe", name = "Size Probe", apiVersion = "2.2" }
 local name = tovrax.getHomeDirectory() .. "/../sizes"
 local function note(context)
+    -- Only the disk-usage tab, the second on the left: the other panes list the same folder without sums.
+    if context.activePane.tabIndex ~= 1 then
+        return
+    end
     local model = context.activePane.model
     local rows = {}
     for index = 0, #model - 1 do
@@ -91,12 +95,18 @@ TEST(DiskUsageCheck, UnreadableFoldersSayItAsOrdinaryUser) {
     EXPECT_EQ(program.exitCode(), 0);
 }
 
-// Writes, for each folder a pane shows, "total <the folder's size>" and then "name size" for each row (".."
-// for the go-up row) into root/sizes/<the folder's path, "/" written as "|">, whenever its rows change.
+// Writes, for each folder the disk-usage tab shows, "total <the folder's size>" and then "name size" for each
+// row (".." for the go-up row) into root/sizes/<the folder's path, "/" written as "|">, whenever its rows
+// change.
 constexpr const char* kFolderSizeProbe =
     R"(plugin { id = "foldersizeprobe", name = "Folder Size Probe", apiVersion = "2.2" }
 local folder = tovrax.getHomeDirectory() .. "/../sizes/"
 local function note(context)
+    -- Only the disk-usage tab, the second on the left: the first lists home too, without sums, and may
+    -- write last.
+    if context.activePane.tabIndex ~= 1 then
+        return
+    end
     local model = context.activePane.model
     local info = model.folderInfo
     if not info then
