@@ -1,12 +1,11 @@
 #include "Kasbel/Archive.h"
 
+#include "Kasbel/LibArchive.h"
 #include "Platform/Text/Text.h"
 #include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/Errors/TovraError.h"
 
 #include <algorithm>
-#include <archive.h>
-#include <archive_entry.h>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -30,12 +29,16 @@ constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
 // Reads of the archive file.
 constexpr std::size_t kFileBlockBytes = std::size_t{64} << 10;
 
+const LibArchive& lib() {
+    return LibArchive::get();
+}
+
 // The reader's errno with libarchive's own message ("Unrecognized archive format", "truncated gzip input"),
 // which says more than the errno's.
 tovra::TovraError archiveError(struct archive* archive) {
-    const int number = archive ? archive_errno(archive) : 0;
+    const int number = archive ? lib().archive_errno(archive) : 0;
     auto error = tovra::TovraError::posixRaw(number > 0 ? number : EIO);
-    const char* message = archive ? archive_error_string(archive) : nullptr;
+    const char* message = archive ? lib().archive_error_string(archive) : nullptr;
     if (message && *message && platform::text::isValidUtf8(message))
         error.setDescription(message);
     return error;
@@ -174,14 +177,14 @@ Archive::Archive(const std::string& path, ArchiveLimits limits) : m_maxEntries(l
             ? UINT64_MAX
             : fileSize * limits.maxExpansionRatio;
     m_maxBytes = std::max(limits.maxExpandedBytes, scaled);
-    m_archive = archive_read_new();
+    m_archive = lib().archive_read_new();
     if (!m_archive)
         throw tovra::POSIXErrors::of<EIO>();
-    archive_read_support_filter_all(m_archive);
-    archive_read_support_format_all(m_archive);
-    if (archive_read_open_filename(m_archive, path.c_str(), kFileBlockBytes) != ARCHIVE_OK) {
+    lib().archive_read_support_filter_all(m_archive);
+    lib().archive_read_support_format_all(m_archive);
+    if (lib().archive_read_open_filename(m_archive, path.c_str(), kFileBlockBytes) != ARCHIVE_OK) {
         const auto error = archiveError(m_archive);
-        archive_read_free(m_archive);
+        lib().archive_read_free(m_archive);
         m_archive = nullptr;
         m_closed = true;
         throw error;
@@ -225,7 +228,7 @@ void Archive::checkLimits(std::uint64_t number, std::int64_t size) {
     // entries without a size.
     m_walkedBytes += static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0));
     const auto filtered =
-        static_cast<std::uint64_t>(std::max<la_int64_t>(archive_filter_bytes(m_archive, 0), 0));
+        static_cast<std::uint64_t>(std::max<la_int64_t>(lib().archive_filter_bytes(m_archive, 0), 0));
     if (std::max(m_walkedBytes, filtered) > m_maxBytes) {
         auto error = tovra::TovraError::posix(EFBIG);
         error.setDescription("The archive expands to more than " + std::to_string(m_maxBytes) + " bytes.");
@@ -235,7 +238,7 @@ void Archive::checkLimits(std::uint64_t number, std::int64_t size) {
 
 bool Archive::nextHeader(struct archive_entry** entry) {
     for (int attempt = 0; attempt <= kMaxRetries; ++attempt) {
-        const int result = archive_read_next_header(m_archive, entry);
+        const int result = lib().archive_read_next_header(m_archive, entry);
         if (result == ARCHIVE_OK || result == ARCHIVE_WARN)
             return true;
         if (result == ARCHIVE_EOF)
@@ -259,22 +262,24 @@ void Archive::readHeaders(bool withInfo, ArchiveNode& tree) {
     bool hasHardLinks = false;
     while (nextHeader(&entry)) {
         ++number;
-        checkLimits(number, archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0);
-        const auto path = entryPath(archive_entry_pathname_utf8(entry), archive_entry_pathname(entry));
+        checkLimits(number, lib().archive_entry_size_is_set(entry) ? lib().archive_entry_size(entry) : 0);
+        const auto path =
+            entryPath(lib().archive_entry_pathname_utf8(entry), lib().archive_entry_pathname(entry));
         if (!path)
             continue;
         ArchiveNode node;
         node.entryIndex = number;
         if (withInfo) {
-            node.entrySize = archive_entry_size(entry);
+            node.entrySize = lib().archive_entry_size(entry);
             // Set-id bits are not carried out of an archive; a folder's sticky bit is.
-            node.entryMode = static_cast<std::uint16_t>(archive_entry_mode(entry) & (S_IFMT | 01777));
-            node.dateCreated = archive_entry_birthtime(entry);
-            node.dateModified = archive_entry_mtime(entry);
+            node.entryMode = static_cast<std::uint16_t>(lib().archive_entry_mode(entry) & (S_IFMT | 01777));
+            node.dateCreated = lib().archive_entry_birthtime(entry);
+            node.dateModified = lib().archive_entry_mtime(entry);
             if (node.isSymbolicLink())
-                node.resolvedPath = linkText(archive_entry_symlink_utf8(entry), archive_entry_symlink(entry));
-            if (const char* hardLink = archive_entry_hardlink(entry); hardLink && node.entrySize == 0) {
-                if (const auto target = entryPath(archive_entry_hardlink_utf8(entry), hardLink)) {
+                node.resolvedPath =
+                    linkText(lib().archive_entry_symlink_utf8(entry), lib().archive_entry_symlink(entry));
+            if (const char* hardLink = lib().archive_entry_hardlink(entry); hardLink && node.entrySize == 0) {
+                if (const auto target = entryPath(lib().archive_entry_hardlink_utf8(entry), hardLink)) {
                     node.dataPath = target->rawValue();
                     node.entryMode = static_cast<std::uint16_t>(S_IFREG | (node.entryMode & 0777));
                     hasHardLinks = true;
@@ -298,7 +303,7 @@ void Archive::readAhead(std::uint64_t after) {
     // Skipping an entry of a compressed stream decompresses its data all the same: that is done here piece
     // by piece, so that close never waits for more than one piece. Otherwise libarchive skips, seeking past
     // the data where it can.
-    const bool compressed = archive_filter_count(m_archive) > 1;
+    const bool compressed = lib().archive_filter_count(m_archive) > 1;
     try {
         struct archive_entry* entry = nullptr;
         while (true) {
@@ -312,7 +317,7 @@ void Archive::readAhead(std::uint64_t after) {
                 return;
             }
             ++number;
-            checkLimits(number, archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0);
+            checkLimits(number, lib().archive_entry_size_is_set(entry) ? lib().archive_entry_size(entry) : 0);
             bool keep = false;
             {
                 const std::lock_guard lock(state.mutex);
@@ -321,11 +326,12 @@ void Archive::readAhead(std::uint64_t after) {
             if (!keep && !compressed)
                 continue;
             if (keep)
-                state.push({Kind::header,
-                            number,
-                            entryPath(archive_entry_pathname_utf8(entry), archive_entry_pathname(entry)),
-                            {},
-                            std::nullopt});
+                state.push(
+                    {Kind::header,
+                     number,
+                     entryPath(lib().archive_entry_pathname_utf8(entry), lib().archive_entry_pathname(entry)),
+                     {},
+                     std::nullopt});
             while (true) {
                 {
                     std::unique_lock lock(state.mutex);
@@ -344,7 +350,7 @@ void Archive::readAhead(std::uint64_t after) {
                 }
                 if (!keep && !compressed)
                     break;
-                const auto count = archive_read_data(m_archive, piece.data(), piece.size());
+                const auto count = lib().archive_read_data(m_archive, piece.data(), piece.size());
                 if (count < 0) {
                     state.push({Kind::error, number, std::nullopt, {}, archiveError(m_archive)});
                     return;
@@ -424,7 +430,7 @@ std::int64_t Archive::read(std::span<std::uint8_t> buffer) {
     m_dataRead = true;
     if (!m_readAhead) {
         // Not placed on an entry: libarchive tells.
-        const auto result = archive_read_data(m_archive, buffer.data(), buffer.size());
+        const auto result = lib().archive_read_data(m_archive, buffer.data(), buffer.size());
         if (result >= 0)
             return result;
         throw archiveError(m_archive);
@@ -461,8 +467,8 @@ void Archive::close() {
         if (m_readAhead->thread.joinable())
             m_readAhead->thread.join();
     }
-    archive_read_close(m_archive);
-    archive_read_free(m_archive);
+    lib().archive_read_close(m_archive);
+    lib().archive_read_free(m_archive);
     m_archive = nullptr;
 }
 
