@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -8,7 +9,8 @@
 #include <vector>
 
 // Runs the registered benchmarks and then prints, per pair (ours, baseline), how many times slower ours
-// was than the baseline in the same run (below 1 means faster), in real time and in CPU time.
+// was than the baseline in the same run (below 1 means faster), in real time and in CPU time. A benchmark
+// run in repetitions counts with the median of its repetitions.
 namespace bench {
 
 class RatioReporter final : public benchmark::ConsoleReporter {
@@ -16,8 +18,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                m_nanosPerIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
-                m_cpuNanosPerIteration[run.benchmark_name()] = run.GetAdjustedCPUTime();
+                m_nanosPerIteration[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
+                m_cpuNanosPerIteration[run.benchmark_name()].push_back(run.GetAdjustedCPUTime());
             }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -25,16 +27,22 @@ public:
     double cpuTime(const std::string& name) const { return find(m_cpuNanosPerIteration, name); }
 
 private:
-    static double find(const std::map<std::string, double>& times, const std::string& name) {
+    static double find(const std::map<std::string, std::vector<double>>& times, const std::string& name) {
         // Names carry suffixes such as "/iterations:3/real_time".
         for (const auto& [full, nanos] : times)
             if (full == name || full.rfind(name + "/", 0) == 0)
-                return nanos;
+                return median(nanos);
         return 0;
     }
+    static double median(std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const std::size_t middle = values.size() / 2;
+        return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    }
 
-    std::map<std::string, double> m_nanosPerIteration;
-    std::map<std::string, double> m_cpuNanosPerIteration;
+    // Per benchmark, each repetition's time per iteration.
+    std::map<std::string, std::vector<double>> m_nanosPerIteration;
+    std::map<std::string, std::vector<double>> m_cpuNanosPerIteration;
 };
 
 // Ours against a baseline, and the ratio aimed for (0: none).

@@ -1,9 +1,11 @@
 // A million short lines through the terminal's screen model (with its scrollback of 10,000 lines) beside the
-// same bytes through a bare libvterm screen without callbacks.
+// same bytes through a bare libvterm screen without callbacks. The two take turns in random order, one pass
+// each time, and the ratio is that of their medians: a change of the machine's load reaches both sides.
 #include "Tovra/Terminal/TerminalScreen.h"
 #include "bench/BenchRatio.h"
 
 #include <string>
+#include <vector>
 #include <vterm.h>
 
 namespace {
@@ -63,9 +65,17 @@ void BareLibvtermScreen(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(TerminalScreenWithScrollback)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BareLibvtermScreen)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(TerminalScreenWithScrollback)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->UseRealTime();
+BENCHMARK(BareLibvtermScreen)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->UseRealTime();
 
 int main(int argc, char** argv) {
-    return bench::runWithRatios(argc, argv, {{"TerminalScreenWithScrollback", "BareLibvtermScreen", 0.4}});
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    return bench::runWithRatios(static_cast<int>(arguments.size()), arguments.data(),
+                                {{"TerminalScreenWithScrollback", "BareLibvtermScreen", 0.4}});
 }
