@@ -93,6 +93,21 @@ struct TerminalScreen::Callbacks {
         auto& s = self(user);
         if (pos.row < 0 || pos.row >= s.m_rows || pos.col < 0 || pos.col >= s.m_columns)
             return 0;
+        // By far the most common: one character of width 1, in the pen last used, inside the damage so far.
+        const std::uint32_t* chars = info->chars;
+        const TerminalRect& damage = s.m_damage;
+        if (chars[0] == 0 || chars[0] >= kCombined || chars[1] != 0 || info->width != 1 ||
+            s.m_currentPen == kNoPen || pos.row < damage.startRow || pos.row >= damage.endRow ||
+            pos.col < damage.startColumn || pos.col >= damage.endColumn)
+            return putCharacters(info, pos, s);
+        Row& row = s.screenRow(pos.row);
+        row.cells[pos.col] = {chars[0], s.m_currentPen, info->protected_cell != 0};
+        if (row.blankFrom <= pos.col)
+            row.blankFrom = pos.col + 1;
+        return 1;
+    }
+    // Any glyph. Not inlined: putGlyph's common case then saves no registers and calls nothing.
+    [[gnu::noinline]] static int putCharacters(VTermGlyphInfo* info, VTermPos pos, TerminalScreen& s) {
         const std::uint32_t* chars = info->chars;
         int count = 0;
         while (count < TerminalCell::maxChars && chars[count] != 0)
