@@ -130,6 +130,38 @@ TEST(TerminalScreenTest, TheScrollbackKeepsItsLimitAndCountsWhatItDropped) {
     EXPECT_EQ(screen.lineText(1), "line 106");
 }
 
+// Enough lines for several of the scrollback's blocks: dropped at the limit, taken back by a growing screen
+// and written anew, each line stays where it belongs.
+TEST(TerminalScreenTest, ThousandsOfLinesLeaveAndComeBackInOrder) {
+    const auto text = [](int i) {
+        return "line " + std::to_string(i) + " " +
+               std::string(static_cast<std::size_t>(40 + i % 23), 'a' + i % 26);
+    };
+    TerminalScreen screen(2, 80, 3000);
+    const auto write = [&](int from, int to) {
+        std::string bytes;
+        for (int i = from; i <= to; ++i)
+            bytes += text(i) + "\r\n";
+        screen.write(bytes);
+    };
+    // The scrollback holds lines first to last, and the screen the lines after them from its top.
+    const auto expectLines = [&](int first, int last, const char* when) {
+        ASSERT_EQ(screen.scrollbackSize(), last - first + 1) << when;
+        for (int i = first; i <= last; ++i)
+            ASSERT_EQ(screen.lineText(i - last - 1), text(i)) << when;
+        ASSERT_EQ(screen.lineText(0), text(last + 1)) << when;
+    };
+    write(1, 5000);
+    expectLines(2000, 4999, "at the limit");
+    screen.resize(1502, 80);
+    expectLines(2000, 3499, "after the screen grew");
+    ASSERT_EQ(screen.lineText(1500), text(5000));
+    write(5001, 6000);
+    expectLines(2000, 4499, "written after");
+    write(6001, 7000);
+    expectLines(2500, 5499, "at the limit again");
+}
+
 TEST(TerminalScreenTest, TenThousandFullLinesTakeUnderFourMebibytes) {
     const auto heapInUse = [] { return mallinfo2().uordblks; };
     std::string line(80, 'x');
