@@ -371,22 +371,21 @@ void TerminalScreen::pushLine(int r) {
         --kept;
     auto& scrollback = m_scrollback;
     scrollback.beginLine(static_cast<std::size_t>(kept));
-    // Cells of one ASCII character go over in runs of one pen.
-    const auto isAscii = [&](int i) {
-        const char32_t c = cells[i].ch;
-        return c != 0 && c < 0x80 && (i + 1 == m_columns || cells[i + 1].ch != kSecondHalf);
-    };
+    // Cells of one ASCII character go over in runs of one pen (a cell before a right half is a wide one).
     std::array<char, 256> ascii;
     for (int i = 0; i < kept;) {
         const Cell& c = cells[i];
-        if (isAscii(i)) {
+        int end = i;
+        for (; end < kept && end - i < static_cast<int>(ascii.size()) && cells[end].ch != 0 &&
+               cells[end].ch < 0x80 && cells[end].pen == c.pen;
+             ++end)
+            ascii[static_cast<std::size_t>(end - i)] = static_cast<char>(cells[end].ch);
+        if (end < m_columns && cells[end].ch == kSecondHalf)
+            --end;
+        if (end > i) {
             scrollback.setPen(m_pens[c.pen]);
-            std::size_t count = 0;
-            do {
-                ascii[count++] = static_cast<char>(cells[i].ch);
-                ++i;
-            } while (i < kept && count < ascii.size() && isAscii(i) && cells[i].pen == c.pen);
-            scrollback.addAsciiCells(std::string_view(ascii.data(), count));
+            scrollback.addAsciiCells(std::string_view(ascii.data(), static_cast<std::size_t>(end - i)));
+            i = end;
             continue;
         }
         if (c.ch == kSecondHalf) {
