@@ -316,8 +316,17 @@ void TerminalScreen::erase(int startRow, int endRow, int startColumn, int endCol
         // Cells from blankFrom on need no change when the pen is theirs already.
         const bool blankPen = row.blankPen == pen;
         const int end = blankPen ? std::min(endColumn, std::max(row.blankFrom, startColumn)) : endColumn;
-        for (int c = startColumn; c < end; ++c) {
-            if (!selective || !row.cells[c].isProtected)
+        if (selective) {
+            for (int c = startColumn; c < end; ++c)
+                if (!row.cells[c].isProtected)
+                    row.cells[c] = blank;
+        } else if (startColumn < end && pen == kDefaultPen) {
+            // An empty, unprotected cell of the default pen is all zero bits.
+            static_assert(sizeof(Cell) == 8 && std::is_trivially_copyable_v<Cell>);
+            std::memset(static_cast<void*>(row.cells + startColumn), 0,
+                        static_cast<std::size_t>(end - startColumn) * sizeof(Cell));
+        } else {
+            for (int c = startColumn; c < end; ++c)
                 row.cells[c] = blank;
         }
         if (endColumn == m_columns && !selective) {
