@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <numeric>
 #include <stdexcept>
 #include <type_traits>
 #include <vterm.h>
@@ -94,32 +93,37 @@ struct TerminalScreen::Callbacks {
         auto& s = self(user);
         if (pos.row < 0 || pos.row >= s.m_rows || pos.col < 0 || pos.col >= s.m_columns)
             return 0;
-        Buffer& b = s.buffer();
-        const auto storage = static_cast<std::size_t>(b.rows[static_cast<std::size_t>(pos.row)]);
-        Cell* cells = &b.cells[storage * static_cast<std::size_t>(s.m_columns)];
-        Cell& cell = cells[pos.col];
+        // By far the most common: one character of width 1, in the pen last used, inside the damage so far.
         const std::uint32_t* chars = info->chars;
-        if (chars[0] != 0 && chars[1] == 0) { // one character, by far the most common
-            cell.chars[0] = chars[0];
-            cell.chars[1] = 0;
-            cell.pen = s.m_pen;
-        } else {
-            int i = 0;
-            for (; i < TerminalCell::maxChars && chars[i] != 0; ++i)
-                cell.chars[static_cast<std::size_t>(i)] = chars[i];
-            if (i < TerminalCell::maxChars)
-                cell.chars[static_cast<std::size_t>(i)] = 0;
-            if (i > 0)
-                cell.pen = s.m_pen;
-        }
-        cell.isProtected = info->protected_cell != 0;
+        const TerminalRect& damage = s.m_damage;
+        if (chars[0] == 0 || chars[0] >= kCombined || chars[1] != 0 || info->width != 1 ||
+            s.m_currentPen == kNoPen || pos.row < damage.startRow || pos.row >= damage.endRow ||
+            pos.col < damage.startColumn || pos.col >= damage.endColumn)
+            return putCharacters(info, pos, s);
+        Row& row = s.screenRow(pos.row);
+        row.cells[pos.col] = {chars[0], s.m_currentPen, info->protected_cell != 0};
+        if (row.blankFrom <= pos.col)
+            row.blankFrom = pos.col + 1;
+        return 1;
+    }
+    // Any glyph. Not inlined: putGlyph's common case then saves no registers and calls nothing.
+    [[gnu::noinline]] static int putCharacters(VTermGlyphInfo* info, VTermPos pos, TerminalScreen& s) {
+        const std::uint32_t* chars = info->chars;
+        int count = 0;
+        while (count < TerminalCell::maxChars && chars[count] != 0)
+            ++count;
+        // Without characters the cell keeps its pen.
+        const char32_t ch = s.cellCharacters(chars, count);
+        const std::uint32_t pen = count > 0 ? s.currentPen() : s.row(pos.row)[pos.col].pen;
+        Row& row = s.screenRow(pos.row);
+        Cell& cell = row.cells[pos.col];
+        cell = {ch, pen, info->protected_cell != 0};
         const int width = std::max(info->width, 1);
         for (int k = 1; k < width && pos.col + k < s.m_columns; ++k) {
-            cells[pos.col + k].chars[0] = kSecondHalf;
-            cells[pos.col + k].pen = cell.pen;
+            row.cells[pos.col + k].ch = kSecondHalf;
+            row.cells[pos.col + k].pen = pen;
         }
-        int& blankFrom = b.blankFrom[storage];
-        blankFrom = std::max(blankFrom, std::min(pos.col + width, s.m_columns));
+        row.blankFrom = std::max(row.blankFrom, std::min(pos.col + width, s.m_columns));
         s.damage({pos.row, pos.row + 1, pos.col, pos.col + width});
         return 1;
     }
@@ -157,7 +161,9 @@ struct TerminalScreen::Callbacks {
         return 1;
     }
     static int setPenAttr(VTermAttr attr, VTermValue* value, void* user) {
-        TerminalPen& pen = self(user).m_pen;
+        auto& s = self(user);
+        TerminalPen& pen = s.m_pen;
+        s.m_currentPen = kNoPen;
         switch (attr) {
         case VTERM_ATTR_BOLD:
             pen.bold = value->boolean != 0;
@@ -261,10 +267,9 @@ TerminalScreen::TerminalScreen(int rows, int columns, std::size_t scrollbackLimi
     lib().outputSetCallback(m_vterm, &Callbacks::output, this);
     for (Buffer& b : m_buffers) {
         b.cells.assign(static_cast<std::size_t>(m_rows) * static_cast<std::size_t>(m_columns), Cell{});
-        b.rows.resize(static_cast<std::size_t>(m_rows));
-        std::iota(b.rows.begin(), b.rows.end(), 0);
-        b.blankFrom.assign(static_cast<std::size_t>(m_rows), 0);
-        b.blankPen.assign(static_cast<std::size_t>(m_rows), TerminalPen{});
+        for (int r = 0; r < m_rows; ++r)
+            b.rows.push_back({&b.cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(m_columns)], 0,
+                              kDefaultPen});
     }
     m_state = lib().obtainState(m_vterm);
     lib().stateSetCallbacks(m_state, &Callbacks::state, this);
@@ -304,27 +309,31 @@ void TerminalScreen::erase(int startRow, int endRow, int startColumn, int endCol
     endRow = std::min(endRow, m_rows);
     startColumn = std::max(startColumn, 0);
     endColumn = std::min(endColumn, m_columns);
-    Buffer& b = buffer();
+    const std::uint32_t pen = currentPen();
+    const Cell blank{0, pen, false};
     for (int r = startRow; r < endRow; ++r) {
-        Cell* cells = row(r);
-        const std::size_t storage = storageRow(r);
-        int& blankFrom = b.blankFrom[storage];
+        Row& row = screenRow(r);
         // Cells from blankFrom on need no change when the pen is theirs already.
-        const bool blankPen = samePen(b.blankPen[storage], m_pen);
-        const int end = blankPen ? std::min(endColumn, std::max(blankFrom, startColumn)) : endColumn;
-        for (int c = startColumn; c < end; ++c) {
-            Cell& cell = cells[c];
-            if (selective && cell.isProtected)
-                continue;
-            cell.chars[0] = 0;
-            cell.pen = m_pen;
-            cell.isProtected = false;
+        const bool blankPen = row.blankPen == pen;
+        const int end = blankPen ? std::min(endColumn, std::max(row.blankFrom, startColumn)) : endColumn;
+        if (selective) {
+            for (int c = startColumn; c < end; ++c)
+                if (!row.cells[c].isProtected)
+                    row.cells[c] = blank;
+        } else if (startColumn < end && pen == kDefaultPen) {
+            // An empty, unprotected cell of the default pen is all zero bits.
+            static_assert(sizeof(Cell) == 8 && std::is_trivially_copyable_v<Cell>);
+            std::memset(static_cast<void*>(row.cells + startColumn), 0,
+                        static_cast<std::size_t>(end - startColumn) * sizeof(Cell));
+        } else {
+            for (int c = startColumn; c < end; ++c)
+                row.cells[c] = blank;
         }
         if (endColumn == m_columns && !selective) {
-            blankFrom = blankPen ? std::min(blankFrom, startColumn) : startColumn;
-            b.blankPen[storage] = m_pen;
+            row.blankFrom = blankPen ? std::min(row.blankFrom, startColumn) : startColumn;
+            row.blankPen = pen;
         } else if (!blankPen) {
-            blankFrom = std::max(blankFrom, endColumn);
+            row.blankFrom = std::max(row.blankFrom, endColumn);
         }
     }
     damage({startRow, endRow, startColumn, endColumn});
@@ -359,52 +368,47 @@ void TerminalScreen::scroll(TerminalRect rect, int downward, int rightward) {
 }
 
 void TerminalScreen::pushLine(int r) {
-    const Cell* cells = row(r);
+    const Row& row = screenRow(r);
+    const Cell* cells = row.cells;
     // A right half without its left one (a wide character partly overwritten) is shown as nothing: it is
     // kept as an empty cell of the default pen, so that the cells after it keep their columns.
     const auto orphan = [&](int i) {
-        return cells[i].chars[0] == kSecondHalf && (i == 0 || cells[i - 1].chars[0] == kSecondHalf);
+        return cells[i].ch == kSecondHalf && (i == 0 || cells[i - 1].ch == kSecondHalf);
     };
-    const std::size_t storage = storageRow(r);
-    int kept = samePen(buffer().blankPen[storage], TerminalPen{}) ? buffer().blankFrom[storage] : m_columns;
-    while (kept > 0 && ((cells[kept - 1].chars[0] == 0 && samePen(cells[kept - 1].pen, TerminalPen{})) ||
-                        orphan(kept - 1)))
+    int kept = row.blankPen == kDefaultPen ? row.blankFrom : m_columns;
+    while (kept > 0 && ((cells[kept - 1].ch == 0 && cells[kept - 1].pen == kDefaultPen) || orphan(kept - 1)))
         --kept;
     auto& scrollback = m_scrollback;
     scrollback.beginLine(static_cast<std::size_t>(kept));
-    // Cells of one ASCII character go over in runs of one pen.
-    const auto isAscii = [&](int i) {
-        const char32_t c = cells[i].chars[0];
-        return c != 0 && c < 0x80 && cells[i].chars[1] == 0 &&
-               (i + 1 == m_columns || cells[i + 1].chars[0] != kSecondHalf);
-    };
+    // Cells of one ASCII character go over in runs of one pen (a cell before a right half is a wide one).
     std::array<char, 256> ascii;
     for (int i = 0; i < kept;) {
         const Cell& c = cells[i];
-        if (isAscii(i)) {
-            scrollback.setPen(c.pen);
-            std::size_t count = 0;
-            do {
-                ascii[count++] = static_cast<char>(cells[i].chars[0]);
-                ++i;
-            } while (i < kept && count < ascii.size() && isAscii(i) && samePen(cells[i].pen, c.pen));
-            scrollback.addAsciiCells(std::string_view(ascii.data(), count));
+        int end = i;
+        for (; end < kept && end - i < static_cast<int>(ascii.size()) && cells[end].ch != 0 &&
+               cells[end].ch < 0x80 && cells[end].pen == c.pen;
+             ++end)
+            ascii[static_cast<std::size_t>(end - i)] = static_cast<char>(cells[end].ch);
+        if (end < m_columns && cells[end].ch == kSecondHalf)
+            --end;
+        if (end > i) {
+            scrollback.setPen(m_pens[c.pen]);
+            scrollback.addAsciiCells(std::string_view(ascii.data(), static_cast<std::size_t>(end - i)));
+            i = end;
             continue;
         }
-        if (c.chars[0] == kSecondHalf) {
+        if (c.ch == kSecondHalf) {
             if (orphan(i)) {
                 scrollback.setPen(TerminalPen{});
-                scrollback.addCell(c.chars.data(), 0, 1);
+                scrollback.addCell(&c.ch, 0, 1);
             } // else implied by the wide character before it
             ++i;
             continue;
         }
-        scrollback.setPen(c.pen);
-        int count = 0;
-        while (count < TerminalCell::maxChars && c.chars[static_cast<std::size_t>(count)] != 0)
-            ++count;
-        const bool wide = i + 1 < m_columns && cells[i + 1].chars[0] == kSecondHalf;
-        scrollback.addCell(c.chars.data(), count, wide ? 2 : 1);
+        scrollback.setPen(m_pens[c.pen]);
+        const std::u32string_view chars = characters(c);
+        const bool wide = i + 1 < m_columns && cells[i + 1].ch == kSecondHalf;
+        scrollback.addCell(chars.data(), static_cast<int>(chars.size()), wide ? 2 : 1);
         ++i;
     }
     scrollback.endLine();
@@ -414,18 +418,13 @@ void TerminalScreen::pushLine(int r) {
 void TerminalScreen::restoreLine(Cell* cells) {
     // From m_popped; the cells beyond it are empty.
     for (int i = 0; i < m_columns; ++i) {
-        Cell& c = cells[i];
-        c = Cell{};
-        if (static_cast<std::size_t>(i) >= m_popped.size())
+        if (static_cast<std::size_t>(i) >= m_popped.size()) {
+            cells[i] = Cell{};
             continue;
-        const TerminalCell& t = m_popped[static_cast<std::size_t>(i)];
-        if (t.width == 0) {
-            c.chars[0] = kSecondHalf;
-        } else {
-            for (int k = 0; k < t.charCount; ++k)
-                c.chars[static_cast<std::size_t>(k)] = t.chars[static_cast<std::size_t>(k)];
         }
-        c.pen = t.pen;
+        const TerminalCell& t = m_popped[static_cast<std::size_t>(i)];
+        const char32_t ch = t.width == 0 ? kSecondHalf : cellCharacters(t.chars.data(), t.charCount);
+        cells[i] = {ch, penIndex(t.pen), false};
     }
     --m_pushedLines;
 }
@@ -441,7 +440,7 @@ void TerminalScreen::resizeGrid(int rows, int columns, int& cursorDelta) {
         for (; r >= rows; --r) {
             const Cell* cells = row(r);
             const bool blank =
-                std::all_of(cells, cells + oldColumns, [](const Cell& c) { return c.chars[0] == 0; });
+                std::all_of(cells, cells + oldColumns, [](const Cell& c) { return c.ch == 0; });
             if (!blank || cursor.row == r)
                 break;
         }
@@ -451,24 +450,21 @@ void TerminalScreen::resizeGrid(int rows, int columns, int& cursorDelta) {
             cursorDelta -= std::min(firstBlank - rows, cursor.row); // the cursor stays on the screen
         }
     }
+    const std::uint32_t pen = currentPen();
     for (Buffer& b : m_buffers) {
         Buffer resized;
         resized.cells.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
-        resized.rows.resize(static_cast<std::size_t>(rows));
-        std::iota(resized.rows.begin(), resized.rows.end(), 0);
-        resized.blankFrom.assign(static_cast<std::size_t>(rows), columns);
-        resized.blankPen.assign(static_cast<std::size_t>(rows), TerminalPen{});
         for (int r = 0; r < rows; ++r) {
             Cell* to = &resized.cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns)];
+            resized.rows.push_back({to, columns, kDefaultPen});
             int c = 0;
             if (r < oldRows) {
-                const Cell* from = &b.cells[static_cast<std::size_t>(b.rows[static_cast<std::size_t>(r)]) *
-                                            static_cast<std::size_t>(oldColumns)];
+                const Cell* from = b.rows[static_cast<std::size_t>(r)].cells;
                 c = std::min(columns, oldColumns);
                 std::copy(from, from + c, to);
             }
             for (; c < columns; ++c)
-                to[c].pen = m_pen;
+                to[c].pen = pen;
         }
         b = std::move(resized);
     }
@@ -484,6 +480,95 @@ void TerminalScreen::resizeGrid(int rows, int columns, int& cursorDelta) {
         }
     }
     m_damage = {0, m_rows, 0, m_columns};
+}
+
+std::size_t TerminalScreen::PenHash::operator()(const TerminalPen& pen) const {
+    static_assert(sizeof(TerminalPen) == 16 && std::has_unique_object_representations_v<TerminalPen>);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &pen, sizeof(halves));
+    const std::uint64_t mixed = halves[0] * 0x9E3779B97F4A7C15u ^ halves[1] * 0xC2B2AE3D27D4EB4Fu;
+    return static_cast<std::size_t>(mixed ^ (mixed >> 29));
+}
+
+std::uint32_t TerminalScreen::penIndex(const TerminalPen& pen) {
+    if (const auto found = m_penIndices.find(pen); found != m_penIndices.end())
+        return found->second;
+    if (m_pens.size() >= m_pensLimit)
+        compactPens();
+    const auto index = static_cast<std::uint32_t>(m_pens.size());
+    m_pens.push_back(pen);
+    m_penIndices.emplace(pen, index);
+    return index;
+}
+
+template <class Char> char32_t TerminalScreen::cellCharacters(const Char* chars, int count) {
+    if (count == 0)
+        return 0;
+    if (count == 1 && chars[0] < kCombined)
+        return chars[0];
+    if (m_combined.size() >= m_combinedLimit)
+        compactCombined();
+    auto& stored = m_combined.emplace_back();
+    std::copy(chars, chars + count, stored.begin());
+    return kCombined + static_cast<char32_t>(m_combined.size() - 1);
+}
+
+std::u32string_view TerminalScreen::characters(const Cell& cell) const {
+    if (cell.ch < kCombined)
+        return {&cell.ch, cell.ch != 0 ? 1u : 0u};
+    const auto& chars = m_combined[cell.ch - kCombined];
+    return {chars.data(), static_cast<std::size_t>(std::find(chars.begin(), chars.end(), 0) - chars.begin())};
+}
+
+void TerminalScreen::compactPens() {
+    // Kept: the default pen, and those of cells and blank row ends, in their order.
+    std::vector<std::uint32_t> renumbered(m_pens.size(), kNoPen);
+    renumbered[kDefaultPen] = 0;
+    for (Buffer& b : m_buffers) {
+        for (const Cell& cell : b.cells)
+            renumbered[cell.pen] = 0;
+        for (const Row& row : b.rows)
+            renumbered[row.blankPen] = 0;
+    }
+    std::vector<TerminalPen> kept;
+    m_penIndices.clear();
+    for (std::size_t i = 0; i < m_pens.size(); ++i) {
+        if (renumbered[i] == kNoPen)
+            continue;
+        renumbered[i] = static_cast<std::uint32_t>(kept.size());
+        m_penIndices.emplace(m_pens[i], renumbered[i]);
+        kept.push_back(m_pens[i]);
+    }
+    for (Buffer& b : m_buffers) {
+        for (Cell& cell : b.cells)
+            cell.pen = renumbered[cell.pen];
+        for (Row& row : b.rows)
+            row.blankPen = renumbered[row.blankPen];
+    }
+    m_pens = std::move(kept);
+    m_currentPen = kNoPen;
+    m_pensLimit = std::max(kMinimumTable, 2 * m_pens.size());
+}
+
+void TerminalScreen::compactCombined() {
+    std::vector<char32_t> renumbered(m_combined.size(), kSecondHalf);
+    for (const Buffer& b : m_buffers)
+        for (const Cell& cell : b.cells)
+            if (cell.ch >= kCombined && cell.ch != kSecondHalf)
+                renumbered[cell.ch - kCombined] = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_combined.size(); ++i) {
+        if (renumbered[i] == kSecondHalf)
+            continue;
+        renumbered[i] = kCombined + static_cast<char32_t>(kept);
+        m_combined[kept++] = m_combined[i];
+    }
+    m_combined.resize(kept);
+    for (Buffer& b : m_buffers)
+        for (Cell& cell : b.cells)
+            if (cell.ch >= kCombined && cell.ch != kSecondHalf)
+                cell.ch = renumbered[cell.ch - kCombined];
+    m_combinedLimit = std::max(kMinimumTable, 2 * m_combined.size());
 }
 
 std::vector<TerminalCell> TerminalScreen::line(int r) const {
@@ -504,16 +589,15 @@ std::vector<TerminalCell> TerminalScreen::line(int r) const {
 TerminalCell TerminalScreen::toCell(const Cell* cells, int column) const {
     const Cell& c = cells[column];
     TerminalCell cell;
-    if (c.chars[0] == kSecondHalf) {
+    if (c.ch == kSecondHalf) {
         cell.width = 0;
     } else {
-        cell.width = column + 1 < m_columns && cells[column + 1].chars[0] == kSecondHalf ? 2 : 1;
-        while (cell.charCount < TerminalCell::maxChars && c.chars[cell.charCount] != 0) {
-            cell.chars[cell.charCount] = c.chars[cell.charCount];
-            ++cell.charCount;
-        }
+        cell.width = column + 1 < m_columns && cells[column + 1].ch == kSecondHalf ? 2 : 1;
+        const std::u32string_view chars = characters(c);
+        std::copy(chars.begin(), chars.end(), cell.chars.begin());
+        cell.charCount = static_cast<std::uint8_t>(chars.size());
     }
-    cell.pen = c.pen;
+    cell.pen = m_pens[c.pen];
     return cell;
 }
 

@@ -5,11 +5,10 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <type_traits>
+#include <unordered_map>
 #include <vector>
 #include <vterm_keycodes.h>
 
@@ -100,21 +99,34 @@ public:
 private:
     struct Callbacks;
 
-    // A screen cell. chars[0] is 0 for an empty cell and kSecondHalf for the right half of a wide character.
+    // A screen cell. ch is 0 for an empty cell, kSecondHalf for the right half of a wide character, one
+    // character below kCombined, or kCombined + i for several characters (a base and combining marks), which
+    // are m_combined[i]. pen is an index into m_pens. Small, so that the rows being written stay in cache.
     struct Cell {
-        std::array<char32_t, TerminalCell::maxChars> chars{};
-        TerminalPen pen;
-        bool isProtected = false;
+        char32_t ch = 0;
+        std::uint32_t pen : 31 = kDefaultPen;
+        std::uint32_t isProtected : 1 = 0;
     };
     static constexpr char32_t kSecondHalf = 0xFFFFFFFF;
-    // One screen's cells; rows[r] is the storage row shown as row r. Per storage row, the cells from
-    // blankFrom on are known to be empty, unprotected and of the pen blankPen: erasing and scrolling skip
-    // them rather than look at every cell of a mostly empty row.
+    static constexpr char32_t kCombined = 0x80000000;
+    static constexpr std::uint32_t kDefaultPen = 0;
+    static constexpr std::uint32_t kNoPen = 0xFFFFFFFF;
+    // The smallest size at which the tables of pens and of characters are compacted.
+    static constexpr std::size_t kMinimumTable = 256;
+    // A row of a screen. The cells from blankFrom on are known to be empty, unprotected and of the pen
+    // blankPen: erasing and scrolling skip them rather than look at every cell of a mostly empty row.
+    struct Row {
+        Cell* cells;
+        int blankFrom;
+        std::uint32_t blankPen;
+    };
+    // One screen's cells; rows[r] is the row shown as row r, its cells somewhere in `cells`.
     struct Buffer {
         std::vector<Cell> cells;
-        std::vector<int> rows;
-        std::vector<int> blankFrom;
-        std::vector<TerminalPen> blankPen;
+        std::vector<Row> rows;
+    };
+    struct PenHash {
+        std::size_t operator()(const TerminalPen& pen) const;
     };
 
     void damage(const TerminalRect& rect) {
@@ -122,31 +134,30 @@ private:
             rect.startColumn < m_damage.startColumn || rect.endColumn > m_damage.endColumn)
             m_damage = m_damage.united(rect);
     }
-    // Pens are plain bytes: compared as such, not field by field.
-    static bool samePen(const TerminalPen& a, const TerminalPen& b) {
-        static_assert(sizeof(TerminalPen) == 16 && std::has_unique_object_representations_v<TerminalPen>);
-        return std::memcmp(&a, &b, sizeof(TerminalPen)) == 0;
-    }
     Buffer& buffer() { return m_buffers[m_altScreen ? 1 : 0]; }
     const Buffer& buffer() const { return m_buffers[m_altScreen ? 1 : 0]; }
-    Cell* row(int r) {
-        return &buffer().cells[static_cast<std::size_t>(buffer().rows[static_cast<std::size_t>(r)]) *
-                               static_cast<std::size_t>(m_columns)];
-    }
-    const Cell* row(int r) const {
-        return &buffer().cells[static_cast<std::size_t>(buffer().rows[static_cast<std::size_t>(r)]) *
-                               static_cast<std::size_t>(m_columns)];
-    }
-    // The storage row shown as row r.
-    std::size_t storageRow(int r) const {
-        return static_cast<std::size_t>(buffer().rows[static_cast<std::size_t>(r)]);
-    }
+    Row& screenRow(int r) { return buffer().rows[static_cast<std::size_t>(r)]; }
+    const Row& screenRow(int r) const { return buffer().rows[static_cast<std::size_t>(r)]; }
+    Cell* row(int r) { return screenRow(r).cells; }
+    const Cell* row(int r) const { return screenRow(r).cells; }
     // Cells of row r up to column end may no longer be blank.
     void written(int r, int end) {
-        int& from = buffer().blankFrom[storageRow(r)];
+        int& from = screenRow(r).blankFrom;
         if (from < end)
             from = end;
     }
+    // m_pen's index in m_pens.
+    std::uint32_t currentPen() {
+        return m_currentPen != kNoPen ? m_currentPen : (m_currentPen = penIndex(m_pen));
+    }
+    std::uint32_t penIndex(const TerminalPen& pen);
+    // The ch of a cell with these characters (count of them, at most TerminalCell::maxChars).
+    template <class Char> char32_t cellCharacters(const Char* chars, int count);
+    // The characters of a cell that is not a right half.
+    std::u32string_view characters(const Cell& cell) const;
+    // Pens and characters no cell refers to any longer are dropped, the cells' indices renumbered.
+    void compactPens();
+    void compactCombined();
     TerminalCell toCell(const Cell* cells, int column) const;
     void erase(int startRow, int endRow, int startColumn, int endColumn, bool selective);
     void scroll(TerminalRect rect, int downward, int rightward);
@@ -158,6 +169,15 @@ private:
     VTermState* m_state = nullptr;
     Buffer m_buffers[2];
     TerminalPen m_pen;
+    // The pens of the cells, each once, m_pens[kDefaultPen] the default one; m_currentPen is m_pen's index,
+    // kNoPen until needed after a change. The table is compacted when it has grown to m_pensLimit.
+    std::vector<TerminalPen> m_pens{TerminalPen{}};
+    std::unordered_map<TerminalPen, std::uint32_t, PenHash> m_penIndices{{TerminalPen{}, kDefaultPen}};
+    std::uint32_t m_currentPen = kDefaultPen;
+    std::size_t m_pensLimit = kMinimumTable;
+    // The characters of cells with several, compacted when grown to m_combinedLimit.
+    std::vector<std::array<char32_t, TerminalCell::maxChars>> m_combined;
+    std::size_t m_combinedLimit = kMinimumTable;
     int m_rows;
     int m_columns;
     TerminalScrollback m_scrollback;

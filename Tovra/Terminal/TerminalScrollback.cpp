@@ -1,6 +1,7 @@
 #include "Tovra/Terminal/TerminalScrollback.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tovra {
 namespace {
@@ -37,25 +38,11 @@ void TerminalScrollback::beginLine(std::size_t cells) {
     m_penSet = false;
     m_newRun = true;
     m_cells = 0;
-    m_building = nullptr;
-    if (m_limit == 0)
-        return;
-    if (m_count == m_limit) {
-        // Full: the oldest line's storage takes the new line.
-        m_building = &m_lines[m_first];
-        m_first = (m_first + 1) % m_lines.size();
-        --m_count;
-        ++m_dropped;
-    } else if (m_count < m_lines.size()) {
-        m_building = &m_lines[(m_first + m_count) % m_lines.size()];
-    } else {
-        m_building = &m_lines.emplace_back();
-    }
-    m_building->text.clear();
-    m_building->runs.clear();
-    m_building->charCounts.clear();
-    if (m_building->text.capacity() < cells)
-        m_building->text.reserve(cells);
+    m_building = m_limit == 0 ? nullptr : &m_line;
+    m_line.text.clear();
+    m_line.runs.clear();
+    m_line.charCounts.clear();
+    m_line.text.reserve(cells);
 }
 
 void TerminalScrollback::addAsciiCells(std::string_view text) {
@@ -84,19 +71,90 @@ void TerminalScrollback::endLine() {
         return;
     }
     m_building = nullptr;
+    if (m_count == m_limit)
+        dropOldest();
+    const std::byte* line = store(m_line);
+    if (m_count < m_lines.size())
+        m_lines[(m_first + m_count) % m_lines.size()] = line;
+    else
+        m_lines.push_back(line);
     ++m_count;
 }
 
-std::vector<TerminalCell> TerminalScrollback::decode(const Line& line) {
+std::size_t TerminalScrollback::storedSize(const Sizes& sizes) {
+    return sizeof(Sizes) + sizes.text + sizes.runs * sizeof(Run) + sizes.charCounts;
+}
+
+const std::byte* TerminalScrollback::store(const Line& line) {
+    const Sizes sizes{static_cast<std::uint32_t>(line.text.size()),
+                      static_cast<std::uint32_t>(line.runs.size()),
+                      static_cast<std::uint32_t>(line.charCounts.size())};
+    const std::size_t size = storedSize(sizes);
+    if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < size) {
+        if (m_spare.bytes && size <= m_spare.size) {
+            m_blocks.push_back(std::move(m_spare));
+            m_spare = {};
+        } else {
+            const std::size_t blockSize = std::max(kBlockSize, size);
+            m_blocks.push_back({std::make_unique_for_overwrite<std::byte[]>(blockSize), blockSize});
+        }
+    }
+    Block& block = m_blocks.back();
+    std::byte* const start = block.bytes.get() + block.used;
+    std::byte* to = start;
+    const auto put = [&](const void* from, std::size_t bytes) {
+        if (bytes > 0)
+            std::memcpy(to, from, bytes);
+        to += bytes;
+    };
+    put(&sizes, sizeof(sizes));
+    put(line.text.data(), line.text.size());
+    put(line.runs.data(), line.runs.size() * sizeof(Run));
+    put(line.charCounts.data(), line.charCounts.size());
+    block.used += size;
+    ++block.lines;
+    return start;
+}
+
+void TerminalScrollback::dropOldest() {
+    m_first = (m_first + 1) % m_lines.size();
+    --m_count;
+    ++m_dropped;
+    Block& oldest = m_blocks.front();
+    if (--oldest.lines > 0)
+        return;
+    if (m_blocks.size() == 1) {
+        oldest.used = 0;
+        return;
+    }
+    release(std::move(oldest));
+    m_blocks.pop_front();
+}
+
+void TerminalScrollback::release(Block&& block) {
+    if (block.size != kBlockSize)
+        return;
+    m_spare = std::move(block);
+    m_spare.used = 0;
+    m_spare.lines = 0;
+}
+
+std::vector<TerminalCell> TerminalScrollback::decode(const std::byte* line) {
+    Sizes sizes;
+    std::memcpy(&sizes, line, sizeof(sizes));
+    const std::string_view text(reinterpret_cast<const char*>(line + sizeof(sizes)), sizes.text);
+    const std::byte* const runs = line + sizeof(sizes) + sizes.text;
+    const std::byte* const charCounts = runs + sizes.runs * sizeof(Run);
     std::vector<TerminalCell> cells;
     std::size_t at = 0, cellIndex = 0;
-    const std::string_view text(line.text);
-    for (const Run& run : line.runs) {
+    for (std::size_t r = 0; r < sizes.runs; ++r) {
+        Run run;
+        std::memcpy(&run, runs + r * sizeof(Run), sizeof(Run));
         for (int n = 0; n < run.cells; ++n, ++cellIndex) {
             TerminalCell cell;
             cell.width = run.width;
             cell.pen = run.pen;
-            const int chars = line.charCounts.empty() ? 1 : line.charCounts[cellIndex];
+            const int chars = sizes.charCounts == 0 ? 1 : std::to_integer<int>(charCounts[cellIndex]);
             for (int k = 0; k < chars && at < text.size(); ++k) {
                 std::size_t length = platform::text::utf8SequenceLength(text, at);
                 if (length == 0)
@@ -122,8 +180,16 @@ std::vector<TerminalCell> TerminalScrollback::decode(const Line& line) {
 bool TerminalScrollback::pop(std::vector<TerminalCell>& cells) {
     if (m_count == 0)
         return false;
-    cells = decode(at(m_count - 1));
+    const std::byte* line = at(m_count - 1);
+    cells = decode(line);
     --m_count;
+    // The newest line is the last in the last block.
+    Block& newest = m_blocks.back();
+    newest.used = static_cast<std::size_t>(line - newest.bytes.get());
+    if (--newest.lines == 0 && m_blocks.size() > 1) {
+        release(std::move(newest));
+        m_blocks.pop_back();
+    }
     return true;
 }
 
@@ -137,16 +203,21 @@ void TerminalScrollback::clear() {
     m_lines.shrink_to_fit();
     m_first = 0;
     m_count = 0;
+    m_blocks.clear();
+    m_spare = {};
 }
 
 std::size_t TerminalScrollback::memoryUsage() const {
-    std::size_t bytes = sizeof(*this) + allocation(m_lines.capacity() * sizeof(Line));
-    for (const Line& line : m_lines) {
-        if (line.text.capacity() > 15) // beyond the string's own buffer
-            bytes += allocation(line.text.capacity() + 1);
-        bytes += allocation(line.runs.capacity() * sizeof(Run));
-        bytes += allocation(line.charCounts.capacity());
-    }
+    std::size_t bytes = sizeof(*this) + allocation(m_lines.capacity() * sizeof(const std::byte*));
+    // The deque's map, and a node of its own for every few blocks.
+    bytes += allocation(64) + allocation(512) * (m_blocks.size() / (512 / sizeof(Block)) + 1);
+    for (const Block& block : m_blocks)
+        bytes += allocation(block.size);
+    bytes += allocation(m_spare.size);
+    if (m_line.text.capacity() > 15) // beyond the string's own buffer
+        bytes += allocation(m_line.text.capacity() + 1);
+    bytes += allocation(m_line.runs.capacity() * sizeof(Run));
+    bytes += allocation(m_line.charCounts.capacity());
     return bytes;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,8 @@ namespace tovra {
 //
 // A line is kept compactly: its characters as UTF-8 and its pens as runs of cells, not as screen cells;
 // blank cells at its end are not kept. Lines with combining characters also keep a character count per cell.
-// Once the limit is reached, each new line is written into the storage of the oldest, which it replaces.
+// The lines are written one after another into large blocks, so that a flood of output writes memory in
+// order rather than into the scattered storage of the lines it replaces; a block goes once its lines have.
 class TerminalScrollback final {
 public:
     explicit TerminalScrollback(std::size_t limit = 10000) : m_limit(limit) {}
@@ -60,24 +62,47 @@ private:
         std::uint8_t width;
         TerminalPen pen;
     };
+    // The line being built.
     struct Line {
         std::string text;                     // each cell's characters; an empty cell is one NUL
         std::vector<Run> runs;                // consecutive cells of one pen and width
         std::vector<std::uint8_t> charCounts; // characters per cell, only when a cell has several
     };
+    // A kept line in a block: these sizes, then the line's text, runs and character counts, byte for byte.
+    struct Sizes {
+        std::uint32_t text, runs, charCounts;
+    };
+    struct Block {
+        std::unique_ptr<std::byte[]> bytes;
+        std::size_t size = 0;
+        std::size_t used = 0;
+        std::size_t lines = 0;
+    };
+    static constexpr std::size_t kBlockSize = 64 * 1024;
 
-    static std::vector<TerminalCell> decode(const Line& line);
-    const Line& at(std::size_t i) const { return m_lines[(m_first + i) % m_lines.size()]; }
+    static std::vector<TerminalCell> decode(const std::byte* line);
+    static std::size_t storedSize(const Sizes& sizes);
+    const std::byte* at(std::size_t i) const { return m_lines[(m_first + i) % m_lines.size()]; }
+    // Writes the line built into the newest block, or a new one; returns where it starts.
+    const std::byte* store(const Line& line);
+    // The oldest line goes; its block too when it was the block's last line.
+    void dropOldest();
+    // A block no longer needed: kept for the next one when of the usual size.
+    void release(Block&& block);
 
     std::size_t m_limit;
-    // A ring: m_count lines from m_first on; slots beyond them keep their storage for the next lines.
-    // While the ring is not yet full, m_first is 0.
-    std::vector<Line> m_lines;
+    // A ring: m_count lines from m_first on, each where its block holds it. While the ring is not yet full,
+    // m_first is 0.
+    std::vector<const std::byte*> m_lines;
     std::size_t m_first = 0;
     std::size_t m_count = 0;
     std::uint64_t m_dropped = 0;
+    // Oldest first; the newest line is in the last block.
+    std::deque<Block> m_blocks;
+    Block m_spare;
 
-    // The line being built, and its state.
+    // The line being built (null when it will not be kept), and its state.
+    Line m_line;
     Line* m_building = nullptr;
     TerminalPen m_pen;
     bool m_penSet = false;

@@ -130,6 +130,38 @@ TEST(TerminalScreenTest, TheScrollbackKeepsItsLimitAndCountsWhatItDropped) {
     EXPECT_EQ(screen.lineText(1), "line 106");
 }
 
+// Enough lines for several of the scrollback's blocks: dropped at the limit, taken back by a growing screen
+// and written anew, each line stays where it belongs.
+TEST(TerminalScreenTest, ThousandsOfLinesLeaveAndComeBackInOrder) {
+    const auto text = [](int i) {
+        return "line " + std::to_string(i) + " " +
+               std::string(static_cast<std::size_t>(40 + i % 23), 'a' + i % 26);
+    };
+    TerminalScreen screen(2, 80, 3000);
+    const auto write = [&](int from, int to) {
+        std::string bytes;
+        for (int i = from; i <= to; ++i)
+            bytes += text(i) + "\r\n";
+        screen.write(bytes);
+    };
+    // The scrollback holds lines first to last, and the screen the lines after them from its top.
+    const auto expectLines = [&](int first, int last, const char* when) {
+        ASSERT_EQ(screen.scrollbackSize(), last - first + 1) << when;
+        for (int i = first; i <= last; ++i)
+            ASSERT_EQ(screen.lineText(i - last - 1), text(i)) << when;
+        ASSERT_EQ(screen.lineText(0), text(last + 1)) << when;
+    };
+    write(1, 5000);
+    expectLines(2000, 4999, "at the limit");
+    screen.resize(1502, 80);
+    expectLines(2000, 3499, "after the screen grew");
+    ASSERT_EQ(screen.lineText(1500), text(5000));
+    write(5001, 6000);
+    expectLines(2000, 4499, "written after");
+    write(6001, 7000);
+    expectLines(2500, 5499, "at the limit again");
+}
+
 TEST(TerminalScreenTest, TenThousandFullLinesTakeUnderFourMebibytes) {
     const auto heapInUse = [] { return mallinfo2().uordblks; };
     std::string line(80, 'x');
@@ -288,6 +320,32 @@ private:
     return ::testing::AssertionSuccess();
 }
 
+// The same cursor, cells and scrollback lines.
+::testing::AssertionResult sameScreen(const TerminalScreen& screen, const ReferenceScreen& reference) {
+    if (const TerminalPosition ours = screen.cursor().position, expected = reference.cursor();
+        ours != expected)
+        return ::testing::AssertionFailure() << "cursor at " << ours.row << "," << ours.column
+                                             << ", expected " << expected.row << "," << expected.column;
+    for (int r = 0; r < screen.rows(); ++r)
+        for (int c = 0; c < screen.columns(); ++c)
+            if (auto same = sameCell(screen.cell(r, c), reference.cell(r, c)); !same)
+                return same << ", row " << r << " column " << c;
+    const auto& lines = reference.scrollback();
+    if (screen.scrollbackSize() != static_cast<int>(lines.size()))
+        return ::testing::AssertionFailure()
+               << "scrollback of " << screen.scrollbackSize() << " lines, " << lines.size() << " expected";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto ours = screen.line(static_cast<int>(i) - static_cast<int>(lines.size()));
+        if (ours.size() != lines[i].size())
+            return ::testing::AssertionFailure() << "scrollback line " << i << " of " << ours.size()
+                                                 << " cells, " << lines[i].size() << " expected";
+        for (std::size_t c = 0; c < ours.size(); ++c)
+            if (auto same = sameCell(ours[c], lines[i][c]); !same)
+                return same << ", scrollback line " << i << " column " << c;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // Random output built from the sequences programs use: text (wide, combining), line ends, colours and
 // attributes, cursor moves, erasing, inserting and deleting, scroll regions and margins, the alternate
 // screen, protected cells; now and then the screen is resized. (Not double-width lines: after a resize
@@ -418,20 +476,42 @@ TEST(TerminalScreenTest, ShowsWhatLibvtermsOwnScreenShows) {
                      : ch == '\n' ? std::string("^J\n")
                                   : std::string(1, ch);
         SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + shown);
-        ASSERT_EQ(screen.cursor().position, reference.cursor());
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < columns; ++c)
-                ASSERT_TRUE(sameCell(screen.cell(r, c), reference.cell(r, c)))
-                    << "row " << r << " column " << c;
-        const auto& lines = reference.scrollback();
-        ASSERT_EQ(screen.scrollbackSize(), static_cast<int>(lines.size()));
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const auto ours = screen.line(static_cast<int>(i) - static_cast<int>(lines.size()));
-            ASSERT_EQ(ours.size(), lines[i].size()) << "scrollback line " << i;
-            for (std::size_t c = 0; c < ours.size(); ++c)
-                ASSERT_TRUE(sameCell(ours[c], lines[i][c])) << "scrollback line " << i << " column " << c;
-        }
+        ASSERT_TRUE(sameScreen(screen, reference));
     }
+}
+
+// Thousands of colours and of cells with combining marks come and go, on the alternate screen and the
+// primary one: every cell keeps its own, on the screen and in the scrollback, and after coming back from it.
+TEST(TerminalScreenTest, EachCellKeepsItsPenAndCharactersAmongThousands) {
+    TerminalScreen screen(6, 20);
+    ReferenceScreen reference(6, 20);
+    const auto write = [&](int from, int count) {
+        std::string bytes;
+        for (int i = from; i < from + count; ++i) {
+            bytes += "\x1b[38;2;" + std::to_string(i % 256) + ";" + std::to_string(i / 256 % 256) + ";7m";
+            bytes += i % 3 == 0 ? "e\xcc\x81" : i % 3 == 1 ? "\xe4\xb8\xad" : "x";
+            if (i % 50 == 0)
+                bytes +=
+                    "\x1b[48;2;1;2;" + std::to_string(i % 256) + "m\x1b[K\x1b[49m"; // a coloured line end
+        }
+        screen.write(bytes);
+        reference.write(bytes);
+    };
+    const auto switchScreen = [&](const char* bytes) {
+        screen.write(bytes);
+        reference.write(bytes);
+    };
+    write(0, 90);
+    switchScreen("\x1b[?1049h");
+    write(1000, 5000);
+    ASSERT_TRUE(sameScreen(screen, reference)) << "alternate screen";
+    switchScreen("\x1b[?1049l");
+    ASSERT_TRUE(sameScreen(screen, reference)) << "primary screen";
+    write(6000, 3000);
+    ASSERT_TRUE(sameScreen(screen, reference)) << "primary screen, scrolled";
+    screen.resize(16, 20);
+    reference.resize(16, 20);
+    ASSERT_TRUE(sameScreen(screen, reference)) << "lines back from the scrollback";
 }
 
 TEST(TerminalScreenTest, AfterTheScreenShrinksTheCursorStaysOnIt) {
