@@ -91,9 +91,8 @@ struct TerminalScreen::Callbacks {
 
     static int putGlyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
         auto& s = self(user);
-        if (pos.row < 0 || pos.row >= s.m_rows || pos.col < 0 || pos.col >= s.m_columns)
-            return 0;
-        // By far the most common: one character of width 1, in the pen last used, inside the damage so far.
+        // By far the most common: one character of width 1, in the pen last used, inside the damage so far
+        // (which lies inside the screen).
         const std::uint32_t* chars = info->chars;
         const TerminalRect& damage = s.m_damage;
         if (chars[0] == 0 || chars[0] >= kCombined || chars[1] != 0 || info->width != 1 ||
@@ -108,6 +107,8 @@ struct TerminalScreen::Callbacks {
     }
     // Any glyph. Not inlined: putGlyph's common case then saves no registers and calls nothing.
     [[gnu::noinline]] static int putCharacters(VTermGlyphInfo* info, VTermPos pos, TerminalScreen& s) {
+        if (pos.row < 0 || pos.row >= s.m_rows || pos.col < 0 || pos.col >= s.m_columns)
+            return 0;
         const std::uint32_t* chars = info->chars;
         int count = 0;
         while (count < TerminalCell::maxChars && chars[count] != 0)
@@ -125,13 +126,6 @@ struct TerminalScreen::Callbacks {
         }
         row.blankFrom = std::max(row.blankFrom, std::min(pos.col + width, s.m_columns));
         s.damage({pos.row, pos.row + 1, pos.col, pos.col + width});
-        return 1;
-    }
-    static int moveCursor(VTermPos pos, VTermPos old, int visible, void* user) {
-        auto& s = self(user);
-        (void)old; // the view repaints the cells the cursor leaves and enters itself
-        s.m_cursor.position = {pos.row, pos.col};
-        s.m_cursor.visible = visible != 0;
         return 1;
     }
     static int scrollRect(VTermRect r, int downward, int rightward, void* user) {
@@ -253,9 +247,12 @@ struct TerminalScreen::Callbacks {
             s.onOutput(std::string_view(bytes, size));
     }
 
-    static constexpr VTermStateCallbacks state{putGlyph,  moveCursor, scrollRect, moveRect,
-                                               eraseRect, nullptr,    setPenAttr, setTermProp,
-                                               bell,      resize,     setLineInfo};
+    // No cursor callback, which would come with every run of text and every control character: cursor()
+    // reads the position from the state, the view repaints the cells the cursor leaves and enters itself,
+    // and the cursor's visibility comes as a property.
+    static constexpr VTermStateCallbacks state{putGlyph,  nullptr, scrollRect, moveRect,
+                                               eraseRect, nullptr, setPenAttr, setTermProp,
+                                               bell,      resize,  setLineInfo};
 };
 
 TerminalScreen::TerminalScreen(int rows, int columns, std::size_t scrollbackLimit)
@@ -379,9 +376,22 @@ void TerminalScreen::pushLine(int r) {
     while (kept > 0 && ((cells[kept - 1].ch == 0 && cells[kept - 1].pen == kDefaultPen) || orphan(kept - 1)))
         --kept;
     auto& scrollback = m_scrollback;
+    std::array<char, 256> ascii;
+    // The common line: ASCII cells in one pen. (The cell after them is no right half: one left out above
+    // follows another right half.)
+    if (kept <= static_cast<int>(ascii.size())) {
+        const std::uint32_t pen = kept > 0 ? cells[0].pen : kDefaultPen;
+        int i = 0;
+        for (; i < kept && cells[i].ch != 0 && cells[i].ch < 0x80 && cells[i].pen == pen; ++i)
+            ascii[static_cast<std::size_t>(i)] = static_cast<char>(cells[i].ch);
+        if (i == kept) {
+            scrollback.pushAscii(std::string_view(ascii.data(), static_cast<std::size_t>(kept)), m_pens[pen]);
+            ++m_pushedLines;
+            return;
+        }
+    }
     scrollback.beginLine(static_cast<std::size_t>(kept));
     // Cells of one ASCII character go over in runs of one pen (a cell before a right half is a wide one).
-    std::array<char, 256> ascii;
     for (int i = 0; i < kept;) {
         const Cell& c = cells[i];
         int end = i;

@@ -3,6 +3,7 @@
 #include "Tovra/Terminal/TerminalCell.h"
 #include "Tovra/Terminal/TerminalScrollback.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -129,7 +130,10 @@ private:
         std::size_t operator()(const TerminalPen& pen) const;
     };
 
-    void damage(const TerminalRect& rect) {
+    // The damage stays inside the screen.
+    void damage(TerminalRect rect) {
+        rect = {std::max(rect.startRow, 0), std::min(rect.endRow, m_rows), std::max(rect.startColumn, 0),
+                std::min(rect.endColumn, m_columns)};
         if (rect.startRow < m_damage.startRow || rect.endRow > m_damage.endRow ||
             rect.startColumn < m_damage.startColumn || rect.endColumn > m_damage.endColumn)
             m_damage = m_damage.united(rect);

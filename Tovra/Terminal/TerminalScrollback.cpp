@@ -73,11 +73,44 @@ void TerminalScrollback::endLine() {
     m_building = nullptr;
     if (m_count == m_limit)
         dropOldest();
-    const std::byte* line = store(m_line);
-    if (m_count < m_lines.size())
-        m_lines[(m_first + m_count) % m_lines.size()] = line;
-    else
-        m_lines.push_back(line);
+    keep(store(m_line));
+}
+
+void TerminalScrollback::pushAscii(std::string_view text, const TerminalPen& pen) {
+    if (m_limit == 0) {
+        ++m_dropped;
+        return;
+    }
+    if (text.size() > 0xFFFF) { // more than one run holds
+        beginLine(text.size());
+        setPen(pen);
+        addAsciiCells(text);
+        endLine();
+        return;
+    }
+    if (m_count == m_limit)
+        dropOldest();
+    const bool empty = text.empty();
+    const Sizes sizes{static_cast<std::uint32_t>(text.size()), empty ? 0u : 1u, 0};
+    std::byte* const start = allocate(storedSize(sizes));
+    std::memcpy(start, &sizes, sizeof sizes);
+    if (!empty) {
+        const Run run{static_cast<std::uint16_t>(text.size()), 1, pen};
+        std::memcpy(start + sizeof sizes, text.data(), text.size());
+        std::memcpy(start + sizeof sizes + text.size(), &run, sizeof run);
+    }
+    keep(start);
+}
+
+void TerminalScrollback::keep(const std::byte* start) {
+    if (m_count < m_lines.size()) {
+        std::size_t at = m_first + m_count;
+        if (at >= m_lines.size())
+            at -= m_lines.size();
+        m_lines[at] = start;
+    } else {
+        m_lines.push_back(start);
+    }
     ++m_count;
 }
 
@@ -89,7 +122,21 @@ const std::byte* TerminalScrollback::store(const Line& line) {
     const Sizes sizes{static_cast<std::uint32_t>(line.text.size()),
                       static_cast<std::uint32_t>(line.runs.size()),
                       static_cast<std::uint32_t>(line.charCounts.size())};
-    const std::size_t size = storedSize(sizes);
+    std::byte* const start = allocate(storedSize(sizes));
+    std::byte* to = start;
+    const auto put = [&](const void* from, std::size_t bytes) {
+        if (bytes > 0)
+            std::memcpy(to, from, bytes);
+        to += bytes;
+    };
+    put(&sizes, sizeof(sizes));
+    put(line.text.data(), line.text.size());
+    put(line.runs.data(), line.runs.size() * sizeof(Run));
+    put(line.charCounts.data(), line.charCounts.size());
+    return start;
+}
+
+std::byte* TerminalScrollback::allocate(std::size_t size) {
     if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < size) {
         if (m_spare.bytes && size <= m_spare.size) {
             m_blocks.push_back(std::move(m_spare));
@@ -101,23 +148,14 @@ const std::byte* TerminalScrollback::store(const Line& line) {
     }
     Block& block = m_blocks.back();
     std::byte* const start = block.bytes.get() + block.used;
-    std::byte* to = start;
-    const auto put = [&](const void* from, std::size_t bytes) {
-        if (bytes > 0)
-            std::memcpy(to, from, bytes);
-        to += bytes;
-    };
-    put(&sizes, sizeof(sizes));
-    put(line.text.data(), line.text.size());
-    put(line.runs.data(), line.runs.size() * sizeof(Run));
-    put(line.charCounts.data(), line.charCounts.size());
     block.used += size;
     ++block.lines;
     return start;
 }
 
 void TerminalScrollback::dropOldest() {
-    m_first = (m_first + 1) % m_lines.size();
+    if (++m_first == m_lines.size())
+        m_first = 0;
     --m_count;
     ++m_dropped;
     Block& oldest = m_blocks.front();

@@ -41,6 +41,9 @@ public:
     // Cells of width 1 and one ASCII character each (none of them NUL), one per byte of text.
     void addAsciiCells(std::string_view text);
     void endLine();
+    // A whole line of cells of width 1, one ASCII character each (none of them NUL), in one pen: the same as
+    // the calls above, written without building the line first.
+    void pushAscii(std::string_view text, const TerminalPen& pen);
 
     // Takes the newest line back (its kept cells, without the blank end); false when there is none.
     bool pop(std::vector<TerminalCell>& cells);
@@ -85,6 +88,10 @@ private:
     const std::byte* at(std::size_t i) const { return m_lines[(m_first + i) % m_lines.size()]; }
     // Writes the line built into the newest block, or a new one; returns where it starts.
     const std::byte* store(const Line& line);
+    // Room for a line of size bytes at the end of the newest block, or in a new one.
+    std::byte* allocate(std::size_t size);
+    // Keeps the line written at start as the newest (the oldest went already when the limit was reached).
+    void keep(const std::byte* start);
     // The oldest line goes; its block too when it was the block's last line.
     void dropOldest();
     // A block no longer needed: kept for the next one when of the usual size.

@@ -357,6 +357,7 @@ TEST(TerminalScreenTest, ShowsWhatLibvtermsOwnScreenShows) {
         "x",
         "\xe4\xb8\xad",
         "\xe6\x96\x87\xe5\xad\x97",
+        "\xe4\xb8\xad\b\bx", // a wide character's left half overwritten
         "e\xcc\x81",
         "\xcc\x88",
         "\r\n",
@@ -537,6 +538,35 @@ TEST(TerminalScreenTest, AfterTheScreenShrinksTheCursorStaysOnIt) {
     narrowed.write("\x1b[1J\xe4\xb8\xadz");
     EXPECT_EQ(narrowed.lineText(4), "");
     EXPECT_EQ(narrowed.lineText(5), "\xe4\xb8\xadz"); // from the next line on
+}
+
+TEST(TerminalScreenTest, TheCursorIsWhereTheProgramPutItAndHidesWhenAsked) {
+    struct Case {
+        const char* what;
+        const char* bytes;
+        TerminalPosition position;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"after text", "abc", {0, 3}, true},
+        {"after a new line", "abc\r\nd", {1, 1}, true},
+        {"moved", "\x1b[3;7H", {2, 6}, true},
+        {"hidden", "ab\x1b[?25l", {0, 2}, false},
+        {"shown again", "\x1b[?25l\x1b[?25h", {0, 0}, true},
+        {"restored",
+         "\x1b[2;2H\x1b"
+         "7\x1b[5;5H\x1b"
+         "8",
+         {1, 1},
+         true},
+        {"at the end of a line", "\x1b[1;79Hxy", {0, 79}, true},
+    };
+    for (const auto& c : cases) {
+        TerminalScreen screen(24, 80);
+        screen.write(c.bytes);
+        EXPECT_EQ(screen.cursor().position, c.position) << c.what;
+        EXPECT_EQ(screen.cursor().visible, c.visible) << c.what;
+    }
 }
 
 TEST(TerminalScreenTest, PasteIsBracketedWhenAskedAndCannotEndTheBracketEarly) {
