@@ -23,6 +23,7 @@
 #include "Vimbra/LuaVirtualMachineFactory.h"
 
 #include <QMenu>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,8 +31,10 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
 #include <thread>
 #include <variant>
+#include <vector>
 
 namespace tovra {
 namespace {
@@ -244,6 +247,16 @@ TEST(OpenWithGioTest, TerminalEntriesStartThroughTheTerminalSetting) {
             platform::test::awaitSpawnRecord(terminal, [] { platform::MainQueue::shared().drain(); });
         return record ? record->argv : std::vector<std::string>{"nothing started"};
     };
+    // Each opening answers once, on the main thread, after its program started (the record can come
+    // first): waited for, so that no answer comes late into the next check.
+    const auto answers = [&](std::size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + platform::test::waitLimit;
+        while (errors.size() < count && std::chrono::steady_clock::now() < deadline) {
+            platform::MainQueue::shared().drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return errors.size();
+    };
 
     workspace->openWithApplication(editor, {file, gioRoot + "/home/a.txt"}, done);
     EXPECT_EQ(recorded(),
@@ -255,7 +268,7 @@ TEST(OpenWithGioTest, TerminalEntriesStartThroughTheTerminalSetting) {
     setting = terminalEntry;
     workspace->openWithApplication(editor, {file}, done);
     EXPECT_EQ(recorded(), (std::vector<std::string>{terminal, "--window", "--", vi, "-p", file}));
-    platform::MainQueue::shared().drain();
+    ASSERT_EQ(answers(3), 3u);
     for (const auto& error : errors)
         EXPECT_EQ(error, "");
 
@@ -267,12 +280,7 @@ TEST(OpenWithGioTest, TerminalEntriesStartThroughTheTerminalSetting) {
     const auto failureOf = [&](const std::string& application) {
         errors.clear();
         workspace->openWithApplication(application, {file}, done);
-        const auto deadline = std::chrono::steady_clock::now() + platform::test::waitLimit;
-        while (errors.empty() && std::chrono::steady_clock::now() < deadline) {
-            platform::MainQueue::shared().drain();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return errors.empty() ? std::string("no answer") : errors.front();
+        return answers(1) == 0 ? std::string("no answer") : errors.front();
     };
     EXPECT_EQ(failureOf(editor), "Can't open \"" + file + "\" with Editor (" + editor +
                                      "): it runs in a terminal, and no terminal application is set "
