@@ -250,11 +250,8 @@ TEST(OpenWithGioTest, TerminalEntriesStartThroughTheTerminalSetting) {
     // Each opening answers once, on the main thread, after its program started (the record can come
     // first): waited for, so that no answer comes late into the next check.
     const auto answers = [&](std::size_t count) {
-        const auto deadline = std::chrono::steady_clock::now() + platform::test::waitLimit;
-        while (errors.size() < count && std::chrono::steady_clock::now() < deadline) {
-            platform::MainQueue::shared().drain();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        platform::MainQueue::shared().runUntil([&] { return errors.size() >= count; },
+                                               platform::test::waitLimit);
         return errors.size();
     };
 
