@@ -9,9 +9,9 @@ namespace tovra {
 namespace {
 
 // Drags its divider through the split view's snapping instead of QSplitter's own move.
-class SnappingSplitterHandle final : public QSplitterHandle {
+class PreferencesSplitterHandle final : public QSplitterHandle {
 public:
-    SnappingSplitterHandle(Qt::Orientation orientation, SplitViewForPreferencesEditor* parent)
+    PreferencesSplitterHandle(Qt::Orientation orientation, SplitViewForPreferencesEditor* parent)
         : QSplitterHandle(orientation, parent), m_split(parent) {}
 
 protected:
@@ -54,7 +54,7 @@ void SplitViewForPreferencesEditor::dragDivider(int proposed) {
 }
 
 QSplitterHandle* SplitViewForPreferencesEditor::createHandle() {
-    return new SnappingSplitterHandle(orientation(), this);
+    return new PreferencesSplitterHandle(orientation(), this);
 }
 
 } // namespace tovra
