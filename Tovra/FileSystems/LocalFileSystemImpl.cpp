@@ -80,8 +80,9 @@ Icon iconOf(const Path& path, const std::vector<char>& file, const struct statx*
         struct stat target {};
         isFolder = ::stat(file.data(), &target) == 0 && S_ISDIR(target.st_mode);
     }
+    // The generic icon of inode/directory, without asking GIO: a folder's listing needs no content type.
     if (isFolder)
-        return Icon::themeName(genericIconName("inode/directory"));
+        return Icon::themeName("folder");
     platform::GCharPtr type(g_content_type_guess(path.name().c_str(), nullptr, 0, nullptr));
     return Icon::themeName(genericIconName(type.get()));
 }

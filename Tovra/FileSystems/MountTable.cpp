@@ -1,15 +1,17 @@
 #include "Tovra/FileSystems/MountTable.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
-#include <gio/gunixmounts.h>
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 #include <vector>
 
@@ -17,8 +19,56 @@ namespace tovra::MountTable {
 
 namespace {
 
-std::string textOf(const char* text) {
-    return text ? std::string(text) : std::string();
+bool isOctal(char c) {
+    return c >= '0' && c <= '7';
+}
+
+// A field of the table: the kernel writes space, tab, new line and backslash as "\ooo".
+std::string unescaped(std::string_view field) {
+    std::string text;
+    text.reserve(field.size());
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1]) && isOctal(field[i + 2]) &&
+            isOctal(field[i + 3])) {
+            text += static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) |
+                                      (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            text += field[i];
+        }
+    }
+    return text;
+}
+
+// The fields of a line, each after one space (a field may be empty).
+std::vector<std::string_view> fieldsOf(std::string_view line) {
+    std::vector<std::string_view> fields;
+    for (;;) {
+        const auto end = line.find(' ');
+        fields.push_back(line.substr(0, end));
+        if (end == std::string_view::npos)
+            return fields;
+        line.remove_prefix(end + 1);
+    }
+}
+
+// The whole of a file of /proc, which tells no size; empty when it cannot be read.
+std::string contentsOf(const char* file) {
+    std::string text;
+    const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    return text;
 }
 
 // The table in the kernel's order (a later mount at the same path hides an earlier one), read anew when
@@ -63,15 +113,7 @@ private:
     }
 
     void reload() {
-        m_mounts.clear();
-        GList* entries = g_unix_mounts_get(nullptr);
-        for (GList* item = entries; item; item = item->next) {
-            auto* entry = static_cast<GUnixMountEntry*>(item->data);
-            m_mounts.push_back(
-                {textOf(g_unix_mount_get_mount_path(entry)), textOf(g_unix_mount_get_fs_type(entry)),
-                 textOf(g_unix_mount_get_device_path(entry)), g_unix_mount_guess_can_eject(entry) != FALSE});
-        }
-        g_list_free_full(entries, reinterpret_cast<GDestroyNotify>(g_unix_mount_free));
+        m_mounts = parse(contentsOf("/proc/self/mountinfo"));
         m_read = true;
         ++m_readCount;
     }
@@ -132,6 +174,49 @@ std::optional<std::string> topFolderOf(const char* file) {
 }
 
 } // namespace
+
+bool guessCanEject(std::string_view mountPath, std::string_view devicePath, std::string_view typeName) {
+    if (typeName == "udf" || typeName == "iso9660" || typeName == "cd9660")
+        return true;
+    if (typeName == "nfs" || typeName == "nfs4")
+        return false;
+    const auto deviceStartsWith = [&](std::string_view prefix) { return devicePath.starts_with(prefix); };
+    if (deviceStartsWith("/vol/dev/diskette/") || deviceStartsWith("/dev/fd") ||
+        deviceStartsWith("/dev/floppy"))
+        return false;
+    if (deviceStartsWith("/dev/cdrom") || deviceStartsWith("/dev/acd") || deviceStartsWith("/dev/cd"))
+        return true;
+    if (deviceStartsWith("/vol/"))
+        return mountPath.substr(std::min<std::size_t>(1, mountPath.size())).starts_with("cdrom");
+    std::string_view name = stripped(mountPath);
+    if (name.size() > 1)
+        name.remove_prefix(name.rfind('/') + 1);
+    for (const std::string_view prefix : {"cdr", "cdwriter", "burn", "dvdr", "ipod"}) {
+        if (name.starts_with(prefix))
+            return true;
+    }
+    return false;
+}
+
+std::vector<Mount> parse(std::string_view table) {
+    std::vector<Mount> mounts;
+    while (!table.empty()) {
+        const auto end = table.find('\n');
+        const auto fields = fieldsOf(table.substr(0, end));
+        table.remove_prefix(end == std::string_view::npos ? table.size() : end + 1);
+        // id, parent, device number, root, mount point, options, optional fields…, "-", type, source, …
+        std::size_t separator = 6;
+        while (separator < fields.size() && fields[separator] != "-")
+            ++separator;
+        if (separator + 1 >= fields.size())
+            continue;
+        Mount mount{unescaped(fields[4]), unescaped(fields[separator + 1]),
+                    separator + 2 < fields.size() ? unescaped(fields[separator + 2]) : std::string(), false};
+        mount.canEject = guessCanEject(mount.mountPath, mount.devicePath, mount.typeName);
+        mounts.push_back(std::move(mount));
+    }
+    return mounts;
+}
 
 std::optional<Mount> mountFor(const char* file) {
     if (auto mount = cache().at(file))

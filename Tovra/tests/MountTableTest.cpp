@@ -4,13 +4,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gio/gunixmounts.h>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tovra {
 namespace {
@@ -57,6 +60,70 @@ TEST(MountTableTest, AnswersAsGioDoesFromOneReading) {
     }
     // At most the first look-up read the table (unless the system mounted something meanwhile).
     EXPECT_LE(MountTable::readCount() - readsBefore, 1);
+}
+
+TEST(MountTableTest, ReadsTheWholeTableAsGioDoes) {
+    std::ifstream file("/proc/self/mountinfo");
+    const std::string table((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto mounts = MountTable::parse(table);
+    GList* entries = g_unix_mounts_get(nullptr);
+    std::size_t index = 0;
+    for (GList* item = entries; item; item = item->next, ++index) {
+        auto* entry = static_cast<GUnixMountEntry*>(item->data);
+        ASSERT_LT(index, mounts.size());
+        EXPECT_EQ(mounts[index].mountPath, textOf(g_unix_mount_get_mount_path(entry))) << index;
+        EXPECT_EQ(mounts[index].typeName, textOf(g_unix_mount_get_fs_type(entry))) << index;
+        EXPECT_EQ(mounts[index].devicePath, textOf(g_unix_mount_get_device_path(entry))) << index;
+        EXPECT_EQ(mounts[index].canEject, g_unix_mount_guess_can_eject(entry) != FALSE) << index;
+    }
+    g_list_free_full(entries, reinterpret_cast<GDestroyNotify>(g_unix_mount_free));
+    EXPECT_EQ(index, mounts.size());
+}
+
+TEST(MountTableTest, ReadsTheKernelsFormat) {
+    const auto mounts =
+        MountTable::parse("22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                          "40 22 0:35 / /media/u/My\\040Disk rw master:3 shared:4 - vfat /dev/sdb1 rw\n"
+                          "41 22 11:0 / /media/cdrom0 ro - iso9660 /dev/sr0 ro\n"
+                          "not a mount\n"
+                          "\n"
+                          "42 22 0:40 /sub /mnt/back\\134slash rw - fuse.sshfs u@h:/a\\011b rw\n"
+                          "43 22 0:41 / /run/x rw - tmpfs  rw\n"
+                          "44 22 0:42 / /proc rw - proc proc rw");
+    const std::vector<MountTable::Mount> expected = {
+        {"/", "ext4", "/dev/sda1", false},
+        {"/media/u/My Disk", "vfat", "/dev/sdb1", false},
+        {"/media/cdrom0", "iso9660", "/dev/sr0", true},
+        {"/mnt/back\\slash", "fuse.sshfs", "u@h:/a\tb", false},
+        {"/run/x", "tmpfs", "", false},
+        {"/proc", "proc", "proc", false},
+    };
+    ASSERT_EQ(mounts.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(mounts[i].mountPath, expected[i].mountPath) << i;
+        EXPECT_EQ(mounts[i].typeName, expected[i].typeName) << i;
+        EXPECT_EQ(mounts[i].devicePath, expected[i].devicePath) << i;
+        EXPECT_EQ(mounts[i].canEject, expected[i].canEject) << i;
+    }
+}
+
+TEST(MountTableTest, GuessesRemovableDiscsAndPlayers) {
+    const struct {
+        const char* mountPath;
+        const char* devicePath;
+        const char* typeName;
+        bool canEject;
+    } cases[] = {
+        {"/media/disc", "/dev/sr0", "udf", true},        {"/media/disc", "/dev/sr0", "iso9660", true},
+        {"/mnt/cdrom", "server:/x", "nfs", false},       {"/media/cdrom", "/dev/fd0", "vfat", false},
+        {"/mnt/a", "/dev/cdrom1", "ext2", true},         {"/cdrom0", "/vol/dev/dsk/c0t6", "hsfs", true},
+        {"/rmdisk/x", "/vol/dev/dsk/c1", "pcfs", false}, {"/media/ipod", "/dev/sdc1", "vfat", true},
+        {"/media/burner/", "/dev/sdc1", "vfat", true},   {"/media/u/cdrom/stick", "/dev/sdc1", "vfat", false},
+        {"/home", "/dev/sda2", "ext4", false},           {"/", "/dev/sda1", "ext4", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MountTable::guessCanEject(c.mountPath, c.devicePath, c.typeName), c.canEject)
+            << c.mountPath << " " << c.devicePath << " " << c.typeName;
 }
 
 // In a child with a mount namespace of its own (private, so nothing reaches the system): mounts a tmpfs
