@@ -5,13 +5,16 @@
 #include "Platform/Gio/GObjectPtr.h"
 #include "Tovra/Config/EditorApplicationConfiguration.h"
 #include "Tovra/Config/TerminalApplicationConfiguration.h"
+#include "Tovra/UI/AfterFirstPaint.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/FileUrl.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 
+#include <QCoreApplication>
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
+#include <utility>
 
 namespace tovra {
 
@@ -63,22 +66,60 @@ std::optional<std::string> findByName(const std::string& text) {
 
 } // namespace
 
+// Until a window painted: the latest resolution asked for, and the queue it goes to once the hold ends
+// (none once the service is gone).
+struct ApplicationProvisionService::Hold {
+    std::mutex mutex;
+    bool holding = true;
+    platform::SerialQueue* queue = nullptr;
+    std::function<void()> work;
+
+    void end() {
+        std::lock_guard lock(mutex);
+        holding = false;
+        if (queue && work)
+            queue->async(std::exchange(work, nullptr));
+    }
+};
+
 ApplicationProvisionService::ApplicationProvisionService(ConfigurationSource configuration)
     : m_configuration(std::move(configuration)),
       m_queue(std::make_unique<platform::SerialQueue>("org.dovel.tovra.applicationProvision")) {
     if (!m_configuration)
         m_configuration = [] { return std::shared_ptr<const Configuration>(config()); };
+    if (QCoreApplication::instance()) {
+        m_hold = std::make_shared<Hold>();
+        m_hold->queue = m_queue.get();
+        runAfterFirstPaint([hold = m_hold] { hold->end(); });
+    }
 }
 
 ApplicationProvisionService::~ApplicationProvisionService() {
-    waitForReload();
+    if (m_hold) {
+        std::lock_guard lock(m_hold->mutex);
+        m_hold->queue = nullptr;
+        m_hold->work = nullptr;
+    }
+    m_queue->sync([] {});
+}
+
+void ApplicationProvisionService::resolve(std::function<void()> work) {
+    if (m_hold) {
+        std::lock_guard lock(m_hold->mutex);
+        // A later reload's resolution replaces an earlier one still held: it publishes last anyway.
+        if (m_hold->holding) {
+            m_hold->work = std::move(work);
+            return;
+        }
+    }
+    m_queue->async(std::move(work));
 }
 
 void ApplicationProvisionService::reloadConfiguration() {
     const auto configuration = m_configuration();
     const std::string terminal = configuration->get(TerminalApplicationConfiguration::terminal());
     const std::string textEditor = configuration->get(EditorApplicationConfiguration::textEditor());
-    m_queue->async([this, terminal, textEditor] {
+    resolve([this, terminal, textEditor] {
         auto resolvedTerminal = findApplication(terminal);
         if (!resolvedTerminal)
             resolvedTerminal = defaultTerminal();
@@ -92,6 +133,8 @@ void ApplicationProvisionService::reloadConfiguration() {
 }
 
 void ApplicationProvisionService::waitForReload() {
+    if (m_hold)
+        m_hold->end();
     m_queue->sync([] {});
 }
 

@@ -21,7 +21,8 @@ class Configuration;
 //
 // An application is the path of a desktop entry or of an executable. Resolving reads desktop entries
 // (GIO), so a reload resolves on a background queue and publishes both locations together; readers take
-// the latest. Nothing is ever run through a shell.
+// the latest. In an application, resolving starts once a window painted: loading GIO is no part of the
+// first paint. Nothing is ever run through a shell.
 class ApplicationProvisionService final : public Service {
 public:
     using ConfigurationSource = std::function<std::shared_ptr<const Configuration>()>;
@@ -34,7 +35,7 @@ public:
     // fallback (the terminal: "x-terminal-emulator" on PATH; the editor: the default application for
     // "text/plain"). When both fail the location stays empty and its readers report it.
     void reloadConfiguration() override;
-    // Waits until the reloads asked for so far are resolved.
+    // Waits until the reloads asked for so far are resolved (starting them if they wait for a paint).
     void waitForReload();
 
     // Absent until the first reload has resolved; empty when nothing was found.
@@ -56,8 +57,14 @@ public:
     static std::optional<std::string> defaultTextEditor();
 
 private:
+    struct Hold;
+
+    // Resolves now, or once the hold ends.
+    void resolve(std::function<void()> work);
+
     ConfigurationSource m_configuration;
     std::unique_ptr<platform::SerialQueue> m_queue;
+    std::shared_ptr<Hold> m_hold;
     mutable std::mutex m_mutex;
     std::optional<std::string> m_cachedTerminal;
     std::optional<std::string> m_cachedTextEditor;

@@ -2,11 +2,8 @@
 
 #include "Platform/Gio/GCharPtr.h"
 #include "Platform/Gio/GObjectPtr.h"
+#include "Tovra/UI/AfterFirstPaint.h"
 
-#include <QApplication>
-#include <QEvent>
-#include <QTimer>
-#include <QWidget>
 #include <gio/gio.h>
 
 namespace tovra {
@@ -43,53 +40,11 @@ void EjectableMountSet::setMountPoints(std::set<std::string> paths) {
 
 namespace {
 
-// Runs start once a window painted (the first paint of a window, or at once when one shows already),
-// two turns of the event loop later: after the rest of that update and what it queued. Main thread;
-// deletes itself (or goes with an application that never painted a window).
-class AfterFirstPaint final : public QObject {
-public:
-    explicit AfterFirstPaint(std::function<void()> start)
-        : QObject(QCoreApplication::instance()), m_start(std::move(start)) {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->isVisible()) {
-                later();
-                return;
-            }
-        }
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->isWindow()) {
-            QCoreApplication::instance()->removeEventFilter(this);
-            later();
-        }
-        return false;
-    }
-
-private:
-    void later() {
-        QTimer::singleShot(0, this, [this] {
-            QTimer::singleShot(0, this, [this] {
-                deleteLater();
-                m_start();
-            });
-        });
-    }
-
-    std::function<void()> m_start;
-};
-
 // Holds the monitor (GIO keeps one per process) and refills the set on each of its signals.
 class SystemMounts final : public EjectableMountSet {
 public:
     SystemMounts() {
-        if (QCoreApplication::instance())
-            new AfterFirstPaint([this] { startMonitor(); });
-        else
-            startMonitor();
+        runAfterFirstPaint([this] { startMonitor(); });
     }
 
 private:

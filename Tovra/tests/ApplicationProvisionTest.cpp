@@ -1,8 +1,13 @@
+#include "Platform/tests/PumpUntil.h"
 #include "Tovra/Config/ApplicationProvisionService.h"
 #include "Tovra/tests/ProvisionFixture.h"
 #include "TovraApi/tests/support/TwoLayerConfiguration.h"
 
+#include <QApplication>
+#include <QWidget>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -85,6 +90,35 @@ TEST_F(ApplicationProvisionTest, ReloadResolvesBothKeysAgain) {
     service.waitForReload();
     EXPECT_EQ(service.cachedTerminal(), "/usr/local/bin/myterm");
     EXPECT_EQ(service.cachedTextEditor(), applications("data-dir1", "plaintext.desktop"));
+}
+
+// In an application the first resolution waits for a window's first paint (loading GIO is no part of it);
+// waitForReload does not wait for a paint.
+TEST_F(ApplicationProvisionTest, InAnApplicationResolvingStartsOnceAWindowPainted) {
+    static int argc = 1;
+    static char name[] = "TovraProvisionTests";
+    static char* argv[] = {name, nullptr};
+    const auto application =
+        QCoreApplication::instance() ? nullptr : std::make_unique<QApplication>(argc, argv);
+    const auto empty = std::make_shared<test::TwoLayerConfiguration>("", "");
+    const std::string terminal = ProvisionFixture::root() / "bin/x-terminal-emulator";
+    {
+        ApplicationProvisionService service([empty] { return empty; });
+        service.reloadConfiguration();
+        // Unheld, it resolves in a few milliseconds.
+        EXPECT_FALSE(platform::test::pumpUntil([&] { return service.cachedTerminal().has_value(); },
+                                               std::chrono::milliseconds(200)))
+            << "held until a window paints";
+        QWidget window;
+        window.resize(40, 30);
+        window.show();
+        EXPECT_TRUE(platform::test::pumpUntil([&] { return service.cachedTerminal().has_value(); }));
+        EXPECT_EQ(service.cachedTerminal(), terminal);
+    }
+    ApplicationProvisionService service([empty] { return empty; });
+    service.reloadConfiguration();
+    service.waitForReload();
+    EXPECT_EQ(service.cachedTerminal(), terminal);
 }
 
 // Runs in a child process of this program whose tree has no fallback applications.
