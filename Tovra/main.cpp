@@ -167,11 +167,15 @@ int main(int argc, char** argv) {
             manager.cancel();
     });
 
-    fonts.wait();
-    if (request->paths.empty())
+    if (request->paths.empty()) {
+        // The configuration's reload comes first while fontconfig's thread still loads: only the window's
+        // fonts need it.
+        delegate->setBeforeFirstWindow([&fonts] { fonts.wait(); });
         delegate->initialize(true);
-    else
+    } else {
+        fonts.wait();
         router.openFiles(request->paths, request->options());
+    }
 
     // A signal read in a modal loop before the event loop ran (an alert at start-up) has quit already.
     const int status = delegate->isBeingTerminated() ? 0 : QApplication::exec();
