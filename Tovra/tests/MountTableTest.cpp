@@ -26,6 +26,12 @@ std::string textOf(const char* text) {
     return text ? std::string(text) : std::string();
 }
 
+// A root booted without an initramfs is mounted from "/dev/root", which the table keeps as the kernel names
+// it and GIO may replace by another device's name.
+bool namedByKernelOnly(const std::string& devicePath) {
+    return devicePath == "/dev/root";
+}
+
 TEST(MountTableTest, AnswersAsGioDoesFromOneReading) {
     test::TempFolder temp;
     temp.write("file", "x");
@@ -55,7 +61,9 @@ TEST(MountTableTest, AnswersAsGioDoesFromOneReading) {
             continue;
         EXPECT_EQ(mount->mountPath, textOf(g_unix_mount_get_mount_path(expected.get()))) << path;
         EXPECT_EQ(mount->typeName, textOf(g_unix_mount_get_fs_type(expected.get()))) << path;
-        EXPECT_EQ(mount->devicePath, textOf(g_unix_mount_get_device_path(expected.get()))) << path;
+        if (!namedByKernelOnly(mount->devicePath)) {
+            EXPECT_EQ(mount->devicePath, textOf(g_unix_mount_get_device_path(expected.get()))) << path;
+        }
         EXPECT_EQ(mount->canEject, g_unix_mount_guess_can_eject(expected.get()) != FALSE) << path;
     }
     // At most the first look-up read the table (unless the system mounted something meanwhile).
@@ -73,7 +81,9 @@ TEST(MountTableTest, ReadsTheWholeTableAsGioDoes) {
         ASSERT_LT(index, mounts.size());
         EXPECT_EQ(mounts[index].mountPath, textOf(g_unix_mount_get_mount_path(entry))) << index;
         EXPECT_EQ(mounts[index].typeName, textOf(g_unix_mount_get_fs_type(entry))) << index;
-        EXPECT_EQ(mounts[index].devicePath, textOf(g_unix_mount_get_device_path(entry))) << index;
+        if (!namedByKernelOnly(mounts[index].devicePath)) {
+            EXPECT_EQ(mounts[index].devicePath, textOf(g_unix_mount_get_device_path(entry))) << index;
+        }
         EXPECT_EQ(mounts[index].canEject, g_unix_mount_guess_can_eject(entry) != FALSE) << index;
     }
     g_list_free_full(entries, reinterpret_cast<GDestroyNotify>(g_unix_mount_free));
