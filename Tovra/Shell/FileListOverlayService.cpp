@@ -11,12 +11,26 @@
 namespace tovra {
 
 FileListOverlayService::FileListOverlayService(std::shared_ptr<Configuration> configuration)
-    : m_overlayWindow(std::make_unique<QWidget>(
-          nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint |
-                       Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus)),
-      m_overlayText(new QLabel(m_overlayWindow.get())), m_fonts({configuration}, [configuration] {
-          return makeFonts(configuration->get(FontConfiguration::files()));
-      }) {
+    : m_fonts({configuration},
+              [configuration] { return makeFonts(configuration->get(FontConfiguration::files())); }) {}
+
+QWidget& FileListOverlayService::overlayWindow() const {
+    makeOverlay();
+    return *m_overlayWindow;
+}
+
+QLabel& FileListOverlayService::overlayText() const {
+    makeOverlay();
+    return *m_overlayText;
+}
+
+void FileListOverlayService::makeOverlay() const {
+    if (m_overlayWindow)
+        return;
+    m_overlayWindow =
+        std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint |
+                                               Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+    m_overlayText = new QLabel(m_overlayWindow.get());
     m_overlayWindow->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_overlayWindow->setAttribute(Qt::WA_ShowWithoutActivating);
     m_overlayText->setWordWrap(true);

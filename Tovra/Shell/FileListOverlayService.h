@@ -31,8 +31,9 @@ public:
     // The fonts follow the configuration through their cache: nothing to do here.
     void reloadConfiguration() override {}
 
-    QWidget& overlayWindow() const { return *m_overlayWindow; }
-    QLabel& overlayText() const { return *m_overlayText; }
+    // Made at the first call: no overlay shows before a window is up.
+    QWidget& overlayWindow() const;
+    QLabel& overlayText() const;
     int lastIndex() const { return m_lastIndex; }
     void setLastIndex(int index) { m_lastIndex = index; }
     // Drawn sizes (pixels, see displayFont).
@@ -42,8 +43,10 @@ public:
     static Fonts makeFonts(const QFont& filesFont);
 
 private:
-    std::unique_ptr<QWidget> m_overlayWindow;
-    QLabel* m_overlayText;
+    void makeOverlay() const;
+
+    mutable std::unique_ptr<QWidget> m_overlayWindow;
+    mutable QLabel* m_overlayText = nullptr;
     int m_lastIndex = -1;
     CachedValue<Fonts> m_fonts;
 };

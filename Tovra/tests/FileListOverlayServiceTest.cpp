@@ -3,6 +3,7 @@
 #include "Tovra/tests/ChromeConfiguration.h"
 #include "Tovra/tests/ChromeTestSupport.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 
 namespace tovra {
@@ -32,7 +33,10 @@ TEST_F(ChromeTest, OverlayFontsFollowTheFileListFont) {
 }
 
 TEST_F(ChromeTest, OverlayWindowIsHiddenAndLetsTheMousePass) {
+    const auto windows = QApplication::topLevelWidgets().size();
     FileListOverlayService service(std::make_shared<test::ChromeConfiguration>());
+    // Nothing is made for an overlay until one is asked for: the start-up needs none.
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
     EXPECT_TRUE(service.overlayWindow().isHidden());
     EXPECT_TRUE(service.overlayWindow().testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(service.overlayWindow().windowFlags().testFlag(Qt::WindowTransparentForInput));
