@@ -1,5 +1,8 @@
 // The program: one instance per user, its windows as they were left, quitting through the normal
 // termination on SIGTERM, SIGINT and SIGHUP (at once when the main thread does not answer them).
+#include "Platform/Dispatch/GlobalQueue.h"
+#include "Platform/Dispatch/MainQueue.h"
+#include "Platform/Log/Log.h"
 #include "Platform/Qt/QtMainQueuePoster.h"
 #include "Platform/Text/Locale.h"
 #include "Tovra/Config/ResourceFolder.h"
@@ -25,6 +28,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -49,6 +53,22 @@ public:
             target->openNewWindow();
     }
 };
+
+// Work left on the global pool may use Qt's globals (the MIME database, the icon theme), which the end of the
+// process destroys under it: it finishes while the application still lives. Items that wait for the main
+// thread get their answers meanwhile; a stuck disk holds the end two seconds at most.
+void finishBackgroundWork() {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(2);
+    auto& pool = platform::ThreadPool::global();
+    while (!pool.waitForIdle(std::min(deadline, Clock::now() + std::chrono::milliseconds(10)))) {
+        if (Clock::now() >= deadline) {
+            platform::logInfo("Quitting while background work still runs");
+            return;
+        }
+        platform::MainQueue::shared().drain();
+    }
+}
 
 bool takeFlag(std::vector<std::string>& arguments, const std::string& flag) {
     const auto found = std::find(arguments.begin(), arguments.end(), flag);
@@ -184,6 +204,7 @@ int main(int argc, char** argv) {
     // Editors a quit closed leave the registry in posted calls: run while the application lives, for
     // a window destroyed in the application's own end would deadlock it.
     QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    finishBackgroundWork();
     handler.target = nullptr;
     start.server.reset();
     delegate.reset();

@@ -33,6 +33,8 @@ struct ThreadPool::State : std::enable_shared_from_this<ThreadPool::State> {
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable exited;
+    // Signalled when the last running item ends with nothing queued.
+    std::condition_variable quiet;
     std::deque<WorkItem> items;
     // items.size(), readable without the mutex.
     std::atomic<std::size_t> queued = 0;
@@ -44,6 +46,8 @@ struct ThreadPool::State : std::enable_shared_from_this<ThreadPool::State> {
     unsigned woken = 0;
     // Threads inside a BlockingScope.
     unsigned blocked = 0;
+    // Threads running an item.
+    unsigned busy = 0;
     bool stopping = false;
 
     // The pool whose thread this is, for BlockingScope; and how deep its scopes are.
@@ -119,12 +123,15 @@ struct ThreadPool::State : std::enable_shared_from_this<ThreadPool::State> {
             queued.store(items.size(), std::memory_order_relaxed);
             // Hands the rest on to an idle thread, off the posting thread's path.
             const bool wakeAnother = claimWake();
+            ++busy;
             lock.unlock();
             if (wakeAnother)
                 wake.notify_one();
             runWorkItem(item);
             item = nullptr; // release captures outside the lock
             lock.lock();
+            if (--busy == 0 && items.empty())
+                quiet.notify_all();
         }
         --threads;
         exited.notify_all();
@@ -159,6 +166,12 @@ void ThreadPool::async(WorkItem item) {
     }
     if (wake)
         m_state->wake.notify_one();
+}
+
+bool ThreadPool::waitForIdle(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(m_state->mutex);
+    return m_state->quiet.wait_until(lock, deadline,
+                                     [&] { return m_state->busy == 0 && m_state->items.empty(); });
 }
 
 std::string ThreadPool::label() const {

@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/DispatchQueue.h"
 
+#include <chrono>
 #include <memory>
 
 namespace platform {
@@ -23,6 +24,10 @@ public:
     std::string label() const override;
 
     unsigned threadCount() const;
+
+    // Waits until no item is queued or running, or until the deadline; returns whether the pool got there.
+    // Items that the ones running queue in turn count.
+    bool waitForIdle(std::chrono::steady_clock::time_point deadline);
 
     // The global concurrent queue: one base thread per core (at least 2), growing to 64 threads for work
     // that waits. Lives for the process.

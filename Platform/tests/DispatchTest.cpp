@@ -177,6 +177,36 @@ TEST(GlobalQueueTest, WaitingForItemsOfTheSamePoolDoesNotDeadlock) {
     EXPECT_EQ(ran.load(), 4);
 }
 
+// The program's end waits for the pool's work: idle means nothing running and nothing queued, including
+// what a running item queues in turn.
+TEST(GlobalQueueTest, WaitForIdleWaitsForRunningQueuedAndFollowingItems) {
+    using Clock = std::chrono::steady_clock;
+    ThreadPool pool("idle", 1, 1);
+    EXPECT_TRUE(pool.waitForIdle(Clock::now()));
+
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<int> ran = 0;
+    pool.async([&] {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return release; });
+        ++ran;
+        pool.async([&] { ++ran; });
+    });
+    pool.async([&] { ++ran; });
+    // The first item is held: the pool cannot be idle, however long the wait.
+    EXPECT_FALSE(pool.waitForIdle(Clock::now() + 20ms));
+    EXPECT_EQ(ran.load(), 0);
+    {
+        const std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    ASSERT_TRUE(pool.waitForIdle(Clock::now() + platform::test::waitLimit));
+    EXPECT_EQ(ran.load(), 3);
+}
+
 // Work that does not say it waits keeps to the base threads however long the queue: extra threads would
 // only contend for the processors.
 TEST(GlobalQueueTest, BusyWorkKeepsToTheBaseThreads) {

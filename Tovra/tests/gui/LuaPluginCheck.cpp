@@ -207,6 +207,9 @@ TEST(LuaPluginCheck, PluginsGetCsCaseAndNumbersUnderTheUsersLocale) {
         saveScreenshot(QString("plugin-locale-%1.png").arg(locale));
         ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
         ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+        // The quit ends cleanly: the icon look-up of the listed file may still run on the pool then.
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << test::readFile(root / "log.txt");
+        EXPECT_EQ(program.exitCode(), 0) << test::readFile(root / "log.txt");
     }
 }
 
