@@ -3,6 +3,7 @@
 #include "Platform/Dispatch/GlobalQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Log/Log.h"
+#include "Platform/Memory/FreedMemory.h"
 #include "Platform/Qt/QtMainQueuePoster.h"
 #include "Platform/Text/Locale.h"
 #include "Tovra/Config/ResourceFolder.h"
@@ -81,6 +82,7 @@ bool takeFlag(std::vector<std::string>& arguments, const std::string& flag) {
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::limitArenas();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const bool printStartupTime = takeFlag(arguments, "--print-startup-time");
     const bool quitAfterStartup = takeFlag(arguments, "--quit-after-startup");

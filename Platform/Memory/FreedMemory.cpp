@@ -4,6 +4,7 @@
 #include "Platform/Dispatch/MainTimers.h"
 
 #include <chrono>
+#include <cstdlib>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -45,6 +46,13 @@ void releaseFreedMemory() {
             mainQueue().async([&state] { --state.pending; });
         });
     });
+}
+
+void limitArenas() {
+#ifdef __GLIBC__
+    if (!std::getenv("MALLOC_ARENA_MAX"))
+        ::mallopt(M_ARENA_MAX, 2);
+#endif
 }
 
 bool isFreedMemoryReleasePending() {

@@ -11,6 +11,12 @@ namespace platform {
 // than fault it back in after each release.
 void releaseFreedMemory();
 
+// Keeps the allocator to two arenas, the main thread's and one that every other thread shares. With one
+// per thread, what the calculations free stays spread over many arenas between blocks still in use, which
+// even a release cannot give back: 20 recalculations of 100,000 files then left the program up to half as
+// large again. Called first in main(), before any thread; MALLOC_ARENA_MAX in the environment still rules.
+void limitArenas();
+
 // A requested release is still to come or runs; for checks that read the memory in use. Main thread; the
 // end of a release is posted to the main queue.
 bool isFreedMemoryReleasePending();
