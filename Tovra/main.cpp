@@ -82,7 +82,7 @@ bool takeFlag(std::vector<std::string>& arguments, const std::string& flag) {
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::limitArenas();
+    platform::configureAllocator();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const bool printStartupTime = takeFlag(arguments, "--print-startup-time");
     const bool quitAfterStartup = takeFlag(arguments, "--quit-after-startup");

@@ -233,7 +233,7 @@ template <class Run> double best(int times, Run run) {
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::limitArenas(); // as the program does
+    platform::configureAllocator(); // as the program does
     platform::MainQueue::recordMainThread();
     const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultFiles;
     // A listing's cost per entry grows a little with the folder (the file system's lookups): more room

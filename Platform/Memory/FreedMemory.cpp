@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string_view>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -14,6 +15,7 @@ namespace platform {
 namespace {
 
 constexpr auto kQuietTime = std::chrono::seconds(1);
+constexpr int kMappedBlockMinimum = 4 << 20;
 
 // Main thread only.
 struct Releases {
@@ -48,10 +50,19 @@ void releaseFreedMemory() {
     });
 }
 
-void limitArenas() {
+void configureAllocator() {
 #ifdef __GLIBC__
-    if (!std::getenv("MALLOC_ARENA_MAX"))
+    const auto userSet = [](const char* variable, std::string_view tunable) {
+        const char* tunables = std::getenv("GLIBC_TUNABLES");
+        return std::getenv(variable) ||
+               (tunables && std::string_view(tunables).find(tunable) != std::string_view::npos);
+    };
+    if (!userSet("MALLOC_ARENA_MAX", "glibc.malloc.arena_max"))
         ::mallopt(M_ARENA_MAX, 2);
+    if (!userSet("MALLOC_MMAP_THRESHOLD_", "glibc.malloc.mmap_threshold"))
+        ::mallopt(M_MMAP_THRESHOLD, kMappedBlockMinimum);
+    if (!userSet("MALLOC_TRIM_THRESHOLD_", "glibc.malloc.trim_threshold"))
+        ::mallopt(M_TRIM_THRESHOLD, 2 * kMappedBlockMinimum);
 #endif
 }
 

@@ -11,11 +11,18 @@ namespace platform {
 // than fault it back in after each release.
 void releaseFreedMemory();
 
-// Keeps the allocator to two arenas, the main thread's and one that every other thread shares. With one
-// per thread, what the calculations free stays spread over many arenas between blocks still in use, which
-// even a release cannot give back: 20 recalculations of 100,000 files then left the program up to half as
-// large again. Called first in main(), before any thread; MALLOC_ARENA_MAX in the environment still rules.
-void limitArenas();
+// Sets glibc's allocator up for large structures rebuilt on worker threads (a list of 100,000 files
+// recalculated). Called first in main(), before any thread; a setting given in the environment
+// (MALLOC_ARENA_MAX, MALLOC_MMAP_THRESHOLD_, MALLOC_TRIM_THRESHOLD_ or its GLIBC_TUNABLES form) still rules.
+// - Two arenas, the main thread's and one that every other thread shares. With one per thread, what the
+//   calculations free stays spread over many arenas between blocks still in use.
+// - Blocks from 4 MiB (a listing's entries) are mapped on their own and given back when freed. By default
+//   glibc raises that threshold to the size of each mapped block freed, so every later listing came from an
+//   arena, where small blocks allocated meanwhile took its pages: 20 recalculations left the program up to
+//   two fifths larger, with nothing more in use.
+// - Free memory at the top of an arena is kept up to 8 MiB, so that a calculation's temporaries are not
+//   faulted in again on each run; releaseFreedMemory() gives it back after a run of them.
+void configureAllocator();
 
 // A requested release is still to come or runs; for checks that read the memory in use. Main thread; the
 // end of a release is posted to the main queue.
