@@ -18,6 +18,7 @@
 #include "Tovra/Shell/StartupTime.h"
 #include "Tovra/Shell/TerminationSignals.h"
 #include "Tovra/UI/DeferredIconStyle.h"
+#include "Tovra/UI/FontsReady.h"
 #include "TovraApi/Plugins/TovraApplication.h"
 #include "TovraApi/UI/Alerts.h"
 #include "Vimbra/ScriptTimeLimit.h"
@@ -190,10 +191,11 @@ int main(int argc, char** argv) {
     });
 
     if (request->paths.empty()) {
-        // The configuration's reload comes first while fontconfig's thread still loads: only the window's
-        // fonts need it.
-        delegate->setBeforeFirstWindow([&fonts] { fonts.wait(); });
+        // The configuration and the first window are made while fontconfig's thread still loads: the
+        // window's font metrics wait for it until just before the window shows.
+        tovra::FontsReady::hold([&fonts] { fonts.wait(); });
         delegate->initialize(true);
+        tovra::FontsReady::release();
     } else {
         fonts.wait();
         router.openFiles(request->paths, request->options());

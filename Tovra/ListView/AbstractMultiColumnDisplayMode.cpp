@@ -80,22 +80,29 @@ AbstractMultiColumnDisplayMode::AbstractMultiColumnDisplayMode(
       m_font(displayFont(m_settings.font)), m_fontMetrics(m_font),
       m_folderPrefix(shownText(m_settings.folderPrefix)), m_folderSuffix(shownText(m_settings.folderSuffix)),
       m_self(std::make_shared<AbstractMultiColumnDisplayMode*>(this)) {
-    const FontMetricsValue metrics = m_environment.fontMetrics.value_or(FontMetricsValue::of(m_font));
     m_iconSize = static_cast<double>(m_settings.iconSize);
     m_iconMargin = m_iconSize * 0.25;
+}
+
+const AbstractMultiColumnDisplayMode::RowMetrics& AbstractMultiColumnDisplayMode::rowMetrics() const {
+    if (m_rowMetrics)
+        return *m_rowMetrics;
+    const FontMetricsValue metrics = m_environment.fontMetrics.value_or(FontMetricsValue::of(m_font));
     double base = metrics.lineHeight * 1.1;
     if (m_settings.showIcons)
         base = std::max(base, m_iconSize * 1.1);
+    RowMetrics row;
     // A negative padding must not make rows 0 or less high: the layout divides by the row height.
-    m_itemHeight = std::max(1.0, std::round(base + static_cast<double>(m_settings.verticalPadding)));
-    m_textDrawPosition = metrics.capHeight + (m_itemHeight - metrics.capHeight) * 0.5;
+    row.itemHeight = std::max(1.0, std::round(base + static_cast<double>(m_settings.verticalPadding)));
+    row.textDrawPosition = metrics.capHeight + (row.itemHeight - metrics.capHeight) * 0.5;
+    return m_rowMetrics.emplace(row);
 }
 
 AbstractMultiColumnDisplayMode::~AbstractMultiColumnDisplayMode() = default;
 
 std::int64_t AbstractMultiColumnDisplayMode::rowsPerColumn() const {
     const std::int64_t visible = integerPart(m_listView->viewportSize().height()) /
-                                 std::max<std::int64_t>(1, integerPart(m_itemHeight));
+                                 std::max<std::int64_t>(1, integerPart(rowMetrics().itemHeight));
     const std::int64_t count = m_state.model().count();
     if (visible * m_columnCount < count)
         return (count + m_columnCount - 1) / m_columnCount;
@@ -107,7 +114,7 @@ std::int64_t AbstractMultiColumnDisplayMode::indexAt(QPointF point) const {
     if (point.x() < 0 || point.x() >= width)
         return -1;
     const std::int64_t column = integerPart(point.x() / (width / m_columnCount));
-    const std::int64_t row = integerPart(point.y() / m_itemHeight);
+    const std::int64_t row = integerPart(point.y() / rowMetrics().itemHeight);
     const std::int64_t index = column * rowsPerColumn() + row;
     const std::int64_t last = m_state.model().count() - 1;
     if (index >= 0)
@@ -118,18 +125,20 @@ std::int64_t AbstractMultiColumnDisplayMode::indexAt(QPointF point) const {
 QRectF AbstractMultiColumnDisplayMode::itemRect(std::int64_t index) const {
     const std::int64_t rows = std::max<std::int64_t>(1, rowsPerColumn());
     const double width = m_listView->viewportSize().width() / m_columnCount;
-    return {width * static_cast<double>(index / rows), m_itemHeight * static_cast<double>(index % rows),
-            width, m_itemHeight};
+    const double rowHeight = rowMetrics().itemHeight;
+    return {width * static_cast<double>(index / rows), rowHeight * static_cast<double>(index % rows), width,
+            rowHeight};
 }
 
 void AbstractMultiColumnDisplayMode::draw(QPainter& painter, const QRectF& rect) {
     painter.fillRect(rect, Qt::transparent);
+    const double rowHeight = rowMetrics().itemHeight;
     const std::int64_t rows = rowsPerColumn();
     if (rows == 0 || m_columnCount < 1)
         return;
-    const std::int64_t first = std::clamp<std::int64_t>(integerPart(rect.top() / m_itemHeight), 0, rows - 1);
-    std::int64_t last = integerPart(rect.bottom() / m_itemHeight);
-    if (m_itemHeight * static_cast<double>(last) == rect.bottom())
+    const std::int64_t first = std::clamp<std::int64_t>(integerPart(rect.top() / rowHeight), 0, rows - 1);
+    std::int64_t last = integerPart(rect.bottom() / rowHeight);
+    if (rowHeight * static_cast<double>(last) == rect.bottom())
         --last; // a row that only touches the bottom edge is not drawn
     last = std::min(last, rows - 1);
     if (last < first)
@@ -155,8 +164,8 @@ void AbstractMultiColumnDisplayMode::draw(QPainter& painter, const QRectF& rect)
     for (int column = 0; column < m_columnCount; ++column) {
         const std::int64_t start = column * rows + first;
         const std::int64_t end = std::min(column * rows + last, count - 1);
-        double y = m_itemHeight * static_cast<double>(first);
-        for (std::int64_t index = start; index < count && index <= end; ++index, y += m_itemHeight) {
+        double y = rowHeight * static_cast<double>(first);
+        for (std::int64_t index = start; index < count && index <= end; ++index, y += rowHeight) {
             const std::int64_t raw = model.rawIndex(index);
             const LazyItemState& lazyState =
                 raw >= 0 && raw < lazyCount ? lazy.itemState(raw) : LazyItemStateImpl::empty();
@@ -167,7 +176,7 @@ void AbstractMultiColumnDisplayMode::draw(QPainter& painter, const QRectF& rect)
                                 index == current,
                                 model.isSelected(index),
                                 index == dropTarget};
-            drawItem(pass, info, QRectF(width * column, y, width, m_itemHeight));
+            drawItem(pass, info, QRectF(width * column, y, width, rowHeight));
         }
     }
 }
@@ -209,7 +218,7 @@ void AbstractMultiColumnDisplayMode::drawItem(const Pass& pass, const ItemInfo& 
     }
     if (m_settings.showIcons) {
         if (const auto icon = itemIcon(info)) {
-            const double y = rect.y() + std::round(std::abs(m_itemHeight - m_iconSize) * 0.5);
+            const double y = rect.y() + std::round(std::abs(rowMetrics().itemHeight - m_iconSize) * 0.5);
             const QRectF iconRect(rect.x() + horizontalInset, y, m_iconSize, m_iconSize);
             const QPixmap image = pixmap(pass, *icon, iconRect.size());
             if (!image.isNull())
@@ -324,8 +333,8 @@ void AbstractMultiColumnDisplayMode::drawContent(const Pass& pass, const QRectF&
 void AbstractMultiColumnDisplayMode::drawTitle(const Pass& pass, const QRectF& rect, const ItemInfo& info,
                                                const QColor& colour) {
     const Title title = titleString(info.item, pass.matcher);
-    drawText(pass.painter, title.text, QPointF(rect.x(), rect.y() + m_textDrawPosition), rect.width(),
-             Qt::AlignLeft, colour, title.match, pass.theme.files().textMatched);
+    drawText(pass.painter, title.text, QPointF(rect.x(), rect.y() + rowMetrics().textDrawPosition),
+             rect.width(), Qt::AlignLeft, colour, title.match, pass.theme.files().textMatched);
 }
 
 void AbstractMultiColumnDisplayMode::drawText(QPainter& painter, const QString& text, QPointF baselineStart,

@@ -96,9 +96,11 @@ public:
                                    DisplayModeEnvironment environment);
     ~AbstractMultiColumnDisplayMode() override;
 
-    double contentHeight() const override { return m_itemHeight * static_cast<double>(rowsPerColumn()); }
+    double contentHeight() const override {
+        return rowMetrics().itemHeight * static_cast<double>(rowsPerColumn());
+    }
     bool hasMultipleColumns() const override { return m_columnCount > 1; }
-    std::optional<double> itemHeight() const override { return m_itemHeight; }
+    std::optional<double> itemHeight() const override { return rowMetrics().itemHeight; }
     void draw(QPainter& painter, const QRectF& rect) override;
     std::int64_t indexAt(QPointF point) const override;
     QRectF itemRect(std::int64_t index) const override;
@@ -106,7 +108,7 @@ public:
     std::int64_t rowsPerColumn() const;
     int columnCount() const { return m_columnCount; }
     bool circularScroll() const { return m_settings.circularScroll; }
-    double textDrawPosition() const { return m_textDrawPosition; }
+    double textDrawPosition() const { return rowMetrics().textDrawPosition; }
     const QFont& font() const { return m_font; }
     const DisplayModeEnvironment& environment() const { return m_environment; }
     PaneState& state() const { return m_state; }
@@ -148,6 +150,12 @@ protected:
     std::weak_ptr<AbstractMultiColumnDisplayMode*> weakSelf() const { return m_self; }
 
 private:
+    struct RowMetrics {
+        double itemHeight = 1;
+        double textDrawPosition = 0;
+    };
+    // From the font, on first use: a mode may be made before fonts can be measured.
+    const RowMetrics& rowMetrics() const;
     void requestLazyStates(std::int64_t first, std::int64_t last);
     void drawItem(const Pass& pass, const ItemInfo& info, const QRectF& rect);
     std::optional<Icon> itemIcon(const ItemInfo& info) const;
@@ -164,8 +172,7 @@ private:
     QString m_folderSuffix;
     double m_iconSize;
     double m_iconMargin;
-    double m_itemHeight;
-    double m_textDrawPosition;
+    mutable std::optional<RowMetrics> m_rowMetrics;
     std::shared_ptr<AbstractMultiColumnDisplayMode*> m_self;
 };
 

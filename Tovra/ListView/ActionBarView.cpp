@@ -4,6 +4,7 @@
 #include "Tovra/Config/BehaviorConfiguration.h"
 #include "Tovra/Config/ColorValue.h"
 #include "Tovra/Config/FontConfiguration.h"
+#include "Tovra/UI/FontsReady.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Theme/Theme.h"
 #include "TovraApi/UI/Action.h"
@@ -165,7 +166,8 @@ void ActionBarView::reloadConfiguration() {
 }
 
 void ActionBarView::updateHeight() {
-    setFixedHeight(isHidden() ? 0 : barHeight(style().metrics.lineHeight));
+    FontsReady::whenReady(this,
+                          [this] { setFixedHeight(isHidden() ? 0 : barHeight(style().metrics.lineHeight)); });
 }
 
 void ActionBarView::paintEvent(QPaintEvent*) {

@@ -1,6 +1,7 @@
 #include "Tovra/ListView/ListScrollView.h"
 
 #include "Tovra/ListView/ListView.h"
+#include "Tovra/UI/FontsReady.h"
 #include "TovraApi/UI/ActionRepository.h"
 #include "TovraApi/UI/PaneContext.h"
 #include "TovraApi/UI/WindowContext.h"
@@ -25,6 +26,11 @@ ListScrollView::ListScrollView(ListView* list, QWidget* parent) : QAbstractScrol
 }
 
 void ListScrollView::updateScrollRange() {
+    if (!FontsReady::ready()) {
+        // The rows' height comes from the font.
+        FontsReady::whenReady(this, [this] { updateScrollRange(); });
+        return;
+    }
     const int content = int(std::ceil(m_list->contentHeight()));
     const int visible = viewport()->height();
     QScrollBar* bar = verticalScrollBar();

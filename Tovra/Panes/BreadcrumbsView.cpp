@@ -7,6 +7,7 @@
 #include "Tovra/Panes/EjectableMounts.h"
 #include "Tovra/Panes/FavoritesService.h"
 #include "Tovra/Panes/VolumeEjector.h"
+#include "Tovra/UI/FontsReady.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
@@ -207,8 +208,10 @@ int BreadcrumbsView::preferredHeight() const {
 }
 
 void BreadcrumbsView::updateSize() {
-    setFixedSize(preferredWidth(), preferredHeight());
-    update();
+    FontsReady::whenReady(this, [this] {
+        setFixedSize(preferredWidth(), preferredHeight());
+        update();
+    });
 }
 
 void BreadcrumbsView::reloadConfiguration() {

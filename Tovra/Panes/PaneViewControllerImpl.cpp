@@ -18,6 +18,7 @@
 #include "Tovra/Panes/QuickSelectTextField.h"
 #include "Tovra/Panes/StatusBar.h"
 #include "Tovra/Panes/TextFieldHighlighter.h"
+#include "Tovra/UI/FontsReady.h"
 #include "Tovra/UI/GoodProgressBar.h"
 #include "Tovra/UI/WindowController.h"
 #include "TovraApi/Configuration/Configuration.h"
@@ -98,12 +99,20 @@ PaneViewWidgets buildPaneView(const std::shared_ptr<Configuration>& configuratio
     auto* column = new QVBoxLayout(container);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // Shown in its tab stack while fonts still load, the pane would measure its texts at once: it lays out
+    // once they may be measured.
+    if (!FontsReady::ready()) {
+        column->setEnabled(false);
+        FontsReady::whenReady(container, [column] { column->setEnabled(true); });
+    }
 
     auto* breadcrumbs = new BreadcrumbsView(configuration, favorites);
     auto* breadcrumbsScroll = new BreadcrumbsScrollView(configuration);
     breadcrumbsScroll->setWidgetResizable(false);
     breadcrumbsScroll->setWidget(breadcrumbs);
-    breadcrumbsScroll->setFixedHeight(breadcrumbs->preferredHeight());
+    FontsReady::whenReady(breadcrumbsScroll, [breadcrumbsScroll, breadcrumbs] {
+        breadcrumbsScroll->setFixedHeight(breadcrumbs->preferredHeight());
+    });
     breadcrumbsScroll->setFocusPolicy(Qt::NoFocus);
     widgets.breadcrumbsView = breadcrumbs;
     widgets.breadcrumbsScrollView = breadcrumbsScroll;
@@ -267,7 +276,9 @@ void PaneViewControllerImpl::applyConfiguration() {
     // Drawn at the configured size in pixels, as the list's font is.
     text.setFont(displayFont(configuration[FontConfiguration::statusBar()]));
     // The row grows with a larger status font.
-    status.setFixedHeight(std::max(statusRowHeight, QFontMetrics(text.font()).height() + 6));
+    FontsReady::whenReady(&status, [&status, &text] {
+        status.setFixedHeight(std::max(statusRowHeight, QFontMetrics(text.font()).height() + 6));
+    });
 
     GoodProgressBar& progress = *m_widgets.progressBar;
     progress.setBorderColor(theme.progressBar().border);
@@ -368,6 +379,13 @@ void PaneViewControllerImpl::updateBreadcrumbs() {
 }
 
 void PaneViewControllerImpl::keepBreadcrumbsEndInView() {
+    if (!FontsReady::ready()) {
+        FontsReady::whenReady(m_widgets.breadcrumbsView, [weak = weak_from_this()] {
+            if (const auto self = weak.lock())
+                self->keepBreadcrumbsEndInView();
+        });
+        return;
+    }
     BreadcrumbsView& breadcrumbs = *m_widgets.breadcrumbsView;
     QScrollArea& scroll = *m_widgets.breadcrumbsScrollView;
     breadcrumbs.resize(std::max(breadcrumbs.preferredWidth(), scroll.viewport()->width()),

@@ -5,8 +5,12 @@
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Theme/Theme.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <algorithm>
 
 namespace tovra {
 
@@ -17,12 +21,32 @@ constexpr int textMargin = 3;
 
 QuickSelectTextField::QuickSelectTextField(std::shared_ptr<const Configuration> configuration,
                                            QWidget* parent)
-    : QLineEdit(parent), m_configuration(std::move(configuration)) {
-    setReadOnly(true);
-    setFrame(false);
+    : QWidget(parent), m_configuration(std::move(configuration)) {
     setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TranslucentBackground);
     reloadConfiguration();
+}
+
+void QuickSelectTextField::setText(const QString& text) {
+    if (text == m_text)
+        return;
+    m_text = text;
+    update();
+}
+
+QSize QuickSelectTextField::sizeHint() const {
+    // A frameless QLineEdit's: a line of at least 14 pixels with a pixel above and below, then the style's
+    // line-edit size around it.
+    const QFontMetrics metrics(font());
+    const int height = std::max(metrics.height(), 14) + 2;
+    const int width = metrics.horizontalAdvance(QLatin1Char('x')) * 17 + 4;
+    QStyleOptionFrame option;
+    option.initFrom(this);
+    option.lineWidth = 0;
+    option.midLineWidth = 0;
+    option.features = QStyleOptionFrame::None;
+    return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, height), this);
 }
 
 void QuickSelectTextField::reloadConfiguration() {

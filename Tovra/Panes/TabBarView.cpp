@@ -2,6 +2,7 @@
 
 #include "Platform/Text/VisibleName.h"
 #include "Tovra/Config/FontConfiguration.h"
+#include "Tovra/UI/FontsReady.h"
 #include "Tovra/UI/GoodProgressBar.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Theme/ColorLevels.h"
@@ -40,7 +41,7 @@ TabBarView::TabBarView(std::shared_ptr<Configuration> configuration, QWidget* pa
                        modeStyle(configuration->get(FontConfiguration::virtualTabs()))};
       }) {
     setMouseTracking(true);
-    setFixedHeight(preferredHeight());
+    fitHeight();
 }
 
 TabBarView::~TabBarView() = default;
@@ -65,14 +66,18 @@ int TabBarView::preferredHeight() const {
     return chromeHeight(*this, static_cast<int>(line * 1.3) + 4);
 }
 
+void TabBarView::fitHeight() {
+    FontsReady::whenReady(this, [this] { setFixedHeight(preferredHeight()); });
+}
+
 void TabBarView::reloadConfiguration() {
-    setFixedHeight(preferredHeight());
+    fitHeight();
     update();
 }
 
 void TabBarView::setVisible(bool visible) {
     QWidget::setVisible(visible);
-    setFixedHeight(preferredHeight());
+    fitHeight();
 }
 
 double TabBarView::tabWidth() const {

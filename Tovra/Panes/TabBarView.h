@@ -109,6 +109,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The fixed height from the fonts, once fonts may be used.
+    void fitHeight();
     double tabWidth() const;
     void moveTab(int from, int to);
     void drawTabBackground(QPainter& painter, const QColor& color, bool striped, const QRectF& rect);

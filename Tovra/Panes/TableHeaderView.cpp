@@ -3,6 +3,7 @@
 #include "Tovra/Config/FontConfiguration.h"
 #include "Tovra/ListView/TableColumn.h"
 #include "Tovra/ListView/TableColumnState.h"
+#include "Tovra/UI/FontsReady.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/FileComparator.h"
 #include "TovraApi/Theme/Theme.h"
@@ -39,14 +40,14 @@ TableHeaderView::TableHeaderView(std::shared_ptr<Configuration> configuration, Q
           return Style{font, FontMetricsValue::of(font)};
       }) {
     setMouseTracking(true);
-    setFixedHeight(preferredHeight());
+    fitHeight();
 }
 
 TableHeaderView::~TableHeaderView() = default;
 
 void TableHeaderView::setDelegate(std::weak_ptr<TableHeaderViewDelegate> delegate) {
     m_delegate = std::move(delegate);
-    setFixedHeight(preferredHeight());
+    fitHeight();
     update();
 }
 
@@ -68,14 +69,18 @@ int TableHeaderView::preferredHeight() const {
     return chromeHeight(*this, static_cast<int>(std::trunc(style().metrics.lineHeight)) + 6);
 }
 
+void TableHeaderView::fitHeight() {
+    FontsReady::whenReady(this, [this] { setFixedHeight(preferredHeight()); });
+}
+
 void TableHeaderView::reloadConfiguration() {
-    setFixedHeight(preferredHeight());
+    fitHeight();
     update();
 }
 
 void TableHeaderView::setVisible(bool visible) {
     QWidget::setVisible(visible);
-    setFixedHeight(preferredHeight());
+    fitHeight();
 }
 
 std::vector<std::shared_ptr<TableColumnState>>* TableHeaderView::columns() const {

@@ -84,6 +84,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The fixed height from the fonts, once fonts may be used.
+    void fitHeight();
     std::vector<std::shared_ptr<TableColumnState>>* columns() const;
     static void drawSortArrow(QPainter& painter, bool ascending, const QColor& color, const QPointF& corner);
 

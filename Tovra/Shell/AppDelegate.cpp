@@ -365,13 +365,7 @@ std::shared_ptr<WindowContext> AppDelegate::activeWindow() const {
     return activeWindowController();
 }
 
-void AppDelegate::setBeforeFirstWindow(std::function<void()> work) {
-    m_beforeFirstWindow = std::move(work);
-}
-
 void AppDelegate::openNewWindow(const TovraState::WindowState& state) {
-    if (const auto work = std::exchange(m_beforeFirstWindow, nullptr))
-        work();
     WindowControllerImpl::Environment environment;
     environment.configuration = m_context->configuration();
     environment.actions = m_context->actionRepository();

@@ -30,9 +30,6 @@ public:
     explicit AppDelegate(std::shared_ptr<GlobalContextImpl> context);
     ~AppDelegate() override;
 
-    // Runs work once, just before the first main window is made (main waits there for the fonts).
-    void setBeforeFirstWindow(std::function<void()> work);
-
     const std::shared_ptr<GlobalContextImpl>& globalContext() const { return m_context; }
     // The one delegate of the process while it exists, else null.
     static AppDelegate* running();
@@ -120,7 +117,6 @@ private:
     std::unique_ptr<ConfigurationReloader> m_configurationReloader;
     Executor::Job<std::string> m_favoritesCheck;
     std::future<void> m_keptTexts;
-    std::function<void()> m_beforeFirstWindow;
     bool m_initialized = false;
     bool m_terminating = false;
     // Set by terminateAfterReset: the state stays reset to the end.

@@ -6,6 +6,7 @@
 #include "Tovra/Shell/RootViewController.h"
 #include "Tovra/Shell/WindowControllerImpl.h"
 #include "Tovra/Tasks/TaskDialogHost.h"
+#include "Tovra/UI/FontsReady.h"
 #include "TovraApi/UI/PaneManager.h"
 #include "TovraApi/UI/TabManager.h"
 
@@ -99,6 +100,7 @@ WindowOpening::openNewWindow(const TovraState::WindowState& state,
     applyWindowState(state, *controller, false, false, context);
     controller->reloadConfiguration();
     MainWindow* window = controller->rootViewController().window();
+    FontsReady::release();
     window->show();
     window->raise();
     window->activateWindow();

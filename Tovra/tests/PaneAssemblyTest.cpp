@@ -11,6 +11,7 @@
 #include "Tovra/Panes/QuickSelectTextField.h"
 #include "Tovra/Panes/TableHeaderView.h"
 #include "Tovra/Shell/ExtensionList.h"
+#include "Tovra/UI/FontsReady.h"
 #include "Tovra/UI/GoodProgressBar.h"
 #include "Tovra/tests/ListViewFixtures.h"
 #include "Tovra/tests/PaneFakes.h"
@@ -32,6 +33,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <map>
 #include <thread>
 
 namespace tovra {
@@ -155,6 +157,44 @@ TEST(PaneAssemblyTest, TheStatusRowFitsTheStatusFont) {
     EXPECT_GE(widgets.statusBarContainerView->height(),
               QFontMetrics(widgets.statusBarStatusTextView->font()).height());
     EXPECT_GT(widgets.statusBarContainerView->height(), usual);
+}
+
+// The program makes its first window while fonts load: what the pane measures waits for the release.
+TEST(PaneAssemblyTest, APaneMadeBeforeFontsMayBeMeasuredLaysOutAsOneMadeAfter) {
+    const Folder folder({{"a", 1}, {"b", 2}});
+    const std::string fonts = "fonts: {statusBar: [\"Monospace\", 30], breadcrumbs: [\"Monospace\", 24], "
+                              "tableHeader: [\"Monospace\", 20], files: [\"Monospace\", 22]}";
+    // Heights and where the status row sits, which needs the pane's layout.
+    const auto layoutOf = [](const PaneControllerImpl& pane) {
+        PaneViewControllerImpl& view = viewOf(pane);
+        view.containerView()->resize(400, 300);
+        view.containerView()->show();
+        QCoreApplication::processEvents();
+        const auto& widgets = view.widgets();
+        const auto& list = dynamic_cast<ListScrollView&>(*widgets.listView->parentWidget());
+        return std::map<std::string, double>{
+            {"breadcrumbs", widgets.breadcrumbsScrollView->height()},
+            {"header", widgets.tableHeaderView->height()},
+            {"status", widgets.statusBarContainerView->height()},
+            {"status top", widgets.statusBarContainerView->y()},
+            {"scroll step", list.verticalScrollBar()->singleStep()},
+            {"row", widgets.listView->displayMode()->itemHeight().value_or(0)}};
+    };
+    PaneFixture ready(fonts);
+    const auto expected = layoutOf(*ready.make(record("table", "name", ""), folder));
+    ASSERT_GT(expected.at("breadcrumbs"), 24) << "the configured fonts apply";
+
+    PaneFixture held(fonts);
+    bool waited = false;
+    FontsReady::hold([&] { waited = true; });
+    const auto pane = PaneControllerImpl::make(record("table", "name", ""), held.window, folder.pointer(),
+                                               std::nullopt, held.environment());
+    PaneFixture::settle(*pane);
+    viewOf(*pane).reloadConfiguration();
+    EXPECT_FALSE(waited);
+    FontsReady::release();
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(layoutOf(*pane), expected);
 }
 
 TEST(PaneAssemblyTest, ARestoredPaneFollowsTheQuickSelectSettingsWithoutAReload) {

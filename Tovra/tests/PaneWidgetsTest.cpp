@@ -59,7 +59,7 @@ TEST(QuickSelectTextFieldTest, TakesTheStatusBarColoursAndFont) {
     QuickSelectTextField field(configuration);
     field.setText("que");
     field.resize(80, 20);
-    EXPECT_TRUE(field.isReadOnly());
+    EXPECT_EQ(field.focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(field.palette().color(QPalette::Base), QColor("#102030"));
     EXPECT_EQ(field.palette().color(QPalette::Text), QColor("#F0E0D0"));
     // The configured size is drawn in pixels, as every view draws configured fonts.
