@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QStandardPaths>
 #include <QTimer>
@@ -84,6 +85,8 @@ bool takeFlag(std::vector<std::string>& arguments, const std::string& flag) {
 
 int main(int argc, char** argv) {
     platform::configureAllocator();
+    // fontconfig loads while the application and its first window are made.
+    tovra::FontConfigWarmUp fonts;
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const bool printStartupTime = takeFlag(arguments, "--print-startup-time");
     const bool quitAfterStartup = takeFlag(arguments, "--quit-after-startup");
@@ -92,9 +95,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Qt took the whole locale from the environment: numbers and ASCII case go back to C's.
     platform::text::useProgramLocale();
-    // The first font the window asks for finds fontconfig loaded. Its thread starts once the locale is
-    // settled: fontconfig reads the numbers of its configuration through it.
-    tovra::FontConfigWarmUp fonts;
+    fonts.applicationMade();
+    // fontconfig's thread fills Qt's font database: it is done before the application ends, also when the
+    // program ends early (a second start hands over its paths and returns).
+    const auto fontsLoaded = qScopeGuard([&fonts] { fonts.wait(); });
     QApplication::setStyle(new tovra::DeferredIconStyle(QApplication::style()->name()));
     QApplication::setApplicationName(QStringLiteral("Tovra"));
     QApplication::setApplicationVersion(QString::fromStdString(tovra::TovraApplication::instance().version));

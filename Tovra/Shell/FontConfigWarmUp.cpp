@@ -1,27 +1,61 @@
 #include "Tovra/Shell/FontConfigWarmUp.h"
 
+#include <QFontDatabase>
+#include <QStringList>
 #include <fontconfig/fontconfig.h>
+#include <locale.h>
 #include <system_error>
 
 namespace tovra {
 
 FontConfigWarmUp::FontConfigWarmUp() {
     try {
-        // FcInit publishes the loaded configuration atomically: a second caller that comes too early
-        // loads one of its own and keeps whichever was published first.
-        m_thread = std::thread([] { FcInit(); });
+        m_thread = std::thread([this] {
+            // The process's locale changes meanwhile (the application takes the user's): fontconfig reads
+            // the numbers of its configuration in C's, as the program reads numbers.
+            const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+            if (c)
+                uselocale(c);
+            // FcInit publishes the loaded configuration atomically: a second caller that comes too early
+            // loads one of its own and keeps whichever was published first.
+            FcInit();
+            if (c) {
+                uselocale(LC_GLOBAL_LOCALE);
+                freelocale(c);
+            }
+            m_proceed.wait();
+            // The main thread asks for no font before wait() returns: the database is filled here alone.
+            if (m_withApplication)
+                QFontDatabase::families();
+            m_loaded.count_down();
+        });
     } catch (const std::system_error&) {
         // No thread to spare: the first font loads the configuration on the main thread.
     }
 }
 
 FontConfigWarmUp::~FontConfigWarmUp() {
-    wait();
+    proceed(false);
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void FontConfigWarmUp::applicationMade() {
+    proceed(true);
+}
+
+void FontConfigWarmUp::proceed(bool withApplication) {
+    if (m_proceeded)
+        return;
+    m_proceeded = true;
+    m_withApplication = withApplication;
+    m_proceed.count_down();
 }
 
 void FontConfigWarmUp::wait() {
+    proceed(false);
     if (m_thread.joinable())
-        m_thread.join();
+        m_loaded.wait();
 }
 
 } // namespace tovra

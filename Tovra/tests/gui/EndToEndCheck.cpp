@@ -54,9 +54,12 @@ TEST(EndToEndCheck, KeysOpenFoldersASecondStartAddsATabAndSigtermSavesTheWindow)
     ASSERT_TRUE(pressKey("Tab"));
     ASSERT_TRUE(pressKey("Down"));
 
-    // A second start hands the folder over and exits.
+    // A second start hands the folder over and exits. Offscreen, it makes its application the quickest and
+    // ends while fontconfig's thread still loads.
     QProcess second;
-    second.setProcessEnvironment(environmentIn(root));
+    auto secondEnvironment = environmentIn(root);
+    secondEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
+    second.setProcessEnvironment(secondEnvironment);
     second.setProcessChannelMode(QProcess::ForwardedChannels);
     second.start(TOVRA_PROGRAM_PATH, {home + "/alpha"});
     ASSERT_TRUE(waitFor([&] { return second.state() == QProcess::NotRunning; }));
