@@ -194,16 +194,14 @@ int main(int argc, char** argv) {
             manager.cancel();
     });
 
-    if (request->paths.empty()) {
-        // The configuration and the first window are made while fontconfig's thread still loads: the
-        // window's font metrics wait for it until just before the window shows.
-        tovra::FontsReady::hold([&fonts] { fonts.wait(); });
+    // The configuration and the saved windows are made while fontconfig's thread still loads: their font
+    // metrics wait for it until just before the first window shows.
+    tovra::FontsReady::hold([&fonts] { fonts.wait(); });
+    if (request->paths.empty())
         delegate->initialize(true);
-        tovra::FontsReady::release();
-    } else {
-        fonts.wait();
+    else
         router.openFiles(request->paths, request->options());
-    }
+    tovra::FontsReady::release();
 
     // A signal read in a modal loop before the event loop ran (an alert at start-up) has quit already.
     const int status = delegate->isBeingTerminated() ? 0 : QApplication::exec();
