@@ -2,6 +2,7 @@
 
 #include "Tovra/Panes/PaneController.h"
 #include "Tovra/State/TovraState.h"
+#include "Tovra/UI/FontsReady.h"
 #include "TovraApi/UI/PaneContext.h"
 #include "TovraApi/UI/PaneManager.h"
 #include "TovraApi/UI/PaneTerminal.h"
@@ -80,18 +81,21 @@ void TerminalManagerImpl::showTerminal(const std::shared_ptr<PaneTerminal>& term
         previous->setParent(nullptr);
         view->show();
     } else if (!previous) {
-        double height = TovraState::terminalHeight().value();
-        if (!(height > 0))
-            height = split->height() >= tallSplitView ? defaultHeight : minimumHeight;
         layout.addWidget(view);
         view->show();
         area->show();
-        split->refresh(); // lays out the shown area and its handle now, so that the sizes add up
-        int total = 0;
-        for (const int size : split->sizes())
-            total += size;
-        const int areaHeight = static_cast<int>(height);
-        split->setSizes({std::max(0, total - areaHeight), areaHeight});
+        // Laying the split out measures the panes' texts: a terminal restored with the first window waits.
+        FontsReady::whenReady(split, [split] {
+            double height = TovraState::terminalHeight().value();
+            if (!(height > 0))
+                height = split->height() >= tallSplitView ? defaultHeight : minimumHeight;
+            split->refresh(); // lays out the shown area and its handle now, so that the sizes add up
+            int total = 0;
+            for (const int size : split->sizes())
+                total += size;
+            const int areaHeight = static_cast<int>(height);
+            split->setSizes({std::max(0, total - areaHeight), areaHeight});
+        });
     }
     view->setMinimumHeight(minimumHeight);
 

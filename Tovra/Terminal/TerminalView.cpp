@@ -3,6 +3,7 @@
 #include "Platform/Text/Utf8.h"
 #include "Tovra/Terminal/TerminalKeyMap.h"
 #include "Tovra/Terminal/TerminalScreen.h"
+#include "Tovra/UI/FontsReady.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -40,10 +41,7 @@ TerminalView::TerminalView(TerminalScreen& screen, QWidget* parent) : QWidget(pa
     m_font.setKerning(false);
     m_boldFont = m_font;
     m_boldFont.setBold(true);
-    const QFontMetrics metrics(m_font);
-    m_cellSize =
-        QSize(std::max(1, metrics.horizontalAdvance(QLatin1Char('M'))), std::max(1, metrics.height()));
-    m_ascent = metrics.ascent();
+    FontsReady::whenReady(this, [this] { measureCells(); });
     const QPalette p = palette();
     m_colors = {p.color(QPalette::Text), p.color(QPalette::Base), p.color(QPalette::Text),
                 p.color(QPalette::Base)};
@@ -62,11 +60,23 @@ void TerminalView::setColors(const TerminalColors& colors) {
     update();
 }
 
+void TerminalView::measureCells() {
+    const QFontMetrics metrics(m_font);
+    m_cellSize =
+        QSize(std::max(1, metrics.horizontalAdvance(QLatin1Char('M'))), std::max(1, metrics.height()));
+    m_ascent = metrics.ascent();
+    updateGeometry();
+}
+
 QSize TerminalView::sizeHint() const {
+    if (!m_cellSize.isValid())
+        return QWidget::sizeHint();
     return {m_cellSize.width() * 80, m_cellSize.height() * 12};
 }
 
 QSize TerminalView::minimumSizeHint() const {
+    if (!m_cellSize.isValid())
+        return QWidget::minimumSizeHint();
     return {m_cellSize.width() * 10, m_cellSize.height() * 2};
 }
 
@@ -289,6 +299,8 @@ void TerminalView::resizeEvent(QResizeEvent* event) {
 }
 
 void TerminalView::updateGrid() {
+    if (!m_cellSize.isValid())
+        return;
     const int rows = std::max(1, height() / m_cellSize.height());
     const int columns = std::max(1, width() / m_cellSize.width());
     if (rows != m_screen.rows() || columns != m_screen.columns()) {

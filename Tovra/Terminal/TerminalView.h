@@ -48,6 +48,7 @@ public:
 
     void setColors(const TerminalColors& colors);
     const TerminalColors& colors() const { return m_colors; }
+    // Invalid until fonts may be measured: a terminal restored with the first window is made before.
     QSize cellSize() const { return m_cellSize; }
 
     // Lines scrolled back from the bottom (0: the screen itself).
@@ -110,6 +111,8 @@ private:
     void paintCursor(QPainter& painter, const CursorMark& mark) const;
     void paintCells(QPainter& painter, const QRect& area) const;
     void updateGrid();
+    // The cell's size and the text's ascent, from the font.
+    void measureCells();
     QColor resolve(const TerminalColor& color, bool foreground, bool bold) const;
     Point pointAt(const QPoint& position) const;
     std::int64_t lineOfRow(int row) const;

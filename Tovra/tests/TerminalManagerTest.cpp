@@ -8,6 +8,7 @@
 #include "Tovra/Terminal/TerminalSession.h"
 #include "Tovra/Terminal/TerminalWindow.h"
 #include "Tovra/Terminal/VtermTerminalProvider.h"
+#include "Tovra/UI/FontsReady.h"
 #include "Tovra/UI/WindowController.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
 #include "Tovra/tests/StandardStoreFixture.h"
@@ -201,15 +202,22 @@ protected:
 };
 
 TEST_F(TerminalManagerTest, TheFirstTerminalGetsTheDefaultHeightForTheWindowsSize) {
-    for (const auto& [windowHeight, expected] : {std::pair{600, 162}, std::pair{300, 100}}) {
-        auto window = TestWindow::make(windowHeight);
-        auto provider = std::make_shared<FakeProvider>();
-        window->providers = {provider};
-        window->run(toggle);
-        ASSERT_TRUE(window->left->terminal) << windowHeight;
-        EXPECT_TRUE(window->left->shown);
-        EXPECT_EQ(window->areaHeight(), expected) << windowHeight;
-        EXPECT_EQ(window->focus(), window->left->terminal->view());
+    // Held: a terminal restored with the first window shows before fonts may be measured, and gets its
+    // height once they may.
+    for (const bool held : {false, true}) {
+        for (const auto& [windowHeight, expected] : {std::pair{600, 162}, std::pair{300, 100}}) {
+            auto window = TestWindow::make(windowHeight);
+            auto provider = std::make_shared<FakeProvider>();
+            window->providers = {provider};
+            if (held)
+                FontsReady::hold({});
+            window->run(toggle);
+            FontsReady::release();
+            ASSERT_TRUE(window->left->terminal) << windowHeight;
+            EXPECT_TRUE(window->left->shown);
+            EXPECT_EQ(window->areaHeight(), expected) << windowHeight << (held ? " held" : "");
+            EXPECT_EQ(window->focus(), window->left->terminal->view());
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Tovra/Terminal/TerminalKeyMap.h"
 #include "Tovra/Terminal/TerminalScreen.h"
+#include "Tovra/UI/FontsReady.h"
 #include "Tovra/tests/TerminalWidgetSupport.h"
 
 #include <QClipboard>
@@ -191,6 +192,26 @@ TEST_F(TerminalViewTest, TheWheelScrollsBackOrGoesToAProgramThatReportsTheMouse)
     wheel(1);
     EXPECT_EQ(view.scrollOffset(), 0);
     EXPECT_EQ(output.substr(0, 3), "\x1b[M") << "a mouse report";
+}
+
+// A terminal restored with the first window is made before fonts may be measured.
+TEST(TerminalViewFontsTest, AViewMadeBeforeFontsMayBeMeasuredTakesItsCellsAtTheRelease) {
+    const test::TerminalWidgetApplication app;
+    TerminalScreen screen(24, 80);
+    const TerminalView ready(screen);
+    FontsReady::hold({});
+    TerminalView held(screen);
+    int grids = 0;
+    QObject::connect(&held, &TerminalView::gridSizeChanged, [&] { ++grids; });
+    EXPECT_FALSE(held.cellSize().isValid());
+    held.resize(400, 300);
+    held.show();
+    EXPECT_EQ(grids, 0) << "no grid from cells not measured yet";
+    FontsReady::release();
+    EXPECT_EQ(held.cellSize(), ready.cellSize());
+    EXPECT_EQ(held.sizeHint(), ready.sizeHint());
+    held.resize(401, 300);
+    EXPECT_EQ(grids, 1);
 }
 
 TEST_F(TerminalViewTest, PaintsTheThemesDefaultColoursAndTheProgramsColours) {
