@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QPointer>
 #include <chrono>
-#include <functional>
 #include <future>
 #include <memory>
 #include <string>
