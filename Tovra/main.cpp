@@ -8,6 +8,7 @@
 #include "Platform/Text/Locale.h"
 #include "Tovra/Config/ResourceFolder.h"
 #include "Tovra/Editors/NodraEditorWindowController.h"
+#include "Tovra/ListView/IconPixmapCache.h"
 #include "Tovra/Shell/AppDelegate.h"
 #include "Tovra/Shell/FontConfigWarmUp.h"
 #include "Tovra/Shell/GlobalContextImpl.h"
@@ -197,6 +198,9 @@ int main(int argc, char** argv) {
     // The configuration and the saved windows are made while fontconfig's thread still loads: their font
     // metrics wait for it until just before the first window shows.
     tovra::FontsReady::hold([&fonts] { fonts.wait(); });
+    // Then a core is free: the list's icon engine loads there while the window shows.
+    tovra::FontsReady::whenReady(
+        nullptr, [] { tovra::IconPixmapCache::loadShippedIconEngine(platform::ThreadPool::global()); });
     if (request->paths.empty())
         delegate->initialize(true);
     else

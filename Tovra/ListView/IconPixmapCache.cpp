@@ -1,5 +1,6 @@
 #include "Tovra/ListView/IconPixmapCache.h"
 
+#include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Dispatch/GlobalQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Tovra/UI/LocalFileDevice.h"
@@ -66,6 +67,12 @@ QIcon IconPixmapCache::shippedIcon(const QString& name) {
     if (documents.contains(name))
         return QIcon(QStringLiteral(":/tovra/icons/document.svg"));
     return {};
+}
+
+void IconPixmapCache::loadShippedIconEngine(platform::DispatchQueue& queue) {
+    // An icon made from an SVG file loads the engine and keeps it loaded; one away from the main thread
+    // draws no pixmap.
+    queue.async([] { [[maybe_unused]] const QIcon loaded(QStringLiteral(":/tovra/icons/folder.svg")); });
 }
 
 IconPixmapCache& IconPixmapCache::shared() {

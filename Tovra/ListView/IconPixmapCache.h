@@ -44,6 +44,10 @@ public:
     // The application's own icons: a folder for "folder" and its kinds, a document for the generic icon
     // names of file types ("text-x-generic", "image-x-generic", ...); a null icon for other names.
     static QIcon shippedIcon(const QString& name);
+    // The shipped icons are SVG, drawn by Qt's SVG icon engine, a plug-in that takes milliseconds to load:
+    // loads it on `queue`, so that the first row drawn with one (the first window's, at start-up) finds it
+    // loaded.
+    static void loadShippedIconEngine(platform::DispatchQueue& queue);
     // The application's one cache.
     static IconPixmapCache& shared();
 

@@ -6,8 +6,11 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <cstring>
 #include <deque>
 #include <gtest/gtest.h>
+#include <link.h>
+#include <thread>
 
 namespace tovra {
 namespace {
@@ -108,6 +111,25 @@ TEST(IconPixmapCacheTest, ShippedIconsStandInForFoldersAndFileKinds) {
         EXPECT_EQ(drawn, QIcon(c.resource).pixmap(16, 16).toImage()) << c.name;
         EXPECT_GT(drawn.pixelColor(8, 10).alpha(), 0) << c.name << ": the resource draws";
     }
+}
+
+bool isLoaded(const char* library) {
+    const auto matches = [](dl_phdr_info* info, std::size_t, void* name) -> int {
+        return info->dlpi_name && std::strstr(info->dlpi_name, static_cast<const char*>(name));
+    };
+    return dl_iterate_phdr(matches, const_cast<char*>(library)) != 0;
+}
+
+TEST(IconPixmapCacheTest, TheShippedIconEngineLoadsOnTheQueueGiven) {
+    const test::WidgetApplication app;
+    HeldQueue queue;
+    IconPixmapCache::loadShippedIconEngine(queue);
+    // Off the main thread, as on the global pool.
+    std::size_t ran = 0;
+    std::thread([&] { ran = queue.runAll(); }).join();
+    EXPECT_EQ(ran, 1u) << "the work waits for the queue";
+    EXPECT_TRUE(isLoaded("qsvgicon"));
+    EXPECT_FALSE(IconPixmapCache::shippedIcon("folder").pixmap(16, 16).isNull());
 }
 
 TEST(IconPixmapCacheTest, ImageFilesAreReadInTheBackgroundOnceAndAnnounced) {
