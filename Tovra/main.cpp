@@ -87,7 +87,7 @@ bool takeFlag(std::vector<std::string>& arguments, const std::string& flag) {
 int main(int argc, char** argv) {
     platform::configureAllocator();
     // fontconfig loads while the application and its first window are made.
-    tovra::FontConfigWarmUp fonts;
+    tovra::FontConfigWarmUp fonts(tovra::FontConfigWarmUp::displayServerIn(argc, argv));
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const bool printStartupTime = takeFlag(arguments, "--print-startup-time");
     const bool quitAfterStartup = takeFlag(arguments, "--quit-after-startup");

@@ -10,7 +10,11 @@ namespace tovra {
 // of loading them on the main thread. Made first thing in main(); the destructor waits for the thread.
 class FontConfigWarmUp {
 public:
-    FontConfigWarmUp();
+    // The thread works beside the main thread, off its CPU, once the main thread works without waiting:
+    // from the start where the application has no display server to connect to, otherwise once the
+    // application exists. While the application connects, the main thread mostly waits on the server, which
+    // then needs a CPU of its own more than the main thread does.
+    explicit FontConfigWarmUp(bool displayServer);
     ~FontConfigWarmUp();
 
     // The QApplication exists: once fontconfig has loaded, the thread fills Qt's font database too. The
@@ -22,6 +26,10 @@ public:
     // published first), which takes longer than what is left of the thread's work.
     void wait();
 
+    // Whether the application made with these arguments connects to a display server: on every Qt platform
+    // but the offscreen and minimal ones, chosen with -platform or else QT_QPA_PLATFORM.
+    static bool displayServerIn(int argc, char** argv);
+
     FontConfigWarmUp(const FontConfigWarmUp&) = delete;
     FontConfigWarmUp& operator=(const FontConfigWarmUp&) = delete;
 
@@ -29,6 +37,7 @@ private:
     // Lets the thread go on after fontconfig, with or without an application.
     void proceed(bool withApplication);
 
+    bool m_besideMainThread = false;
     bool m_proceeded = false;
     bool m_withApplication = false;
     std::latch m_proceed{1};
