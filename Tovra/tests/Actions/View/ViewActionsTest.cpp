@@ -569,6 +569,8 @@ TEST(GoToPathActionTest, ALocalFolderSaysWhyAnArchivePlaceIsRefused) {
         EXPECT_EQ(dialog->note()->text().toStdString(), c.note);
         EXPECT_EQ(dialog->note()->isVisibleTo(dialog->window()), *c.note != 0);
     }
+    // Closed, the sheet leaves the fixture's retainer, which it would otherwise hold in turn.
+    dialog->onCancelPressed();
 }
 
 TEST(GoToPathActionTest, OtherFoldersAcceptAnyTextAndOfferNoCompletion) {
