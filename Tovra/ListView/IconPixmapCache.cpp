@@ -70,9 +70,9 @@ QIcon IconPixmapCache::shippedIcon(const QString& name) {
 }
 
 void IconPixmapCache::loadShippedIconEngine(platform::DispatchQueue& queue) {
-    // An icon made from an SVG file loads the engine and keeps it loaded; one away from the main thread
-    // draws no pixmap.
-    queue.async([] { [[maybe_unused]] const QIcon loaded(QStringLiteral(":/tovra/icons/folder.svg")); });
+    // The first shipped icon made loads the engine and keeps it loaded; one away from the main thread draws
+    // no pixmap.
+    queue.async([] { [[maybe_unused]] const QIcon loaded = shippedIcon(QStringLiteral("folder")); });
 }
 
 IconPixmapCache& IconPixmapCache::shared() {
