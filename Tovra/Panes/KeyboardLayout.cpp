@@ -27,7 +27,7 @@ const std::unordered_map<std::string_view, std::string_view>& layoutTable() {
     return table;
 }
 
-bool isASCIILetter(std::string_view character) {
+bool isLatinLetter(std::string_view character) {
     return character.size() == 1 && platform::text::isAsciiAlpha(character.front());
 }
 
@@ -45,12 +45,21 @@ std::string translateKeyboardLayout(std::string_view text) {
     return result;
 }
 
-bool containsASCIILetter(std::string_view text) {
+bool containsLatinLetter(std::string_view text) {
     for (const std::string_view character : platform::text::characters(text)) {
-        if (isASCIILetter(character))
+        if (isLatinLetter(character))
             return true;
     }
     return false;
+}
+
+std::optional<std::string> layoutRetryQuery(std::string_view query) {
+    if (containsLatinLetter(query))
+        return std::nullopt;
+    std::string translated = translateKeyboardLayout(query);
+    if (translated == query)
+        return std::nullopt;
+    return translated;
 }
 
 } // namespace tovra

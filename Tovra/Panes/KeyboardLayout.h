@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,7 +11,11 @@ namespace tovra {
 // one: Б gives <, Э gives |); every other character stays. Safe from any thread.
 std::string translateKeyboardLayout(std::string_view text);
 
-// Whether some character of the text is one of the 52 ASCII letters A-Z, a-z.
-bool containsASCIILetter(std::string_view text);
+// Whether some character of the text is one of the 52 Latin letters A-Z, a-z.
+bool containsLatinLetter(std::string_view text);
+
+// What to match when a query as typed finds nothing: the query translated from the Russian layout, for a
+// query without a Latin letter that the translation changes; nothing otherwise.
+std::optional<std::string> layoutRetryQuery(std::string_view query);
 
 } // namespace tovra

@@ -3,6 +3,7 @@
 #include "Platform/Text/Ascii.h"
 #include "Platform/Text/Regex.h"
 #include "Platform/Text/Text.h"
+#include "Tovra/Panes/KeyboardLayout.h"
 #include "TovraApi/Configuration/Configuration.h"
 
 #include <utility>
@@ -68,9 +69,7 @@ QuickSelectState::Matcher wordMatcher(std::string_view query) {
                           Anchor::anywhere, LiteralFilter(query));
 }
 
-} // namespace
-
-QuickSelectState::Matcher makeQueryMatcher(std::string_view query, QuickSelectMode defaultMode) {
+QuickSelectState::Matcher typedQueryMatcher(std::string_view query, QuickSelectMode defaultMode) {
     if (query.empty() || query == "/" || query == "//")
         return {};
     const std::string_view rest = query.substr(1);
@@ -95,6 +94,23 @@ QuickSelectState::Matcher makeQueryMatcher(std::string_view query, QuickSelectMo
         break;
     }
     return wordMatcher(query);
+}
+
+} // namespace
+
+QuickSelectState::Matcher makeQueryMatcher(std::string_view query, QuickSelectMode defaultMode) {
+    QuickSelectState::Matcher typed = typedQueryMatcher(query, defaultMode);
+    const auto retry = layoutRetryQuery(query);
+    if (!retry)
+        return typed;
+    QuickSelectState::Matcher translated = typedQueryMatcher(*retry, defaultMode);
+    if (!typed || !translated)
+        return typed ? typed : translated;
+    return [typed = std::move(typed), translated = std::move(translated)](std::string_view name) {
+        if (auto range = typed(name))
+            return range;
+        return translated(name);
+    };
 }
 
 QuickSelectStateImpl::QuickSelectStateImpl(CachedValue<QuickSelectMode> defaultMode)

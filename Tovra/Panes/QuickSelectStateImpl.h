@@ -20,6 +20,8 @@ class Configuration;
 //  - anything else by defaultMode with the whole query: regex and substring as above, prefix as "^", and
 //    word: the query where a word begins or after an underscore (the underscore is part of the range).
 // Only the first character is special: "\^ab" finds "^ab" anywhere, "/^ab" anchors ab at the start.
+// A name the query does not match is matched once more with the query as the Russian layout's keys give it
+// in Latin ("руддщ" finds "hello"), unless the query holds a Latin letter.
 // Matchers may be called from several threads at once; they share one compiled pattern.
 QuickSelectState::Matcher makeQueryMatcher(std::string_view query, QuickSelectMode defaultMode);
 

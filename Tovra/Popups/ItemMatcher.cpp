@@ -67,9 +67,10 @@ SearchBarItems filterSearchBarItems(std::string_view query, const FilterableItem
 
 SearchBarItems filterSearchBarItemsWithLayoutFallback(std::string_view query, const FilterableItems& items) {
     SearchBarItems result = filterSearchBarItems(query, items);
-    if (!result.empty() || containsASCIILetter(query))
+    if (!result.empty())
         return result;
-    return filterSearchBarItems(translateKeyboardLayout(query), items);
+    const auto retry = layoutRetryQuery(query);
+    return retry ? filterSearchBarItems(*retry, items) : result;
 }
 
 } // namespace tovra

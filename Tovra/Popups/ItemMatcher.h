@@ -28,7 +28,7 @@ using SearchBarItems = std::vector<std::shared_ptr<SearchBarItem>>;
 // that hold the query's characters in order. The empty query answers every item.
 SearchBarItems filterSearchBarItems(std::string_view query, const FilterableItems& items);
 
-// As filterSearchBarItems; when nothing matches and the query holds no ASCII letter, the query is read
+// As filterSearchBarItems; when nothing matches and the query holds no Latin letter, the query is read
 // again as typed on the Russian keyboard layout and matched once more.
 SearchBarItems filterSearchBarItemsWithLayoutFallback(std::string_view query, const FilterableItems& items);
 

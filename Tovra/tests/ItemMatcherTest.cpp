@@ -73,7 +73,7 @@ TEST(ItemMatcherTest, RussianLayoutRetry) {
     EXPECT_EQ(test::itemTitles(filterSearchBarItemsWithLayoutFallback("ыуф", list)),
               (std::vector<std::string>{"Search", "Seashell"}));
     EXPECT_TRUE(filterSearchBarItems("ыуф", list).empty());
-    // A query with an ASCII letter is never translated.
+    // A query with a Latin letter is never translated.
     EXPECT_TRUE(filterSearchBarItemsWithLayoutFallback("ыуфx", list).empty());
     // Something matched as typed: no retry.
     const auto cyrillic = items({{"ыуф", "cyr"}, {"Seashell", "shell"}});
@@ -106,11 +106,11 @@ TEST(KeyboardLayoutTest, TranslatesRussianKeys) {
         EXPECT_EQ(translateKeyboardLayout(c.text), c.expected) << c.text;
 }
 
-TEST(KeyboardLayoutTest, ASCIILetters) {
-    EXPECT_TRUE(containsASCIILetter("12z"));
-    EXPECT_TRUE(containsASCIILetter("йA"));
+TEST(KeyboardLayoutTest, LatinLetters) {
+    EXPECT_TRUE(containsLatinLetter("12z"));
+    EXPECT_TRUE(containsLatinLetter("йA"));
     for (const char* text : {"", "123 _-", "йцук", "a\xCC\x81", "\xEF\xBD\x81" /* fullwidth a */})
-        EXPECT_FALSE(containsASCIILetter(text)) << text;
+        EXPECT_FALSE(containsLatinLetter(text)) << text;
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <initializer_list>
+#include <optional>
 #include <thread>
 
 namespace tovra {
@@ -17,6 +19,22 @@ constexpr Mode allModes[] = {Mode::regex, Mode::substring, Mode::word, Mode::pre
 std::string describe(const std::optional<Range>& range) {
     return range ? "{" + std::to_string(range->location) + ", " + std::to_string(range->length) + "}"
                  : "no match";
+}
+
+struct MatchCase {
+    const char* query;
+    Mode mode;
+    const char* name;
+    std::optional<Range> expected;
+};
+
+void expectRanges(std::initializer_list<MatchCase> cases) {
+    for (const MatchCase& item : cases) {
+        const auto matcher = makeQueryMatcher(item.query, item.mode);
+        ASSERT_TRUE(matcher) << item.query;
+        EXPECT_EQ(describe(matcher(item.name)), describe(item.expected))
+            << item.query << " in " << rawValue(item.mode) << " mode, name " << item.name;
+    }
 }
 
 TEST(QuickSelectQueryTest, QueriesWithoutMatcher) {
@@ -33,12 +51,7 @@ TEST(QuickSelectQueryTest, QueriesWithoutMatcher) {
 }
 
 TEST(QuickSelectQueryTest, MatchedRanges) {
-    const struct {
-        const char* query;
-        Mode mode;
-        const char* name;
-        std::optional<Range> expected;
-    } cases[] = {
+    expectRanges({
         // Word: at a word start or from an underscore, case ignored.
         {"sel", Mode::word, "Select.txt", Range{0, 3}},
         {"sel", Mode::word, "my-select", Range{3, 3}},
@@ -85,13 +98,31 @@ TEST(QuickSelectQueryTest, MatchedRanges) {
          "STRA\xC3\x9F"
          "e",
          Range{0, 6}},
-    };
-    for (const auto& item : cases) {
-        const auto matcher = makeQueryMatcher(item.query, item.mode);
-        ASSERT_TRUE(matcher) << item.query;
-        EXPECT_EQ(describe(matcher(item.name)), describe(item.expected))
-            << item.query << " in " << rawValue(item.mode) << " mode, name " << item.name;
-    }
+    });
+}
+
+// A query typed with the Russian layout active finds the Latin name on the same keys; a query that holds a
+// Latin letter is never translated, and a name that matches as typed keeps that match.
+TEST(QuickSelectQueryTest, RussianLayoutRetry) {
+    expectRanges({
+        {"руддщ", Mode::word, "hello.txt", Range{0, 5}},
+        {"Руд", Mode::prefix, "Help", Range{0, 3}},
+        {"дд", Mode::substring, "hello.txt", Range{2, 2}},
+        {"р.д", Mode::regex, "hello.txt", Range{0, 3}},
+        // The query's first character keeps its meaning: ^ anchors, \ finds anywhere, / is a pattern.
+        {"^руд", Mode::word, "hello.txt", Range{0, 3}},
+        {"^дд", Mode::word, "hello.txt", std::nullopt},
+        {"\\дщ", Mode::prefix, "hello.txt", Range{3, 2}},
+        {"/^ру", Mode::substring, "hello.txt", Range{0, 2}},
+        // A Latin letter anywhere in the query: matched as typed only.
+        {"рello", Mode::word, "hello.txt", std::nullopt},
+        {"hруд", Mode::substring, "hhel", std::nullopt},
+        // A name that holds the typed text matches as typed.
+        {"руд", Mode::word, "рудник", Range{0, 3}},
+        {"ру", Mode::word, "ру hello", Range{0, 2}},
+        // Digits and ё have no Latin key of their own: only the letters around them are translated.
+        {"ё1щ", Mode::substring, "ё1o", Range{0, 3}},
+    });
 }
 
 // The list model filters in the background while rows are drawn: one matcher, called from several threads

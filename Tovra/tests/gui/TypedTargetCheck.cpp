@@ -2,10 +2,12 @@
 // does not exist, and into the location text of a folder inside an archive, ends in one alert about the
 // target folder (not one per source, each blaming a source that is there); nothing is copied anywhere.
 // Quick-select text typed before a prompt ends when the prompt takes the keys: what is typed afterwards
-// starts a new query.
+// starts a new query. Letters typed with the Russian layout find the Latin name on the same keys.
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStringList>
 #include <filesystem>
@@ -135,6 +137,35 @@ TEST(TypedTargetCheck, QuickSelectTextEndsWhenAPromptTakesTheKeys) {
     EXPECT_TRUE(waitFor([&] { return fs::exists(root / "home/right/Music/m.txt"); }))
         << "Music was not moved";
     EXPECT_TRUE(fs::exists(root / "home/left/Documents/d.txt"));
+    stop(program);
+}
+
+// "руддщ" is what the keys h, e, l, l, o give in the Russian layout: quick select finds hello.txt with
+// them, as Copy Path (Ctrl+Alt+C) of the cursor row shows.
+TEST(TypedTargetCheck, QuickSelectFindsALatinNameTypedInTheRussianLayout) {
+    test::TempFolder root;
+    for (const char* name : {"home/left/apple.txt", "home/left/hello.txt", "home/left/zebra.txt"})
+        root.write(name, "1");
+    fs::create_directories(root / "home/right");
+
+    QProcess program;
+    const QString window = startWithPanes(program, root);
+    ASSERT_FALSE(window.isEmpty());
+
+    const auto cursorPathBecomes = [](const std::string& path) {
+        const QString expected = QString::fromStdString(path);
+        return waitFor([&] {
+            pressKey("ctrl+alt+c");
+            return waitFor([&] { return QGuiApplication::clipboard()->text() == expected; }, 500);
+        });
+    };
+    // The rows are listed once End reaches the last of them.
+    ASSERT_TRUE(pressKey("End"));
+    ASSERT_TRUE(cursorPathBecomes(root / "home/left/zebra.txt"));
+    ASSERT_TRUE(typeText(QString::fromUtf8("руддщ")));
+    const bool found = cursorPathBecomes(root / "home/left/hello.txt");
+    saveScreenshot("quick-select-russian-layout.png");
+    EXPECT_TRUE(found) << "the cursor is on " << QGuiApplication::clipboard()->text().toStdString();
     stop(program);
 }
 
