@@ -58,8 +58,16 @@ Path NodraFile::themesDirectoryPath() {
     return Path::get(configurationDirectoryPath().rawValue() + "/Themes");
 }
 
+File NodraFile::configurationDirectory() {
+    return localFileSystem()->get(configurationDirectoryPath());
+}
+
 File NodraFile::pluginsDirectory() {
     return localFileSystem()->get(configurationDirectoryPath().resolve("Plugins"));
+}
+
+File NodraFile::themesDirectory() {
+    return localFileSystem()->get(configurationDirectoryPath().resolve("Themes"));
 }
 
 const NodraFile& NodraFile::configuration() {

@@ -39,8 +39,11 @@ public:
     static const Path& configurationDirectoryPath();
     static Path pluginsDirectoryPath();
     static Path themesDirectoryPath();
-    // The "Plugins" folder on the local file system.
+    // The configuration folder and its "Plugins" and "Themes" folders on the local file system, made at
+    // each call. Like file(), they stop the process when read before the framework's globals are set.
+    static File configurationDirectory();
     static File pluginsDirectory();
+    static File themesDirectory();
 
     // "conf" in the configuration folder.
     static const NodraFile& configuration();

@@ -1,4 +1,6 @@
 #include "TovraApi/Configuration/NodraFile.h"
+#include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/tests/support/TestFileSystem.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +11,8 @@
 namespace tovra {
 namespace {
 
+using test::TestFileSystem;
+
 // Where the configuration folder must be for the environment the tests run in.
 Path expectedConfigurationFolder() {
     const char* variable = std::getenv("XDG_CONFIG_HOME");
@@ -17,11 +21,31 @@ Path expectedConfigurationFolder() {
     return base.appendingComponent("org.dovel.tovra");
 }
 
+// Each folder as a path and as a File of the framework's local file system, whether it exists or not.
 TEST(ConfigurationFilesTest, FoldersLieInTheXdgConfigurationFolder) {
-    const Path folder = expectedConfigurationFolder();
-    EXPECT_EQ(NodraFile::configurationDirectoryPath(), folder);
-    EXPECT_EQ(NodraFile::pluginsDirectoryPath().rawValue(), folder.rawValue() + "/Plugins");
-    EXPECT_EQ(NodraFile::themesDirectoryPath().rawValue(), folder.rawValue() + "/Themes");
+    const FileSystem* local = TestFileSystem::sharedLocal().get();
+    const std::string folder = expectedConfigurationFolder().rawValue();
+    const struct {
+        std::string expected;
+        Path path;
+        File file;
+    } cases[] = {
+        {folder, NodraFile::configurationDirectoryPath(), NodraFile::configurationDirectory()},
+        {folder + "/Plugins", NodraFile::pluginsDirectoryPath(), NodraFile::pluginsDirectory()},
+        {folder + "/Themes", NodraFile::themesDirectoryPath(), NodraFile::themesDirectory()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.path.rawValue(), c.expected);
+        EXPECT_EQ(c.file.path(), c.path) << c.expected;
+        EXPECT_EQ(c.file.fileSystem().get(), local) << c.expected;
+    }
+}
+
+TEST(ConfigurationFilesDeathTest, FilesNeedTheFrameworksGlobals) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process, where nothing is set yet
+    for (File (*read)() : {&NodraFile::configurationDirectory, &NodraFile::pluginsDirectory,
+                           &NodraFile::themesDirectory, +[] { return NodraFile::configuration().file(); }})
+        EXPECT_DEATH(read(), "localFileSystem was read before");
 }
 
 TEST(ConfigurationFilesTest, FilesByNameAndByPath) {

@@ -3,7 +3,6 @@
 #include "Tovra/Panes/ActiveModel.h"
 #include "Tovra/Panes/PaneControllerImpl.h"
 #include "TovraApi/Configuration/NodraFile.h"
-#include "TovraApi/FileModel/LocalFileSystem.h"
 #include "TovraApi/UI/ActionContext.h"
 #include "TovraApi/UI/MutableListModel.h"
 
@@ -15,8 +14,8 @@ void Internal::FolderShortcutAction::apply(const ActionContext& context) const {
 }
 
 const std::shared_ptr<OpenConfigurationFolderAction>& OpenConfigurationFolderAction::shared() {
-    static const auto action = std::make_shared<OpenConfigurationFolderAction>(
-        [] { return localFileSystem()->get(NodraFile::configurationDirectoryPath()); });
+    static const auto action =
+        std::make_shared<OpenConfigurationFolderAction>([] { return NodraFile::configurationDirectory(); });
     return action;
 }
 
