@@ -10,7 +10,7 @@
 namespace tovra {
 
 // "setup.touchBar": touch-bar buttons. Linux has no touch bar; the key is kept so that files that set it
-// stay valid and documented.
+// stay valid and documented. Nothing reads its items.
 class TouchBarConfiguration final : public ConfigurationSliceBase<TouchBarConfiguration> {
 public:
     static ConfigurationPath staticBasePath() { return ConfigurationPath("setup"); }
