@@ -258,7 +258,7 @@ public:
         return second.ended();
     }
 
-    testing::AssertionResult endsOnSigterm() { return program.endsOnSignal(SIGTERM) << log(); }
+    testing::AssertionResult endsOnSigterm() { return program.endsOnSignal(SIGTERM) << "\n" << log(); }
 
     std::string log() const { return test::readFile(root / "log.txt"); }
 
