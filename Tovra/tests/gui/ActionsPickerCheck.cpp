@@ -48,7 +48,7 @@ TEST(ActionsPickerCheck, CtrlShiftPRunsAnActionAndReopensOnIt) {
     std::filesystem::create_directories(root / "run");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
-    QProcess program;
+    Program program;
     const QString window =
         startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home"));
@@ -72,9 +72,7 @@ TEST(ActionsPickerCheck, CtrlShiftPRunsAnActionAndReopensOnIt) {
     ASSERT_TRUE(pressKey("Escape"));
     EXPECT_TRUE(windowNamedClosed(actionsPickerTitle));
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 
     QFile store(QString::fromStdString(root / "state/org.dovel.tovra/defaults.json"));
     ASSERT_TRUE(store.open(QIODevice::ReadOnly));
@@ -105,7 +103,7 @@ TEST(ActionsPickerCheck, AfterTypingReturnRunsTheFirstRowNotTheOneSelectedBefore
     std::filesystem::create_directories(root / "run");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
-    QProcess program;
+    Program program;
     const QString window =
         startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home"));
@@ -132,9 +130,7 @@ TEST(ActionsPickerCheck, AfterTypingReturnRunsTheFirstRowNotTheOneSelectedBefore
     ASSERT_TRUE(pressKey("Escape"));
     ASSERT_TRUE(programWindowsBecome(program, 1));
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
     EXPECT_EQ(savedLastAction(root), (QJsonArray{"core.ordering", "Ordering"}));
 }
 
@@ -213,7 +209,7 @@ TEST(ActionsPickerCheck, AfterThePickerClosesTheKeysTheCursorAndTheActionsFollow
     std::filesystem::create_directories(root / "run");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
-    QProcess program;
+    Program program;
     const QString window = startAndFocusProgram(
         program, programEnvironment(QString::fromStdString(root.path())), QString::fromStdString(home));
     ASSERT_FALSE(window.isEmpty());
@@ -253,9 +249,7 @@ TEST(ActionsPickerCheck, AfterThePickerClosesTheKeysTheCursorAndTheActionsFollow
     EXPECT_GT(leftAgain, 100) << "the left pane draws no active cursor";
     EXPECT_EQ(rightAgain, 0) << "the right pane draws an active cursor";
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 // Under the Commander theme (cyan text) the picker draws on the theme's deep blue, not on the desktop's
@@ -267,7 +261,7 @@ TEST(ActionsPickerCheck, TheCommanderThemeDrawsPopUpsOnItsOwnGround) {
     std::filesystem::create_directories(root / "run");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
-    QProcess program;
+    Program program;
     const QString window =
         startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home"));
@@ -300,9 +294,7 @@ TEST(ActionsPickerCheck, TheCommanderThemeDrawsPopUpsOnItsOwnGround) {
     saveScreenshot("favorites-commander.png");
     ASSERT_TRUE(pressKey("Escape"));
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 } // namespace

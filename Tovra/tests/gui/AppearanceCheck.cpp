@@ -99,7 +99,7 @@ TEST(AppearanceCheck, EveryWindowTakesTheThemesAppearanceOnEachSwitch) {
     std::filesystem::create_directories(root / "run");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
-    QProcess program;
+    Program program;
     const QString window =
         startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home"));
@@ -160,9 +160,7 @@ TEST(AppearanceCheck, EveryWindowTakesTheThemesAppearanceOnEachSwitch) {
     }
     EXPECT_TRUE(std::filesystem::exists(root / "home/a.txt"));
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 } // namespace

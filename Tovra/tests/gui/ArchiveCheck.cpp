@@ -65,7 +65,7 @@ TEST(ArchiveCheck, AltF9ExtractsThroughTheArchiveModuleAndNothingEscapes) {
     fs::permissions(root / "run", fs::perms::owner_all);
     addListingProbe(root.path());
 
-    QProcess program;
+    Program program;
     auto environment = programEnvironment(QString::fromStdString(root.path()));
     environment.remove("TOVRA_PLUGINS");
     const QString window = startAndFocusProgram(program, environment, QString::fromStdString(root / "home"));
@@ -136,9 +136,7 @@ TEST(ArchiveCheck, AltF9ExtractsThroughTheArchiveModuleAndNothingEscapes) {
     ASSERT_TRUE(pressKeys({"S", "h", "o", "w", "Return"}));
     ASSERT_TRUE(titleEndsWith("/home/photos.tar.gz!//)")) << title.toStdString();
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 } // namespace

@@ -40,7 +40,7 @@ TEST(ColourTagCheck, ATaggedRowShowsItsDots) {
     std::filesystem::create_directories(root / "run");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
-    QProcess program;
+    Program program;
     ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home")));
     const QString window = processWindow(program);
@@ -62,8 +62,7 @@ TEST(ColourTagCheck, ATaggedRowShowsItsDots) {
     ASSERT_FALSE(screen.isNull());
     EXPECT_EQ(pixelsOf(screen, frame, red), 0) << "a red dot for a tag that is not among the last three";
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    EXPECT_TRUE(program.waitForFinished(waitLimitMs));
+    EXPECT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 } // namespace

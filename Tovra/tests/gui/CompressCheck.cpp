@@ -5,7 +5,6 @@
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QStringList>
 #include <filesystem>
@@ -23,14 +22,10 @@ protected:
         std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
     }
 
-    // Starts the executable in the home folder (its window opens there) and focuses its window.
-    void start(const QString& executable) {
-        const QString home = QString::fromStdString(root / "home");
-        program.setProcessEnvironment(programEnvironment(QString::fromStdString(root.path())));
-        program.setWorkingDirectory(home);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(executable, {});
-        ASSERT_TRUE(program.waitForStarted(waitLimitMs));
+    // Starts the build in the home folder (its window opens there) and focuses its window.
+    void start(ProgramBuild build) {
+        ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                                 QString::fromStdString(root / "home"), {}, build));
         window = processWindow(program);
         ASSERT_FALSE(window.isEmpty());
         ASSERT_TRUE(answered(window));
@@ -63,19 +58,15 @@ protected:
         ASSERT_TRUE(answered());
     }
 
-    void quit() {
-        ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-        ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-        EXPECT_EQ(program.exitCode(), 0);
-    }
+    void quit() { ASSERT_TRUE(program.endsOnSignal(SIGTERM)); }
 
     test::TempFolder root;
-    QProcess program;
+    Program program;
     QString window;
 };
 
 TEST_F(CompressCheck, WithoutACompressorTheErrorLeavesNothingBehind) {
-    ASSERT_NO_FATAL_FAILURE(start(TOVRA_PROGRAM_PATH));
+    ASSERT_NO_FATAL_FAILURE(start(ProgramBuild::standard));
     ASSERT_NO_FATAL_FAILURE(openPrompt());
     saveScreenshot("compress-prompt.png");
     ASSERT_TRUE(pressKey("Return"));
@@ -92,7 +83,7 @@ TEST_F(CompressCheck, WithoutACompressorTheErrorLeavesNothingBehind) {
 }
 
 TEST_F(CompressCheck, WithATestCompressorTheArchiveLandsInTheFolder) {
-    ASSERT_NO_FATAL_FAILURE(start(QCoreApplication::applicationDirPath() + "/tovra-compress-check"));
+    ASSERT_NO_FATAL_FAILURE(start(ProgramBuild::withTestCompressor));
     ASSERT_NO_FATAL_FAILURE(openPrompt());
     ASSERT_TRUE(pressKey("Return"));
     const auto archive = root / "home/notes.txt.zip";

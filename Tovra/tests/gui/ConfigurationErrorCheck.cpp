@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <iostream>
-#include <signal.h>
 #include <sys/stat.h>
 
 namespace tovra::gui {
@@ -27,24 +26,16 @@ const std::string darkTheme = "behavior {\n    theme: \"Dark\"\n}\n";
 // The closing brace is missing: the error is at the end, line 4.
 const std::string brokenDarkTheme = "behavior {\n    theme: \"Dark\"\n\n";
 
-// The running program with its error output kept for the check.
+// The running program with its error output kept for the check; SIGTERM ends it.
 class RunningProgram {
 public:
     explicit RunningProgram(test::TempFolder& root) {
         root.write("home/notes.txt", "changed today");
         std::filesystem::create_directories(root / "run");
         std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
-        program.setProcessEnvironment(programEnvironment(QString::fromStdString(root.path())));
-        program.setWorkingDirectory(QString::fromStdString(root / "home"));
         program.setProcessChannelMode(QProcess::SeparateChannels);
-        program.start(TOVRA_PROGRAM_PATH, {});
-        started = program.waitForStarted(waitLimitMs);
-    }
-    ~RunningProgram() {
-        if (program.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-            waitFor([&] { return program.state() == QProcess::NotRunning; });
-        }
+        started = startProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                               QString::fromStdString(root / "home"));
     }
 
     // Waits for an error-output line that contains text.
@@ -66,7 +57,7 @@ public:
         return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(probe).lightness();
     }
 
-    QProcess program;
+    Program program;
     bool started = false;
     QString window;
     std::string errors;

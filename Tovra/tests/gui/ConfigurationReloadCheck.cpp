@@ -29,7 +29,7 @@ TEST(ConfigurationReloadCheck, SavingTheConfigurationRepaintsTheRunningProgram) 
     std::filesystem::create_directories(root / "run");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
-    QProcess program;
+    Program program;
     ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home")));
     const QString window = processWindow(program);
@@ -52,10 +52,7 @@ TEST(ConfigurationReloadCheck, SavingTheConfigurationRepaintsTheRunningProgram) 
     EXPECT_TRUE(waitFor([&] { return lightness() < 128; })) << "the window never turned dark";
     saveScreenshot("configuration-reload-after.png");
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 } // namespace

@@ -60,7 +60,7 @@ TEST(ContextMenusCheck, OpenWithFileMenuAndFolderMenu) {
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
 
-    QProcess program;
+    Program program;
     const QString window =
         startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home"));
@@ -99,9 +99,7 @@ TEST(ContextMenusCheck, OpenWithFileMenuAndFolderMenu) {
     ASSERT_TRUE(pressKeys({"m", "a", "d", "e", "Return"}));
     EXPECT_TRUE(waitFor([&] { return fs::is_directory(root / "home/made"); }));
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 } // namespace

@@ -69,7 +69,7 @@ TEST(DiskUsageCheck, UnreadableFoldersSayItAsOrdinaryUser) {
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
 
-    QProcess program;
+    Program program;
     const QString window =
         startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home"));
@@ -90,9 +90,7 @@ TEST(DiskUsageCheck, UnreadableFoldersSayItAsOrdinaryUser) {
     EXPECT_TRUE(windowAreaSettles(window, {}, home)) << "no disk usage shown";
     saveScreenshot("disk-usage-unreadable.png");
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 // Writes, for each folder the disk-usage tab shows, "total <the folder's size>" and then "name size" for each
@@ -155,7 +153,7 @@ TEST(DiskUsageCheck, SumsFollowTrashMoveCopyAndDuplicateMadeThroughTheView) {
     fs::permissions(root / "run", fs::perms::owner_all);
     const std::string home = root / "home";
 
-    QProcess program;
+    Program program;
     const QString window = startAndFocusProgram(
         program, programEnvironment(QString::fromStdString(root.path())), QString::fromStdString(home));
     ASSERT_FALSE(window.isEmpty());
@@ -288,8 +286,7 @@ TEST(DiskUsageCheck, SumsFollowTrashMoveCopyAndDuplicateMadeThroughTheView) {
     ASSERT_TRUE(answered(window));
     saveScreenshot("disk-usage-follows-960.png");
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 } // namespace

@@ -33,7 +33,7 @@ TEST(EndToEndCheck, KeysOpenFoldersASecondStartAddsATabAndSigtermSavesTheWindow)
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
     const QString home = QString::fromStdString(root / "home");
 
-    QProcess program;
+    Program program;
     ASSERT_TRUE(startProgram(program, environmentIn(root), home));
     // The main window: the first visible window of the process.
     const QString window = processWindow(program);
@@ -56,23 +56,17 @@ TEST(EndToEndCheck, KeysOpenFoldersASecondStartAddsATabAndSigtermSavesTheWindow)
 
     // A second start hands the folder over and exits. Offscreen, it makes its application the quickest and
     // ends while fontconfig's thread still loads.
-    QProcess second;
+    Program second;
     auto secondEnvironment = environmentIn(root);
     secondEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
-    second.setProcessEnvironment(secondEnvironment);
     second.setProcessChannelMode(QProcess::ForwardedChannels);
-    second.start(TOVRA_PROGRAM_PATH, {home + "/alpha"});
-    ASSERT_TRUE(waitFor([&] { return second.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(startProgram(second, secondEnvironment, home, {home + "/alpha"}));
+    ASSERT_TRUE(second.ended());
     // The handed folder opens in a new active tab of the active right pane.
     EXPECT_TRUE(waitForTitleEnding(window, "alpha)", title)) << title.toStdString();
     saveScreenshot("e2e.png");
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 
     QFile store(QString::fromStdString(root / "state/org.dovel.tovra/defaults.json"));
     ASSERT_TRUE(store.open(QIODevice::ReadOnly));

@@ -35,7 +35,7 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
     addListingProbe(root.path());
     const QString home = QString::fromStdString(root / "home");
 
-    QProcess program;
+    Program program;
     const QString window =
         startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())), home);
     ASSERT_FALSE(window.isEmpty());
@@ -176,9 +176,7 @@ TEST(FileActionsCheck, KeysCopyMoveRenameMakeTrashDeleteAndRefresh) {
     })) << clipboardText.toStdString();
     saveScreenshot("clipboard-status.png");
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 // A name with a byte that is not UTF-8 never goes to the X clipboard as its look-alike (U+FFFD, another
@@ -193,7 +191,7 @@ TEST(FileActionsCheck, ANameThatIsNotUtf8NeverReachesTheClipboardAsItsLookAlike)
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
 
-    QProcess program;
+    Program program;
     const QString window =
         startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home"));
@@ -234,8 +232,7 @@ TEST(FileActionsCheck, ANameThatIsNotUtf8NeverReachesTheClipboardAsItsLookAlike)
     EXPECT_FALSE(clipboardBytes().contains("\xef\xbf\xbd")) << clipboardBytes().toStdString();
     EXPECT_FALSE(uris.contains("%EF%BF%BD"));
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 // A name with a line feed beside the name it would read as: Ctrl+Alt+C on it is refused (the clipboard
@@ -249,7 +246,7 @@ TEST(FileActionsCheck, ANameWithALineBreakIsDrawnApartAndNeverCopiedAsTwoPaths) 
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
 
-    QProcess program;
+    Program program;
     const QString window =
         startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home"));
@@ -279,8 +276,7 @@ TEST(FileActionsCheck, ANameWithALineBreakIsDrawnApartAndNeverCopiedAsTwoPaths) 
     ASSERT_TRUE(pressKey("Home"));
     saveScreenshot("names-line-break-drawn.png");
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 // The program's visible windows other than the main window.
@@ -314,7 +310,7 @@ TEST(FileActionsCheck, ASkippedUnreadableFolderLeavesNoEmptyCopyAsOrdinaryUser) 
     fs::permissions(root / "run", fs::perms::owner_all);
     addListingProbe(root.path());
 
-    QProcess program;
+    Program program;
     const QString window =
         startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home"));
@@ -369,8 +365,7 @@ TEST(FileActionsCheck, ASkippedUnreadableFolderLeavesNoEmptyCopyAsOrdinaryUser) 
     EXPECT_FALSE(fs::exists(root / "home/dst/d/locked"));
     EXPECT_TRUE(fs::exists(root / "home/src/d/locked"));
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 // F5, F6 and Ctrl+V into a flattened view, and Shift+F5 in it, are refused as F7 there is, with an alert,
@@ -389,7 +384,7 @@ TEST(FileActionsCheck, WritesIntoAFlattenedViewAreRefusedTheDiskUsageShowsThem) 
     fs::permissions(root / "run", fs::perms::owner_all);
     const std::string home = root / "home";
 
-    QProcess program;
+    Program program;
     const QString window = startAndFocusProgram(
         program, programEnvironment(QString::fromStdString(root.path())), QString::fromStdString(home));
     ASSERT_FALSE(window.isEmpty());
@@ -475,8 +470,7 @@ TEST(FileActionsCheck, WritesIntoAFlattenedViewAreRefusedTheDiskUsageShowsThem) 
     EXPECT_TRUE(lastRowIs(home + "/dst/new.txt")) << clipboardBytes().toStdString();
     saveScreenshot("disk-usage-view-copied.png");
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 } // namespace

@@ -62,12 +62,6 @@ QByteArray goToClipboardPath() {
     return QByteArray::fromPercentEncoding(uri.mid(7));
 }
 
-bool goToStop(QProcess& program) {
-    if (::kill(static_cast<pid_t>(program.processId()), SIGTERM) != 0)
-        return false;
-    return waitFor([&] { return program.state() == QProcess::NotRunning; });
-}
-
 TEST(GoToPathCheck, FromAFlattenedViewTheTypedFolderIsTheOneShownAndActedOn) {
     test::TempFolder root;
     for (const char* name : {"a/f1.txt", "a/f2.txt", "b/f3.txt"})
@@ -82,7 +76,7 @@ TEST(GoToPathCheck, FromAFlattenedViewTheTypedFolderIsTheOneShownAndActedOn) {
     const std::string home = root / "home";
     const auto manyFiles = goToFiles(home + "/many");
 
-    QProcess program;
+    Program program;
     const QString window = startAndFocusProgram(
         program, programEnvironment(QString::fromStdString(root.path())), QString::fromStdString(home));
     ASSERT_FALSE(window.isEmpty());
@@ -138,8 +132,7 @@ TEST(GoToPathCheck, FromAFlattenedViewTheTypedFolderIsTheOneShownAndActedOn) {
     ASSERT_TRUE(titleEndsWith(QString::fromStdString(home) + ")")) << title.toStdString();
     saveScreenshot("go-to-path-back-home.png");
 
-    ASSERT_TRUE(goToStop(program));
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
     EXPECT_EQ(goToFiles(home + "/many"), manyFiles);
 
     // The tab that was flattened is saved with the folder it shows.
@@ -164,7 +157,7 @@ TEST(GoToPathCheck, InAFolderNamedWithA0xffByteTheRealFolderIsLoaded) {
     fs::permissions(root / "run", fs::perms::owner_all);
     const std::string favorites = root / "config/org.dovel.tovra/favorites.nodra";
 
-    QProcess program;
+    Program program;
     const QString window = startAndFocusProgram(
         program, programEnvironment(QString::fromStdString(root.path())), QString::fromStdString(home));
     ASSERT_FALSE(window.isEmpty());
@@ -218,8 +211,7 @@ TEST(GoToPathCheck, InAFolderNamedWithA0xffByteTheRealFolderIsLoaded) {
     EXPECT_EQ(written.find("name\xEF\xBF\xBD"), std::string::npos) << written;
     EXPECT_EQ(written.find("/sub"), std::string::npos) << written;
 
-    ASSERT_TRUE(goToStop(program));
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Platform/tests/PumpUntil.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,9 +24,12 @@
 #include <QWidget>
 #include <QWindow>
 #include <chrono>
+#include <cstring>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <set>
+#include <signal.h>
 #include <utility>
 #include <xcb/xcb.h>
 
@@ -306,11 +310,89 @@ QProcessEnvironment programEnvironment(const QString& root) {
     return environment;
 }
 
-bool startProgram(QProcess& program, const QProcessEnvironment& environment, const QString& folder) {
+void PrintTo(const ProgramEnd& end, std::ostream* out) {
+    if (end.status == QProcess::NormalExit)
+        *out << "an exit with status " << end.code;
+    else
+        *out << "a crash by signal " << end.code << " (" << ::strsignal(end.code) << ")";
+}
+
+Program::Program() {
+    setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(this, &QProcess::started, this, [this] {
+        m_started = true;
+        m_endSeen = false;
+    });
+}
+
+Program::~Program() {
+    closeRun();
+}
+
+void Program::closeRun() {
+    if (!m_started)
+        return;
+    m_started = false;
+    bool judge = !m_endSeen;
+    if (state() != QProcess::NotRunning) {
+        // A check stopped by a failure leaves the program wherever it was: its end says nothing more.
+        judge = judge && !testing::Test::HasFatalFailure();
+        terminate();
+        if (!waitFor([this] { return state() == QProcess::NotRunning; })) {
+            kill();
+            waitForFinished();
+            if (judge)
+                ADD_FAILURE() << name() << " still ran " << waitLimitMs << " ms after SIGTERM";
+            return;
+        }
+    }
+    if (judge) {
+        EXPECT_TRUE(endedAs(ProgramEnd{}));
+    }
+}
+
+std::string Program::name() const {
+    QStringList words{QFileInfo(program()).fileName()};
+    words += arguments();
+    return words.join(' ').toStdString();
+}
+
+testing::AssertionResult Program::endedAs(ProgramEnd expected) const {
+    const ProgramEnd end{exitStatus(), exitCode()};
+    if (end == expected)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << name() << " ended with " << testing::PrintToString(end)
+                                       << ", not with " << testing::PrintToString(expected);
+}
+
+testing::AssertionResult Program::ended(ProgramEnd expected, int timeoutMs) {
+    if (!waitFor([this] { return state() == QProcess::NotRunning; }, timeoutMs))
+        return testing::AssertionFailure() << name() << " still runs after " << timeoutMs << " ms";
+    m_endSeen = true;
+    return endedAs(expected);
+}
+
+void Program::setStandardErrorFile(const QString& fileName, OpenMode mode) {
+    setProcessChannelMode(QProcess::SeparateChannels);
+    QProcess::setStandardErrorFile(fileName, mode);
+}
+
+testing::AssertionResult Program::endsOnSignal(int signal, ProgramEnd expected, int timeoutMs) {
+    const auto id = static_cast<pid_t>(processId());
+    if (id <= 0 || ::kill(id, signal) != 0)
+        return testing::AssertionFailure() << name() << " does not run to get signal " << signal;
+    return ended(expected, timeoutMs);
+}
+
+bool startProgram(Program& program, const QProcessEnvironment& environment, const QString& folder,
+                  const QStringList& arguments, ProgramBuild build) {
+    program.closeRun();
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(folder);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(TOVRA_PROGRAM_PATH, {});
+    program.start(build == ProgramBuild::standard
+                      ? QStringLiteral(TOVRA_PROGRAM_PATH)
+                      : QCoreApplication::applicationDirPath() + QStringLiteral("/tovra-compress-check"),
+                  arguments);
     return program.waitForStarted(waitLimitMs);
 }
 
@@ -410,7 +492,7 @@ QString processWindow(const QProcess& program) {
     return window;
 }
 
-QString startAndFocusProgram(QProcess& program, const QProcessEnvironment& environment,
+QString startAndFocusProgram(Program& program, const QProcessEnvironment& environment,
                              const QString& folder) {
     if (!startProgram(program, environment, folder))
         return {};

@@ -7,15 +7,17 @@
 #include "Platform/tests/WaitLimit.h"
 
 #include <QList>
+#include <QProcess>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 class QImage;
 class QPoint;
-class QProcess;
 class QProcessEnvironment;
 class QWidget;
 
@@ -81,9 +83,59 @@ QString xdotoolOutput(const QStringList& arguments);
 // otherwise, they count a launch before, so no tutorial shows.
 QProcessEnvironment programEnvironment(const QString& root);
 
-// Starts the built program with that environment in that folder, its error output going to the check's;
-// false when it did not start.
-bool startProgram(QProcess& program, const QProcessEnvironment& environment, const QString& folder);
+// How a program ended: a normal exit with its status, or a crash by a signal (the termination watchdog
+// ends a held program by the signal it got).
+struct ProgramEnd {
+    QProcess::ExitStatus status = QProcess::NormalExit;
+    // The exit status after a normal exit, the signal's number after a crash.
+    int code = 0;
+
+    static ProgramEnd exitWith(int status) { return {QProcess::NormalExit, status}; }
+    static ProgramEnd bySignal(int signal) { return {QProcess::CrashExit, signal}; }
+    bool operator==(const ProgramEnd&) const = default;
+};
+void PrintTo(const ProgramEnd& end, std::ostream* out);
+
+// The builds a check may start: the program, or the program with a test compressor registered.
+enum class ProgramBuild { standard, withTestCompressor };
+
+// The built program as a check runs it: the only way to start it (startProgram, startAndFocusProgram), so
+// that every check sees how it ended. ended() waits for the end and compares it with the one the check
+// expects. Otherwise the destructor does, as does the next start of the same object: a program that still
+// runs gets SIGTERM, the desktop's quit, and must then exit with status 0, as must one that ended before.
+// So a program that crashes after its work fails the check. After a fatal failure of the check a program
+// that still runs is ended without more failures. Its error output goes to the check's unless the check
+// sets another channel mode or a file before the start.
+class Program : public QProcess {
+public:
+    Program();
+    ~Program() override;
+
+    // Waits up to timeoutMs for the program to end and compares how it ended with expected.
+    [[nodiscard]] testing::AssertionResult ended(ProgramEnd expected = {}, int timeoutMs = waitLimitMs);
+    // Sends the signal, then as ended().
+    [[nodiscard]] testing::AssertionResult endsOnSignal(int signal, ProgramEnd expected = {},
+                                                        int timeoutMs = waitLimitMs);
+    // Sends the error output to the file instead of the check's (QProcess refuses both at once).
+    void setStandardErrorFile(const QString& fileName, OpenMode mode = Truncate);
+
+private:
+    friend bool startProgram(Program&, const QProcessEnvironment&, const QString&, const QStringList&,
+                             ProgramBuild);
+    // Ends a run that still goes and checks how it ended, unless ended() did.
+    void closeRun();
+    // The executable's name and the arguments, for messages.
+    std::string name() const;
+    testing::AssertionResult endedAs(ProgramEnd expected) const;
+
+    bool m_started = false;
+    bool m_endSeen = false;
+};
+
+// Starts the built program with the arguments and that environment in that folder; false when it did not
+// start.
+bool startProgram(Program& program, const QProcessEnvironment& environment, const QString& folder,
+                  const QStringList& arguments = {}, ProgramBuild build = ProgramBuild::standard);
 
 // The window's place and size on the screen (xdotool's geometry); empty when it is unknown.
 QRect windowGeometry(const QString& window);
@@ -119,8 +171,7 @@ QString processWindow(const QProcess& program);
 // Starts the program (as startProgram), waits for its main window and gives it the keyboard focus: a bare
 // X server has no window manager to activate it. The window; empty when the program did not start or
 // showed none.
-QString startAndFocusProgram(QProcess& program, const QProcessEnvironment& environment,
-                             const QString& folder);
+QString startAndFocusProgram(Program& program, const QProcessEnvironment& environment, const QString& folder);
 
 // Presses one key or chord and waits until the program answered().
 bool pressKey(const QString& key);

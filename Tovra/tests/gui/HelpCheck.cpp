@@ -119,11 +119,6 @@ protected:
             .split('\n', Qt::SkipEmptyParts);
     }
     bool focusMainWindow() { return xdotool({"windowfocus", "--sync", mainWindow}); }
-    bool endsOnSigterm() {
-        return ::kill(static_cast<pid_t>(program.processId()), SIGTERM) == 0 &&
-               waitFor([&] { return program.state() == QProcess::NotRunning; }) &&
-               program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
-    }
     QJsonObject store() const {
         QFile file(QString::fromStdString(root / "state/org.dovel.tovra/defaults.json"));
         return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
@@ -139,7 +134,7 @@ protected:
     test::TempFolder root;
     const std::string mailLog = root / "mail.log";
     const std::string pageLog = root / "pages.log";
-    QProcess program;
+    Program program;
     QString mainWindow;
 };
 
@@ -191,7 +186,7 @@ TEST_F(HelpCheck, TutorialDocumentationFeedbackAndTheSupportPrompt) {
     saveScreenshot("after-every-key.png");
     ASSERT_TRUE(runFromPicker("tutorial"));
     EXPECT_FALSE(focusWindowTitled("Tutorial").isEmpty());
-    ASSERT_TRUE(endsOnSigterm());
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
     EXPECT_TRUE(store().value("core.launchedBefore").toBool());
 
     // Every third launch brings the support prompt; Ctrl+W closes it without an answer.
@@ -208,7 +203,7 @@ TEST_F(HelpCheck, TutorialDocumentationFeedbackAndTheSupportPrompt) {
     EXPECT_TRUE(waitFor([&] { return windowTitled("Tovra").isEmpty(); }));
     EXPECT_TRUE(xdotoolOutput({"getwindowname", mainWindow}).trimmed().startsWith("Tovra ("))
         << "the main window stays";
-    ASSERT_TRUE(endsOnSigterm());
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
     EXPECT_EQ(store().value("core.patreonLaunches").toInt(), 3);
 }
 

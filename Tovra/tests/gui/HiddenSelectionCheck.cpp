@@ -54,7 +54,7 @@ TEST(HiddenSelectionCheck, ARowThatCtrlHHidesLeavesTheSelection) {
     fs::permissions(root / "run", fs::perms::owner_all);
     addListingProbe(root.path());
 
-    QProcess program;
+    Program program;
     const QString window =
         startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home"));
@@ -125,9 +125,7 @@ TEST(HiddenSelectionCheck, ARowThatCtrlHHidesLeavesTheSelection) {
                   .size(),
               1);
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 } // namespace

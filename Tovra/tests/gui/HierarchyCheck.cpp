@@ -24,7 +24,7 @@ TEST(HierarchyCheck, BoundKeyTypedLettersAndReturnOpenAParent) {
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
     const QString home = QString::fromStdString(root / "home");
 
-    QProcess program;
+    Program program;
     const QString window =
         startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())), home);
     ASSERT_FALSE(window.isEmpty());
@@ -91,9 +91,7 @@ TEST(HierarchyCheck, BoundKeyTypedLettersAndReturnOpenAParent) {
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_TRUE(titleEndsWith("home)")) << title.toStdString();
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 } // namespace

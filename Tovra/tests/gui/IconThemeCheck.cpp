@@ -84,7 +84,7 @@ TEST(IconThemeCheck, RowsShowFolderIconsWithoutADesktopTheme) {
                                  "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION", "QT_QPA_PLATFORMTHEME"})
             environment.remove(name);
         environment.insert("XDG_DATA_DIRS", QString::fromStdString(root / "share"));
-        QProcess program;
+        Program program;
         ASSERT_TRUE(startProgram(program, environment, QString::fromStdString(root / "home")));
         const QString window = processWindow(program);
         ASSERT_FALSE(window.isEmpty());
@@ -109,11 +109,7 @@ TEST(IconThemeCheck, RowsShowFolderIconsWithoutADesktopTheme) {
                               << folder.name().toStdString() << ")";
         EXPECT_LT(height, 48);
 
-        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-        if (!waitFor([&] { return program.state() == QProcess::NotRunning; })) {
-            program.kill();
-            program.waitForFinished();
-        }
+        EXPECT_TRUE(program.endsOnSignal(SIGTERM));
     }
 }
 

@@ -68,7 +68,7 @@ TEST(KeyDocumentationCheck, APluginsKeyDocumentationShowsAsText) {
     std::filesystem::create_directories(root / "run");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
-    QProcess program;
+    Program program;
     ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home")));
     const QString mainWindow = processWindow(program);
@@ -97,8 +97,7 @@ TEST(KeyDocumentationCheck, APluginsKeyDocumentationShowsAsText) {
     saveScreenshot("key-documentation-popup.png");
     EXPECT_EQ(redAndDarkPixels(popup).first, 0) << "markup of the description shows";
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    EXPECT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+    EXPECT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 } // namespace

@@ -33,15 +33,10 @@ TEST(LoadingPlaceCheck, QuittingWhileAHundredThousandFilesLoadKeepsTheFolder) {
     const QString home = QString::fromStdString(root / "home");
 
     // Opened with the folder, and ended as soon as its window shows.
-    QProcess first;
-    first.setProcessEnvironment(environment);
-    first.setWorkingDirectory(home);
-    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    first.start(TOVRA_PROGRAM_PATH, {QString::fromStdString(big)});
-    ASSERT_TRUE(first.waitForStarted(waitLimitMs));
+    Program first;
+    ASSERT_TRUE(startProgram(first, environment, home, {QString::fromStdString(big)}));
     ASSERT_FALSE(processWindow(first).isEmpty());
-    ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return first.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(first.endsOnSignal(SIGTERM));
 
     QFile store(QString::fromStdString(root / "state/org.dovel.tovra/defaults.json"));
     ASSERT_TRUE(store.open(QIODevice::ReadOnly));
@@ -53,7 +48,7 @@ TEST(LoadingPlaceCheck, QuittingWhileAHundredThousandFilesLoadKeepsTheFolder) {
     EXPECT_EQ(left.at(0).toObject().value("filePath").toString().toStdString(), big);
 
     // The next start opens the tab there.
-    QProcess second;
+    Program second;
     ASSERT_TRUE(startProgram(second, environment, home));
     const QString window = processWindow(second);
     ASSERT_FALSE(window.isEmpty());
@@ -63,11 +58,7 @@ TEST(LoadingPlaceCheck, QuittingWhileAHundredThousandFilesLoadKeepsTheFolder) {
         return title.endsWith("big)");
     })) << title.toStdString();
     saveScreenshot("loading-place.png");
-    ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
-    if (!waitFor([&] { return second.state() == QProcess::NotRunning; })) {
-        second.kill();
-        second.waitForFinished();
-    }
+    EXPECT_TRUE(second.endsOnSignal(SIGTERM));
 }
 
 } // namespace

@@ -32,7 +32,7 @@ TEST(LookUpCheck, FiltersPathsAndFoundFilesInTheRealProgram) {
     std::filesystem::create_directories(root / "run");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
-    QProcess program;
+    Program program;
     const QString window =
         startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home"));
@@ -77,9 +77,7 @@ TEST(LookUpCheck, FiltersPathsAndFoundFilesInTheRealProgram) {
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
     saveScreenshot("lookup-chosen.png");
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 
     QFile store(QString::fromStdString(root / "state/org.dovel.tovra/defaults.json"));
     ASSERT_TRUE(store.open(QIODevice::ReadOnly));

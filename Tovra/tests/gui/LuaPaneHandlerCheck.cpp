@@ -30,7 +30,7 @@ TEST(LuaPaneHandlerCheck, AListModelHandlerFollowsTheCursor) {
     std::filesystem::create_directories(root / "run");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
-    QProcess program;
+    Program program;
     const QString window =
         startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home"));
@@ -49,8 +49,7 @@ TEST(LuaPaneHandlerCheck, AListModelHandlerFollowsTheCursor) {
     }
     saveScreenshot("plugin-list-model-handler.png");
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 } // namespace

@@ -57,12 +57,9 @@ TEST(LuaPluginCheck, PluginsLoadAndTheirActionsRunFromBoundKeys) {
     const QString home = QString::fromStdString(root / "home");
 
     // As startProgram, with the error output (the log) kept in a file.
-    QProcess program;
-    program.setProcessEnvironment(programEnvironment(QString::fromStdString(root.path())));
-    program.setWorkingDirectory(home);
+    Program program;
     program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
-    program.start(TOVRA_PROGRAM_PATH, {});
-    ASSERT_TRUE(program.waitForStarted(waitLimitMs));
+    ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())), home));
 
     // The version alert comes first (the endless script may hold start-up for its 10 s before it).
     const QString alert = processWindow(program);
@@ -95,8 +92,7 @@ TEST(LuaPluginCheck, PluginsLoadAndTheirActionsRunFromBoundKeys) {
     EXPECT_TRUE(waitFor([&] { return test::readFile(root / "home/answer.txt") == "2"; }))
         << test::readFile(root / "home/answer.txt");
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM)) << test::readFile(root / "log.txt");
     const std::string log = test::readFile(root / "log.txt");
     EXPECT_NE(log.find("Loaded Lua plugin Demo (demo)"), std::string::npos) << log;
     EXPECT_NE(log.find("Loaded Lua plugin Ask (ask)"), std::string::npos) << log;
@@ -134,12 +130,9 @@ end }
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
     const QString home = QString::fromStdString(root / "home");
 
-    QProcess program;
-    program.setProcessEnvironment(programEnvironment(QString::fromStdString(root.path())));
-    program.setWorkingDirectory(home);
+    Program program;
     program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
-    program.start(TOVRA_PROGRAM_PATH, {});
-    ASSERT_TRUE(program.waitForStarted(waitLimitMs));
+    ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())), home));
 
     QString window;
     ASSERT_TRUE(waitFor([&] {
@@ -160,8 +153,7 @@ end }
     saveScreenshot("plugin-finalisers-and-hooks.png");
 
     // Closing the plug-ins' states runs no endless finaliser either.
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM)) << test::readFile(root / "log.txt");
     const std::string log = test::readFile(root / "log.txt");
     EXPECT_NE(log.find("Unable to run Lua plugin from path " + root / (plugins + "finaliser/init.lua")),
               std::string::npos)
@@ -196,20 +188,14 @@ TEST(LuaPluginCheck, PluginsGetCsCaseAndNumbersUnderTheUsersLocale) {
         environment.insert("LANG", locale);
         environment.insert("LC_ALL", locale);
 
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.setWorkingDirectory(QString::fromStdString(root / "home"));
+        Program program;
         program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
-        program.start(TOVRA_PROGRAM_PATH, {});
-        ASSERT_TRUE(program.waitForStarted(waitLimitMs));
+        ASSERT_TRUE(startProgram(program, environment, QString::fromStdString(root / "home")));
         ASSERT_FALSE(processWindow(program).isEmpty()) << test::readFile(root / "log.txt");
         EXPECT_EQ(test::readFile(root / "home/case.txt"), "FILEfile\xFDI 1.5 0.25 2.5");
         saveScreenshot(QString("plugin-locale-%1.png").arg(locale));
-        ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-        ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
         // The quit ends cleanly: the icon look-up of the listed file may still run on the pool then.
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << test::readFile(root / "log.txt");
-        EXPECT_EQ(program.exitCode(), 0) << test::readFile(root / "log.txt");
+        ASSERT_TRUE(program.endsOnSignal(SIGTERM)) << test::readFile(root / "log.txt");
     }
 }
 

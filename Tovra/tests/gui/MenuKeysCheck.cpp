@@ -40,7 +40,7 @@ TEST(MenuKeysCheck, EscapeFromTheMenuBarAndAFilterUnderTheRestingPointer) {
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
 
-    QProcess program;
+    Program program;
     const QString window =
         startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home/work"));
@@ -81,9 +81,7 @@ TEST(MenuKeysCheck, EscapeFromTheMenuBarAndAFilterUnderTheRestingPointer) {
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_TRUE(waitForTitleEnding(window, "home)", title)) << title.toStdString();
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 } // namespace

@@ -46,7 +46,7 @@ TEST(OpenCheck, ReturnEntersALinkedFolderAndOpensATextFile) {
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
 
-    QProcess program;
+    Program program;
     const QString window =
         startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home"));
@@ -116,9 +116,7 @@ TEST(OpenCheck, ReturnEntersALinkedFolderAndOpensATextFile) {
     const std::string withReport = withConfiguration + (root / "home/docs/report.log") + "\n";
     EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == withReport; })) << test::readFile(recorded);
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 // F4 with the text editor of a stock Debian: the default of "text/plain" is an entry that runs in a
@@ -146,7 +144,7 @@ TEST(OpenCheck, F4StartsATerminalEditorThroughTheTerminalSetting) {
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
 
-    QProcess program;
+    Program program;
     const QString window =
         startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home"));
@@ -161,9 +159,7 @@ TEST(OpenCheck, F4StartsATerminalEditorThroughTheTerminalSetting) {
     // Nothing went wrong: no alert beside the main window.
     EXPECT_TRUE(programWindowsBecome(program, 1));
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 } // namespace

@@ -212,23 +212,13 @@ public:
         std::filesystem::create_directories(root / "run");
         std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
     }
-    ~PluginProgram() {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished();
-        }
-    }
-
     // Starts the program without waiting for a window.
     bool launch() {
         auto environment = programEnvironment(QString::fromStdString(root.path()));
         for (const auto& [name, value] : extraEnvironment)
             environment.insert(name, value);
-        program.setProcessEnvironment(environment);
-        program.setWorkingDirectory(QString::fromStdString(root / "home"));
         program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
-        program.start(TOVRA_PROGRAM_PATH, {});
-        return program.waitForStarted(waitLimitMs);
+        return startProgram(program, environment, QString::fromStdString(root / "home"));
     }
 
     // Starts the program and focuses its window; false when no window showed.
@@ -259,23 +249,16 @@ public:
     }
 
     // A second start with a folder hands it over to this one and exits at once.
-    bool handsOverASecondStart() {
-        QProcess second;
-        second.setProcessEnvironment(programEnvironment(QString::fromStdString(root.path())));
+    testing::AssertionResult handsOverASecondStart() {
+        Program second;
         second.setProcessChannelMode(QProcess::ForwardedChannels);
-        second.start(TOVRA_PROGRAM_PATH, {QString::fromStdString(root.path())});
-        const bool ended = waitFor([&] { return second.state() == QProcess::NotRunning; });
-        if (!ended) {
-            second.kill();
-            second.waitForFinished();
-        }
-        return ended && second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0;
+        if (!startProgram(second, programEnvironment(QString::fromStdString(root.path())),
+                          QString::fromStdString(root / "home"), {QString::fromStdString(root.path())}))
+            return testing::AssertionFailure() << "the second start did not start";
+        return second.ended();
     }
 
-    bool endsOnSigterm() {
-        return ::kill(static_cast<pid_t>(program.processId()), SIGTERM) == 0 &&
-               waitFor([&] { return program.state() == QProcess::NotRunning; });
-    }
+    testing::AssertionResult endsOnSigterm() { return program.endsOnSignal(SIGTERM) << "\n" << log(); }
 
     std::string log() const { return test::readFile(root / "log.txt"); }
 
@@ -296,21 +279,26 @@ public:
         return other;
     }
 
-    // Sends the signal, ends the command whose process id the file holds, and waits for the program to end.
-    bool endsOnceTheCommandEnds(const std::string& pidFile, int signal) {
+    // Sends the signal, ends the command whose process id the file holds, and waits for the program to end:
+    // normally, or by the signal when the log says the watchdog ended it.
+    testing::AssertionResult endsOnceTheCommandEnds(const std::string& pidFile, int signal) {
         if (!waitFor([&] { return test::readFile(root / pidFile).find('\n') != std::string::npos; }))
-            return false;
+            return testing::AssertionFailure() << "the command never started";
         const pid_t command = std::stoi(test::readFile(root / pidFile));
         if (::kill(static_cast<pid_t>(program.processId()), signal) != 0)
-            return false;
+            return testing::AssertionFailure() << "the program is gone before the signal";
         ::kill(command, SIGTERM);
-        return waitFor([&] { return program.state() == QProcess::NotRunning; });
+        if (!waitFor([&] { return program.state() == QProcess::NotRunning; }))
+            return testing::AssertionFailure() << "still running";
+        const bool forced =
+            log().find("Ending the program without its normal termination") != std::string::npos;
+        return program.ended(forced ? ProgramEnd::bySignal(signal) : ProgramEnd{});
     }
 
     const std::string kPlugins = "config/org.dovel.tovra/Plugins/";
     std::vector<std::pair<QString, QString>> extraEnvironment;
     test::TempFolder root;
-    QProcess program;
+    Program program;
     QString window;
 };
 
@@ -348,7 +336,7 @@ TEST(PluginFreezeCheck, ASigtermEndsTheProgramWhileAnActionWaitsOnACommand) {
     ::kill(command, SIGTERM);
     ASSERT_TRUE(ended) << "still running after SIGTERM: " << running.log();
     // Ended by the signal, not by the normal termination the held main thread could not begin.
-    EXPECT_EQ(running.program.exitStatus(), QProcess::CrashExit);
+    EXPECT_TRUE(running.program.ended(ProgramEnd::bySignal(SIGTERM))) << running.log();
     EXPECT_NE(
         running.log().find("the main thread did not begin quitting within 3 s of SIGTERM; the main thread "
                            "was running [Action command.command.wait] 'apply()'"),
@@ -378,11 +366,7 @@ TEST(PluginFreezeCheck, ASignalWhileAPluginsAlertIsOpenEndsTheProgram) {
         ASSERT_TRUE(programWindowsBecome(running.program, 2)) << "no alert: " << running.log();
         saveScreenshot(QString("plugin-alert-%1-%2.png").arg(c.name, c.action));
 
-        ASSERT_EQ(::kill(static_cast<pid_t>(running.program.processId()), c.signal), 0);
-        ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }))
-            << "still running after " << c.name << ": " << running.log();
-        EXPECT_EQ(running.program.exitStatus(), QProcess::NormalExit) << running.log();
-        EXPECT_EQ(running.program.exitCode(), 0) << running.log();
+        ASSERT_TRUE(running.program.endsOnSignal(c.signal)) << "after " << c.name << ": " << running.log();
         EXPECT_NE(running.log().find(std::string("Quitting on ") + c.name), std::string::npos)
             << running.log();
         EXPECT_NE(running.log().find(std::string("[Action ") + c.action +
@@ -402,11 +386,7 @@ TEST(PluginFreezeCheck, ASignalWhileThePluginsLoadEndsTheProgramWithItsReason) {
         ASSERT_TRUE(running.launch());
         ASSERT_TRUE(programWindowsBecome(running.program, 1)) << "no alert: " << running.log();
         saveScreenshot("plugin-alert-at-load.png");
-        ASSERT_EQ(::kill(static_cast<pid_t>(running.program.processId()), SIGTERM), 0);
-        ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }))
-            << "still running after SIGTERM: " << running.log();
-        EXPECT_EQ(running.program.exitStatus(), QProcess::NormalExit) << running.log();
-        EXPECT_EQ(running.program.exitCode(), 0) << running.log();
+        ASSERT_TRUE(running.program.endsOnSignal(SIGTERM)) << running.log();
         EXPECT_NE(running.log().find("Quitting on SIGTERM"), std::string::npos) << running.log();
         EXPECT_NE(running.log().find("Unable to run Lua plugin from path " +
                                      (running.root / (running.kPlugins + "alertAtLoad.lua")) +
@@ -420,10 +400,7 @@ TEST(PluginFreezeCheck, ASignalWhileThePluginsLoadEndsTheProgramWithItsReason) {
         ASSERT_TRUE(running.launch());
         ASSERT_TRUE(waitFor([&] { return test::readFile(running.root / "home/loading.txt") == "looping"; }))
             << running.log();
-        ASSERT_EQ(::kill(static_cast<pid_t>(running.program.processId()), SIGTERM), 0);
-        ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }))
-            << "still running after SIGTERM: " << running.log();
-        EXPECT_EQ(running.program.exitStatus(), QProcess::CrashExit) << running.log();
+        ASSERT_TRUE(running.program.endsOnSignal(SIGTERM, ProgramEnd::bySignal(SIGTERM))) << running.log();
         // The line names the plug-in that held the main thread.
         EXPECT_NE(running.log().find("the main thread did not begin quitting within 3 s of SIGTERM; the main "
                                      "thread was loading the Lua plug-in " +

@@ -2,7 +2,6 @@
 // for the host's functions through the debug library inside its context-menu items, and prints host
 // errors; beside it a plug-in that fails at load. What each gives is written to disk and to the log.
 #include "GuiCheck.h"
-#include "Platform/tests/WaitLimit.h"
 #include "Tovra/tests/TempFolder.h"
 
 #include <QProcess>
@@ -63,12 +62,10 @@ TEST(PluginHostCallsCheck, HostMethodsCallbacksAndErrorsGiveWhatTheGuideSays) {
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
     // As startAndFocusProgram, with the error output (the log) kept in a file.
-    QProcess program;
-    program.setProcessEnvironment(programEnvironment(QString::fromStdString(root.path())));
-    program.setWorkingDirectory(QString::fromStdString(root / "home"));
+    Program program;
     program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
-    program.start(TOVRA_PROGRAM_PATH, {});
-    ASSERT_TRUE(program.waitForStarted(platform::test::waitLimitMs));
+    ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home")));
     const QString window = processWindow(program);
     ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(answered(window));
@@ -97,8 +94,7 @@ TEST(PluginHostCallsCheck, HostMethodsCallbacksAndErrorsGiveWhatTheGuideSays) {
     saveScreenshot("plugin-host-calls-menu.png");
     ASSERT_TRUE(pressKey("Escape"));
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM)) << test::readFile(root / "log.txt");
     // The traceback of the failure at load starts where the error was raised.
     const std::string log = test::readFile(root / "log.txt");
     EXPECT_NE(log.find("broken at load\nstack traceback:\n\t[C]: in function 'error'"), std::string::npos)

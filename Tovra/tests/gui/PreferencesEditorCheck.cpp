@@ -80,7 +80,7 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
     std::filesystem::create_directories(root / "run");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
-    QProcess program;
+    Program program;
     ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home")));
     const QString mainWindow = processWindow(program);
@@ -213,10 +213,7 @@ TEST(PreferencesEditorCheck, EditingSavingAndClosingTheConfigurationAndFavorites
     ASSERT_TRUE(answered(preferences));
     saveScreenshot("preferences-before-signal.png");
     const std::string favoritesBeforeSignal = test::readFile(favoritesPath);
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
     const std::string kept = test::readFile(root / conf);
     EXPECT_NE(kept.find("// sigterm test"), std::string::npos) << kept;
     EXPECT_NE(kept.find("// written on closing"), std::string::npos) << kept;
@@ -261,7 +258,7 @@ TEST(PreferencesEditorCheck, AnOpenEditorKeepsThePickersChoiceAndOutsideEditsThr
         return test::readFile(root / conf).find(text) != std::string::npos;
     };
 
-    QProcess program;
+    Program program;
     ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home")));
     const QString mainWindow = processWindow(program);
@@ -321,9 +318,7 @@ TEST(PreferencesEditorCheck, AnOpenEditorKeepsThePickersChoiceAndOutsideEditsThr
     ASSERT_TRUE(programWindowsBecome(program, 2));
     EXPECT_FALSE(windowTitled("Preferences").isEmpty()) << "Cancel closed the window";
     const std::string beforeSignal = test::readFile(root / conf);
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
     EXPECT_EQ(test::readFile(root / conf), beforeSignal);
     EXPECT_TRUE(holds("// second outside edit"));
     const std::string unsaved = test::readFile(root / (conf + ".unsaved"));
@@ -343,7 +338,7 @@ TEST(PreferencesEditorCheck, ASignalWhileTheMainThreadIsHeldKeepsTheTypedText) {
     std::filesystem::create_directories(root / "run");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
-    QProcess program;
+    Program program;
     ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home")));
     const QString mainWindow = processWindow(program);
@@ -366,7 +361,7 @@ TEST(PreferencesEditorCheck, ASignalWhileTheMainThreadIsHeldKeepsTheTypedText) {
     const bool ended = waitFor([&] { return program.state() == QProcess::NotRunning; });
     ::kill(command, SIGTERM);
     ASSERT_TRUE(ended) << "still running after SIGTERM";
-    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit) << "the held main thread could not quit";
+    EXPECT_TRUE(program.ended(ProgramEnd::bySignal(SIGTERM))) << "the held main thread could not quit";
     EXPECT_EQ(test::readFile(root / conf), original);
     const std::string unsaved = test::readFile(root / (conf + ".unsaved"));
     EXPECT_NE(unsaved.find("// typed before the hold"), std::string::npos) << unsaved;
@@ -391,7 +386,7 @@ TEST(PreferencesEditorCheck, ResetStateAsksTheEditorsFirstAndKeepsTheTypedTexts)
     std::filesystem::create_directories(root / "run");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
-    QProcess program;
+    Program program;
     ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home")));
     const QString mainWindow = processWindow(program);
@@ -444,9 +439,7 @@ TEST(PreferencesEditorCheck, ResetStateAsksTheEditorsFirstAndKeepsTheTypedTexts)
     ASSERT_TRUE(programWindowsBecome(program, 3)) << "no question";
     expectAlertPaintedOver(program, {mainWindow, favorites}, favorites, "reset-state-question-again.png");
     ASSERT_TRUE(pressKey("Return"));
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.ended());
     EXPECT_NE(test::readFile(root / conf).find("// typed in preferences"), std::string::npos);
     EXPECT_EQ(test::readFile(favoritesPath), outside);
     const std::string unsaved = test::readFile(favoritesPath + ".unsaved");

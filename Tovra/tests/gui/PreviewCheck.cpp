@@ -40,7 +40,7 @@ TEST(PreviewCheck, FollowsADeletedRowAndTellsUnreadableFilesAndFifosFromEmptyOne
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
 
-    QProcess program;
+    Program program;
     const QString window = startAndFocusProgram(
         program, programEnvironment(QString::fromStdString(root.path())), QString::fromStdString(folder));
     ASSERT_FALSE(window.isEmpty());
@@ -102,8 +102,7 @@ TEST(PreviewCheck, FollowsADeletedRowAndTellsUnreadableFilesAndFifosFromEmptyOne
     EXPECT_NE(body(pipe), blank) << "the FIFO is not named";
     EXPECT_NE(body(pipe), body(locked));
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 } // namespace

@@ -108,7 +108,7 @@ TEST(RowMenusCheck, MenusOpenAtTheCursorRowOfAScrolledListInEveryDisplayMode) {
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
 
-    QProcess program;
+    Program program;
     const QString window =
         startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home"));
@@ -129,9 +129,7 @@ TEST(RowMenusCheck, MenusOpenAtTheCursorRowOfAScrolledListInEveryDisplayMode) {
                             QStringLiteral("row-menu-%1-up-%2.png").arg(modes[mode], menu.name));
     }
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 } // namespace

@@ -34,12 +34,6 @@ std::set<std::string> rowCheckFiles(const fs::path& folder) {
     return names;
 }
 
-bool rowCheckStop(QProcess& program) {
-    if (::kill(static_cast<pid_t>(program.processId()), SIGTERM) != 0)
-        return false;
-    return waitFor([&] { return program.state() == QProcess::NotRunning; });
-}
-
 TEST(RowSafetyCheck, OneRowOfAFlattenedViewIsOneFile) {
     test::TempFolder root;
     std::set<std::string> all;
@@ -56,7 +50,7 @@ TEST(RowSafetyCheck, OneRowOfAFlattenedViewIsOneFile) {
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
 
-    QProcess program;
+    Program program;
     const QString window =
         startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home"));
@@ -134,8 +128,7 @@ TEST(RowSafetyCheck, OneRowOfAFlattenedViewIsOneFile) {
     EXPECT_FALSE(fs::is_symlink(root / "home/dst/f25.txt"));
     EXPECT_EQ(rowCheckFiles(root / "home/dst"), (std::set<std::string>{"f24.txt", "keep.txt"}));
 
-    ASSERT_TRUE(rowCheckStop(program));
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 TEST(RowSafetyCheck, ArchivesComeOutUnderTheUmaskWithLinksAsLinksAndDamageSaid) {
@@ -163,7 +156,7 @@ TEST(RowSafetyCheck, ArchivesComeOutUnderTheUmaskWithLinksAsLinksAndDamageSaid) 
 
     // The program inherits the umask.
     const mode_t previousMask = ::umask(022);
-    QProcess program;
+    Program program;
     auto environment = programEnvironment(QString::fromStdString(root.path()));
     environment.remove("TOVRA_PLUGINS");
     const QString window = startAndFocusProgram(program, environment, QString::fromStdString(root / "home"));
@@ -247,8 +240,7 @@ TEST(RowSafetyCheck, ArchivesComeOutUnderTheUmaskWithLinksAsLinksAndDamageSaid) 
     EXPECT_TRUE(windowAreaSettles(window, {}, home)) << "no rows of c-cut.tar.gz";
     saveScreenshot("row-archive-incomplete.png");
 
-    ASSERT_TRUE(rowCheckStop(program));
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 } // namespace

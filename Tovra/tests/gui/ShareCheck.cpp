@@ -39,11 +39,9 @@ TEST(ShareCheck, ShareMenuAndLinkEntriesOfOpenWith) {
     // Started by hand to read its error output: the navigation's missing action is logged there.
     auto environment = programEnvironment(QString::fromStdString(root.path()));
     environment.insert("PATH", QString::fromStdString(root / "bin") + ":" + environment.value("PATH"));
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(QString::fromStdString(root / "home"));
-    program.start(TOVRA_PROGRAM_PATH, {});
-    ASSERT_TRUE(program.waitForStarted(waitLimitMs));
+    Program program;
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    ASSERT_TRUE(startProgram(program, environment, QString::fromStdString(root / "home")));
     const QString window = processWindow(program);
     ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(answered(window));
@@ -74,9 +72,7 @@ TEST(ShareCheck, ShareMenuAndLinkEntriesOfOpenWith) {
         << "\n"
         << errors.toStdString();
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 } // namespace

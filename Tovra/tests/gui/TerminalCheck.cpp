@@ -116,7 +116,7 @@ TEST(TerminalCheck, TheProgramsToggleKeyOpensAShellThatFollowsThePane) {
     QProcessEnvironment environment = programEnvironment(QString::fromStdString(root.path()));
     environment.insert("SHELL", "/bin/sh");
     environment.insert("ENV", "");
-    QProcess program;
+    Program program;
     const QString window = startAndFocusProgram(program, environment, QString::fromStdString(home));
     ASSERT_FALSE(window.isEmpty());
     // Each command writes where the shell is to a file of the home folder; it goes out once the shell
@@ -148,12 +148,7 @@ TEST(TerminalCheck, TheProgramsToggleKeyOpensAShellThatFollowsThePane) {
 
     ASSERT_TRUE(runInShell(home, "exit"));
     EXPECT_TRUE(waitFor([&] { return childFolders(program).isEmpty(); })) << "the shell did not end";
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    EXPECT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    if (program.state() != QProcess::NotRunning) {
-        program.kill();
-        program.waitForFinished();
-    }
+    EXPECT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 // The shell's cursor on screen: after printf x the caret block stands in the cell after the x (it blinks,

@@ -34,12 +34,6 @@ public:
         std::filesystem::create_directories(root / "run");
         std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
     }
-    ~RunningProgram() {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished();
-        }
-    }
 
     bool start() {
         QProcessEnvironment environment = programEnvironment(QString::fromStdString(root.path()));
@@ -52,14 +46,6 @@ public:
     }
     std::string home() const { return root / "home"; }
 
-    // Sends the signal and answers whether the program ended, normally.
-    bool endsOn(int signal) {
-        if (::kill(static_cast<pid_t>(program.processId()), signal) != 0)
-            return false;
-        return waitFor([&] { return program.state() == QProcess::NotRunning; }) &&
-               program.exitStatus() == QProcess::NormalExit;
-    }
-
     // The saved panes of the first saved window's left side.
     QJsonArray savedLeftPanes() const {
         QFile store(QString::fromStdString(root / "state/org.dovel.tovra/defaults.json"));
@@ -71,7 +57,7 @@ public:
     }
 
     test::TempFolder root;
-    QProcess program;
+    Program program;
     QString window;
 };
 
@@ -108,7 +94,7 @@ TEST(TerminationCheck, ASignalEndsTheProgramWhileAPanesTerminalRunsAShell) {
         const pid_t shell = std::stoi(textOf(pidFile));
         saveScreenshot(QString("termination-%1.png").arg(c.name));
 
-        EXPECT_TRUE(running.endsOn(c.signal)) << "still running after the signal";
+        EXPECT_TRUE(running.program.endsOnSignal(c.signal));
         const auto left = running.savedLeftPanes();
         ASSERT_EQ(left.size(), 1);
         EXPECT_EQ(left.at(0).toObject().value("filePath").toString().toStdString(),
@@ -157,7 +143,7 @@ TEST(TerminationCheck, ASignalEndsTheProgramWhileATaskWaitsOnItsQuestion) {
     })) << "no question showed";
     saveScreenshot("termination-task.png");
 
-    EXPECT_TRUE(running.endsOn(SIGTERM)) << "still running after the signal";
+    EXPECT_TRUE(running.program.endsOnSignal(SIGTERM));
     const auto left = running.savedLeftPanes();
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left.at(0).toObject().value("filePath").toString().toStdString(), running.home() + "/alpha");

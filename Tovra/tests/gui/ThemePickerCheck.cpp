@@ -51,7 +51,7 @@ TEST(ThemePickerCheck, CtrlShiftTPreviewsRestoresAndChoosesATheme) {
     std::filesystem::create_directories(root / "run");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
-    QProcess program;
+    Program program;
     ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home")));
     const QString window = processWindow(program);
@@ -96,9 +96,7 @@ TEST(ThemePickerCheck, CtrlShiftTPreviewsRestoresAndChoosesATheme) {
     EXPECT_LT(lightness(), 128) << "the chosen theme did not stay";
     saveScreenshot("theme-chosen.png");
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 } // namespace

@@ -20,15 +20,6 @@ void prepareRunFolder(const test::TempFolder& root) {
     fs::permissions(root / "run", fs::perms::owner_all);
 }
 
-void endProgram(QProcess& program) {
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    EXPECT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    if (program.state() != QProcess::NotRunning) {
-        program.kill();
-        program.waitForFinished();
-    }
-}
-
 // The copy prompt keeps the typed path after the "Go to" menu closed.
 TEST(TypedInputCheck, TheCopyPromptKeepsTheTypedPathAfterTheGoToMenu) {
     test::TempFolder root;
@@ -37,7 +28,7 @@ TEST(TypedInputCheck, TheCopyPromptKeepsTheTypedPathAfterTheGoToMenu) {
     fs::create_directories(root / "home/dst/sub2");
     root.write("config/org.dovel.tovra/conf.nodra", "behavior {\n    setCurrentPathAsWindowTitle: true\n}\n");
     prepareRunFolder(root);
-    QProcess program;
+    Program program;
     const QString window =
         startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home"));
@@ -64,7 +55,7 @@ TEST(TypedInputCheck, TheCopyPromptKeepsTheTypedPathAfterTheGoToMenu) {
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_TRUE(waitFor([&] { return fs::exists(root / "home/dst/sub1/x.txt"); }))
         << "the typed path was lost";
-    endProgram(program);
+    EXPECT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 // The editor's find bar leaves the caret where it was when nothing matches.
@@ -75,7 +66,7 @@ TEST(TypedInputCheck, FindingNothingInThePreferencesKeepsTheCaret) {
     root.write(conf, original);
     fs::create_directories(root / "home");
     prepareRunFolder(root);
-    QProcess program;
+    Program program;
     ASSERT_FALSE(startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                                       QString::fromStdString(root / "home"))
                      .isEmpty());
@@ -91,7 +82,7 @@ TEST(TypedInputCheck, FindingNothingInThePreferencesKeepsTheCaret) {
     ASSERT_TRUE(pressKey("ctrl+s"));
     EXPECT_TRUE(waitFor([&] { return test::readFile(root / conf) != original; }));
     EXPECT_EQ(test::readFile(root / conf), original + "// kept");
-    endProgram(program);
+    EXPECT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 // Ctrl with a punctuation key reaches the terminal's shell as the plain character.
@@ -103,7 +94,7 @@ TEST(TypedInputCheck, CtrlWithPunctuationTypesThePlainCharacterInTheTerminal) {
     QProcessEnvironment environment = programEnvironment(QString::fromStdString(root.path()));
     environment.insert("SHELL", "/bin/sh");
     environment.insert("ENV", "");
-    QProcess program;
+    Program program;
     ASSERT_FALSE(startAndFocusProgram(program, environment, QString::fromStdString(home)).isEmpty());
 
     ASSERT_TRUE(pressKey("ctrl+alt+t"));
@@ -118,7 +109,7 @@ TEST(TypedInputCheck, CtrlWithPunctuationTypesThePlainCharacterInTheTerminal) {
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_TRUE(waitFor([&] { return test::readFile(home + "/typed") == "a,b.c\n"; }))
         << test::readFile(home + "/typed");
-    endProgram(program);
+    EXPECT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 // The folder menu's Get Info and Reveal in File Manager hand the folder to the file manager: without one on
@@ -138,7 +129,7 @@ TEST(TypedInputCheck, TheFolderMenuGetsInfoAndRevealsTheFolder) {
                "keyBindings {\n    \"Ctrl+Alt+M\": \"core.context.menu.folder\"\n}\n");
     prepareRunFolder(root);
     addListingProbe(root.path());
-    QProcess program;
+    Program program;
     ASSERT_FALSE(startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                                       QString::fromStdString(root / "home"))
                      .isEmpty());
@@ -163,7 +154,7 @@ TEST(TypedInputCheck, TheFolderMenuGetsInfoAndRevealsTheFolder) {
     saveScreenshot("folder-menu-reveal.png");
     ASSERT_TRUE(pressKey("Return"));
     EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == line + line; })) << test::readFile(recorded);
-    endProgram(program);
+    EXPECT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 // Without a handler for web addresses, F1 (the documentation) says it can't open the page.
@@ -171,7 +162,7 @@ TEST(TypedInputCheck, APageThatCannotBeOpenedIsToldInAnAlert) {
     test::TempFolder root;
     fs::create_directories(root / "home");
     prepareRunFolder(root);
-    QProcess program;
+    Program program;
     ASSERT_FALSE(startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                                       QString::fromStdString(root / "home"))
                      .isEmpty());
@@ -180,7 +171,7 @@ TEST(TypedInputCheck, APageThatCannotBeOpenedIsToldInAnAlert) {
     saveScreenshot("cant-open-page.png");
     ASSERT_TRUE(pressKey("Escape"));
     EXPECT_TRUE(programWindowsBecome(program, 1));
-    endProgram(program);
+    EXPECT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 } // namespace

@@ -29,7 +29,7 @@ QStringList promptWindows(const QProcess& program, const QString& main) {
 }
 
 // A program whose left pane shows left and right pane right, the left one active.
-QString startWithPanes(QProcess& program, const test::TempFolder& root) {
+QString startWithPanes(Program& program, const test::TempFolder& root) {
     root.write("state/org.dovel.tovra/defaults.json",
                "{\"core.windowConfiguration\": [{\"activePosition\": \"left\", \"panes\": {"
                "\"left\": [{\"id\": \"L\", \"localDirectoryAbsolutePath\": \"" +
@@ -41,12 +41,6 @@ QString startWithPanes(QProcess& program, const test::TempFolder& root) {
     fs::permissions(root / "run", fs::perms::owner_all);
     return startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                                 QString::fromStdString(root / "home"));
-}
-
-void stop(QProcess& program) {
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitCode(), 0);
 }
 
 TEST(TypedTargetCheck, CopyIntoAMissingFolderNamesTheFolder) {
@@ -61,7 +55,7 @@ TEST(TypedTargetCheck, CopyIntoAMissingFolderNamesTheFolder) {
                       QString::fromStdString(root / "home/made"), "top"});
     ASSERT_TRUE(tar.waitForFinished(waitLimitMs) && tar.exitCode() == 0);
 
-    QProcess program;
+    Program program;
     const QString window = startWithPanes(program, root);
     ASSERT_FALSE(window.isEmpty());
 
@@ -105,7 +99,7 @@ TEST(TypedTargetCheck, CopyIntoAMissingFolderNamesTheFolder) {
     EXPECT_FALSE(fs::exists(root / "home/right/nodir"));
     EXPECT_TRUE(fs::exists(root / "home/left/file1.txt"));
     EXPECT_TRUE(fs::exists(root / "home/left/file2.txt"));
-    stop(program);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 TEST(TypedTargetCheck, QuickSelectTextEndsWhenAPromptTakesTheKeys) {
@@ -115,7 +109,7 @@ TEST(TypedTargetCheck, QuickSelectTextEndsWhenAPromptTakesTheKeys) {
     root.write("home/left/Pictures/p.txt", "p");
     fs::create_directories(root / "home/right");
 
-    QProcess program;
+    Program program;
     const QString window = startWithPanes(program, root);
     ASSERT_FALSE(window.isEmpty());
 
@@ -137,7 +131,7 @@ TEST(TypedTargetCheck, QuickSelectTextEndsWhenAPromptTakesTheKeys) {
     EXPECT_TRUE(waitFor([&] { return fs::exists(root / "home/right/Music/m.txt"); }))
         << "Music was not moved";
     EXPECT_TRUE(fs::exists(root / "home/left/Documents/d.txt"));
-    stop(program);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 // "руддщ" is what the keys h, e, l, l, o give in the Russian layout: quick select finds hello.txt with

@@ -68,7 +68,7 @@ TEST(ViewActionsCheck, KeysSelectPreviewGoAndOrderAndOpenTheDiskUsage) {
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
     addListingProbe(root.path());
 
-    QProcess program;
+    Program program;
     const QString window =
         startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home"));
@@ -134,9 +134,7 @@ TEST(ViewActionsCheck, KeysSelectPreviewGoAndOrderAndOpenTheDiskUsage) {
     EXPECT_TRUE(windowAreaSettles(window, {}, sub)) << "no disk usage shown";
     saveScreenshot("disk-usage.png");
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 
     QFile store(QString::fromStdString(root / "state/org.dovel.tovra/defaults.json"));
     ASSERT_TRUE(store.open(QIODevice::ReadOnly));

@@ -28,7 +28,6 @@ public:
         std::filesystem::create_directories(root / "run");
         std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
     }
-    ~WindowActionsProgram() { stop(); }
 
     bool start() {
         QProcessEnvironment environment = programEnvironment(QString::fromStdString(root.path()));
@@ -38,12 +37,6 @@ public:
             return false;
         window = processWindow(program);
         return !window.isEmpty() && answered(window) && xdotool({"windowfocus", "--sync", window});
-    }
-    void stop() {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished();
-        }
     }
     QString home() const { return QString::fromStdString(root / "home"); }
     QStringList windows() const {
@@ -63,16 +56,6 @@ public:
             ADD_FAILURE() << "title " << title.toStdString() << " does not end with " << end.toStdString();
         return found;
     }
-    bool endsOnSigterm() {
-        const auto pid = static_cast<pid_t>(program.processId());
-        if (program.state() != QProcess::Running || pid <= 0) {
-            ADD_FAILURE() << "the program is not running";
-            return false;
-        }
-        return ::kill(pid, SIGTERM) == 0 &&
-               waitFor([&] { return program.state() == QProcess::NotRunning; }) &&
-               program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
-    }
     QJsonObject store() const {
         QFile file(QString::fromStdString(root / "state/org.dovel.tovra/defaults.json"));
         if (!file.open(QIODevice::ReadOnly))
@@ -82,7 +65,7 @@ public:
     QJsonArray savedWindows() const { return store().value("core.windowConfiguration").toArray(); }
 
     test::TempFolder root;
-    QProcess program;
+    Program program;
     QString window;
 };
 
@@ -166,7 +149,7 @@ TEST(WindowActionsCheck, TabPaneAndNavigationKeysShapeTheSavedWindow) {
         << " second " << second.toStdString();
     saveScreenshot("tab-actions-closed.png");
 
-    ASSERT_TRUE(running.endsOnSigterm());
+    ASSERT_TRUE(running.program.endsOnSignal(SIGTERM));
     const auto windows = running.savedWindows();
     ASSERT_EQ(windows.size(), 1);
     const auto saved = windows.at(0).toObject();
@@ -191,10 +174,7 @@ TEST(WindowActionsCheck, ABindingWhoseStepClosesTheWindowEndsThere) {
             if (lastWindow) {
                 // No answer can come from a program that ends.
                 xdotoolOutput({"key", "ctrl+alt+y"});
-                ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }))
-                    << "the program still runs";
-                EXPECT_EQ(running.program.exitStatus(), QProcess::NormalExit);
-                EXPECT_EQ(running.program.exitCode(), 0);
+                ASSERT_TRUE(running.program.ended());
                 continue;
             }
             ASSERT_TRUE(pressKey("ctrl+n"));
@@ -215,7 +195,7 @@ TEST(WindowActionsCheck, ABindingWhoseStepClosesTheWindowEndsThere) {
             ASSERT_TRUE(xdotool({"windowfocus", "--sync", running.window}));
             ASSERT_TRUE(pressKey("ctrl+t"));
             saveScreenshot(QString::fromStdString("run-actions-closed-window-" + next.substr(5) + ".png"));
-            ASSERT_TRUE(running.endsOnSigterm());
+            ASSERT_TRUE(running.program.endsOnSignal(SIGTERM));
             const auto windows = running.savedWindows();
             ASSERT_EQ(windows.size(), 1);
             const auto panes = windows.at(0).toObject().value("panes").toObject();
@@ -229,21 +209,19 @@ TEST(WindowActionsCheck, ResetStateExitsAtOnceAndTheNextStartOpensTheDefaultWind
     ASSERT_TRUE(running.start());
     // A window with a second tab, saved by a normal end.
     ASSERT_TRUE(pressKey("ctrl+t"));
-    ASSERT_TRUE(running.endsOnSigterm());
+    ASSERT_TRUE(running.program.endsOnSignal(SIGTERM));
     ASSERT_EQ(running.savedWindows().size(), 1);
     ASSERT_EQ(
         running.savedWindows().at(0).toObject().value("panes").toObject().value("left").toArray().size(), 2);
 
     ASSERT_TRUE(running.start());
     ASSERT_TRUE(pressKey("ctrl+alt+x"));
-    ASSERT_TRUE(waitFor([&] { return running.program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(running.program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(running.program.exitCode(), 0);
+    ASSERT_TRUE(running.program.ended());
     EXPECT_FALSE(running.store().contains("core.windowConfiguration"));
 
     ASSERT_TRUE(running.start());
     EXPECT_EQ(running.windows().size(), 1);
-    ASSERT_TRUE(running.endsOnSigterm());
+    ASSERT_TRUE(running.program.endsOnSignal(SIGTERM));
     const auto windows = running.savedWindows();
     ASSERT_EQ(windows.size(), 1);
     const auto panes = windows.at(0).toObject().value("panes").toObject();

@@ -31,7 +31,7 @@ TEST(WindowSizesCheck, SheetsAndAboutAreAsLargeAsWhatTheyShow) {
     std::filesystem::create_directories(root / "run");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
-    QProcess program;
+    Program program;
     const QString window =
         startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home"));
@@ -77,8 +77,7 @@ TEST(WindowSizesCheck, SheetsAndAboutAreAsLargeAsWhatTheyShow) {
     saveScreenshot("window-sizes-actions-picker.png");
     ASSERT_TRUE(pressKey("Escape"));
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 // The longest run of nearly black pixels in a row of the area.
@@ -112,7 +111,7 @@ TEST(WindowSizesCheck, TheStatusLineShowsTheFreeSpaceAt960Pixels) {
     std::filesystem::create_directories(root / "run");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
-    QProcess program;
+    Program program;
     const QString window =
         startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home"));
@@ -132,8 +131,7 @@ TEST(WindowSizesCheck, TheStatusLineShowsTheFreeSpaceAt960Pixels) {
     EXPECT_TRUE(shown) << "the free space's blocks are not drawn: runs of " << longestDarkRun(screen, left)
                        << " and " << longestDarkRun(screen, right) << " pixels";
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 // The row of the area that holds its longest run of nearly black pixels; -1 without one.
@@ -166,7 +164,7 @@ TEST(WindowSizesCheck, TheStatusLineShowsTheSelectionCountAt960Pixels) {
     std::filesystem::create_directories(root / "run");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
-    QProcess program;
+    Program program;
     const QString window =
         startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home"));
@@ -196,8 +194,7 @@ TEST(WindowSizesCheck, TheStatusLineShowsTheSelectionCountAt960Pixels) {
         << "the status line looks as it did with nothing selected";
     saveScreenshot("window-sizes-status-three-selected.png");
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 } // namespace
