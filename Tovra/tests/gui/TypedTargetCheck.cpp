@@ -142,7 +142,7 @@ TEST(TypedTargetCheck, QuickSelectFindsALatinNameTypedInTheRussianLayout) {
         root.write(name, "1");
     fs::create_directories(root / "home/right");
 
-    QProcess program;
+    Program program;
     const QString window = startWithPanes(program, root);
     ASSERT_FALSE(window.isEmpty());
 
@@ -160,7 +160,7 @@ TEST(TypedTargetCheck, QuickSelectFindsALatinNameTypedInTheRussianLayout) {
     const bool found = cursorPathBecomes(root / "home/left/hello.txt");
     saveScreenshot("quick-select-russian-layout.png");
     EXPECT_TRUE(found) << "the cursor is on " << QGuiApplication::clipboard()->text().toStdString();
-    stop(program);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
 } // namespace
