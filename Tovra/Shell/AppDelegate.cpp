@@ -47,7 +47,6 @@
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QPointer>
-#include <future>
 #include <string>
 #include <thread>
 #include <utility>
@@ -258,9 +257,8 @@ bool AppDelegate::mayTerminate() {
 void AppDelegate::terminateAfterReset() {
     if (m_terminating)
         return;
-    m_terminating = true;
     m_stateReset = true;
-    Alerts::refuseFromNowOn();
+    beginEnd();
     QCoreApplication::exit(0);
 }
 
@@ -269,17 +267,19 @@ void AppDelegate::terminate(bool ask) {
         return;
     if (ask && !mayTerminate())
         return;
-    m_terminating = true;
-    Alerts::refuseFromNowOn();
-    if (!ask) {
-        std::packaged_task<void()> keep(NodraEditorWindowController::keepTextsForQuit());
-        m_keptTexts = keep.get_future();
-        std::thread(std::move(keep)).detach();
-    }
+    beginEnd();
     saveWindowStates();
     // exit(), not quit(): quit() closes the windows from here, and a window's close may ask a question in
     // a modal loop. exit() ends every running loop, modal ones included; the windows close afterwards.
     QCoreApplication::exit(0);
+}
+
+void AppDelegate::beginEnd() {
+    m_terminating = true;
+    Alerts::refuseFromNowOn();
+    // Whatever route the quit took, an editor still open keeps its text: none after the save checks, every
+    // changed one after a quit that asks nothing.
+    std::thread(NodraEditorWindowController::keepTextsForQuit()).detach();
 }
 
 void AppDelegate::terminateOnSignal() {
@@ -290,7 +290,7 @@ void AppDelegate::terminateOnSignal() {
 void AppDelegate::waitForKeptTexts() {
     // The one wait on the disk on the main thread, bounded, once the event loop has ended: the process
     // must not end in the middle of the writes.
-    if (m_keptTexts.valid() && m_keptTexts.wait_for(kKeptTextsWait) != std::future_status::ready)
+    if (!NodraEditorWindowController::waitForKeptTexts(kKeptTextsWait))
         platform::logError("The editors' texts were not written within " +
                            std::to_string(kKeptTextsWait.count()) + " ms of the quit");
 }
