@@ -8,6 +8,7 @@
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Config/FontConfiguration.h"
 #include "Tovra/Editors/NodraEditorMenu.h"
+#include "Tovra/State/DefaultsValue.h"
 #include "Tovra/State/UserDefaults.h"
 #include "Tovra/UI/WindowModalAlert.h"
 #include "TovraApi/Errors/TovraError.h"
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
@@ -437,6 +439,47 @@ Path NodraEditorWindowController::keepBeside(
         }
     }
     throw TovraError::posix(EEXIST);
+}
+
+std::vector<std::string> NodraEditorWindowController::keptTextsToTell(const std::vector<Path>& shelters,
+                                                                      const std::vector<std::string>& names,
+                                                                      UserDefaults& store) {
+    static const std::string key = "core.keptTextsTold";
+    std::vector<std::string> found;
+    for (const auto& shelter : shelters) {
+        std::error_code failed;
+        for (std::filesystem::directory_iterator entry(shelter.rawValue(), failed), end;
+             !failed && entry != end; entry.increment(failed)) {
+            const std::string name = entry->path().filename().string();
+            const bool kept = std::any_of(names.begin(), names.end(), [&](const std::string& file) {
+                const std::string unsaved = file + ".unsaved";
+                return name == unsaved ||
+                       (name.starts_with(unsaved + "-") &&
+                        name.find_first_not_of("0123456789", unsaved.size() + 1) == std::string::npos);
+            });
+            if (kept && entry->is_regular_file(failed))
+                found.push_back(entry->path().string());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    DefaultsValue::Array told;
+    if (const auto value = store.object(key))
+        if (const auto* array = value->get<DefaultsValue::Array>())
+            told = *array;
+    std::vector<std::string> untold;
+    DefaultsValue::Array now;
+    for (const auto& path : found) {
+        if (std::find(told.begin(), told.end(), DefaultsValue(path)) == told.end())
+            untold.push_back(path);
+        now.emplace_back(path);
+    }
+    if (now != told) {
+        if (now.empty())
+            store.remove(key);
+        else
+            store.set(key, std::move(now));
+    }
+    return untold;
 }
 
 void NodraEditorWindowController::editFile(tamb::TambEditorView& editor, const NodraFile& file,

@@ -25,6 +25,7 @@ namespace tovra {
 
 class ConfigurationManager;
 class Theme;
+class UserDefaults;
 
 // The window of a built-in editor of a Nodra file: its editors get the editor font, the language's syntax
 // and the theme's colours, are checked in the background after each edit, and a text is written only when
@@ -137,6 +138,13 @@ public:
     static Path keepBeside(const NodraFile& file, const std::string& text,
                            const std::function<std::string(const NodraFile&)>& read,
                            const std::function<void(const NodraFile&, std::string_view)>& create);
+
+    // The texts that quits kept in shelters (files "<name>.unsaved", "<name>.unsaved-2"… for each of names)
+    // and that store has not named before, by path; store then names every one found. For the start-up's
+    // notice, once per text. Reads the disk: any thread but the main one.
+    static std::vector<std::string> keptTextsToTell(const std::vector<Path>& shelters,
+                                                    const std::vector<std::string>& names,
+                                                    UserDefaults& store);
 
     // Reads the editable file again in the background: into an unedited editor, else the window says that
     // the file changed on disk. The watcher calls it; so may anybody.

@@ -133,6 +133,7 @@ void AppDelegate::initialize(bool openDefaultWindow) {
     // The start-up reload came before any window.
     showConfigurationProblem();
     checkFavorites();
+    tellOfKeptTexts();
 
     LaunchCounter::count({[] { LaunchPrompts::installed()->showTutorial(); },
                           [] { LaunchPrompts::installed()->showSupportPrompt(); }});
@@ -173,6 +174,26 @@ void AppDelegate::checkFavorites() {
         [self](std::string problem) {
             if (self)
                 self->showProblem("core.favoritesProblem", problem);
+        });
+}
+
+void AppDelegate::tellOfKeptTexts() {
+    auto& manager = m_context->configurationManager();
+    std::vector<std::string> names{manager.configurationFile().path().name(),
+                                   manager.favoritesFile().path().name()};
+    auto shelters = NodraEditorWindowController::Environment::running().shelters();
+    QPointer<AppDelegate> self(this);
+    m_keptTextsCheck.submit(
+        [names = std::move(names), shelters = std::move(shelters)] {
+            return NodraEditorWindowController::keptTextsToTell(shelters, names, *UserDefaults::standard());
+        },
+        [self](std::vector<std::string> kept) {
+            if (!self || kept.empty())
+                return;
+            std::string list;
+            for (const auto& path : kept)
+                list += (list.empty() ? "" : ", ") + path;
+            self->showProblem("core.keptTexts", "Edited configuration text kept at an earlier quit: " + list);
         });
 }
 

@@ -107,6 +107,9 @@ private:
     // Reads favorites.nodra off the main thread; a log line and a notification in every window when it
     // does not read or parse.
     void checkFavorites();
+    // Names, once, the editors' texts that quits kept in the state, cache or home folder, as problems are
+    // named (showProblem); the folders are read off the main thread.
+    void tellOfKeptTexts();
     // A log line, and the problem in the status lines of every window (showInEveryPane).
     void showProblem(const std::string& id, const std::string& problem);
 
@@ -117,6 +120,7 @@ private:
     std::unique_ptr<ConfigurationFolderWatcher> m_configurationWatcher;
     std::unique_ptr<ConfigurationReloader> m_configurationReloader;
     Executor::Job<std::string> m_favoritesCheck;
+    Executor::Job<std::vector<std::string>> m_keptTextsCheck;
     bool m_initialized = false;
     bool m_terminating = false;
     // Set by terminateAfterReset: the state stays reset to the end.

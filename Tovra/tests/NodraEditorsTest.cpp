@@ -12,6 +12,7 @@
 #include "Tovra/Editors/NodraEditorWindowController.h"
 #include "Tovra/Editors/PreferencesEditorWindowController.h"
 #include "Tovra/Editors/SplitViewForPreferencesEditor.h"
+#include "Tovra/State/UserDefaults.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
 #include "Tovra/tests/TempFolder.h"
 #include "Tovra/tests/TerminalWidgetSupport.h"
@@ -907,6 +908,33 @@ TEST(NodraEditorWindowControllerTest, KeepBothNeverWritesOverAFileMadeWhileItAsk
         EXPECT_EQ(error.code(), EEXIST);
     }
     EXPECT_EQ(filesBelow(f.folder.path()), before);
+}
+
+// The texts quits kept in the state, cache or home folder are named at the next start, each once.
+TEST(NodraEditorWindowControllerTest, TextsKeptAwayFromTheirFilesAreToldOfOnce) {
+    test::TempFolder folder;
+    folder.write("state/conf.nodra.unsaved", "a");
+    folder.write("cache/favorites.nodra.unsaved-2", "b");
+    folder.write("home/conf.nodra", "not kept");
+    folder.write("home/conf.nodra.unsaved-notes", "not kept");
+    folder.write("home/other.nodra.unsaved", "not kept");
+    const std::vector<Path> shelters{Path::get(folder / "state"), Path::get(folder / "cache"),
+                                     Path::get(folder / "home"), Path::get(folder / "missing")};
+    const std::vector<std::string> names{"conf.nodra", "favorites.nodra"};
+    UserDefaults store(folder / "defaults");
+    using Paths = std::vector<std::string>;
+    EXPECT_EQ(NodraEditorWindowController::keptTextsToTell(shelters, names, store),
+              (Paths{folder / "cache/favorites.nodra.unsaved-2", folder / "state/conf.nodra.unsaved"}));
+    EXPECT_EQ(NodraEditorWindowController::keptTextsToTell(shelters, names, store), Paths{});
+    folder.write("home/conf.nodra.unsaved", "c");
+    EXPECT_EQ(NodraEditorWindowController::keptTextsToTell(shelters, names, store),
+              Paths{folder / "home/conf.nodra.unsaved"});
+    // Told of and gone: a text kept again under that name is told of again.
+    std::filesystem::remove(folder / "state/conf.nodra.unsaved");
+    EXPECT_EQ(NodraEditorWindowController::keptTextsToTell(shelters, names, store), Paths{});
+    folder.write("state/conf.nodra.unsaved", "d");
+    EXPECT_EQ(NodraEditorWindowController::keptTextsToTell(shelters, names, store),
+              Paths{folder / "state/conf.nodra.unsaved"});
 }
 
 // Closing or saving over a file that changed on disk asks, naming it: both kept, overwritten, or nothing.

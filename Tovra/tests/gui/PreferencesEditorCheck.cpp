@@ -3,6 +3,8 @@
 // editors' Help menu shows their help, and a termination signal ends the program without asking, keeping
 // the editors' texts. An open editor never writes over what it did not change: the themes picker's choice
 // and an edit from outside stay through Ctrl+W and a signal, and a held main thread loses no typed text.
+// A quit while an editor asks waits for the answer, a signal sent twice keeps every typed text, and a text
+// kept in the state folder is named at the next start.
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
@@ -615,6 +617,37 @@ TEST(EditorQuitCheck, ASignalTwiceBackToBackKeepsEveryTypedText) {
             EXPECT_TRUE(keptTyped(favoritesPath, "// typed in favorites", log));
         }
     }
+}
+
+// A text that a quit kept in the state folder is named at the next start, in the log and in the panes'
+// status lines.
+TEST(EditorQuitCheck, ATextKeptInTheStateFolderIsNamedAtTheNextStart) {
+    test::TempFolder root;
+    root.write("home/notes.txt", "text");
+    const std::string kept = root.write("state/org.dovel.tovra/conf.nodra.unsaved", "// typed earlier\n");
+    std::filesystem::create_directories(root / "run");
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment(QString::fromStdString(root.path())));
+    program.setWorkingDirectory(QString::fromStdString(root / "home"));
+    program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
+    program.start(TOVRA_PROGRAM_PATH, {});
+    ASSERT_TRUE(program.waitForStarted(waitLimitMs));
+    const QString mainWindow = processWindow(program);
+    ASSERT_FALSE(mainWindow.isEmpty());
+    ASSERT_TRUE(answered(mainWindow));
+    EXPECT_TRUE(waitFor([&] {
+        return test::readFile(root / "log.txt")
+                   .find("Edited configuration text kept at an earlier quit: " + kept) != std::string::npos;
+    })) << test::readFile(root / "log.txt");
+    ASSERT_TRUE(answered(mainWindow));
+    saveScreenshot("kept-text-named-at-start.png");
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(test::readFile(kept), "// typed earlier\n");
 }
 
 } // namespace
