@@ -542,6 +542,15 @@ TEST(EditorQuitCheck, ResetStateWhileAnEditorAsksWaitsForTheAnswer) {
     EXPECT_NE(test::readFile(store).find("core.launchedBefore"), std::string::npos) << "the state was reset";
 }
 
+// Starts the program as startProgram does in root's home, its log (error output) going to root's log.txt.
+bool startLogging(QProcess& program, const test::TempFolder& root) {
+    program.setProcessEnvironment(programEnvironment(QString::fromStdString(root.path())));
+    program.setWorkingDirectory(QString::fromStdString(root / "home"));
+    program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
+    program.start(TOVRA_PROGRAM_PATH, {});
+    return program.waitForStarted(waitLimitMs);
+}
+
 // Whether the typed line is in the file, or in a ".unsaved" beside it that the log names.
 ::testing::AssertionResult keptTyped(const std::string& file, const std::string& typed,
                                      const std::string& log) {
@@ -576,11 +585,7 @@ TEST(EditorQuitCheck, ASignalTwiceBackToBackKeepsEveryTypedText) {
             std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
             QProcess program;
-            program.setProcessEnvironment(programEnvironment(QString::fromStdString(root.path())));
-            program.setWorkingDirectory(QString::fromStdString(root / "home"));
-            program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
-            program.start(TOVRA_PROGRAM_PATH, {});
-            ASSERT_TRUE(program.waitForStarted(waitLimitMs));
+            ASSERT_TRUE(startLogging(program, root));
             const QString mainWindow = processWindow(program);
             ASSERT_FALSE(mainWindow.isEmpty());
             ASSERT_TRUE(answered(mainWindow));
@@ -629,11 +634,7 @@ TEST(EditorQuitCheck, ATextKeptInTheStateFolderIsNamedAtTheNextStart) {
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
     QProcess program;
-    program.setProcessEnvironment(programEnvironment(QString::fromStdString(root.path())));
-    program.setWorkingDirectory(QString::fromStdString(root / "home"));
-    program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
-    program.start(TOVRA_PROGRAM_PATH, {});
-    ASSERT_TRUE(program.waitForStarted(waitLimitMs));
+    ASSERT_TRUE(startLogging(program, root));
     const QString mainWindow = processWindow(program);
     ASSERT_FALSE(mainWindow.isEmpty());
     ASSERT_TRUE(answered(mainWindow));
