@@ -166,8 +166,12 @@ int main(int argc, char** argv) {
             QCoreApplication::exit(0);
         },
         nullptr, tovra::TerminationSignals::kGrace, tovra::TerminationSignals::kLimit,
-        // A forced end (the main thread held) still keeps the editors' texts, beside their files.
-        [] { tovra::NodraEditorWindowController::keepTextsForQuit(true)(); });
+        // A forced end (the main thread held, a signal again) still keeps the editors' texts, beside their
+        // files, and lets the writes of the quit before it end first.
+        [] {
+            tovra::NodraEditorWindowController::keepTextsAtForcedEnd(
+                tovra::TerminationSignals::kLastWorkWait);
+        });
     auto context = tovra::GlobalContextImpl::make();
     if (quitBeforeStart)
         return 0;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/falloc.h>
@@ -224,6 +225,40 @@ void writeInPlace(const Path& file, std::string_view bytes) {
 }
 
 } // namespace
+
+void ConfigurationFileWriter::create(const Path& file, std::string_view bytes) {
+    std::string temp;
+    ::close(writeTemporary(file, temp, bytes));
+    const std::string& name = file.rawValue();
+    int error = ::link(temp.c_str(), name.c_str()) == 0 ? 0 : errno;
+    // A file system without hard links (FAT, some network ones) may still rename without replacing.
+    if (error != 0 && error != EEXIST)
+        error =
+            ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+    if (error == EINVAL || error == ENOSYS) {
+        // Nor that: the name is made exclusively and written.
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        error = fd < 0 ? errno : 0;
+        if (fd >= 0) {
+            try {
+                writeAll(fd, bytes);
+                if (::fsync(fd) != 0)
+                    fail(errno);
+            } catch (...) {
+                ::close(fd);
+                ::unlink(name.c_str());
+                ::unlink(temp.c_str());
+                throw;
+            }
+            ::close(fd);
+        }
+    }
+    ::unlink(temp.c_str());
+    if (error != 0)
+        fail(error);
+    // The name is made either way; a folder that cannot be synced keeps it all the same.
+    (void)attempt([&] { syncFolder(file.parent().rawValue()); });
+}
 
 void ConfigurationFileWriter::write(const Path& file, std::string_view bytes) {
     struct stat old {};

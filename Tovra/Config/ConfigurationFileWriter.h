@@ -27,6 +27,10 @@ public:
     static void write(const File& file, std::string_view bytes);
     // The same at exactly path: a symbolic link there is replaced, not followed.
     static void write(const Path& path, std::string_view bytes);
+    // Makes a new file at exactly path holding bytes, never over anything there: the synced bytes are linked
+    // to the name (or renamed to it without replacing), so the name never shows a part of them. Throws
+    // TovraError (posix), EEXIST when the name is taken; nothing is left behind then.
+    static void create(const Path& path, std::string_view bytes);
 
     // Tests only: writes over a file in place (a hard-linked one) fail with error once bytes of the new text
     // are in, as a disk that fills up during the write would; nothing for none.

@@ -4,9 +4,11 @@
 #include "Platform/Log/Log.h"
 #include "Platform/Text/Text.h"
 #include "TambEditor/Views/TambEditorView.h"
+#include "Tovra/Config/ConfigurationFileWriter.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Config/FontConfiguration.h"
 #include "Tovra/Editors/NodraEditorMenu.h"
+#include "Tovra/State/DefaultsValue.h"
 #include "Tovra/State/UserDefaults.h"
 #include "Tovra/UI/WindowModalAlert.h"
 #include "TovraApi/Errors/TovraError.h"
@@ -32,6 +34,8 @@
 #include <QStatusBar>
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
@@ -72,6 +76,7 @@ std::function<void()> saveStep(std::weak_ptr<TovraWindowController> weak) {
 struct PendingText {
     std::function<std::string(const NodraFile&)> read;
     std::function<void(const NodraFile&, std::string_view)> save;
+    std::function<void(const NodraFile&, std::string_view)> create;
     NodraFile file;
     std::vector<Path> shelters;
     // What the editor last read from or wrote to the file, and its text now.
@@ -82,6 +87,29 @@ struct PendingText {
 // The open editors' texts, kept up to date on the main thread and taken by a quit on any thread.
 std::mutex pendingMutex;
 std::map<const void*, PendingText> pendingTexts;
+// How many works of keepTextsForQuit have not run yet; guarded by pendingMutex.
+int keepsRunning = 0;
+std::condition_variable keepsDone;
+
+// One work of keepTextsForQuit, counted in keepsRunning until it has run or is dropped.
+class KeepRun {
+public:
+    KeepRun() = default;
+    KeepRun(const KeepRun&) = delete;
+    KeepRun& operator=(const KeepRun&) = delete;
+    ~KeepRun() { finish(); }
+    void finish() {
+        std::lock_guard lock(pendingMutex);
+        if (m_done)
+            return;
+        m_done = true;
+        --keepsRunning;
+        keepsDone.notify_all();
+    }
+
+private:
+    bool m_done = false;
+};
 
 QString quoted(const std::string& text) {
     return QStringLiteral("\u201C%1\u201D").arg(QString::fromStdString(text));
@@ -119,11 +147,11 @@ NodraFile keepAside(const PendingText& pending) {
         try {
             if (index > 0)
                 makeFolders(folders[index]);
-            const NodraFile aside(
-                NodraEditorWindowController::unsavedTextPath(besideIt, pending.text, pending.read),
+            if (!pending.create)
+                throw TovraError::posix(ENOTSUP);
+            return NodraFile(
+                NodraEditorWindowController::keepBeside(besideIt, pending.text, pending.read, pending.create),
                 pending.file.isConfig());
-            pending.save(aside, pending.text);
-            return aside;
         } catch (...) {
             platform::logError("Can't keep the edited text of " + pending.file.path().rawValue() + " in " +
                                folders[index].rawValue() + ": " +
@@ -171,7 +199,8 @@ void keepPending(const PendingText& pending, bool besideOnly) {
                            ", the file is unchanged");
     } catch (...) {
         platform::logError("Can't keep the edited text of " + path + ": " +
-                           Alerts::errorText(std::current_exception()).toStdString());
+                           Alerts::errorText(std::current_exception()).toStdString() +
+                           " The typed text is lost.");
     }
 }
 
@@ -198,6 +227,9 @@ NodraEditorWindowController::Environment NodraEditorWindowController::Environmen
     };
     environment.saveFile = [](const NodraFile& file, std::string_view text) {
         allowFileAccessInMainThread([&] { configurationManager().saveFile(file, text); });
+    };
+    environment.createFile = [](const NodraFile& file, std::string_view text) {
+        allowFileAccessInMainThread([&] { ConfigurationFileWriter::create(file.path(), text); });
     };
     environment.runAlert = [](QMessageBox& alert) { return Alerts::run(alert); };
     environment.shelters = [] {
@@ -312,7 +344,21 @@ void NodraEditorWindowController::setupMenu() {
 }
 
 bool NodraEditorWindowController::closeEditorWindows() {
-    for (const auto& controller : registeredControllers()) {
+    const auto controllers = registeredControllers();
+    for (const auto& controller : controllers) {
+        const auto* editor = dynamic_cast<NodraEditorWindowController*>(controller.get());
+        QMessageBox* question = editor ? editor->m_question.data() : nullptr;
+        if (!question)
+            continue;
+        // Closing it from here would answer for the user: Qt takes a window already closing as closed.
+        platform::logInfo("The quit waits for the open question of " + editor->windowTitle().toStdString());
+        if (question->isVisible()) {
+            question->raise();
+            question->activateWindow();
+        }
+        return false;
+    }
+    for (const auto& controller : controllers) {
         if (!dynamic_cast<NodraEditorWindowController*>(controller.get()))
             continue;
         QWidget* frame = controller->window();
@@ -324,16 +370,35 @@ bool NodraEditorWindowController::closeEditorWindows() {
 
 std::function<void()> NodraEditorWindowController::keepTextsForQuit(bool besideOnly) {
     std::vector<PendingText> taken;
+    std::shared_ptr<KeepRun> run;
     {
+        // Taken and counted at once: a forced end that finds the texts gone finds their writes counted.
         std::lock_guard lock(pendingMutex);
         for (auto& [owner, pending] : pendingTexts)
             taken.push_back(std::move(pending));
         pendingTexts.clear();
+        if (taken.empty())
+            return [] {};
+        run = std::make_shared<KeepRun>();
+        ++keepsRunning;
     }
-    return [taken = std::move(taken), besideOnly] {
+    return [taken = std::move(taken), besideOnly, run = std::move(run)] {
         for (const auto& pending : taken)
             keepPending(pending, besideOnly);
+        run->finish();
     };
+}
+
+bool NodraEditorWindowController::waitForKeptTexts(std::chrono::milliseconds limit) {
+    std::unique_lock lock(pendingMutex);
+    return keepsDone.wait_for(lock, limit, [] { return keepsRunning == 0; });
+}
+
+void NodraEditorWindowController::keepTextsAtForcedEnd(std::chrono::milliseconds limit) {
+    keepTextsForQuit(true)();
+    if (!waitForKeptTexts(limit))
+        platform::logError("The editors' texts were not all written within " + std::to_string(limit.count()) +
+                           " ms of the forced end");
 }
 
 Path NodraEditorWindowController::unsavedTextPath(const NodraFile& file, const std::string& text,
@@ -350,6 +415,71 @@ Path NodraEditorWindowController::unsavedTextPath(const NodraFile& file, const s
         }
     }
     return Path::get(base);
+}
+
+Path NodraEditorWindowController::keepBeside(
+    const NodraFile& file, const std::string& text, const std::function<std::string(const NodraFile&)>& read,
+    const std::function<void(const NodraFile&, std::string_view)>& create) {
+    const std::string base = file.path().rawValue() + ".unsaved";
+    for (int n = 1; n < 1000; ++n) {
+        const NodraFile candidate(Path::get(n == 1 ? base : base + "-" + std::to_string(n)), file.isConfig());
+        try {
+            create(candidate, text);
+            return candidate.path();
+        } catch (const TovraError& error) {
+            if (error.kind() != "posix" || error.code() != EEXIST)
+                throw;
+        }
+        // Taken: by this very text already, or by a file that is never written over.
+        try {
+            if (read(candidate) == text)
+                return candidate.path();
+        } catch (...) {
+            // Unreadable: not this text's.
+        }
+    }
+    throw TovraError::posix(EEXIST);
+}
+
+std::vector<std::string> NodraEditorWindowController::keptTextsToTell(const std::vector<Path>& shelters,
+                                                                      const std::vector<std::string>& names,
+                                                                      UserDefaults& store) {
+    static const std::string key = "core.keptTextsTold";
+    std::vector<std::string> found;
+    for (const auto& shelter : shelters) {
+        std::error_code failed;
+        for (std::filesystem::directory_iterator entry(shelter.rawValue(), failed), end;
+             !failed && entry != end; entry.increment(failed)) {
+            const std::string name = entry->path().filename().string();
+            const bool kept = std::any_of(names.begin(), names.end(), [&](const std::string& file) {
+                const std::string unsaved = file + ".unsaved";
+                return name == unsaved ||
+                       (name.starts_with(unsaved + "-") &&
+                        name.find_first_not_of("0123456789", unsaved.size() + 1) == std::string::npos);
+            });
+            if (kept && entry->is_regular_file(failed))
+                found.push_back(entry->path().string());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    DefaultsValue::Array told;
+    if (const auto value = store.object(key))
+        if (const auto* array = value->get<DefaultsValue::Array>())
+            told = *array;
+    std::vector<std::string> untold;
+    DefaultsValue::Array now;
+    for (const auto& path : found) {
+        if (std::find(told.begin(), told.end(), DefaultsValue(path)) == told.end())
+            untold.push_back(path);
+        now.emplace_back(path);
+    }
+    if (now != told) {
+        if (now.empty())
+            store.remove(key);
+        else
+            store.set(key, std::move(now));
+    }
+    return untold;
 }
 
 void NodraEditorWindowController::editFile(tamb::TambEditorView& editor, const NodraFile& file,
@@ -382,7 +512,12 @@ bool NodraEditorWindowController::isEdited() const {
 void NodraEditorWindowController::publishText() {
     if (!m_edited || !m_file)
         return;
-    PendingText pending{m_environment.readText,          m_environment.saveFile, *m_file, m_shelters, m_base,
+    PendingText pending{m_environment.readText,
+                        m_environment.saveFile,
+                        m_environment.createFile,
+                        *m_file,
+                        m_shelters,
+                        m_base,
                         m_edited->string().toStdString()};
     std::lock_guard lock(pendingMutex);
     pendingTexts.insert_or_assign(this, std::move(pending));
@@ -525,10 +660,11 @@ bool NodraEditorWindowController::saveIfValid(tamb::TambEditorView& editor, cons
         if (allowRevert && !alert->buttons().isEmpty())
             alert->setEscapeButton(alert->buttons().first());
         makeWindowModal(*alert, window());
-        const int answer = m_environment.runAlert(*alert);
+        const int answer = ask(*alert);
         return allowRevert && answer == 1;
     }
-    NodraFile target = file;
+    bool keepBoth = false;
+    std::optional<NodraFile> aside;
     if (editable) {
         std::optional<std::string> onDisk;
         try {
@@ -544,9 +680,9 @@ bool NodraEditorWindowController::saveIfValid(tamb::TambEditorView& editor, cons
             return true;
         }
         if (!onDisk || *onDisk != m_base) {
-            const NodraFile aside(allowFileAccessInMainThread(
-                                      [&] { return unsavedTextPath(file, bytes, m_environment.readText); }),
-                                  file.isConfig());
+            aside = NodraFile(allowFileAccessInMainThread(
+                                  [&] { return unsavedTextPath(file, bytes, m_environment.readText); }),
+                              file.isConfig());
             const bool gone =
                 onDisk && onDisk->empty() && allowFileAccessInMainThread([&] { return isGone(file); });
             auto alert = Alerts::make(
@@ -558,25 +694,35 @@ bool NodraEditorWindowController::saveIfValid(tamb::TambEditorView& editor, cons
                       : QStringLiteral(
                             "Keep Both writes your text beside it, to %1, and leaves %2 as it is now. "
                             "Overwrite replaces what %2 holds now with your text."))
-                    .arg(QString::fromStdString(aside.path().rawValue()), path),
+                    .arg(QString::fromStdString(aside->path().rawValue()), path),
                 AlertButtonSet::custom(
                     {QStringLiteral("Keep Both"), QStringLiteral("Overwrite"), QStringLiteral("Cancel")}));
             makeWindowModal(*alert, window());
-            const int answer = m_environment.runAlert(*alert);
+            const int answer = ask(*alert);
             if (answer != 0 && answer != 1)
                 return false;
-            if (answer == 0)
-                target = aside;
+            keepBoth = answer == 0;
         }
     }
+    NodraFile target = file;
     try {
-        m_environment.saveFile(target, bytes);
+        if (keepBoth) {
+            // The name is chosen as the file is made: a file that took the one shown meanwhile stays.
+            target = NodraFile(allowFileAccessInMainThread([&] {
+                                   return keepBeside(file, bytes, m_environment.readText,
+                                                     m_environment.createFile);
+                               }),
+                               file.isConfig());
+        } else {
+            m_environment.saveFile(target, bytes);
+        }
     } catch (...) {
-        auto alert = Alerts::makeError(std::current_exception(),
-                                       QStringLiteral("Can't save configuration file %1")
-                                           .arg(QString::fromStdString(target.path().rawValue())));
+        auto alert = Alerts::makeError(
+            std::current_exception(),
+            QStringLiteral("Can't save configuration file %1")
+                .arg(QString::fromStdString((keepBoth ? *aside : target).path().rawValue())));
         makeWindowModal(*alert, window());
-        m_environment.runAlert(*alert);
+        ask(*alert);
         return false;
     }
     if (editable && target == file) {
@@ -588,6 +734,14 @@ bool NodraEditorWindowController::saveIfValid(tamb::TambEditorView& editor, cons
                           target.path().rawValue());
     }
     return true;
+}
+
+int NodraEditorWindowController::ask(QMessageBox& question) {
+    const QPointer<QMessageBox> outer = m_question;
+    m_question = &question;
+    const int answer = m_environment.runAlert(question);
+    m_question = outer;
+    return answer;
 }
 
 void NodraEditorWindowController::loadFiles(std::vector<NodraFile> files,

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <any>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ namespace tovra {
 
 class ConfigurationManager;
 class Theme;
+class UserDefaults;
 
 // The window of a built-in editor of a Nodra file: its editors get the editor font, the language's syntax
 // and the theme's colours, are checked in the background after each edit, and a text is written only when
@@ -46,6 +48,9 @@ public:
         std::function<std::string(const NodraFile&)> readText;
         // Writes the text safely; throws on failure, leaving the file as it was.
         std::function<void(const NodraFile&, std::string_view)> saveFile;
+        // Makes a new file at exactly the file's path holding the text, never over anything there: throws
+        // TovraError EEXIST when the name is taken, another error on failure, leaving nothing behind.
+        std::function<void(const NodraFile&, std::string_view)> createFile;
         // Folders, in order, where a quit keeps a text that can be written neither over its file nor beside
         // it (a read-only folder, a full disk): the state folder, the cache folder and the home.
         std::function<std::vector<Path>()> shelters;
@@ -100,7 +105,8 @@ public:
     void reloadConfiguration() override;
 
     // Closes every open editor window through its save check, as quitting does; false when one stays open
-    // ("Cancel and Fix", a failed write).
+    // ("Cancel and Fix", a failed write). An editor whose question is open (a save check or a save that
+    // asks) keeps every window open: the quit waits for that answer, and the question comes to the front.
     static bool closeEditorWindows();
 
     // What a quit without questions (a termination signal) keeps of every open editor window: nothing of
@@ -113,12 +119,32 @@ public:
     // the main thread and may be called on any thread; it takes them (a second call finds only what was typed
     // since). The work returned reads and writes through each window's environment, on any thread, and logs
     // what fails.
+    // Until the work returned has run (or is dropped), waitForKeptTexts waits for it.
     static std::function<void()> keepTextsForQuit(bool besideOnly = false);
-    // The name of the file beside a configuration file where a text that is not written over it is kept:
-    // "<name>.unsaved", else the first of "<name>.unsaved-2", "-3"… that is empty, missing or holds text
-    // already (an earlier kept text is never written over). read as Environment::readText.
+    // Waits, at most limit, until the work of every keepTextsForQuit has run; false when some still runs.
+    static bool waitForKeptTexts(std::chrono::milliseconds limit);
+    // The last step of an end without the normal termination: every changed text not taken yet is kept
+    // beside its file, and the writes of earlier quits are waited for (at most limit), so that the process
+    // never ends in the middle of them. Any thread.
+    static void keepTextsAtForcedEnd(std::chrono::milliseconds limit);
+    // The name a text not written over its file would take beside it, for the question: "<name>.unsaved",
+    // else the first of "<name>.unsaved-2", "-3"… that is missing or holds that text already. read as
+    // Environment::readText. Only a guess: keepBeside chooses the name when it writes.
     static Path unsavedTextPath(const NodraFile& file, const std::string& text,
                                 const std::function<std::string(const NodraFile&)>& read);
+    // Keeps text beside file: made as a new file (Environment::createFile) at the first of the names of
+    // unsavedTextPath that is free at that moment, so that no file there is ever written over; a name that
+    // holds that text already is taken as it is. Where it is; throws what the writing gave.
+    static Path keepBeside(const NodraFile& file, const std::string& text,
+                           const std::function<std::string(const NodraFile&)>& read,
+                           const std::function<void(const NodraFile&, std::string_view)>& create);
+
+    // The texts that quits kept in shelters (files "<name>.unsaved", "<name>.unsaved-2"… for each of names)
+    // and that store has not named before, by path; store then names every one found. For the start-up's
+    // notice, once per text. Reads the disk: any thread but the main one.
+    static std::vector<std::string> keptTextsToTell(const std::vector<Path>& shelters,
+                                                    const std::vector<std::string>& names,
+                                                    UserDefaults& store);
 
     // Reads the editable file again in the background: into an unedited editor, else the window says that
     // the file changed on disk. The watcher calls it; so may anybody.
@@ -160,6 +186,8 @@ private:
     void fileRead(const std::string& text, bool gone);
     // Shows or hides the line that says the file changed (or, gone, was deleted) on disk.
     void showFileChanged(bool changed, bool gone = false);
+    // Runs the question through the environment, known as open (closeEditorWindows) until it is answered.
+    int ask(QMessageBox& question);
 
     Environment m_environment;
     bool m_loaded = false;
@@ -169,6 +197,8 @@ private:
     std::string m_base;
     std::vector<Path> m_shelters;
     QPointer<QLabel> m_notice;
+    // The question saveIfValid shows, while it is open.
+    QPointer<QMessageBox> m_question;
 };
 
 } // namespace tovra

@@ -47,7 +47,6 @@
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QPointer>
-#include <future>
 #include <string>
 #include <thread>
 #include <utility>
@@ -134,6 +133,7 @@ void AppDelegate::initialize(bool openDefaultWindow) {
     // The start-up reload came before any window.
     showConfigurationProblem();
     checkFavorites();
+    tellOfKeptTexts();
 
     LaunchCounter::count({[] { LaunchPrompts::installed()->showTutorial(); },
                           [] { LaunchPrompts::installed()->showSupportPrompt(); }});
@@ -174,6 +174,26 @@ void AppDelegate::checkFavorites() {
         [self](std::string problem) {
             if (self)
                 self->showProblem("core.favoritesProblem", problem);
+        });
+}
+
+void AppDelegate::tellOfKeptTexts() {
+    auto& manager = m_context->configurationManager();
+    std::vector<std::string> names{manager.configurationFile().path().name(),
+                                   manager.favoritesFile().path().name()};
+    auto shelters = NodraEditorWindowController::Environment::running().shelters();
+    QPointer<AppDelegate> self(this);
+    m_keptTextsCheck.submit(
+        [names = std::move(names), shelters = std::move(shelters)] {
+            return NodraEditorWindowController::keptTextsToTell(shelters, names, *UserDefaults::standard());
+        },
+        [self](std::vector<std::string> kept) {
+            if (!self || kept.empty())
+                return;
+            std::string list;
+            for (const auto& path : kept)
+                list += (list.empty() ? "" : ", ") + path;
+            self->showProblem("core.keptTexts", "Edited configuration text kept at an earlier quit: " + list);
         });
 }
 
@@ -258,9 +278,8 @@ bool AppDelegate::mayTerminate() {
 void AppDelegate::terminateAfterReset() {
     if (m_terminating)
         return;
-    m_terminating = true;
     m_stateReset = true;
-    Alerts::refuseFromNowOn();
+    beginEnd();
     QCoreApplication::exit(0);
 }
 
@@ -269,17 +288,19 @@ void AppDelegate::terminate(bool ask) {
         return;
     if (ask && !mayTerminate())
         return;
-    m_terminating = true;
-    Alerts::refuseFromNowOn();
-    if (!ask) {
-        std::packaged_task<void()> keep(NodraEditorWindowController::keepTextsForQuit());
-        m_keptTexts = keep.get_future();
-        std::thread(std::move(keep)).detach();
-    }
+    beginEnd();
     saveWindowStates();
     // exit(), not quit(): quit() closes the windows from here, and a window's close may ask a question in
     // a modal loop. exit() ends every running loop, modal ones included; the windows close afterwards.
     QCoreApplication::exit(0);
+}
+
+void AppDelegate::beginEnd() {
+    m_terminating = true;
+    Alerts::refuseFromNowOn();
+    // Whatever route the quit took, an editor still open keeps its text: none after the save checks, every
+    // changed one after a quit that asks nothing.
+    std::thread(NodraEditorWindowController::keepTextsForQuit()).detach();
 }
 
 void AppDelegate::terminateOnSignal() {
@@ -290,7 +311,7 @@ void AppDelegate::terminateOnSignal() {
 void AppDelegate::waitForKeptTexts() {
     // The one wait on the disk on the main thread, bounded, once the event loop has ended: the process
     // must not end in the middle of the writes.
-    if (m_keptTexts.valid() && m_keptTexts.wait_for(kKeptTextsWait) != std::future_status::ready)
+    if (!NodraEditorWindowController::waitForKeptTexts(kKeptTextsWait))
         platform::logError("The editors' texts were not written within " +
                            std::to_string(kKeptTextsWait.count()) + " ms of the quit");
 }

@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QPointer>
 #include <chrono>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,8 +64,8 @@ public:
     // A termination signal's quit: terminate(false), and plug-in code that the quit returns into (an alert's
     // caller) stops at once.
     void terminateOnSignal();
-    // After the event loop: waits, at most kKeptTextsWait, for the editors' texts a quit keeps, and logs when
-    // they were not written by then.
+    // After the event loop: waits, at most kKeptTextsWait, for the editors' texts any quit keeps, and logs
+    // when they were not written by then.
     static constexpr std::chrono::milliseconds kKeptTextsWait{4000};
     void waitForKeptTexts();
     // Closes every window without a question, once the event loop has ended: each pane lets go of its
@@ -98,6 +97,9 @@ protected:
 private:
     void watchConfigurationFolder();
     void saveWindowStates();
+    // What every quit does once it is sure: no alert from now on, and the editors' texts not closed yet
+    // are kept, written on a thread of their own (waitForKeptTexts).
+    void beginEnd();
     // Every service and every window re-reads the configuration.
     void notifyConfigurationListeners();
     // A log line and a notification in the status lines of every window when conf.nodra has an error.
@@ -105,6 +107,9 @@ private:
     // Reads favorites.nodra off the main thread; a log line and a notification in every window when it
     // does not read or parse.
     void checkFavorites();
+    // Names, once, the editors' texts that quits kept in the state, cache or home folder, as problems are
+    // named (showProblem); the folders are read off the main thread.
+    void tellOfKeptTexts();
     // A log line, and the problem in the status lines of every window (showInEveryPane).
     void showProblem(const std::string& id, const std::string& problem);
 
@@ -115,7 +120,7 @@ private:
     std::unique_ptr<ConfigurationFolderWatcher> m_configurationWatcher;
     std::unique_ptr<ConfigurationReloader> m_configurationReloader;
     Executor::Job<std::string> m_favoritesCheck;
-    std::future<void> m_keptTexts;
+    Executor::Job<std::vector<std::string>> m_keptTextsCheck;
     bool m_initialized = false;
     bool m_terminating = false;
     // Set by terminateAfterReset: the state stays reset to the end.

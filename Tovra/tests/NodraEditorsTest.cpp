@@ -3,6 +3,7 @@
 #include "Platform/tests/OrdinaryUser.h"
 #include "Platform/tests/PumpUntil.h"
 #include "TambEditor/Views/TambEditorView.h"
+#include "Tovra/Config/ConfigurationFileWriter.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Editors/EditorActions.h"
 #include "Tovra/Editors/FavoritesEditorWindowController.h"
@@ -11,6 +12,7 @@
 #include "Tovra/Editors/NodraEditorWindowController.h"
 #include "Tovra/Editors/PreferencesEditorWindowController.h"
 #include "Tovra/Editors/SplitViewForPreferencesEditor.h"
+#include "Tovra/State/UserDefaults.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
 #include "Tovra/tests/TempFolder.h"
 #include "Tovra/tests/TerminalWidgetSupport.h"
@@ -26,8 +28,11 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -102,6 +107,8 @@ struct EditorFixture {
     std::vector<QStringList> alertButtons;
     std::vector<QString> alertTexts;
     int answer = 0;
+    // When set, answers alerts in place of answer (a quit started while the question is open).
+    std::function<int(QMessageBox&)> onAlert;
     int reloads = 0;
 
     NodraEditorWindowController::Environment environment() {
@@ -120,12 +127,22 @@ struct EditorFixture {
             writes.emplace_back(file.path().rawValue(), std::string(text));
             disk->files[file.path().rawValue()] = std::string(text);
         };
+        environment.createFile = [this](const NodraFile& file, std::string_view text) {
+            if (writeFails)
+                throw TovraError::posix(EFBIG);
+            if (disk->files.count(file.path().rawValue()))
+                throw TovraError::posix(EEXIST);
+            writes.emplace_back(file.path().rawValue(), std::string(text));
+            disk->files[file.path().rawValue()] = std::string(text);
+        };
         environment.runAlert = [this](QMessageBox& alert) {
             QStringList buttons;
             for (auto* button : alert.buttons())
                 buttons << button->text();
             alertButtons.push_back(buttons);
             alertTexts.push_back(alert.text() + QLatin1Char('\n') + alert.informativeText());
+            if (onAlert)
+                return onAlert(alert);
             if (answer == -2)
                 return int(alert.buttons().indexOf(alert.escapeButton()));
             return answer;
@@ -483,7 +500,8 @@ TEST(NodraEditorWindowControllerTest, AQuitWithoutQuestionsKeepsTheTextsAsClosin
         std::thread(NodraEditorWindowController::keepTextsForQuit()).join();
         EXPECT_TRUE(fixture.writes.empty());
     }
-    // A text kept at an earlier quit is never written over: the next goes to the first free name.
+    // A text kept at an earlier quit, or any other file there, even an empty one, is never written over:
+    // the next goes to the first free name.
     EditorFixture fixture;
     fixture.files.emplace(preferences + ".unsaved", "a: \"earlier\n");
     fixture.files.emplace(preferences + ".unsaved-2", "");
@@ -493,8 +511,9 @@ TEST(NodraEditorWindowControllerTest, AQuitWithoutQuestionsKeepsTheTextsAsClosin
     controller->userEditor()->setString(QStringLiteral("a: \"later\n"));
     std::thread(NodraEditorWindowController::keepTextsForQuit()).join();
     EXPECT_EQ(fixture.writes, (std::vector<std::pair<std::string, std::string>>{
-                                  {preferences + ".unsaved-2", "a: \"later\n"}}));
+                                  {preferences + ".unsaved-3", "a: \"later\n"}}));
     EXPECT_EQ(fixture.files[preferences + ".unsaved"], "a: \"earlier\n");
+    EXPECT_EQ(fixture.files[preferences + ".unsaved-2"], "");
 }
 
 std::optional<std::string> readFile(const std::string& path) {
@@ -529,6 +548,7 @@ struct DiskEditorFixture {
         environment.saveFile = [manager = manager.get()](const NodraFile& file, std::string_view text) {
             manager->saveFile(file, text);
         };
+        environment.createFile = running.createFile;
         if (watch)
             environment.watchFile = running.watchFile;
         controller = TovraWindowController::create<PreferencesEditorWindowController>(
@@ -622,7 +642,8 @@ struct KeepingFixture {
     std::shared_ptr<NodraEditorWindowController> controller;
     tamb::TambEditorView* editor = nullptr;
     NodraFile file;
-    // The error a write of the path meets, 0 for none.
+    NodraEditorWindowController::Environment environment;
+    // The error a write of the path meets, 0 for none; called as each write begins.
     std::function<int(const std::string& path)> refuse = [](const std::string&) { return 0; };
 
     explicit KeepingFixture(bool favorites) : file(Path::get("/"), true) {
@@ -636,12 +657,17 @@ struct KeepingFixture {
             ConfigurationManager::Locations{Path::get(folder / "config"), Path::get(folder / "resources")},
             [](auto&&...) {});
         manager->reload();
-        auto environment = fixture.environment();
+        environment = fixture.environment();
         environment.readText = NodraEditorWindowController::Environment::running().readText;
         environment.saveFile = [this](const NodraFile& to, std::string_view text) {
             if (const int error = refuse(to.path().rawValue()))
                 throw TovraError::posixRaw(error);
             manager->saveFile(to, text);
+        };
+        environment.createFile = [this](const NodraFile& to, std::string_view text) {
+            if (const int error = refuse(to.path().rawValue()))
+                throw TovraError::posixRaw(error);
+            ConfigurationFileWriter::create(to.path(), text);
         };
         environment.shelters = [this] {
             return std::vector<Path>{Path::get(folder / "state"), Path::get(folder / "cache"),
@@ -717,7 +743,15 @@ TEST(NodraEditorWindowControllerTest, AQuitKeepsTheTextWhereverItCanBeWritten) {
                     EXPECT_TRUE(capture.sink().contains("The edited text of " + f.path()));
                     EXPECT_TRUE(capture.sink().contains("it is kept in " + (f.folder / kept)));
                 } else {
-                    EXPECT_TRUE(capture.sink().contains("Can't keep the edited text of " + f.path() + ": "));
+                    // The last line says the text is lost; the lines of the places speak of them alone.
+                    const auto lines = capture.sink().texts();
+                    ASSERT_FALSE(lines.empty());
+                    EXPECT_EQ(lines.back(), "Can't keep the edited text of " + f.path() +
+                                                ": No space left on device. The typed text is lost.");
+                    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                                        "Can't keep the edited text of " + f.path() + " in " +
+                                            (f.folder / "home") + ": No space left on device."),
+                              lines.end());
                 }
                 EXPECT_EQ(filesBelow(f.folder.path()), expected);
             }
@@ -749,6 +783,158 @@ TEST(NodraEditorWindowControllerTest, AQuitKeepsTheTextOfAReadOnlyFileOrFolderAs
             ::chmod(locked.c_str(), folderReadOnly ? 0755 : 0644);
         }
     }
+}
+
+// A quit that starts while an editor's question is open loses no typed text. A quit that asks (Reset State,
+// a log-out: the editors' save checks) waits for the answer; one that asks nothing (SIGTERM, SIGINT) keeps
+// the text as it always does, and the question then answers nothing. A text still open is kept by the quit
+// that comes later.
+TEST(NodraEditorWindowControllerTest, AQuitWhileAnEditorAsksLosesNoTypedText) {
+    enum class Question { keepBoth, cancelAndFix };
+    enum class Quit { withSaveChecks, withoutQuestions };
+    for (const bool favorites : {false, true}) {
+        for (const Question question : {Question::keepBoth, Question::cancelAndFix}) {
+            for (const Quit quit : {Quit::withSaveChecks, Quit::withoutQuestions}) {
+                SCOPED_TRACE(
+                    std::string(favorites ? "Favorites, " : "Preferences, ") +
+                    (question == Question::keepBoth ? "Keep Both question, " : "Cancel and Fix question, ") +
+                    (quit == Quit::withSaveChecks ? "Reset State or a log-out" : "SIGTERM or SIGINT"));
+                KeepingFixture f(favorites);
+                ASSERT_TRUE(loaded(f.editor));
+                const std::string typed =
+                    f.editor->string().toStdString() +
+                    (question == Question::keepBoth ? "// typed\n" : "// typed\nx: \"\n");
+                f.editor->setString(QString::fromStdString(typed));
+                if (question == Question::keepBoth)
+                    std::ofstream(f.path(), std::ios::app) << "// outside edit\n";
+                const auto onDisk = readFile(f.path());
+                int questions = 0;
+                std::optional<bool> quitGoesOn;
+                f.fixture.onAlert = [&](QMessageBox&) {
+                    ++questions;
+                    if (quit == Quit::withSaveChecks) {
+                        quitGoesOn = NodraEditorWindowController::closeEditorWindows();
+                        return 0; // then the user answers: Keep Both, or Cancel and Fix
+                    }
+                    std::thread(NodraEditorWindowController::keepTextsForQuit()).join();
+                    return -1; // the quit ended the question's loop
+                };
+                const bool closed = f.controller->mainWindow()->close();
+                EXPECT_EQ(closed, quit == Quit::withSaveChecks && question == Question::keepBoth);
+                EXPECT_EQ(questions, 1);
+                if (quit == Quit::withSaveChecks) {
+                    EXPECT_EQ(quitGoesOn, false) << "the quit did not wait for the answer";
+                }
+                if (!closed) {
+                    EXPECT_EQ(f.editor->string().toStdString(), typed);
+                }
+                f.fixture.onAlert = nullptr;
+                std::thread(NodraEditorWindowController::keepTextsForQuit()).join();
+                EXPECT_EQ(readFile(f.path()), onDisk);
+                EXPECT_EQ(readFile(f.path() + ".unsaved"), typed);
+                EXPECT_FALSE(std::filesystem::exists(f.path() + ".unsaved-2"));
+            }
+        }
+    }
+}
+
+// A second signal during the quit ends the program at once. That end keeps what is left and lets the quit's
+// writes, slowed here, end first: no text is lost to a write cut off by the end.
+TEST(NodraEditorWindowControllerTest, ASecondSignalDuringTheQuitLetsItsWritesEnd) {
+    KeepingFixture f(false);
+    const auto favorites = TovraWindowController::create<FavoritesEditorWindowController>(
+        f.environment, f.manager->favoritesFile(), [] {});
+    favorites->showWindow();
+    ASSERT_TRUE(loaded(f.editor));
+    ASSERT_TRUE(loaded(favorites->userEditor()));
+    const std::string preferencesText = f.editor->string().toStdString() + "// typed\n";
+    const std::string favoritesText = favorites->userEditor()->string().toStdString() + "// typed\n";
+    f.editor->setString(QString::fromStdString(preferencesText));
+    favorites->userEditor()->setString(QString::fromStdString(favoritesText));
+
+    // The quit's first write waits until the second signal's end has begun.
+    std::promise<void> entered;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> first{true};
+    f.refuse = [&](const std::string&) {
+        if (first.exchange(false)) {
+            entered.set_value();
+            released.wait();
+        }
+        return 0;
+    };
+    platform::ScopedLogCapture capture;
+    std::thread quit(NodraEditorWindowController::keepTextsForQuit());
+    entered.get_future().wait();
+    std::map<std::string, std::string> atTheEnd;
+    std::thread forcedEnd([&] {
+        NodraEditorWindowController::keepTextsAtForcedEnd(std::chrono::minutes(1));
+        atTheEnd = filesBelow(f.folder.path());
+    });
+    release.set_value();
+    forcedEnd.join();
+    quit.join();
+    EXPECT_EQ(atTheEnd["config/conf.nodra"], preferencesText);
+    EXPECT_EQ(atTheEnd["config/favorites.nodra"], favoritesText);
+    EXPECT_EQ(atTheEnd, filesBelow(f.folder.path())) << "written after the end";
+}
+
+// Keep Both chooses the name as it writes: a file made under the name shown while the question was open is
+// never written over, and the log names where the text went. The writer never makes a file over another.
+TEST(NodraEditorWindowControllerTest, KeepBothNeverWritesOverAFileMadeWhileItAsked) {
+    DiskEditorFixture f;
+    ASSERT_TRUE(loaded(f.controller->userEditor()));
+    const std::string typed = f.original + "// typed\n";
+    f.controller->userEditor()->setString(QString::fromStdString(typed));
+    f.appendFromOutside("// outside edit\n");
+    f.fixture.onAlert = [&](QMessageBox&) {
+        std::ofstream(f.aside()) << "my own note\n";
+        return 0; // Keep Both
+    };
+    platform::ScopedLogCapture capture;
+    EXPECT_TRUE(f.controller->mainWindow()->close());
+    ASSERT_EQ(f.fixture.alertTexts.size(), 1u);
+    EXPECT_TRUE(f.fixture.alertTexts[0].contains(QString::fromStdString(f.aside())));
+    EXPECT_EQ(readFile(f.aside()), "my own note\n");
+    EXPECT_EQ(readFile(f.aside() + "-2"), typed);
+    EXPECT_TRUE(capture.sink().contains("is kept in " + f.aside() + "-2"));
+
+    const auto before = filesBelow(f.folder.path());
+    try {
+        ConfigurationFileWriter::create(Path::get(f.aside()), "another text\n");
+        ADD_FAILURE() << "made over a file";
+    } catch (const TovraError& error) {
+        EXPECT_EQ(error.code(), EEXIST);
+    }
+    EXPECT_EQ(filesBelow(f.folder.path()), before);
+}
+
+// The texts quits kept in the state, cache or home folder are named at the next start, each once.
+TEST(NodraEditorWindowControllerTest, TextsKeptAwayFromTheirFilesAreToldOfOnce) {
+    test::TempFolder folder;
+    folder.write("state/conf.nodra.unsaved", "a");
+    folder.write("cache/favorites.nodra.unsaved-2", "b");
+    folder.write("home/conf.nodra", "not kept");
+    folder.write("home/conf.nodra.unsaved-notes", "not kept");
+    folder.write("home/other.nodra.unsaved", "not kept");
+    const std::vector<Path> shelters{Path::get(folder / "state"), Path::get(folder / "cache"),
+                                     Path::get(folder / "home"), Path::get(folder / "missing")};
+    const std::vector<std::string> names{"conf.nodra", "favorites.nodra"};
+    UserDefaults store(folder / "defaults");
+    using Paths = std::vector<std::string>;
+    EXPECT_EQ(NodraEditorWindowController::keptTextsToTell(shelters, names, store),
+              (Paths{folder / "cache/favorites.nodra.unsaved-2", folder / "state/conf.nodra.unsaved"}));
+    EXPECT_EQ(NodraEditorWindowController::keptTextsToTell(shelters, names, store), Paths{});
+    folder.write("home/conf.nodra.unsaved", "c");
+    EXPECT_EQ(NodraEditorWindowController::keptTextsToTell(shelters, names, store),
+              Paths{folder / "home/conf.nodra.unsaved"});
+    // Told of and gone: a text kept again under that name is told of again.
+    std::filesystem::remove(folder / "state/conf.nodra.unsaved");
+    EXPECT_EQ(NodraEditorWindowController::keptTextsToTell(shelters, names, store), Paths{});
+    folder.write("state/conf.nodra.unsaved", "d");
+    EXPECT_EQ(NodraEditorWindowController::keptTextsToTell(shelters, names, store),
+              Paths{folder / "state/conf.nodra.unsaved"});
 }
 
 // Closing or saving over a file that changed on disk asks, naming it: both kept, overwritten, or nothing.

@@ -3,6 +3,8 @@
 // editors' Help menu shows their help, and a termination signal ends the program without asking, keeping
 // the editors' texts. An open editor never writes over what it did not change: the themes picker's choice
 // and an edit from outside stay through Ctrl+W and a signal, and a held main thread loses no typed text.
+// A quit while an editor asks waits for the answer, a signal sent twice keeps every typed text, and a text
+// kept in the state folder is named at the next start.
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
@@ -446,6 +448,200 @@ TEST(PreferencesEditorCheck, ResetStateAsksTheEditorsFirstAndKeepsTheTypedTexts)
     EXPECT_NE(unsaved.find("// typed in favorites"), std::string::npos) << unsaved;
     EXPECT_EQ(test::readFile(store).find("core.launchedBefore"), std::string::npos) << test::readFile(store);
     EXPECT_EQ(test::readFile(store).find("core.windowConfiguration"), std::string::npos);
+}
+
+// A quit while an editor's question is open: Reset State waits for the answer (the question stays, the
+// program runs, the state is kept), and SIGTERM keeps the text beside its file. Keep Both's question in
+// Preferences, then "Cancel and Fix" in Favorites.
+TEST(EditorQuitCheck, ResetStateWhileAnEditorAsksWaitsForTheAnswer) {
+    test::TempFolder root;
+    root.write("home/notes.txt", "text");
+    const std::string conf = root / "config/org.dovel.tovra/conf.nodra";
+    const std::string favoritesPath = root / "config/org.dovel.tovra/favorites.nodra";
+    const std::string store = root / "state/org.dovel.tovra/defaults.json";
+    root.write("config/org.dovel.tovra/conf.nodra",
+               "keyBindings {\n    \"Ctrl+Alt+F\": \"core.favorites.edit\"\n}\n");
+    std::filesystem::create_directories(root / "run");
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+
+    QProcess program;
+    ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home")));
+    const QString mainWindow = processWindow(program);
+    ASSERT_FALSE(mainWindow.isEmpty());
+    ASSERT_TRUE(answered(mainWindow));
+    ASSERT_TRUE(
+        waitFor([&] { return test::readFile(store).find("core.launchedBefore") != std::string::npos; }));
+
+    // Preferences: typed text, a change from outside, Ctrl+W asks Keep Both / Overwrite / Cancel.
+    const QString preferences = openPreferences(mainWindow);
+    ASSERT_FALSE(preferences.isEmpty());
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", preferences}));
+    ASSERT_TRUE(pressKey("ctrl+End"));
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(typeText("// typed in preferences"));
+    ASSERT_TRUE(answered(preferences));
+    std::ofstream(conf, std::ios::app) << "// outside edit\n";
+    const std::string outside = test::readFile(conf);
+    ASSERT_TRUE(pressKey("ctrl+w"));
+    ASSERT_TRUE(programWindowsBecome(program, 3)) << "no question";
+    expectAlertPaintedOver(program, {mainWindow, preferences}, preferences,
+                           "quit-while-asking-keep-both.png");
+
+    // Reset State from the main window waits: the program, the question and the state stay.
+    ASSERT_TRUE(resetState(mainWindow));
+    ASSERT_TRUE(answered(mainWindow));
+    ASSERT_EQ(program.state(), QProcess::Running) << "Reset State quit while the question was open";
+    const QString question = otherWindow(program, {mainWindow, preferences});
+    ASSERT_FALSE(question.isEmpty()) << "the question is gone";
+    EXPECT_NE(test::readFile(store).find("core.launchedBefore"), std::string::npos) << "the state was reset";
+    saveScreenshot("quit-while-asking-reset-state-waits.png");
+    // Keep Both, the answer it waited for.
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", question}));
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(waitFor([&] { return windowTitled("Preferences").isEmpty(); }));
+    EXPECT_EQ(test::readFile(conf), outside);
+    EXPECT_NE(test::readFile(conf + ".unsaved").find("// typed in preferences"), std::string::npos);
+
+    // Favorites: a stray quote, Ctrl+W asks Cancel and Fix / Revert; Reset State waits again.
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", mainWindow}));
+    ASSERT_TRUE(pressKey("ctrl+alt+f"));
+    QString favorites;
+    ASSERT_TRUE(waitFor([&] { return !(favorites = windowTitled("Favorites")).isEmpty(); }));
+    ASSERT_TRUE(answered(favorites));
+    const std::string favoritesBefore = test::readFile(favoritesPath);
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", favorites}));
+    ASSERT_TRUE(pressKey("ctrl+End"));
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(typeText("x: \"typed in favorites"));
+    ASSERT_TRUE(answered(favorites));
+    ASSERT_TRUE(pressKey("ctrl+w"));
+    ASSERT_TRUE(programWindowsBecome(program, 3)) << "no question";
+    expectAlertPaintedOver(program, {mainWindow, favorites}, favorites,
+                           "quit-while-asking-cancel-and-fix.png");
+    ASSERT_TRUE(resetState(mainWindow));
+    ASSERT_TRUE(answered(mainWindow));
+    ASSERT_EQ(program.state(), QProcess::Running) << "Reset State quit while the question was open";
+    EXPECT_FALSE(otherWindow(program, {mainWindow, favorites}).isEmpty()) << "the question is gone";
+
+    // SIGTERM with the question still open keeps the text beside favorites.nodra.
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(test::readFile(favoritesPath), favoritesBefore);
+    const std::string unsaved = test::readFile(favoritesPath + ".unsaved");
+    EXPECT_NE(unsaved.find("x: \"typed in favorites"), std::string::npos) << unsaved;
+    EXPECT_NE(test::readFile(store).find("core.launchedBefore"), std::string::npos) << "the state was reset";
+}
+
+// Starts the program as startProgram does in root's home, its log (error output) going to root's log.txt.
+bool startLogging(QProcess& program, const test::TempFolder& root) {
+    program.setProcessEnvironment(programEnvironment(QString::fromStdString(root.path())));
+    program.setWorkingDirectory(QString::fromStdString(root / "home"));
+    program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
+    program.start(TOVRA_PROGRAM_PATH, {});
+    return program.waitForStarted(waitLimitMs);
+}
+
+// Whether the typed line is in the file, or in a ".unsaved" beside it that the log names.
+::testing::AssertionResult keptTyped(const std::string& file, const std::string& typed,
+                                     const std::string& log) {
+    if (test::readFile(file).find(typed) != std::string::npos)
+        return ::testing::AssertionSuccess();
+    const std::filesystem::path path(file);
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(path.filename().string() + ".unsaved") ||
+            test::readFile(entry.path().string()).find(typed) == std::string::npos)
+            continue;
+        if (log.find("kept in " + entry.path().string()) != std::string::npos)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << entry.path().string() << " holds it, the log does not say so";
+    }
+    return ::testing::AssertionFailure() << "the text typed for " << file << " is nowhere:\n" << log;
+}
+
+// A signal that comes twice, back to back (Ctrl+C pressed twice, a supervisor that repeats itself), ends the
+// program at once, with the texts typed in both editors each in its file or in a ".unsaved" the log names.
+TEST(EditorQuitCheck, ASignalTwiceBackToBackKeepsEveryTypedText) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        for (int attempt = 1; attempt <= 20; ++attempt) {
+            SCOPED_TRACE((signal == SIGTERM ? "SIGTERM, pair " : "SIGINT, pair ") + std::to_string(attempt));
+            test::TempFolder root;
+            root.write("home/notes.txt", "text");
+            const std::string conf = root / "config/org.dovel.tovra/conf.nodra";
+            const std::string favoritesPath = root / "config/org.dovel.tovra/favorites.nodra";
+            root.write("config/org.dovel.tovra/conf.nodra",
+                       "keyBindings {\n    \"Ctrl+Alt+F\": \"core.favorites.edit\"\n}\n");
+            std::filesystem::create_directories(root / "run");
+            std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+
+            QProcess program;
+            ASSERT_TRUE(startLogging(program, root));
+            const QString mainWindow = processWindow(program);
+            ASSERT_FALSE(mainWindow.isEmpty());
+            ASSERT_TRUE(answered(mainWindow));
+            const QString preferences = openPreferences(mainWindow);
+            ASSERT_FALSE(preferences.isEmpty());
+            ASSERT_TRUE(xdotool({"windowfocus", "--sync", preferences}));
+            ASSERT_TRUE(pressKey("ctrl+End"));
+            ASSERT_TRUE(typeText("// typed in preferences"));
+            ASSERT_TRUE(answered(preferences));
+            ASSERT_TRUE(xdotool({"windowfocus", "--sync", mainWindow}));
+            ASSERT_TRUE(pressKey("ctrl+alt+f"));
+            QString favorites;
+            ASSERT_TRUE(waitFor([&] { return !(favorites = windowTitled("Favorites")).isEmpty(); }));
+            ASSERT_TRUE(answered(favorites));
+            ASSERT_TRUE(xdotool({"windowfocus", "--sync", favorites}));
+            ASSERT_TRUE(pressKey("ctrl+End"));
+            ASSERT_TRUE(typeText("// typed in favorites"));
+            ASSERT_TRUE(answered(favorites));
+            if (attempt == 1)
+                saveScreenshot(signal == SIGTERM ? "signal-twice-sigterm.png" : "signal-twice-sigint.png");
+
+            const auto pid = static_cast<pid_t>(program.processId());
+            ASSERT_EQ(::kill(pid, signal), 0);
+            ASSERT_EQ(::kill(pid, signal), 0);
+            ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+            // Ended by the signal again, or (the quit done before the second came) by the quit, with 0.
+            if (program.exitStatus() == QProcess::NormalExit) {
+                EXPECT_EQ(program.exitCode(), 0);
+            } else {
+                EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+            }
+            const std::string log = test::readFile(root / "log.txt");
+            EXPECT_TRUE(keptTyped(conf, "// typed in preferences", log));
+            EXPECT_TRUE(keptTyped(favoritesPath, "// typed in favorites", log));
+        }
+    }
+}
+
+// A text that a quit kept in the state folder is named at the next start, in the log and in the panes'
+// status lines.
+TEST(EditorQuitCheck, ATextKeptInTheStateFolderIsNamedAtTheNextStart) {
+    test::TempFolder root;
+    root.write("home/notes.txt", "text");
+    const std::string kept = root.write("state/org.dovel.tovra/conf.nodra.unsaved", "// typed earlier\n");
+    std::filesystem::create_directories(root / "run");
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+
+    QProcess program;
+    ASSERT_TRUE(startLogging(program, root));
+    const QString mainWindow = processWindow(program);
+    ASSERT_FALSE(mainWindow.isEmpty());
+    ASSERT_TRUE(answered(mainWindow));
+    EXPECT_TRUE(waitFor([&] {
+        return test::readFile(root / "log.txt")
+                   .find("Edited configuration text kept at an earlier quit: " + kept) != std::string::npos;
+    })) << test::readFile(root / "log.txt");
+    ASSERT_TRUE(answered(mainWindow));
+    saveScreenshot("kept-text-named-at-start.png");
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(test::readFile(kept), "// typed earlier\n");
 }
 
 } // namespace
