@@ -464,7 +464,7 @@ TEST(EditorQuitCheck, ResetStateWhileAnEditorAsksWaitsForTheAnswer) {
     std::filesystem::create_directories(root / "run");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
-    QProcess program;
+    Program program;
     ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
                              QString::fromStdString(root / "home")));
     const QString mainWindow = processWindow(program);
@@ -525,10 +525,7 @@ TEST(EditorQuitCheck, ResetStateWhileAnEditorAsksWaitsForTheAnswer) {
     EXPECT_FALSE(otherWindow(program, {mainWindow, favorites}).isEmpty()) << "the question is gone";
 
     // SIGTERM with the question still open keeps the text beside favorites.nodra.
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
     EXPECT_EQ(test::readFile(favoritesPath), favoritesBefore);
     const std::string unsaved = test::readFile(favoritesPath + ".unsaved");
     EXPECT_NE(unsaved.find("x: \"typed in favorites"), std::string::npos) << unsaved;
@@ -536,12 +533,10 @@ TEST(EditorQuitCheck, ResetStateWhileAnEditorAsksWaitsForTheAnswer) {
 }
 
 // Starts the program as startProgram does in root's home, its log (error output) going to root's log.txt.
-bool startLogging(QProcess& program, const test::TempFolder& root) {
-    program.setProcessEnvironment(programEnvironment(QString::fromStdString(root.path())));
-    program.setWorkingDirectory(QString::fromStdString(root / "home"));
+bool startLogging(Program& program, const test::TempFolder& root) {
     program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
-    program.start(TOVRA_PROGRAM_PATH, {});
-    return program.waitForStarted(waitLimitMs);
+    return startProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                        QString::fromStdString(root / "home"));
 }
 
 // Whether the typed line is in the file, or in a ".unsaved" beside it that the log names.
@@ -577,7 +572,7 @@ TEST(EditorQuitCheck, ASignalTwiceBackToBackKeepsEveryTypedText) {
             std::filesystem::create_directories(root / "run");
             std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
-            QProcess program;
+            Program program;
             ASSERT_TRUE(startLogging(program, root));
             const QString mainWindow = processWindow(program);
             ASSERT_FALSE(mainWindow.isEmpty());
@@ -605,11 +600,9 @@ TEST(EditorQuitCheck, ASignalTwiceBackToBackKeepsEveryTypedText) {
             ASSERT_EQ(::kill(pid, signal), 0);
             ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
             // Ended by the signal again, or (the quit done before the second came) by the quit, with 0.
-            if (program.exitStatus() == QProcess::NormalExit) {
-                EXPECT_EQ(program.exitCode(), 0);
-            } else {
-                EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
-            }
+            EXPECT_TRUE(program.ended(program.exitStatus() == QProcess::NormalExit
+                                          ? ProgramEnd::exitWith(0)
+                                          : ProgramEnd::bySignal(signal)));
             const std::string log = test::readFile(root / "log.txt");
             EXPECT_TRUE(keptTyped(conf, "// typed in preferences", log));
             EXPECT_TRUE(keptTyped(favoritesPath, "// typed in favorites", log));
@@ -626,7 +619,7 @@ TEST(EditorQuitCheck, ATextKeptInTheStateFolderIsNamedAtTheNextStart) {
     std::filesystem::create_directories(root / "run");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
-    QProcess program;
+    Program program;
     ASSERT_TRUE(startLogging(program, root));
     const QString mainWindow = processWindow(program);
     ASSERT_FALSE(mainWindow.isEmpty());
@@ -637,10 +630,7 @@ TEST(EditorQuitCheck, ATextKeptInTheStateFolderIsNamedAtTheNextStart) {
     })) << test::readFile(root / "log.txt");
     ASSERT_TRUE(answered(mainWindow));
     saveScreenshot("kept-text-named-at-start.png");
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
     EXPECT_EQ(test::readFile(kept), "// typed earlier\n");
 }
 
