@@ -816,6 +816,104 @@ action { id = "reach", name = "Reach", apply = function() note("other.txt") end 
     EXPECT_TRUE(running.endsOnSigterm());
 }
 
+// Calls, as a plug-in would, everything it reaches from root and the registry (through upvalues and
+// fields, the globals and the libraries left out): each C function with "*l", and each userdata's receive.
+// Writes what answered, the plug-in's hook and its package.path into home/<name>.
+constexpr const char* kReach = R"(
+local function reach(root)
+    local libraries = {[_G] = true}
+    for _, value in pairs(_G) do libraries[value] = true end
+    local seen, answered = {}, {}
+    local function visit(value)
+        local kind = type(value)
+        if seen[value] or libraries[value] or (kind ~= "function" and kind ~= "table" and kind ~= "userdata") then
+            return
+        end
+        seen[value] = true
+        if kind == "function" and debug.getinfo(value, "S").what == "C" then
+            if pcall(value, "*l") then answered[#answered + 1] = "function" end
+        elseif kind == "function" then
+            for i = 1, 255 do
+                local name, upvalue = debug.getupvalue(value, i)
+                if not name then break end
+                visit(upvalue)
+            end
+        elseif kind == "table" then
+            for key, field in next, value do visit(key) visit(field) end
+        else
+            local found, receive = pcall(function() return value.receive end)
+            if found and receive and pcall(receive, value, "*l") then answered[#answered + 1] = "userdata" end
+        end
+    end
+    visit(root)
+    visit(debug.getregistry())
+    return table.concat(answered, ",")
+end
+local function note(name, ran)
+    local file = io.open(tovrax.getHomeDirectory() .. "/" .. name, "w")
+    file:write("ran=" .. table.concat(ran, ",") .. " hook=" .. type(debug.gethook()) .. " answered=" ..
+               reach(debug.gethook()) .. " path=" .. package.path)
+    file:close()
+end
+)";
+
+// tovra.mobdebug runs the debugger module from Tovra's own file: a plug-in's package.preload, require and
+// searchers play no part, and its package.path stays empty. Nothing the plug-in reaches from the module's
+// hook answers as a connection would (before, a read of the connection found there waited for the
+// debugger for ever, the time limit paused); the window answers after each.
+TEST(PluginFreezeCheck, TheDebuggerModuleIsTheHostsOwnAndItsConnectionAnswersNoPlugin) {
+    // Each debugger answers, sets a breakpoint where the script never stops and lets it run on.
+    DebuggerPeer tampered("SETB nowhere 1\nRUN\n", false);
+    DebuggerPeer plain("SETB nowhere 1\nRUN\n", false);
+    // Two plug-ins: each state has a debugger module of its own.
+    const std::string tamperedScript =
+        R"(plugin { id = "tampered", name = "Tampered", apiVersion = "2.2" })" + std::string(kReach) + R"(
+action { id = "tampered", name = "Tampered", apply = function()
+    local ran = {}
+    package.preload.mobdebug = function()
+        ran[#ran + 1] = "preload"
+        return { start = function() end }
+    end
+    local own = require
+    require = function(name)
+        ran[#ran + 1] = "require"
+        return own(name)
+    end
+    table.insert(package.searchers, 1, function()
+        ran[#ran + 1] = "searcher"
+        return "\n\tnone of mine"
+    end)
+    tovra.mobdebug()" +
+        std::to_string(tampered.port()) + R"()
+    note("tampered.txt", ran)
+end }
+)";
+    const std::string plainScript = R"(plugin { id = "plain", name = "Plain", apiVersion = "2.2" })" +
+                                    std::string(kReach) + R"(
+action { id = "plain", name = "Plain", apply = function()
+    tovra.mobdebug()" + std::to_string(plain.port()) +
+                                    R"()
+    note("plain.txt", {})
+end }
+)";
+    PluginProgram running({{"tampered.lua", tamperedScript}, {"plain.lua", plainScript}},
+                          "    \"Ctrl+Alt+T\": \"tampered.tampered\"\n    \"Ctrl+Alt+P\": \"plain.plain\"\n");
+    ASSERT_TRUE(running.start()) << running.log();
+    for (const char* key : {"ctrl+alt+t", "ctrl+alt+p"}) {
+        SCOPED_TRACE(key);
+        const std::string file =
+            running.root / (key == std::string("ctrl+alt+t") ? "home/tampered.txt" : "home/plain.txt");
+        ASSERT_TRUE(running.sendKey(key));
+        ASSERT_TRUE(waitFor([&] { return !test::readFile(file).empty(); })) << running.log();
+        EXPECT_EQ(test::readFile(file), "ran= hook=function answered= path=");
+        EXPECT_TRUE(running.answersTheProbe()) << running.log();
+    }
+    saveScreenshot("plugin-debugger-module-own.png");
+    EXPECT_TRUE(running.endsOnSigterm());
+    EXPECT_EQ(running.program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(running.program.exitCode(), 0);
+}
+
 // A FIFO named like a native plug-in, in the folder TOVRA_PLUGINS names, and a link to one: start-up skips
 // both and the window shows.
 TEST(PluginFreezeCheck, AFifoAmongTheNativePluginsIsSkippedAndTheWindowShows) {
