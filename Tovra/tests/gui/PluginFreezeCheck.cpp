@@ -914,6 +914,79 @@ end }
     EXPECT_EQ(running.program.exitCode(), 0);
 }
 
+// require, loadfile and dofile of a FIFO, and of a link to one, at load: each fails at once with an error
+// the script catches, start-up goes on and the window shows.
+TEST(PluginFreezeCheck, CodeLoadedFromAFifoFailsAtOnceAndTheWindowShows) {
+    PluginProgram running({}, "");
+    const std::string folder = running.root / (running.kPlugins + "loads");
+    const std::string fifo = folder + "/fifomod.lua";
+    // Beside the home folder, whose list the probe reads.
+    const std::string link = running.root / "link.lua";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(fifo, link);
+    // Each call's results, one line each.
+    const std::string calls = R"(
+local lines = {}
+local function try(name, ...)
+    local results = table.pack(pcall(...))
+    for i = 1, results.n do results[i] = tostring(results[i]) end
+    lines[#lines + 1] = name .. ": " .. table.concat(results, " ", 1, results.n)
+end
+local function write(name)
+    local file = io.open(tovrax.getHomeDirectory() .. "/../" .. name, "w")
+    file:write(table.concat(lines, "\n"))
+    file:close()
+end
+)";
+    running.root.write(running.kPlugins + "loads/init.lua",
+                       calls +
+                           "try('require', require, 'fifomod')\n"
+                           "try('loadfile', loadfile, '" +
+                           fifo +
+                           "')\n"
+                           "try('dofile', dofile, '" +
+                           link +
+                           "')\n"
+                           "write('folder.txt')\n"
+                           "tovra.plugin { id = 'loads', name = 'Loads', apiVersion = '2.2' }\n");
+    running.root.write(running.kPlugins + "single.lua",
+                       calls + "try('loadfile', loadfile, '" + link +
+                           "')\n"
+                           "try('dofile', dofile, '" +
+                           fifo +
+                           "')\n"
+                           "write('single.txt')\n"
+                           "plugin { id = 'single', name = 'Single', apiVersion = '2.2' }\n");
+    const bool shown = running.start();
+    // Should start-up wait on the FIFO, writers that come and go let it on, so that the check ends.
+    for (int i = 0; i < 5 && !shown; ++i)
+        if (const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0)
+            ::close(writer);
+    ASSERT_TRUE(shown) << "no window: " << running.log();
+    const std::string refusedFifo = "cannot open " + fifo + ": not a regular file";
+    const std::string refusedLink = "cannot open " + link + ": not a regular file";
+    const struct {
+        const char* file;
+        std::string lines;
+    } cases[] = {
+        {"folder.txt", "require: false error loading module 'fifomod' from file '" + fifo + "':\n\t" +
+                           refusedFifo + "\nloadfile: true nil " + refusedFifo + "\ndofile: false " +
+                           refusedLink},
+        {"single.txt", "loadfile: true nil " + refusedLink + "\ndofile: false " + refusedFifo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(test::readFile(running.root / c.file), c.lines) << running.log();
+    }
+    EXPECT_NE(running.log().find("Loaded Lua plugin Loads (loads)"), std::string::npos) << running.log();
+    saveScreenshot("plugin-code-from-fifo.png");
+    EXPECT_TRUE(running.answersTheProbe()) << running.log();
+    EXPECT_TRUE(running.endsOnSigterm());
+    EXPECT_EQ(running.program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(running.program.exitCode(), 0);
+}
+
 // A FIFO named like a native plug-in, in the folder TOVRA_PLUGINS names, and a link to one: start-up skips
 // both and the window shows.
 TEST(PluginFreezeCheck, AFifoAmongTheNativePluginsIsSkippedAndTheWindowShows) {
