@@ -6,6 +6,7 @@
 #include "Vimbra/Internal/Proxies.h"
 #include "Vimbra/Internal/RetainedLuaVirtualMachine.h"
 #include "Vimbra/Internal/ScriptCall.h"
+#include "Vimbra/Internal/TextLoaders.h"
 #include "Vimbra/Internal/Traceback.h"
 #include "Vimbra/LightLuaVirtualMachine.h"
 
@@ -178,7 +179,7 @@ LoadResult LuaVirtualMachineBase::loadFile(std::string_view path) {
     // Paths are bytes on Linux: the file-system representation is the text itself.
     const std::string file(path);
     checkStack(m_state, 1);
-    return loadResult(*this, luaL_loadfilex(m_state, file.c_str(), "t"));
+    return loadResult(*this, Internal::loadFileWithoutWaiting(m_state, file.c_str(), "t"));
 }
 
 std::int32_t LuaVirtualMachineBase::call(std::int32_t argCount, std::int32_t resultCount) {

@@ -1,18 +1,17 @@
 #include "Tovra/Plugins/DebuggerSocket.h"
 
-#include "Ostrel/members/LuaMembersBuilder.h"
 #include "Ostrel/values/AnyLuaValue.h"
-#include "Ostrel/values/LuaUserValue.h"
 #include "Ostrel/values/LuaValues.h"
+#include "Tovra/Plugins/LuaPluginLoader.h"
 #include "Tovra/Plugins/LuaTableFunction.h"
+#include "TovraApi/FileModel/Path.h"
+#include "Vimbra/HostModules.h"
 #include "Vimbra/LuaVirtualMachineFactory.h"
 #include "Vimbra/ScriptTimeLimit.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
-#include <chrono>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -43,18 +42,15 @@ constexpr int kTimeCheckMs = 100;
 constexpr std::size_t kChunkSize = 64 * 1024;
 constexpr const char* kNotEnoughMemory = "not enough memory";
 
-// A connection of the debugger module: a host object, so that each function acts on the connection passed
-// to it.
-class DebuggerConnection final : public ostrel::LuaUserValue {
-public:
-    OSTREL_LUA_TYPE_NAME("DebuggerConnection")
+} // namespace
 
+// The connection of one load of the debugger module, held by the host alone.
+class DebuggerConnection {
+public:
     explicit DebuggerConnection(int fd) : m_fd(fd) {}
-    ~DebuggerConnection() override { close(); }
+    ~DebuggerConnection() { close(); }
     DebuggerConnection(const DebuggerConnection&) = delete;
     DebuggerConnection& operator=(const DebuggerConnection&) = delete;
-
-    ostrel::LuaMembers luaMembers() const override;
 
     void close() {
         if (m_fd >= 0)
@@ -63,11 +59,9 @@ public:
         std::string().swap(m_buffer);
     }
     bool isOpen() const { return m_fd >= 0; }
-    // Milliseconds: -1 waits for ever.
-    void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
 
     // Sends everything; a debugger that takes nothing in holds the call no longer than its time limit.
-    std::optional<std::size_t> send(LuaVirtualMachine& vm, const std::string& data, std::string& error) {
+    bool send(LuaVirtualMachine& vm, const std::string& data, std::string& error) {
         std::size_t sent = 0;
         while (sent < data.size()) {
             const ssize_t n =
@@ -82,11 +76,11 @@ public:
             }
             if (n < 0) {
                 error = errno == EPIPE || errno == ECONNRESET ? "closed" : std::strerror(errno);
-                return std::nullopt;
+                return false;
             }
             sent += static_cast<std::size_t>(n);
         }
-        return sent;
+        return true;
     }
 
     std::optional<std::string> receiveLine(LuaVirtualMachine& vm, std::string& error) {
@@ -105,37 +99,12 @@ public:
         return line;
     }
 
-    std::optional<std::string> receiveBytes(LuaVirtualMachine& vm, std::size_t count, std::string& error) {
-        while (m_buffer.size() < count)
-            if (!fill(vm, false, error))
-                return std::nullopt;
-        std::string bytes = m_buffer.substr(0, count);
-        m_buffer.erase(0, count);
-        return bytes;
-    }
-
-    std::string receiveAll(LuaVirtualMachine& vm) {
-        std::string error;
-        while (fill(vm, false, error)) {
-        }
-        return std::exchange(m_buffer, {});
-    }
-
 private:
-    // Reads more into the buffer; false with error "closed" or "timeout" or the system's message. The time
-    // limit of the running call is paused only while the debugger waits on its user (waitingOnUser);
-    // otherwise its error ends the read. More than the state may still hold closes the connection and
-    // raises the memory error.
+    // Reads more into the buffer; false with error "closed" or the system's message. The time limit of the
+    // running call is paused only while the debugger waits on its user (waitingOnUser); otherwise its error
+    // ends the read. More than the state may still hold closes the connection and raises the memory error.
     bool fill(LuaVirtualMachine& vm, bool waitingOnUser, std::string& error) {
-        using Clock = std::chrono::steady_clock;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(m_timeoutMs, 0));
         for (;;) {
-            int timeout = m_timeoutMs;
-            if (m_timeoutMs >= 0)
-                timeout = static_cast<int>(std::max<std::int64_t>(
-                    0, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count()));
-            if (!waitingOnUser)
-                timeout = timeout < 0 ? kTimeCheckMs : std::min(timeout, kTimeCheckMs);
             pollfd p{m_fd, POLLIN, 0};
             int ready = 0;
             {
@@ -143,7 +112,7 @@ private:
                 if (waitingOnUser)
                     pause.emplace(vm);
                 do
-                    ready = ::poll(&p, 1, timeout);
+                    ready = ::poll(&p, 1, waitingOnUser ? -1 : kTimeCheckMs);
                 while (ready < 0 && errno == EINTR);
             }
             vimbra::checkScriptTime(vm);
@@ -151,10 +120,6 @@ private:
                 break;
             if (ready < 0) {
                 error = std::strerror(errno);
-                return false;
-            }
-            if (m_timeoutMs >= 0 && Clock::now() >= deadline) {
-                error = "timeout";
                 return false;
             }
         }
@@ -185,9 +150,14 @@ private:
     }
 
     int m_fd;
-    int m_timeoutMs = -1;
     std::string m_buffer;
 };
+
+namespace {
+
+// The key under which the state keeps the debugger module's own functions: the only callers the
+// connection's functions answer.
+const char kTrustedKey = 0;
 
 std::int32_t pushFailure(LuaVirtualMachine& vm, const std::string& error) {
     vm.pushNil();
@@ -195,72 +165,9 @@ std::int32_t pushFailure(LuaVirtualMachine& vm, const std::string& error) {
     return 2;
 }
 
-std::int32_t sendFromLua(const std::shared_ptr<DebuggerConnection>& connection, LuaVirtualMachine& vm) {
-    if (vm.getType(2) != LuaType::String)
-        vm.unexpectedType(2, LuaType::String);
-    if (!connection->isOpen())
-        return pushFailure(vm, "closed");
-    std::string error;
-    const auto sent = connection->send(vm, vm.getData(2).value_or(ostrel::Bytes{}).toString(), error);
-    if (!sent)
-        return pushFailure(vm, error);
-    vm.pushInt(static_cast<std::int64_t>(*sent));
-    return 1;
-}
-
-std::int32_t receiveFromLua(const std::shared_ptr<DebuggerConnection>& connection, LuaVirtualMachine& vm) {
-    if (!connection->isOpen())
-        return pushFailure(vm, "closed");
-    const LuaType type = vm.getType(2);
-    std::string error;
-    std::optional<std::string> received;
-    if (type == LuaType::Int) {
-        received = connection->receiveBytes(
-            vm, static_cast<std::size_t>(std::max<std::int64_t>(0, vm.getInt(2).value_or(0))), error);
-    } else {
-        const std::string pattern = type == LuaType::String ? vm.getString(2).value_or("") : "*l";
-        if (pattern == "*a" || pattern == "a")
-            received = connection->receiveAll(vm);
-        else if (pattern == "*l" || pattern == "l")
-            received = connection->receiveLine(vm, error);
-        else
-            vm.raiseError(ostrel::AnyLuaValue(std::string("invalid receive pattern")));
-    }
-    if (!received)
-        return pushFailure(vm, error);
-    vm.pushString(*received);
-    return 1;
-}
-
-std::int32_t setTimeoutFromLua(const std::shared_ptr<DebuggerConnection>& connection, LuaVirtualMachine& vm) {
-    const auto seconds = vm.getType(2) == LuaType::Null || vm.getType(2) == LuaType::Undefined
-                             ? std::nullopt
-                             : vm.getDouble(2);
-    connection->setTimeout(
-        seconds && *seconds >= 0 && *seconds < 1e6 ? static_cast<int>(std::lround(*seconds * 1000)) : -1);
-    vm.pushInt(1);
-    return 1;
-}
-
-ostrel::LuaMembers DebuggerConnection::luaMembers() const {
-    static const ostrel::LuaMembers members = [] {
-        ostrel::LuaMembersBuilder<DebuggerConnection> builder;
-        builder.addRawFunction("send", false, &sendFromLua);
-        builder.addRawFunction("receive", false, &receiveFromLua);
-        builder.addRawFunction("settimeout", false, &setTimeoutFromLua);
-        builder.addRawFunction(
-            "close", false, [](const std::shared_ptr<DebuggerConnection>& connection, LuaVirtualMachine& vm) {
-                connection->close();
-                vm.pushInt(1);
-                return std::int32_t(1);
-            });
-        builder.addFunction("__tostring", false, std::nullopt, [](const DebuggerConnection& connection) {
-            return std::string(connection.isOpen() ? "DebuggerConnection(open)"
-                                                   : "DebuggerConnection(closed)");
-        });
-        return builder.build();
-    }();
-    return members;
+void refuseStrangers(LuaVirtualMachine& vm) {
+    if (!vimbra::calledByTrusted(vm, &kTrustedKey))
+        vm.raiseError(ostrel::AnyLuaValue(std::string(kSocketRefused)));
 }
 
 // A socket connected to a loopback address, or -1 with error set.
@@ -317,13 +224,56 @@ int connectLoopback(const std::string& host, std::int64_t port, std::string& err
 
 } // namespace
 
-void DebuggerSocket::pushModule(LuaVirtualMachine& vm) {
+DebuggerSocket::DebuggerSocket() = default;
+DebuggerSocket::~DebuggerSocket() = default;
+
+void DebuggerSocket::pushFunctions(LuaVirtualMachine& vm) {
     vm.newTable();
-    setFunction(vm, "connect",
-                [self = shared_from_this()](LuaVirtualMachine& state) { return self->connect(state); });
+    const auto self = shared_from_this();
+    setFunction(vm, "connect", [self](LuaVirtualMachine& state) { return self->connect(state); });
+    setFunction(vm, "trust", [self](LuaVirtualMachine& state) { return self->trust(state); });
+    setFunction(vm, "send", [self](LuaVirtualMachine& state) -> std::int32_t {
+        refuseStrangers(state);
+        if (state.getType(1) != LuaType::String)
+            state.unexpectedType(1, LuaType::String);
+        if (!self->m_connection || !self->m_connection->isOpen())
+            return pushFailure(state, "closed");
+        std::string error;
+        if (!self->m_connection->send(state, state.getData(1).value_or(ostrel::Bytes{}).toString(), error))
+            return pushFailure(state, error);
+        state.pushBool(true);
+        return 1;
+    });
+    setFunction(vm, "receive", [self](LuaVirtualMachine& state) -> std::int32_t {
+        refuseStrangers(state);
+        if (!self->m_connection || !self->m_connection->isOpen())
+            return pushFailure(state, "closed");
+        std::string error;
+        const auto line = self->m_connection->receiveLine(state, error);
+        if (!line)
+            return pushFailure(state, error);
+        state.pushString(*line);
+        return 1;
+    });
+    setFunction(vm, "close", [self](LuaVirtualMachine& state) -> std::int32_t {
+        refuseStrangers(state);
+        if (self->m_connection)
+            self->m_connection->close();
+        return 0;
+    });
+}
+
+int DebuggerSocket::trust(LuaVirtualMachine& vm) {
+    if (!m_loading || m_trusted)
+        vm.raiseError(ostrel::AnyLuaValue(std::string(kSocketRefused)));
+    m_trusted = true;
+    for (std::int32_t i = 1, top = vm.getTop(); i <= top; ++i)
+        vimbra::trustCaller(vm, &kTrustedKey, i);
+    return 0;
 }
 
 int DebuggerSocket::connect(LuaVirtualMachine& vm) {
+    refuseStrangers(vm);
     if (!m_open || m_connected)
         vm.raiseError(ostrel::AnyLuaValue(std::string(kSocketRefused)));
     if (vm.getType(1) != LuaType::String)
@@ -335,46 +285,25 @@ int DebuggerSocket::connect(LuaVirtualMachine& vm) {
     if (fd < 0)
         return pushFailure(vm, error);
     m_connected = true;
-    vm.pushUserValue(std::make_shared<DebuggerConnection>(fd));
+    m_connection = std::make_unique<DebuggerConnection>(fd);
+    vm.pushBool(true);
     return 1;
 }
 
-void DebuggerSocket::requireModule(LuaVirtualMachine& vm, std::string_view name) {
-    // package.preload.socket and package.loaded.socket as they were, and where they are kept (nil for
-    // nowhere); the stack holds them until the module has loaded.
-    vm.fetchGlobal("package");
-    const int package = vm.getTop();
-    bool kept = vm.getType(package) == LuaType::Table;
-    if (kept) {
-        vm.fetchField(package, "preload");
-        vm.fetchField(package, "loaded");
-        kept = vm.getType(package + 1) == LuaType::Table && vm.getType(package + 2) == LuaType::Table;
-    }
-    if (kept) {
-        vm.fetchField(package + 1, "socket");
-        vm.fetchField(package + 2, "socket");
-        vm.pushClosure([self = shared_from_this()](LuaVirtualMachine& state) -> std::int32_t {
-            if (!self->m_open)
-                state.raiseError(ostrel::AnyLuaValue(std::string(kSocketRefused)));
-            self->pushModule(state);
-            return 1;
-        });
-        vm.setField(package + 1, "socket");
-        vm.pushNil();
-        vm.setField(package + 2, "socket");
-    }
-    vm.fetchGlobal("require");
-    vm.pushString(name);
-    vm.call(1, 1);
-    if (kept) {
-        vm.pushValue(package + 3);
-        vm.setField(package + 1, "socket");
-        vm.pushValue(package + 4);
-        vm.setField(package + 2, "socket");
-    }
-    // The module in the place of package.
-    vm.copy(-1, package);
-    vm.popSlots(vm.getTop() - package);
+std::shared_ptr<DebuggerSocket> DebuggerSocket::loadModule(LuaVirtualMachine& vm, const std::string& file) {
+    // Read as a plug-in's script is: a regular file only, opened without waiting.
+    const auto text = LuaPluginLoader::readScript(Path::get(file));
+    if (!text)
+        vm.raiseError(ostrel::AnyLuaValue("The debugger module could not be read from " + file));
+    auto socket = std::make_shared<DebuggerSocket>();
+    socket->pushFunctions(vm);
+    struct Loading {
+        DebuggerSocket& socket;
+        explicit Loading(DebuggerSocket& s) : socket(s) { socket.m_loading = true; }
+        ~Loading() { socket.m_loading = false; }
+    } loading(*socket);
+    vimbra::runHostChunk(vm, *text, "@" + file, 1);
+    return socket;
 }
 
 } // namespace tovra

@@ -221,7 +221,9 @@ std::int32_t parsePath(LuaVirtualMachine& vm) {
     return 1;
 }
 
-std::int32_t mobdebug(LuaVirtualMachine& vm, const std::string& rocksTree, DebuggerSocket& socket) {
+// The debugger module is read from the application's resources and run by the host itself: the plug-in's
+// package tables, require and searchers play no part, and its package.path is left as it was.
+std::int32_t mobdebug(LuaVirtualMachine& vm, const std::string& moduleFile) {
     const std::int32_t count = vm.getArgumentCount(false);
     std::int64_t port = kDefaultDebuggerPort;
     if (count == 1) {
@@ -231,10 +233,9 @@ std::int32_t mobdebug(LuaVirtualMachine& vm, const std::string& rocksTree, Debug
     } else if (count != 0) {
         vm.unexpectedArgumentCount(count, std::vector<std::int32_t>{0, 1});
     }
-    installRocksPaths(vm, rocksTree);
-    const DebuggerSocket::Opening opening(socket);
-    socket.requireModule(vm, "mobdebug");
-    vm.fetchField(-1, "start");
+    const auto socket = DebuggerSocket::loadModule(vm, moduleFile);
+    const DebuggerSocket::Opening opening(*socket);
+    vm.fetchFieldRaw(-1, "start", true);
     vm.pushString("localhost");
     vm.pushInt(port);
     vm.call(2, 1);
@@ -250,10 +251,11 @@ std::int32_t mobdebug(LuaVirtualMachine& vm, const std::string& rocksTree, Debug
     return 0;
 }
 
-// The debugger module's rocks tree among the application's resources.
-std::string mobdebugRocksTree() {
+// The debugger module's file among the application's resources.
+std::string mobdebugModuleFile() {
+    const std::string file = "Rocks/mobdebug/share/lua/5.4/mobdebug.lua";
     const auto resources = NodraFile::resourceFolder();
-    return resources ? resources->resolve("Rocks/mobdebug").rawValue() : std::string("Rocks/mobdebug");
+    return resources ? resources->resolve(file).rawValue() : file;
 }
 
 // Prepends text to package.<name>, which must be a string.
@@ -317,9 +319,8 @@ void registerLuaApi(LuaVirtualMachine& vm, std::shared_ptr<FunctionStorage> func
     setFunction(vm, "configurationKey",
                 [builder](LuaVirtualMachine& state) { return declareConfigurationKey(state, *builder); });
     setFunction(vm, "parsePath", [](LuaVirtualMachine& state) { return parsePath(state); });
-    setFunction(vm, "mobdebug", [socket = std::make_shared<DebuggerSocket>()](LuaVirtualMachine& state) {
-        return mobdebug(state, mobdebugRocksTree(), *socket);
-    });
+    setFunction(vm, "mobdebug",
+                [](LuaVirtualMachine& state) { return mobdebug(state, mobdebugModuleFile()); });
     vm.pop();
     registerTovrax(vm, std::move(modalDepth));
 }

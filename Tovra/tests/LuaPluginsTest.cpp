@@ -437,33 +437,36 @@ TEST(LuaDebugger, BreakpointsAndStepsOverTheConnection) {
                                                         "202 Paused test 4", "200 OK"}));
 }
 
-// Nothing listening is the script's error. The socket stays the debugger module's: no require, no field of
-// package and no upvalue of the module gives a script one that connects. A module of the script's own
-// named "mobdebug" gets it as the real one does, and reaches nothing but this machine with it.
-TEST(LuaDebugger, TheSocketStaysWithTheDebuggerModule) {
+// Nothing listening is the script's error. The debugger module is Tovra's own, run from its file: the
+// script's package.preload, require and searchers play no part, package and package.path stay as they were,
+// and require gives no socket.
+TEST(LuaDebugger, TheModuleIsTheHostsOwnAndLeavesPackageAlone) {
     NodraFile::setResourceFolder(Path::get(TOVRA_RESOURCE_FOLDER));
     const std::string closedPort = std::to_string(DebuggerListener().port());
     TestPlugin plugin;
-    const auto error = plugin.run("tovra.mobdebug(" + closedPort + ")");
+    const auto error =
+        plugin.run("ran = {}\n"
+                   "package.preload.mobdebug = function() ran[#ran + 1] = 'preload' end\n"
+                   "local own = require\n"
+                   "require = function(name) ran[#ran + 1] = 'require' return own(name) end\n"
+                   "table.insert(package.searchers, 1, function() ran[#ran + 1] = 'searcher' end)\n"
+                   "tovra.mobdebug(" +
+                   closedPort + ")");
     ASSERT_TRUE(error);
     EXPECT_NE(error->find("Could not connect to localhost:" + closedPort), std::string::npos) << *error;
-    const char* refused = "The debugger's socket is only for the debugger module of tovra.mobdebug";
     const struct {
         std::string code;
         const char* error;
     } cases[] = {
+        {"error(#ran .. ' ' .. package.path .. ' ' .. package.cpath)", "0  "},
+        {"error(tostring(package.loaded.mobdebug))", "nil"},
         {"require('socket')", "module 'socket' not found"},
         {"assert(package.preload.socket == nil and package.loaded.socket == nil) error('none')", "none"},
-        {"local socket = select(2, debug.getupvalue(package.loaded.mobdebug.start, 1))\n"
-         "assert(type(socket.connect) == 'function')\n"
-         "socket.connect('localhost', " +
-             closedPort + ")",
-         refused},
         {"package.preload.socket = function() return 'mine' end\n"
          "pcall(tovra.mobdebug, " +
              closedPort +
              ")\n"
-             "error((require('socket')))",
+             "error((package.preload.socket()))",
          "mine"},
     };
     for (const auto& c : cases) {
@@ -471,73 +474,60 @@ TEST(LuaDebugger, TheSocketStaysWithTheDebuggerModule) {
         ASSERT_TRUE(failure) << c.code;
         EXPECT_NE(failure->find(c.error), std::string::npos) << c.code << " gave " << *failure;
     }
-
-    TestPlugin own;
-    EXPECT_EQ(own.run("package.preload.mobdebug = function()\n"
-                      "  local socket = require('socket')\n"
-                      "  return {start = function(host, port)\n"
-                      "    for _, far in ipairs({'10.1.2.3', 'example.org', '::2', ''}) do\n"
-                      "      local c, message = socket.connect(far, port)\n"
-                      "      assert(c == nil and message == 'only this machine can be reached', far)\n"
-                      "    end\n"
-                      "    assert(socket.connect(host, port) == nil)\n"
-                      "    kept = socket\n"
-                      "  end}\n"
-                      "end\n"
-                      "tovra.mobdebug(" +
-                      closedPort +
-                      ")\n"
-                      "assert(not pcall(kept.connect, 'localhost', " +
-                      closedPort + "))"),
-              std::nullopt);
 }
 
-// Each function of a connection acts on the connection passed to it: the other debugger hears what was
-// sent to it; anything else (a table, a file, a text, another host object) raises an error.
-TEST(LuaDebugger, AConnectionsFunctionsActOnTheConnectionPassed) {
-    DebuggerListener first;
-    DebuggerListener second;
-    std::string heardFirst;
-    std::string heardSecond;
-    const auto hear = [](std::string& into) {
-        return [&into](int peer) {
-            char chunk[256];
-            ssize_t n;
-            while ((n = ::recv(peer, chunk, sizeof chunk, 0)) > 0)
-                into.append(chunk, static_cast<std::size_t>(n));
+// The connection's functions, found among the upvalues of the module's hook, answer the module's own
+// functions only: called by the script directly, through pcall or a coroutine, from a function that shares
+// the module's upvalue, in a tail call, or from a chunk named as the module's file, each raises; trust
+// takes no more functions once the module has run. The debugger heard only the module.
+TEST(LuaDebugger, TheConnectionAnswersOnlyTheModule) {
+    NodraFile::setResourceFolder(Path::get(TOVRA_RESOURCE_FOLDER));
+    DebuggerListener debugger;
+    debugger.play({{"SETB nowhere 1\nRUN\n", 2}, {"", 1}});
+    TestPlugin plugin;
+    ASSERT_EQ(plugin.run("tovra.mobdebug(" + std::to_string(debugger.port()) +
+                         ")\n"
+                         "local found = {}\n"
+                         "local function walk(f)\n"
+                         "  for i = 1, 255 do\n"
+                         "    local name, value = debug.getupvalue(f, i)\n"
+                         "    if not name then return end\n"
+                         "    if found[name] == nil then\n"
+                         "      found[name] = value\n"
+                         "      if name == 'socket' then owner, index = f, i end\n"
+                         "      if type(value) == 'function' then walk(value) end\n"
+                         "    end\n"
+                         "  end\n"
+                         "end\n"
+                         "walk(debug.gethook())\n"
+                         "socket, respond = found.socket, found.respond\n"
+                         "assert(type(socket.receive) == 'function' and type(respond) == 'function')"),
+              std::nullopt);
+    const char* refused = "The debugger's socket is only for the debugger module of tovra.mobdebug";
+    for (const char* name : {"connect", "send", "receive", "close", "trust"}) {
+        SCOPED_TRACE(name);
+        const std::string call = std::string("socket.") + name;
+        const std::string calls[] = {
+            call + "('*l')",
+            "assert(not pcall(" + call + ", 'x')) " + call + "('x')",
+            "coroutine.wrap(" + call + ")('x')",
+            "local function tail() return " + call + "('x') end\ntail()",
+            "local mine\nlocal function joined() return mine end\n"
+            "debug.upvaluejoin(joined, 1, owner, index)\n"
+            "joined()." +
+                std::string(name) + "('x')",
+            "load('return " + call + "(...)', debug.getinfo(owner, 'S').source)('x')",
         };
-    };
-    first.serve(hear(heardFirst));
-    second.serve(hear(heardSecond));
-    {
-        TestPlugin plugin;
-        EXPECT_EQ(plugin.run("connections = {}\n"
-                             "package.preload.mobdebug = function()\n"
-                             "  local socket = require('socket')\n"
-                             "  return {start = function(host, port)\n"
-                             "    connections[#connections + 1] = assert(socket.connect(host, port))\n"
-                             "  end}\n"
-                             "end\n"
-                             "tovra.mobdebug(" +
-                             std::to_string(first.port()) + ")\ntovra.mobdebug(" +
-                             std::to_string(second.port()) +
-                             ")\n"
-                             "local a, b = connections[1], connections[2]\n"
-                             "assert(a.send(b, 'to b') == 4)\n"
-                             "assert(b.send(a, 'to a') == 4)\n"
-                             "for _, other in ipairs({{}, io.stdout, 'text', tovra.globalContext}) do\n"
-                             "  assert(not pcall(a.send, other, 'x'))\n"
-                             "  assert(not pcall(a.receive, other) and not pcall(a.close, other))\n"
-                             "end\n"
-                             "a.close(b)\n"
-                             "assert(select(2, b:send('x')) == 'closed' and a:send('!') == 1)\n"
-                             "a:close()"),
-                  std::nullopt);
+        for (const std::string& code : calls) {
+            const auto failure = plugin.run(code);
+            ASSERT_TRUE(failure) << code;
+            EXPECT_NE(failure->find(refused), std::string::npos) << code << " gave " << *failure;
+        }
     }
-    first.finish();
-    second.finish();
-    EXPECT_EQ(heardFirst, "to a!");
-    EXPECT_EQ(heardSecond, "to b");
+    // The module's own function still reaches the debugger.
+    EXPECT_EQ(plugin.run("respond('from the module')"), std::nullopt);
+    debugger.finish();
+    EXPECT_EQ(debugger.heard, (std::vector<std::string>{"200 OK", "200 OK", "from the module"}));
 }
 
 // A debugger that sends without end fails the script with the memory error once the state could hold no
@@ -579,26 +569,22 @@ TEST(LuaDebugger, ReadsAndSendsAreBoundedByTheStatesMemoryAndTheTimeLimit) {
     }
     {
         SCOPED_TRACE("a debugger that reads nothing");
-        // Until the script has ended: the module's end of the connection, closed with data it could not
-        // send, may never tell.
+        // Commands without end, none of whose answers is read: the module's sends stop once the buffers
+        // are full, and the time limit ends them (on the real clock: the reads must not meet it first).
         std::atomic<bool> ended{false};
         DebuggerListener debugger;
-        debugger.serve([&ended](int) {
-            while (!ended)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        debugger.serve([&ended](int peer) {
+            const std::string commands = [] {
+                std::string text;
+                for (int i = 0; i < 4096; ++i)
+                    text += "DELB *\n";
+                return text;
+            }();
+            while (!ended && ::send(peer, commands.data(), commands.size(), MSG_NOSIGNAL) > 0) {
+            }
         });
         TestPlugin plugin;
-        ASSERT_EQ(plugin.run("big = string.rep('x', 1 << 26)\n"
-                             "package.preload.mobdebug = function()\n"
-                             "  local socket = require('socket')\n"
-                             "  return {start = function(host, port)\n"
-                             "    assert(socket.connect(host, port)):send(big)\n"
-                             "  end}\n"
-                             "end"),
-                  std::nullopt);
-        vimbra::setScriptClock(racingClock);
         const auto error = plugin.run("tovra.mobdebug(" + std::to_string(debugger.port()) + ")");
-        vimbra::setScriptClock(nullptr);
         ended = true;
         ASSERT_TRUE(error);
         EXPECT_NE(error->find(vimbra::kScriptTooLong), std::string::npos) << *error;

@@ -2,8 +2,13 @@
 
 #include "Vimbra/Internal/ScriptCall.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <lua.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vimbra::Internal {
 
@@ -91,13 +96,98 @@ int load(lua_State* L) {
     return loaded(L, status, environment);
 }
 
+// A file opened to load code: opened without waiting (a FIFO with nobody at its other end would hold the
+// thread in open), and used only when it is a regular file.
+struct CodeFile {
+    FILE* stream = nullptr;
+    int count = 0; // characters read ahead, in first
+    char first[4] = {};
+    char buffer[BUFSIZ];
+
+    ~CodeFile() {
+        if (stream && stream != stdin)
+            std::fclose(stream);
+    }
+};
+
+const char* readCodeFile(lua_State*, void* data, size_t* size) {
+    auto* file = static_cast<CodeFile*>(data);
+    if (file->count > 0) {
+        *size = static_cast<size_t>(file->count);
+        file->count = 0;
+        return file->first;
+    }
+    if (std::feof(file->stream))
+        return nullptr;
+    *size = std::fread(file->buffer, 1, sizeof file->buffer, file->stream);
+    return file->buffer;
+}
+
+// Pushes "cannot <what> <name>: <reason>", the library's words, and gives LUA_ERRFILE.
+int fileError(lua_State* L, const char* what, const char* name, const char* reason) {
+    lua_pushfstring(L, "cannot %s %s: %s", what, name, reason);
+    return LUA_ERRFILE;
+}
+
+// luaL_loadfilex over a file opened without waiting and refused unless it is a regular file (the standard
+// input too, for a null path): the chunk or an error message on the stack. As the library's, a first line
+// beginning with '#' and a UTF-8 byte-order mark are skipped.
+int loadCodeFile(lua_State* L, const char* path, const char* mode) {
+    luaL_checkstack(L, 1, nullptr);
+    CodeFile file;
+    const char* name = path ? path : "stdin";
+    int fd = STDIN_FILENO;
+    if (path) {
+        fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            return fileError(L, "open", name, std::strerror(errno));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = errno;
+        if (path)
+            ::close(fd);
+        return fileError(L, path ? "open" : "read", name,
+                         S_ISREG(info.st_mode) ? std::strerror(error) : "not a regular file");
+    }
+    if (path) {
+        file.stream = ::fdopen(fd, "r");
+        if (!file.stream) {
+            ::close(fd);
+            return fileError(L, "open", name, std::strerror(errno));
+        }
+    } else {
+        file.stream = stdin;
+    }
+    int c = std::getc(file.stream);
+    if (c == 0xEF && std::getc(file.stream) == 0xBB && std::getc(file.stream) == 0xBF)
+        c = std::getc(file.stream);
+    if (c == '#') {
+        do
+            c = std::getc(file.stream);
+        while (c != EOF && c != '\n');
+        c = std::getc(file.stream);
+        file.first[file.count++] = '\n'; // the line numbers stay as they were
+    }
+    if (c != EOF)
+        file.first[file.count++] = static_cast<char>(c);
+    lua_pushfstring(L, path ? "@%s" : "=stdin", path);
+    const int status = lua_load(L, readCodeFile, &file, lua_tostring(L, -1), mode);
+    lua_remove(L, -2);
+    if (std::ferror(file.stream)) {
+        lua_pop(L, 1);
+        return fileError(L, "read", name, std::strerror(errno));
+    }
+    return status;
+}
+
 // loadfile([filename [, mode [, env]]]): text chunks only.
 int loadFile(lua_State* L) {
     checkTimeLimit(L);
     const char* file = luaL_optstring(L, 1, nullptr);
     const char* mode = luaL_optstring(L, 2, "bt");
     const int environment = lua_isnone(L, 3) ? 0 : 3;
-    const int status = luaL_loadfilex(L, file, allowedMode(mode));
+    const int status = loadCodeFile(L, file, allowedMode(mode));
     nameScriptMode(L, status, mode);
     return loaded(L, status, environment);
 }
@@ -111,10 +201,60 @@ int doFile(lua_State* L) {
     checkTimeLimit(L);
     const char* file = luaL_optstring(L, 1, nullptr);
     lua_settop(L, 1);
-    if (luaL_loadfilex(L, file, kTextOnly) != LUA_OK)
+    if (loadCodeFile(L, file, kTextOnly) != LUA_OK)
         return lua_error(L);
     lua_callk(L, 0, LUA_MULTRET, 0, doFileResults);
     return doFileResults(L, 0, 0);
+}
+
+// Whether the file can be opened for reading, as the library's searchpath asks, without waiting on a FIFO.
+bool readable(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// package.searchpath(name, path [, sep [, rep]]) as the library's, over readable(): the first file of
+// path, with name for each "?", that can be opened; or fail and the list of the files tried. The clock is
+// read before each file.
+int searchPath(lua_State* L) {
+    // Checked last to first, as the library (built with gcc) checks them.
+    const char* directorySeparator = luaL_optstring(L, 4, LUA_DIRSEP);
+    const char* separator = luaL_optstring(L, 3, ".");
+    const char* path = luaL_checkstring(L, 2);
+    const char* name = luaL_checkstring(L, 1);
+    if (*separator != '\0' && std::strchr(name, *separator))
+        name = luaL_gsub(L, name, separator, directorySeparator);
+    luaL_Buffer names;
+    luaL_buffinit(L, &names);
+    luaL_addgsub(&names, path, LUA_PATH_MARK, name);
+    luaL_pushresult(&names);
+    const char* list = lua_tostring(L, -1);
+    const char* end = list + lua_rawlen(L, -1);
+    for (const char* file = list; file <= end;) {
+        checkTimeLimit(L);
+        const char* next = std::strchr(file, *LUA_PATH_SEP);
+        if (!next)
+            next = end;
+        if (next > file || next == end) {
+            lua_pushlstring(L, file, static_cast<size_t>(next - file));
+            if (next > file && readable(lua_tostring(L, -1)))
+                return 1;
+            lua_pop(L, 1);
+        }
+        file = next + 1;
+    }
+    luaL_Buffer message;
+    luaL_buffinit(L, &message);
+    luaL_addstring(&message, "no file '");
+    luaL_addgsub(&message, list, LUA_PATH_SEP, "'\n\tno file '");
+    luaL_addstring(&message, "'");
+    luaL_pushresult(&message);
+    luaL_pushfail(L);
+    lua_insert(L, -2);
+    return 2;
 }
 
 // require's searcher of Lua files, over the text-only loadfile: the module's file found on package.path,
@@ -137,6 +277,10 @@ end
 
 } // namespace
 
+int loadFileWithoutWaiting(lua_State* L, const char* path, const char* mode) {
+    return loadCodeFile(L, path, mode);
+}
+
 void installTextOnlyLoaders(lua_State* L) {
     luaL_checkstack(L, 2, nullptr);
     lua_pushcfunction(L, load);
@@ -146,9 +290,12 @@ void installTextOnlyLoaders(lua_State* L) {
     lua_pushcfunction(L, doFile);
     lua_setglobal(L, "dofile");
     const int top = lua_gettop(L);
-    if (lua_getglobal(L, "package") == LUA_TTABLE &&
-        luaL_loadbufferx(L, kLuaSearcher, std::strlen(kLuaSearcher), "=searcher", kTextOnly) == LUA_OK)
-        lua_pcall(L, 0, 0, 0);
+    if (lua_getglobal(L, "package") == LUA_TTABLE) {
+        lua_pushcfunction(L, searchPath);
+        lua_setfield(L, -2, "searchpath");
+        if (luaL_loadbufferx(L, kLuaSearcher, std::strlen(kLuaSearcher), "=searcher", kTextOnly) == LUA_OK)
+            lua_pcall(L, 0, 0, 0);
+    }
     lua_settop(L, top);
 }
 

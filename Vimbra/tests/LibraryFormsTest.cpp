@@ -5,9 +5,13 @@
 #include "Vimbra/tests/LuaTestSupport.h"
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <lua.hpp>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace vimbra::test {
@@ -148,6 +152,55 @@ TEST_F(LibraryFormsTest, ErrorsAreTheLibrarys) {
     };
     for (const char* code : cases)
         EXPECT_EQ(chunkOutcome(ours, code), chunkOutcome(library.get(), code)) << code;
+}
+
+// Files load as the library loads them (a first line of '#', a byte-order mark, the lines of errors, a
+// missing file, package.searchpath's answers, require over it); a FIFO (where the library's would wait
+// for a writer), a link to one, a device and a folder are refused at once, with an error the script
+// catches.
+TEST_F(LibraryFormsTest, FilesLoadAsTheLibrarysAndOnlyRegularOnes) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("vimbra-files-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string f = folder.string();
+    std::ofstream(folder / "shebang.lua") << "#!/usr/bin/lua\nreturn debug.getinfo(1, 'l').currentline";
+    std::ofstream(folder / "bom.lua") << "\xEF\xBB\xBFreturn 'bom'";
+    std::ofstream(folder / "broken.lua") << "\n\nreturn +";
+    std::ofstream(folder / "mod.lua") << "return ...";
+    const std::string same[] = {
+        "return loadfile('" + f + "/shebang.lua')()",
+        "return dofile('" + f + "/bom.lua')",
+        "return loadfile('" + f + "/broken.lua')",
+        "return loadfile('" + f + "/missing.lua')",
+        "dofile('" + f + "/missing.lua')",
+        "return package.searchpath('mod', '" + f + "/?.x;" + f + "/?.lua')",
+        "return package.searchpath('a.mod', '" + f + "/?.lua')",
+        "return package.searchpath('mod', ';;" + f + "/?.lua;')",
+        "return package.searchpath('mod', '')",
+        "return package.searchpath('x-mod', '" + f + "/?.lua', '-', '/')",
+        "return package.searchpath()",
+        "package.path = '" + f + "/?.lua' return require('mod')",
+    };
+    for (const std::string& code : same)
+        EXPECT_EQ(chunkOutcome(ours, code), chunkOutcome(library.get(), code)) << code;
+
+    ASSERT_EQ(::mkfifo((folder / "fifo.lua").c_str(), 0600), 0);
+    std::filesystem::create_symlink(folder / "fifo.lua", folder / "link.lua");
+    std::filesystem::create_directories(folder / "folder.lua");
+    for (const std::string path :
+         {f + "/fifo.lua", f + "/link.lua", std::string("/dev/null"), f + "/folder.lua"}) {
+        const std::string refused = "cannot open " + path + ": not a regular file";
+        EXPECT_EQ(chunkOutcome(ours, "local chunk, message = loadfile('" + path +
+                                         "') return chunk, message, pcall(dofile, '" + path + "')"),
+                  "nil:nil|string:" + refused + "|boolean:false|string:" + refused + "|")
+            << path;
+    }
+    for (const char* name : {"fifo", "link"})
+        EXPECT_EQ(
+            chunkOutcome(ours, "package.path = '" + f + "/?.lua' return pcall(require, '" + name + "')"),
+            std::string("boolean:false|string:error loading module '") + name + "' from file '" + f + "/" +
+                name + ".lua':\n\tcannot open " + f + "/" + name + ".lua: not a regular file|");
+    std::filesystem::remove_all(folder);
 }
 
 // The same list sorted by each: the order function sees the same pairs in the same order, and the lists end

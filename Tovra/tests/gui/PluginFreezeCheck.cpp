@@ -793,6 +793,177 @@ action { id = "reach", name = "Reach", apply = function() note("other.txt") end 
     EXPECT_TRUE(running.endsOnSigterm());
 }
 
+// Calls, as a plug-in would, everything it reaches from root and the registry (through upvalues and
+// fields, the globals and the libraries left out): each C function with "*l", and each userdata's receive.
+// Writes what answered, the plug-in's hook and its package.path into home/<name>.
+constexpr const char* kReach = R"(
+local function reach(root)
+    local libraries = {[_G] = true}
+    for _, value in pairs(_G) do libraries[value] = true end
+    local seen, answered = {}, {}
+    local function visit(value)
+        local kind = type(value)
+        if seen[value] or libraries[value] or (kind ~= "function" and kind ~= "table" and kind ~= "userdata") then
+            return
+        end
+        seen[value] = true
+        if kind == "function" and debug.getinfo(value, "S").what == "C" then
+            if pcall(value, "*l") then answered[#answered + 1] = "function" end
+        elseif kind == "function" then
+            for i = 1, 255 do
+                local name, upvalue = debug.getupvalue(value, i)
+                if not name then break end
+                visit(upvalue)
+            end
+        elseif kind == "table" then
+            for key, field in next, value do visit(key) visit(field) end
+        else
+            local found, receive = pcall(function() return value.receive end)
+            if found and receive and pcall(receive, value, "*l") then answered[#answered + 1] = "userdata" end
+        end
+    end
+    visit(root)
+    visit(debug.getregistry())
+    return table.concat(answered, ",")
+end
+local function note(name, ran)
+    local file = io.open(tovrax.getHomeDirectory() .. "/" .. name, "w")
+    file:write("ran=" .. table.concat(ran, ",") .. " hook=" .. type(debug.gethook()) .. " answered=" ..
+               reach(debug.gethook()) .. " path=" .. package.path)
+    file:close()
+end
+)";
+
+// tovra.mobdebug runs the debugger module from Tovra's own file: a plug-in's package.preload, require and
+// searchers play no part, and its package.path stays empty. Nothing the plug-in reaches from the module's
+// hook answers as a connection would (before, a read of the connection found there waited for the
+// debugger for ever, the time limit paused); the window answers after each.
+TEST(PluginFreezeCheck, TheDebuggerModuleIsTheHostsOwnAndItsConnectionAnswersNoPlugin) {
+    // Each debugger answers, sets a breakpoint where the script never stops and lets it run on.
+    DebuggerPeer tampered("SETB nowhere 1\nRUN\n", false);
+    DebuggerPeer plain("SETB nowhere 1\nRUN\n", false);
+    // Two plug-ins: each state has a debugger module of its own.
+    const std::string tamperedScript =
+        R"(plugin { id = "tampered", name = "Tampered", apiVersion = "2.2" })" + std::string(kReach) + R"(
+action { id = "tampered", name = "Tampered", apply = function()
+    local ran = {}
+    package.preload.mobdebug = function()
+        ran[#ran + 1] = "preload"
+        return { start = function() end }
+    end
+    local own = require
+    require = function(name)
+        ran[#ran + 1] = "require"
+        return own(name)
+    end
+    table.insert(package.searchers, 1, function()
+        ran[#ran + 1] = "searcher"
+        return "\n\tnone of mine"
+    end)
+    tovra.mobdebug()" +
+        std::to_string(tampered.port()) + R"()
+    note("tampered.txt", ran)
+end }
+)";
+    const std::string plainScript = R"(plugin { id = "plain", name = "Plain", apiVersion = "2.2" })" +
+                                    std::string(kReach) + R"(
+action { id = "plain", name = "Plain", apply = function()
+    tovra.mobdebug()" + std::to_string(plain.port()) +
+                                    R"()
+    note("plain.txt", {})
+end }
+)";
+    PluginProgram running({{"tampered.lua", tamperedScript}, {"plain.lua", plainScript}},
+                          "    \"Ctrl+Alt+T\": \"tampered.tampered\"\n    \"Ctrl+Alt+P\": \"plain.plain\"\n");
+    ASSERT_TRUE(running.start()) << running.log();
+    for (const char* key : {"ctrl+alt+t", "ctrl+alt+p"}) {
+        SCOPED_TRACE(key);
+        const std::string file =
+            running.root / (key == std::string("ctrl+alt+t") ? "home/tampered.txt" : "home/plain.txt");
+        ASSERT_TRUE(running.sendKey(key));
+        ASSERT_TRUE(waitFor([&] { return !test::readFile(file).empty(); })) << running.log();
+        EXPECT_EQ(test::readFile(file), "ran= hook=function answered= path=");
+        EXPECT_TRUE(running.answersTheProbe()) << running.log();
+    }
+    saveScreenshot("plugin-debugger-module-own.png");
+    EXPECT_TRUE(running.endsOnSigterm());
+    EXPECT_EQ(running.program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(running.program.exitCode(), 0);
+}
+
+// require, loadfile and dofile of a FIFO, and of a link to one, at load: each fails at once with an error
+// the script catches, start-up goes on and the window shows.
+TEST(PluginFreezeCheck, CodeLoadedFromAFifoFailsAtOnceAndTheWindowShows) {
+    PluginProgram running({}, "");
+    const std::string folder = running.root / (running.kPlugins + "loads");
+    const std::string fifo = folder + "/fifomod.lua";
+    // Beside the home folder, whose list the probe reads.
+    const std::string link = running.root / "link.lua";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(fifo, link);
+    // Each call's results, one line each.
+    const std::string calls = R"(
+local lines = {}
+local function try(name, ...)
+    local results = table.pack(pcall(...))
+    for i = 1, results.n do results[i] = tostring(results[i]) end
+    lines[#lines + 1] = name .. ": " .. table.concat(results, " ", 1, results.n)
+end
+local function write(name)
+    local file = io.open(tovrax.getHomeDirectory() .. "/../" .. name, "w")
+    file:write(table.concat(lines, "\n"))
+    file:close()
+end
+)";
+    running.root.write(running.kPlugins + "loads/init.lua",
+                       calls +
+                           "try('require', require, 'fifomod')\n"
+                           "try('loadfile', loadfile, '" +
+                           fifo +
+                           "')\n"
+                           "try('dofile', dofile, '" +
+                           link +
+                           "')\n"
+                           "write('folder.txt')\n"
+                           "tovra.plugin { id = 'loads', name = 'Loads', apiVersion = '2.2' }\n");
+    running.root.write(running.kPlugins + "single.lua",
+                       calls + "try('loadfile', loadfile, '" + link +
+                           "')\n"
+                           "try('dofile', dofile, '" +
+                           fifo +
+                           "')\n"
+                           "write('single.txt')\n"
+                           "plugin { id = 'single', name = 'Single', apiVersion = '2.2' }\n");
+    const bool shown = running.start();
+    // Should start-up wait on the FIFO, writers that come and go let it on, so that the check ends.
+    for (int i = 0; i < 5 && !shown; ++i)
+        if (const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0)
+            ::close(writer);
+    ASSERT_TRUE(shown) << "no window: " << running.log();
+    const std::string refusedFifo = "cannot open " + fifo + ": not a regular file";
+    const std::string refusedLink = "cannot open " + link + ": not a regular file";
+    const struct {
+        const char* file;
+        std::string lines;
+    } cases[] = {
+        {"folder.txt", "require: false error loading module 'fifomod' from file '" + fifo + "':\n\t" +
+                           refusedFifo + "\nloadfile: true nil " + refusedFifo + "\ndofile: false " +
+                           refusedLink},
+        {"single.txt", "loadfile: true nil " + refusedLink + "\ndofile: false " + refusedFifo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(test::readFile(running.root / c.file), c.lines) << running.log();
+    }
+    EXPECT_NE(running.log().find("Loaded Lua plugin Loads (loads)"), std::string::npos) << running.log();
+    saveScreenshot("plugin-code-from-fifo.png");
+    EXPECT_TRUE(running.answersTheProbe()) << running.log();
+    EXPECT_TRUE(running.endsOnSigterm());
+    EXPECT_EQ(running.program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(running.program.exitCode(), 0);
+}
+
 // A FIFO named like a native plug-in, in the folder TOVRA_PLUGINS names, and a link to one: start-up skips
 // both and the window shows.
 TEST(PluginFreezeCheck, AFifoAmongTheNativePluginsIsSkippedAndTheWindowShows) {

@@ -7,13 +7,15 @@
 --   EXIT                 stop debugging, run on                                200 OK
 -- Where the script stops it sends "202 Paused <file> <line>" and waits for the next command. While it
 -- waits, the application waits with it.
-local socket = require("socket")
+--
+-- Tovra runs this file itself and passes the connection's functions: connect(host, port), send(text),
+-- receive() (a line) and close() act on this module's one connection and answer only the functions
+-- given to trust(), which takes them once, before any other code runs.
+local socket = ...
 
 local mobdebug = {}
 
-local server
--- A plug-in's own debug.sethook, which only clears a hook.
-local clearHook = debug.sethook
+local connected = false
 local breakpoints = {}
 local stepping = false
 
@@ -22,21 +24,20 @@ local function fileName(path)
 end
 
 local function respond(text)
-  server:send(text .. "\n")
+  socket.send(text .. "\n")
 end
 
 local function stop()
-  clearHook()
-  if server then
-    server:close()
-  end
-  server = nil
+  connected = false
+  socket.close()
+  -- A plug-in's own debug.sethook, which only clears a hook.
+  debug.sethook()
 end
 
 -- Answers commands until one lets the script run on.
 local function commands()
-  while server do
-    local line = server:receive("*l")
+  while connected do
+    local line = socket.receive()
     if not line then
       stop()
       return
@@ -70,7 +71,7 @@ end
 -- A hook function runs in a thread of its own: the third argument is the thread that met the hook.
 local function onLine(_, line, thread)
   -- The connection may have ended in another thread's hook, whose stop cleared only that thread's.
-  if not server then
+  if not connected then
     return
   end
   local file = fileName(debug.getinfo(thread, 0, "S").source)
@@ -85,15 +86,17 @@ end
 function mobdebug.start(host, port)
   host = host or "localhost"
   port = port or 8172
-  local connection, message = socket.connect(host, port)
-  if not connection then
+  local done, message = socket.connect(host, port)
+  if not done then
     error(("Could not connect to %s:%s: %s"):format(host, port, message), 2)
   end
-  server = connection
+  connected = true
   commands()
-  if server then
+  if connected then
     return onLine
   end
 end
+
+socket.trust(respond, stop, commands, mobdebug.start)
 
 return mobdebug
