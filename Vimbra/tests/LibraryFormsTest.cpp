@@ -4,6 +4,7 @@
 // the same comparisons in the same order. (The pattern functions have a test of their own.)
 #include "Vimbra/tests/LuaTestSupport.h"
 
+#include <cerrno>
 #include <csignal>
 #include <lua.hpp>
 #include <memory>
@@ -216,6 +217,36 @@ TEST_F(LibraryFormsTest, ExecuteAnswersAsTheLibrarysAndLeavesSigintToTheApplicat
     const std::string outcome = chunkOutcome(ours, "return os.execute('kill -INT $PPID; exit 4')");
     ::sigaction(SIGINT, &previous, nullptr);
     EXPECT_EQ(outcome, chunkOutcome(library.get(), "return os.execute('exit 4')"));
+    EXPECT_EQ(heard, 1);
+}
+
+// Whatever errno holds before the call, or after a wait that a signal broke into, the answer is read from
+// the command's wait status alone, as Lua's os.execute reads it.
+TEST_F(LibraryFormsTest, ExecuteAnswersFromTheWaitStatusWhateverErrnoHeld) {
+    static volatile std::sig_atomic_t heard = 0;
+    struct sigaction noting {};
+    noting.sa_handler = [](int) { heard = 1; };
+    sigemptyset(&noting.sa_mask);
+    noting.sa_flags = 0; // the wait is broken into (EINTR), not restarted
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGINT, &noting, &previous), 0);
+    const struct {
+        const char* code;
+        const char* answer;
+    } cases[] = {
+        {"return os.execute('true')", "boolean:true|string:exit|number:0|"},
+        {"return os.execute('exit 3')", "nil:nil|string:exit|number:3|"},
+        {"return os.execute('kill -9 $$')", "nil:nil|string:signal|number:9|"},
+        {"return os.execute('no-such-command-anywhere 2>/dev/null')", "nil:nil|string:exit|number:127|"},
+        {"return os.execute('kill -INT $$')", "nil:nil|string:signal|number:2|"},
+        {"return os.execute('kill -INT $PPID; exit 5')", "nil:nil|string:exit|number:5|"},
+    };
+    for (const auto& [code, answer] : cases)
+        for (const int before : {0, ENOENT, EINTR}) {
+            errno = before;
+            EXPECT_EQ(chunkOutcome(ours, code), answer) << code << " errno " << before;
+        }
+    ::sigaction(SIGINT, &previous, nullptr);
     EXPECT_EQ(heard, 1);
 }
 
