@@ -11,6 +11,7 @@
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/Path.h"
 #include "TovraApi/Plugins/GlobalContext.h"
+#include "Vimbra/LuaVirtualMachineFactory.h"
 #include "Vimbra/ScriptTimeLimit.h"
 
 #include <QString>
@@ -271,6 +272,7 @@ void prependPackageField(LuaVirtualMachine& vm, std::string_view name, const std
 
 void createLuaApiTables(LuaVirtualMachine& vm) {
     vm.newTable();
+    vimbra::yieldOnlyToScripts(vm);
     vm.dup();
     vm.setGlobal("tovra");
     vm.newTable();

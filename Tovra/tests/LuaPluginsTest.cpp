@@ -675,7 +675,7 @@ TEST(LuaActionCalls, IsApplicableResults) {
         {"an error", "function() error('nope') end", false,
          "[Action demo.demo.hello] 'isApplicable()' failed: "},
         {"a yield", "function() coroutine.yield() end", false,
-         "[Action demo.demo.hello] 'isApplicable()' failed: Handler suspended"},
+         "[Action demo.demo.hello] 'isApplicable()' failed: attempt to yield from outside a coroutine"},
         {"reads the context", "function(context) return context ~= nil end", true, ""},
     };
     test::TwoPaneWindow window;
@@ -1084,7 +1084,7 @@ TEST(LuaListModelHandlers, DeclaredEventsRunAndLogUnderTheirOwnNames) {
          {"[ListModelHandler demo] 'modelRefreshed()' failed: refreshed"}},
         {"suspension",
          "{ locationChanged = function() coroutine.yield() end }",
-         {"[ListModelHandler demo] 'locationChanged()' failed: Handler suspended"}},
+         {"[ListModelHandler demo] 'locationChanged()' failed: attempt to yield from outside a coroutine"}},
         {"all three run with the context",
          "{ locationChanged = function(c) seen = (seen or '') .. (c and 'l' or '-') end, "
          "modelRefreshed = function(c) seen = seen .. (c and 'r' or '-') end, "
@@ -1219,7 +1219,7 @@ TEST(LuaContextMenuItems, ResultsBecomeItemsOfExistingActions) {
          {},
          {}},
         {"an error", "error('broken', 0)", {}, {"broken"}},
-        {"a yield", "coroutine.yield()", {}, {"Handler suspended"}},
+        {"a yield", "coroutine.yield()", {}, {"attempt to yield from outside a coroutine"}},
         {"a raising __index while reading",
          "return setmetatable({}, {__len = function() return 1 end, __index = function() error('trap', 0) "
          "end})",
