@@ -125,7 +125,7 @@ TEST_F(PaneWindowLuaTest, HostObjectsNameThemselvesAndRefuseAssignments) {
     const std::pair<const char*, const char*> assignments[] = {
         {"pane.id = 'x'", "Property 'id' of PaneContext is read-only"},
         {"pane.tab_index = 3", "Property 'tab_index' of PaneContext is read-only"},
-        {"pane.model.selectedCount = 3", "Property 'selectedCount' of MutableListModel is read-only"},
+        {"pane.model.selectedCount = 3", "Property 'selectedCount' of ListModel is read-only"},
         {"window.tabs = nil", "Property 'tabs' of WindowContext is read-only"},
         {"hotkey.text = 'b'", "Property 'text' of Hotkey is read-only"},
         {"pane.activateTab = print", "Method 'activateTab' of PaneContext is read-only"},
@@ -135,13 +135,15 @@ TEST_F(PaneWindowLuaTest, HostObjectsNameThemselvesAndRefuseAssignments) {
     };
     for (const auto& [code, message] : assignments)
         EXPECT_EQ(errorOf(code), message) << code;
-    // Operators the objects do not support fail with Lua's own messages, naming the object's type.
+    // Operators the objects do not support fail with Lua's own messages, naming the object's type and the
+    // variable that held it.
     const std::pair<const char*, const char*> operators[] = {
-        {"return window + 1", "attempt to perform arithmetic on a WindowContext value"},
-        {"return -window", "attempt to perform arithmetic on a WindowContext value"},
-        {"return #window", "attempt to get length of a WindowContext value"},
-        {"return window | 1", "attempt to perform bitwise operation on a WindowContext value"},
-        {"return window .. 'x'", "attempt to concatenate a WindowContext value"},
+        {"return window + 1", "attempt to perform arithmetic on a WindowContext value (global 'window')"},
+        {"return -window", "attempt to perform arithmetic on a WindowContext value (global 'window')"},
+        {"return #window", "attempt to get length of a WindowContext value (global 'window')"},
+        {"return window | 1",
+         "attempt to perform bitwise operation on a WindowContext value (global 'window')"},
+        {"return window .. 'x'", "attempt to concatenate a WindowContext value (global 'window')"},
         {"return window < pane", "attempt to compare WindowContext with PaneContext"},
         {"return 1.5 <= pane", "attempt to compare number with PaneContext"},
     };

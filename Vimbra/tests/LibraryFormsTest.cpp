@@ -250,5 +250,50 @@ TEST_F(LibraryFormsTest, ExecuteAnswersFromTheWaitStatusWhateverErrnoHeld) {
     EXPECT_EQ(heard, 1);
 }
 
+// Lua's own messages name a host object by its type, as they name any userdata whose metatable has a
+// "__name", with the variable part and the position Lua gives: a host object of a type without operators
+// or calls gives, word for word, what a plain state gives for a userdata named so.
+TEST_F(LibraryFormsTest, LuasMessagesNameAHostObjectByItsType) {
+    vm->pushUserValue(std::make_shared<Plain>());
+    vm->setGlobal("p");
+    lua_newuserdatauv(library.get(), 8, 0);
+    luaL_newmetatable(library.get(), "Plain");
+    lua_setmetatable(library.get(), -2);
+    lua_setglobal(library.get(), "p");
+    for (const char* code : {
+             "p()",
+             "local a = p return a()",
+             "return string.rep(p)",
+             "return ('x'):rep(p)",
+             "return math.floor(p)",
+             "return string.format('%d', p)",
+             "return next(p)",
+             "return rawlen(p)",
+             "return setmetatable(p, {})",
+             "for x in p do end",
+             "local a = p return a + 1",
+             "local a = p return 1 - a",
+             "local t = {p = p} return t.p * 2",
+             "return p // 2",
+             "return p & 1",
+             "return ~p",
+             "return -p",
+             "return #p",
+             "return p .. 's'",
+             "return 's' .. p",
+             "return p < p",
+             "return p <= 1",
+             "return p == p",
+             "return 's' + p",
+             "return 's' - p",
+             "return 's' * p",
+             "return 's' / p",
+             "return 's' % p",
+             "return 's' ^ p",
+             "return 's' // p",
+         })
+        EXPECT_EQ(chunkOutcome(ours, code), chunkOutcome(library.get(), code)) << code;
+}
+
 } // namespace
 } // namespace vimbra::test
