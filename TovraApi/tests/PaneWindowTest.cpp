@@ -163,9 +163,9 @@ TEST_F(PaneWindowLuaTest, BadTabArgumentsRaiseErrorsInsteadOfStopping) {
          "Unexpected value for parameter #1 'position'. Allowed values: left, right."},
         {"window.tabs:getCount(1)",
          "Unexpected value for parameter #1 'position'. Allowed values: left, right."},
-        {"window.tabs:getTab('left', 'x')", "Unexpected type:"},
-        {"window.tabs:activate(5)", "Unexpected type:"},
-        {"window.tabs:close(window)", "Unexpected object type: PaneContext expected, got WindowContext"},
+        {"window.tabs:getTab('left', 'x')", "bad argument #2 to 'getTab' (integer expected, got string)"},
+        {"window.tabs:activate(5)", "bad argument #1 to 'activate' (PaneContext expected, got number)"},
+        {"window.tabs:close(window)", "bad argument #1 to 'close' (PaneContext expected, got WindowContext)"},
     };
     for (const auto& [code, message] : cases)
         EXPECT_NE(errorOf(code).find(message), std::string::npos) << code << ": " << errorOf(code);
@@ -259,8 +259,10 @@ TEST_F(PaneWindowLuaTest, NotificationsFollowTheArgumentRules) {
         {"pane.view:showNotification()", "Unexpected argument count: [1, 2, 3] expected, got 0"},
         {"pane.view:showNotification('a', 'b', 'short', 'd')",
          "Unexpected argument count: [1, 2, 3] expected, got 4"},
-        {"pane.view:showNotification(42)", "Unexpected type: string expected"},
-        {"pane.view:showNotification('t', {}, 'short')", "Unexpected type: string expected"},
+        {"pane.view:showNotification(42)",
+         "bad argument #1 to 'showNotification' (string expected, got number)"},
+        {"pane.view:showNotification('t', {}, 'short')",
+         "bad argument #2 to 'showNotification' (string expected, got table)"},
     };
     for (const auto& [code, message] : errors)
         EXPECT_NE(errorOf(code).find(message), std::string::npos) << code << ": " << errorOf(code);
@@ -285,7 +287,8 @@ TEST_F(PaneWindowLuaTest, StatusTextsFollowTheArgumentRules) {
         {"pane.view:addStatusText('t', 'id', 'top')",
          "Unexpected value for parameter #3 'position'. "
          "Allowed values: beginning, middle, ending, exclusive."},
-        {"pane.view:addStatusText('t', 7)", "Unexpected type: string expected"},
+        {"pane.view:addStatusText('t', 7)",
+         "bad argument #2 to 'addStatusText' (string expected, got number)"},
     };
     for (const auto& [code, message] : errors)
         EXPECT_NE(errorOf(code).find(message), std::string::npos) << code << ": " << errorOf(code);
