@@ -554,6 +554,30 @@ void LuaVirtualMachineBase::raiseErrorValue(const AnyLuaValue& value) {
     lua_error(m_state);
 }
 
+std::string LuaVirtualMachineBase::typeNameAt(std::int32_t index, std::string_view expected) {
+    checkStack(m_state, 2);
+    const int type = lua_type(m_state, index);
+    if (type == LUA_TNUMBER && (expected == "integer" || expected == "float"))
+        return lua_isinteger(m_state, index) ? "integer" : "float";
+    // Read raw, as Lua's messages read it: no script code runs.
+    if (luaL_getmetafield(m_state, index, "__name") != LUA_TNIL) {
+        std::string name;
+        if (lua_type(m_state, -1) == LUA_TSTRING)
+            name = lua_tostring(m_state, -1);
+        lua_pop(m_state, 1);
+        if (!name.empty())
+            return name;
+    }
+    if (type == LUA_TLIGHTUSERDATA)
+        return "light userdata";
+    return luaL_typename(m_state, index);
+}
+
+void LuaVirtualMachineBase::raiseArgumentError(std::int32_t index, std::string_view message) {
+    const std::string text(message);
+    luaL_argerror(m_state, lua_absindex(m_state, index), text.c_str());
+}
+
 void LuaVirtualMachineBase::traceback(std::int32_t level) {
     checkStack(m_state, 4);
     fetchGlobal("debug");

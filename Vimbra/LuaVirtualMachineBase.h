@@ -77,9 +77,11 @@ public:
     std::shared_ptr<ostrel::LuaVirtualMachine> retain() final;
     bool isOpen() const override { return true; }
     bool isWaitingOnUser() const override;
+    std::string typeNameAt(std::int32_t index, std::string_view expected = {}) final;
 
 protected:
     void raiseErrorValue(const ostrel::AnyLuaValue& value) final;
+    void raiseArgumentError(std::int32_t index, std::string_view message) final;
 
     lua_State* m_state;
 

@@ -107,4 +107,10 @@ void setLogPrefix(ostrel::LuaVirtualMachine& vm, std::string prefix) {
             data->logPrefix = std::move(prefix);
 }
 
+void yieldOnlyToScripts(ostrel::LuaVirtualMachine& vm) {
+    if (auto* machine = dynamic_cast<LuaVirtualMachineBase*>(&vm))
+        if (Internal::StateData* data = Internal::stateData(machine->state()))
+            data->yieldsToScriptsOnly = true;
+}
+
 } // namespace vimbra

@@ -29,4 +29,11 @@ std::size_t availableMemory(ostrel::LuaVirtualMachine& vm);
 // "[Plugin h] ". For machines of this implementation; others are ignored.
 void setLogPrefix(ostrel::LuaVirtualMachine& vm, std::string prefix);
 
+// Marks the state as one whose calls from the host cannot take a script's yield: from now on
+// coroutine.yield suspends only a coroutine that a script resumes (coroutine.resume, coroutine.wrap) and
+// anywhere else raises Lua's "attempt to yield from outside a coroutine", which the script can catch and
+// its caller sees as the call's failure; coroutine.isyieldable answers false there. The host's own yields
+// (asynchronous members) are not affected. For machines of this implementation; others are ignored.
+void yieldOnlyToScripts(ostrel::LuaVirtualMachine& vm);
+
 } // namespace vimbra

@@ -123,9 +123,19 @@ CollectedResumeResult LuaVirtualMachine::resumeCollect(LuaVirtualMachine* from,
     return resumeCollect(from, static_cast<std::int32_t>(args.size()));
 }
 
+void LuaVirtualMachine::badArgument(std::int32_t index, std::string_view message) {
+    raiseArgumentError(index, message);
+    std::abort(); // raiseArgumentError does not return
+}
+
+void LuaVirtualMachine::unexpectedArgument(std::int32_t index, std::string_view expected) {
+    const std::string given = typeNameAt(index, expected);
+    badArgument(index, given == expected ? std::string("invalid value")
+                                         : std::string(expected) + " expected, got " + given);
+}
+
 void LuaVirtualMachine::unexpectedType(std::int32_t index, LuaType expected) {
-    raiseError(AnyLuaValue("Unexpected type: " + std::string(expectedLuaName(expected)) + " expected, got " +
-                           std::string(luaName(getType(index)))));
+    unexpectedArgument(index, expectedLuaName(expected));
 }
 
 std::int32_t LuaVirtualMachine::getArgumentCount(bool isMethod) {

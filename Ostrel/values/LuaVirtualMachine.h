@@ -208,7 +208,18 @@ public:
     // values, any other one its result (see members/PushFunction.h).
     template <class Fn> void pushFunction(bool isAsync, LuaArgMappings argMappings, Fn fn);
 
-    // Raises "Unexpected type: <expected> expected, got <what the slot holds>", in Lua's words (luaName).
+    // Raises Lua's argument error for the argument of the running host function at index: "bad argument
+    // #<n> to '<name>' (<message>)", counted and named as Lua counts and names the arguments of its own
+    // functions (the receiver of a method call is not counted).
+    [[noreturn]] void badArgument(std::int32_t index, std::string_view message);
+    // badArgument with "<expected> expected, got <typeNameAt(index)>"; a slot of the expected kind gives
+    // "invalid value".
+    [[noreturn]] void unexpectedArgument(std::int32_t index, std::string_view expected);
+    // The name Lua's messages give the value at the slot: a host object's type name ("PaneContext"), the
+    // "__name" of any other value's metatable ("FILE*"), else the name of its kind; for an integer or a
+    // float "integer" or "float" where a number of the other kind is expected.
+    virtual std::string typeNameAt(std::int32_t index, std::string_view expected = {}) = 0;
+    // unexpectedArgument with the kind's name in Lua's words (expectedLuaName).
     [[noreturn]] void unexpectedType(std::int32_t index, LuaType expected);
 
     // getTop, less one for the receiver of a method call (-1 for a method call on an empty stack).
@@ -224,6 +235,8 @@ protected:
     // raiseError as the implementation provides it (a virtual call is not known not to return, so the
     // public operation wraps it); must not return.
     virtual void raiseErrorValue(const AnyLuaValue& value) = 0;
+    // badArgument as the implementation provides it; must not return.
+    virtual void raiseArgumentError(std::int32_t index, std::string_view message) = 0;
 };
 
 } // namespace ostrel

@@ -36,7 +36,7 @@ template <LuaValueType T> std::optional<T> get(LuaVirtualMachine& vm, std::int32
     return LuaValueTraits<T>::get(vm, index);
 }
 
-// As get, but a slot that does not hold a T raises "Unexpected type: <T's kind> expected, got <kind>".
+// As get, but a slot that does not hold a T raises Lua's argument error (LuaVirtualMachine::unexpectedType).
 template <LuaValueType T> std::optional<T> getCheck(LuaVirtualMachine& vm, std::int32_t index) {
     auto value = LuaValueTraits<T>::get(vm, index);
     if (!value)

@@ -60,10 +60,9 @@ std::int64_t DslFunctionContext::requireFunction(std::string_view field) const {
     vm.fetchField(-1, field);
     if (vm.getType(-1) == LuaType::LuaFunction)
         return functionStorage.store(vm);
-    const LuaType found = vm.getType(-1);
+    const std::string found = vm.typeNameAt(-1);
     vm.pop();
-    vm.raiseError(ostrel::AnyLuaValue("Unexpected type: Lua function expected, got " +
-                                      std::string(ostrel::luaName(found))));
+    vm.badArgument(-1, "field '" + std::string(field) + "': Lua function expected, got " + found);
 }
 
 std::int64_t DslFunctionContext::optionalFunction(std::string_view field) const {

@@ -34,8 +34,9 @@ struct DslFunctionContext {
     ostrel::LuaVirtualMachine& vm;
     FunctionStorage& functionStorage;
 
-    // The field of the table at the stack top must be a Lua function: stores it and answers its
-    // identifier. Anything else raises "Unexpected type: Lua function expected, got <what it is>".
+    // The field of the table at the stack top, the declaration's argument, must be a Lua function: stores
+    // it and answers its identifier. Anything else raises the argument's error
+    // ("bad argument #1 to 'action' (field 'apply': Lua function expected, got nil)").
     std::int64_t requireFunction(std::string_view field) const;
     // As requireFunction, but a value that is no Lua function (a host function included) counts as absent.
     std::int64_t optionalFunction(std::string_view field) const;

@@ -11,6 +11,7 @@
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/Path.h"
 #include "TovraApi/Plugins/GlobalContext.h"
+#include "Vimbra/LuaVirtualMachineFactory.h"
 #include "Vimbra/ScriptTimeLimit.h"
 
 #include <QString>
@@ -42,13 +43,14 @@ void checkBlock(LuaVirtualMachine& vm) {
         LuaArgumentChecks::unexpectedArgumentValueTypes(vm, 1, "block", {"table"});
 }
 
-// The text of field name of the table at the stack top: a string, else the unexpected-type error.
+// The text of field name of the table at the stack top, the declaration's argument: a string, else the
+// argument's error ("bad argument #1 to 'plugin' (field 'id': string expected, got nil)").
 std::string requireString(LuaVirtualMachine& vm, std::string_view name) {
     vm.fetchField(-1, name);
     if (vm.getType(-1) != LuaType::String) {
-        const auto found = vm.getType(-1);
+        const std::string found = vm.typeNameAt(-1);
         vm.pop();
-        raiseText(vm, "Unexpected type: string expected, got " + std::string(ostrel::luaName(found)));
+        vm.badArgument(-1, "field '" + std::string(name) + "': string expected, got " + found);
     }
     auto text = vm.getString(-1).value_or("");
     vm.pop();
@@ -262,7 +264,7 @@ std::string mobdebugModuleFile() {
 void prependPackageField(LuaVirtualMachine& vm, std::string_view name, const std::string& text) {
     vm.fetchField(-1, name);
     if (vm.getType(-1) != LuaType::String)
-        vm.unexpectedType(-1, LuaType::String);
+        raiseText(vm, "'package." + std::string(name) + "' must be a string");
     const auto old = vm.getString(-1).value_or("");
     vm.pop();
     vm.pushString(text + old);
@@ -272,6 +274,7 @@ void prependPackageField(LuaVirtualMachine& vm, std::string_view name, const std
 } // namespace
 
 void createLuaApiTables(LuaVirtualMachine& vm) {
+    vimbra::yieldOnlyToScripts(vm);
     vm.newTable();
     vm.dup();
     vm.setGlobal("tovra");

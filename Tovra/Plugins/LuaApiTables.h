@@ -19,7 +19,8 @@ struct LuaPluginBuilder;
 // of the function storage) and tovrax (system functions, see Tovrax.h). The loader calls the three
 // installers in order, right after the state is made, before the script runs.
 
-// Creates tovra with tovra.impl.fn, and tovrax with tovrax.clipboard.
+// Creates tovra with tovra.impl.fn, and tovrax with tovrax.clipboard. Tovra never resumes what a script
+// yields, so a yield outside the script's own coroutines raises from now on (vimbra::yieldOnlyToScripts).
 void createLuaApiTables(ostrel::LuaVirtualMachine& vm);
 // Stores tovra.globalContext and tovra.localFileSystem (nil for a null pointer).
 void exposeContextToLua(ostrel::LuaVirtualMachine& vm, std::shared_ptr<GlobalContext> context,

@@ -315,7 +315,7 @@ std::int32_t access(LuaVirtualMachine& vm) {
         vm.unexpectedType(-1, LuaType::String);
     const auto mode = parseAccessMode(vm.getString(-1).value_or(""));
     if (!mode.error.empty())
-        vm.raiseError(AnyLuaValue(mode.error));
+        vm.badArgument(-1, mode.error);
     vm.pushInt(mode.bits);
     return 1;
 }
@@ -353,14 +353,14 @@ std::int32_t clearClipboard(LuaVirtualMachine& vm) {
 AccessMode parseAccessMode(std::string_view text) {
     constexpr std::string_view letters = "rwxrwxrwx";
     if (text.size() != letters.size())
-        return {0, "access(String): Illegal string length, only strings with length = 9 are supported"};
+        return {0, "9 characters such as \"rwxr-xr-x\" expected, got " + std::to_string(text.size())};
     std::int64_t bits = 0;
     for (std::size_t i = 0; i < letters.size(); ++i) {
         if (text[i] == letters[i])
             bits |= std::int64_t(1) << (letters.size() - 1 - i);
         else if (text[i] != '-')
-            return {0, "access(String): '" + std::string(1, letters[i]) + "' or '-' expected, got '" +
-                           std::string(1, text[i]) + "'"};
+            return {0, "'" + std::string(1, letters[i]) + "' or '-' expected at character " +
+                           std::to_string(i + 1) + ", got '" + std::string(1, text[i]) + "'"};
     }
     return {bits, {}};
 }

@@ -20,7 +20,8 @@ namespace tovra {
 // environment when one is given. alert raises modalDepth while it runs.
 void registerTovrax(ostrel::LuaVirtualMachine& vm, std::shared_ptr<std::int32_t> modalDepth);
 
-// access(): the permission bits of a nine-character text such as "rwxr-xr-x"; the error text, if any.
+// access(): the permission bits of a nine-character text such as "rwxr-xr-x"; what is wrong with the text,
+// if anything, as a bad argument's message ("'x' or '-' expected at character 9, got 'z'").
 struct AccessMode {
     std::int64_t bits = 0;
     std::string error;

@@ -41,11 +41,4 @@ void LuaArgumentChecks::unexpectedArgumentValue(ostrel::LuaVirtualMachine& vm, s
     vm.raiseError(ostrel::AnyLuaValue(parameterText(index, name) + "'"));
 }
 
-void LuaArgumentChecks::raiseUnexpectedObjectType(ostrel::LuaVirtualMachine& vm, std::string_view expected,
-                                                  const std::shared_ptr<ostrel::LuaUserValue>& held) {
-    const std::string heldName = held ? std::string(held->luaTypeName()) : std::string("nil");
-    vm.raiseError(ostrel::AnyLuaValue("Unexpected object type: " + std::string(expected) + " expected, got " +
-                                      heldName));
-}
-
 } // namespace tovra

@@ -14,17 +14,14 @@ namespace tovra {
 // Lua error (a text) and so does not return to its caller when the check fails.
 class LuaArgumentChecks {
 public:
-    // The host object of the proxy at index as a T. A slot without a proxy raises the bridge's
-    // unexpected-type error; an object of another type raises
-    // "Unexpected object type: <T> expected, got <type of the object>".
+    // The host object of the proxy at index as a T. Anything else raises Lua's argument error:
+    // "bad argument #1 to 'activate' (PaneContext expected, got FILE*)".
     template <class T>
     static std::shared_ptr<T> getWrappedValueCheck(ostrel::LuaVirtualMachine& vm, std::int32_t index) {
-        const auto box = vm.getUserValue(index);
-        if (!box)
-            vm.unexpectedType(index, ostrel::LuaType::UserData);
-        if (auto object = std::dynamic_pointer_cast<T>(box->value()))
-            return object;
-        raiseUnexpectedObjectType(vm, T::luaStaticTypeName, box->value());
+        if (const auto box = vm.getUserValue(index))
+            if (auto object = std::dynamic_pointer_cast<T>(box->value()))
+                return object;
+        vm.unexpectedArgument(index, T::luaStaticTypeName);
     }
 
     // "Unexpected value for parameter #<index> '<name>'. Allowed types: a, b."
@@ -41,11 +38,6 @@ public:
     // "Unexpected value for parameter #<index> '<name>'"
     [[noreturn]] static void unexpectedArgumentValue(ostrel::LuaVirtualMachine& vm, std::int32_t index,
                                                      std::string_view name);
-
-private:
-    [[noreturn]] static void raiseUnexpectedObjectType(ostrel::LuaVirtualMachine& vm,
-                                                       std::string_view expected,
-                                                       const std::shared_ptr<ostrel::LuaUserValue>& held);
 };
 
 } // namespace tovra

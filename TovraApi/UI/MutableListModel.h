@@ -17,7 +17,8 @@ namespace tovra {
 // error before they reach the model. Its requirements do nothing by default (see ListModel).
 class MutableListModel : public ListModel {
 public:
-    OSTREL_LUA_TYPE_NAME("MutableListModel")
+    // Scripts know one list model type, by the name its texts give it.
+    OSTREL_LUA_TYPE_NAME("ListModel")
 
     using Step = std::function<std::int64_t(std::int64_t)>;
 

@@ -377,8 +377,10 @@ TEST_F(ActionLuaTest, RunActionArgumentErrors) {
          "Unexpected value for parameter #2 'context'. Allowed values: PaneContext, ActionContext."},
         {"window:runAction(action, {window = window})",
          "Unexpected value for parameter #2 'context'. Allowed values: PaneContext, ActionContext."},
-        {"window:runAction(left)", "Unexpected object type: Action expected, got PaneContext"},
-        {"window:runAction('core.copy')", "Unexpected type: userdata expected, got string"},
+        {"window:runAction(left)",
+         "test:1: bad argument #1 to 'runAction' (Action expected, got PaneContext)"},
+        {"window:runAction('core.copy')",
+         "test:1: bad argument #1 to 'runAction' (Action expected, got string)"},
         {"window:runAction()", "Unexpected argument count: [1, 2] expected, got 0"},
         {"window:runAction(action, left, right)", "Unexpected argument count: [1, 2] expected, got 3"},
     };

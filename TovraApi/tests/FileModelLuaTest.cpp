@@ -332,7 +332,8 @@ TEST_F(FileModelLuaTest, AppendTakesTextOnly) {
     EXPECT_TRUE(valueAt<bool>(out, 0));
     EXPECT_EQ(valueAt<std::string>(out, 1), "/x");
     EXPECT_EQ(valueAt<std::string>(out, 2), "/y");
-    EXPECT_EQ(run("return fs:get('/docs'):append(5)").error, "Unexpected type: string expected, got number");
+    EXPECT_EQ(run("return fs:get('/docs'):append(5)").error,
+              "test:1: bad argument #1 to 'append' (string expected, got number)");
     EXPECT_EQ(run("return fs:get('/docs'):append()").error, "Unexpected argument count: 1 expected, got 0");
     EXPECT_EQ(run("return fs:get('/docs'):append('a', 'b')").error,
               "Unexpected argument count: 1 expected, got 2");

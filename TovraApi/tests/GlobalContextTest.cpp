@@ -92,8 +92,8 @@ TEST_F(GlobalContextLuaTest, GetRaisesCatchableErrorsForBadArguments) {
         const char* code;
         const char* message;
     } cases[] = {
-        {"ctx:get('core', 2)", "Unexpected type: string expected, got"},
-        {"ctx:get(true)", "Unexpected type: string expected, got"},
+        {"ctx:get('core', 2)", "bad argument #2 to 'get' (string expected, got number)"},
+        {"ctx:get(true)", "bad argument #1 to 'get' (string expected, got boolean)"},
         {"ctx.get()", "Receiver is not passed for 'get()'"}, // no receiver: an error, not a stopped process
         {"ctx.get(io.stdout, 'core', 'x')",
          "Unexpected receiver type for 'get()': expected a host object, got userdata"},

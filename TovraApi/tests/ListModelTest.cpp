@@ -210,7 +210,8 @@ TEST_F(ListModelLuaTest, BadArgumentsAndOutOfRangeRowsRaiseErrors) {
                   .find("Unexpected value for parameter #1 'index'. Allowed types: integer, range."),
               std::string::npos);
     EXPECT_NE(error("list:invertSelection(1, 2)").find("Unexpected argument count"), std::string::npos);
-    EXPECT_NE(error("list:refresh(5)").find("Unexpected type"), std::string::npos);
+    EXPECT_NE(error("list:refresh(5)").find("bad argument #1 to 'refresh' (boolean expected, got number)"),
+              std::string::npos);
     for (const auto* code : {"list:getItem(4)", "list:isSelected(-1)", "list:select(7)",
                              "list:deselect({from = 2, to = 9})", "list:invertSelection({from = 3, to = 1})"})
         EXPECT_NE(error(code).find("out of range"), std::string::npos) << code;

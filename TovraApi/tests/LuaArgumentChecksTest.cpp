@@ -57,9 +57,9 @@ TEST_F(LuaArgumentChecksTest, WrappedValueCheck) {
     EXPECT_EQ(name, "Apple");
     EXPECT_EQ(
         run("apple", [](LuaVirtualMachine& vm) { LuaArgumentChecks::getWrappedValueCheck<Pear>(vm, 1); }),
-        "Unexpected object type: Pear expected, got Apple");
+        "bad argument #1 to 'f' (Pear expected, got Apple)");
     EXPECT_EQ(run("{}", [](LuaVirtualMachine& vm) { LuaArgumentChecks::getWrappedValueCheck<Pear>(vm, 1); }),
-              "Unexpected type: userdata expected, got table");
+              "bad argument #1 to 'f' (Pear expected, got table)");
 }
 
 TEST_F(LuaArgumentChecksTest, UnexpectedArgumentValueTexts) {

@@ -125,7 +125,7 @@ TEST_F(PaneWindowLuaTest, HostObjectsNameThemselvesAndRefuseAssignments) {
     const std::pair<const char*, const char*> assignments[] = {
         {"pane.id = 'x'", "Property 'id' of PaneContext is read-only"},
         {"pane.tab_index = 3", "Property 'tab_index' of PaneContext is read-only"},
-        {"pane.model.selectedCount = 3", "Property 'selectedCount' of MutableListModel is read-only"},
+        {"pane.model.selectedCount = 3", "Property 'selectedCount' of ListModel is read-only"},
         {"window.tabs = nil", "Property 'tabs' of WindowContext is read-only"},
         {"hotkey.text = 'b'", "Property 'text' of Hotkey is read-only"},
         {"pane.activateTab = print", "Method 'activateTab' of PaneContext is read-only"},
@@ -135,13 +135,15 @@ TEST_F(PaneWindowLuaTest, HostObjectsNameThemselvesAndRefuseAssignments) {
     };
     for (const auto& [code, message] : assignments)
         EXPECT_EQ(errorOf(code), message) << code;
-    // Operators the objects do not support fail with Lua's own messages, naming the object's type.
+    // Operators the objects do not support fail with Lua's own messages, naming the object's type and the
+    // variable that held it.
     const std::pair<const char*, const char*> operators[] = {
-        {"return window + 1", "attempt to perform arithmetic on a WindowContext value"},
-        {"return -window", "attempt to perform arithmetic on a WindowContext value"},
-        {"return #window", "attempt to get length of a WindowContext value"},
-        {"return window | 1", "attempt to perform bitwise operation on a WindowContext value"},
-        {"return window .. 'x'", "attempt to concatenate a WindowContext value"},
+        {"return window + 1", "attempt to perform arithmetic on a WindowContext value (global 'window')"},
+        {"return -window", "attempt to perform arithmetic on a WindowContext value (global 'window')"},
+        {"return #window", "attempt to get length of a WindowContext value (global 'window')"},
+        {"return window | 1",
+         "attempt to perform bitwise operation on a WindowContext value (global 'window')"},
+        {"return window .. 'x'", "attempt to concatenate a WindowContext value (global 'window')"},
         {"return window < pane", "attempt to compare WindowContext with PaneContext"},
         {"return 1.5 <= pane", "attempt to compare number with PaneContext"},
     };
@@ -161,9 +163,9 @@ TEST_F(PaneWindowLuaTest, BadTabArgumentsRaiseErrorsInsteadOfStopping) {
          "Unexpected value for parameter #1 'position'. Allowed values: left, right."},
         {"window.tabs:getCount(1)",
          "Unexpected value for parameter #1 'position'. Allowed values: left, right."},
-        {"window.tabs:getTab('left', 'x')", "Unexpected type:"},
-        {"window.tabs:activate(5)", "Unexpected type:"},
-        {"window.tabs:close(window)", "Unexpected object type: PaneContext expected, got WindowContext"},
+        {"window.tabs:getTab('left', 'x')", "bad argument #2 to 'getTab' (integer expected, got string)"},
+        {"window.tabs:activate(5)", "bad argument #1 to 'activate' (PaneContext expected, got number)"},
+        {"window.tabs:close(window)", "bad argument #1 to 'close' (PaneContext expected, got WindowContext)"},
     };
     for (const auto& [code, message] : cases)
         EXPECT_NE(errorOf(code).find(message), std::string::npos) << code << ": " << errorOf(code);
@@ -257,8 +259,10 @@ TEST_F(PaneWindowLuaTest, NotificationsFollowTheArgumentRules) {
         {"pane.view:showNotification()", "Unexpected argument count: [1, 2, 3] expected, got 0"},
         {"pane.view:showNotification('a', 'b', 'short', 'd')",
          "Unexpected argument count: [1, 2, 3] expected, got 4"},
-        {"pane.view:showNotification(42)", "Unexpected type: string expected"},
-        {"pane.view:showNotification('t', {}, 'short')", "Unexpected type: string expected"},
+        {"pane.view:showNotification(42)",
+         "bad argument #1 to 'showNotification' (string expected, got number)"},
+        {"pane.view:showNotification('t', {}, 'short')",
+         "bad argument #2 to 'showNotification' (string expected, got table)"},
     };
     for (const auto& [code, message] : errors)
         EXPECT_NE(errorOf(code).find(message), std::string::npos) << code << ": " << errorOf(code);
@@ -283,7 +287,8 @@ TEST_F(PaneWindowLuaTest, StatusTextsFollowTheArgumentRules) {
         {"pane.view:addStatusText('t', 'id', 'top')",
          "Unexpected value for parameter #3 'position'. "
          "Allowed values: beginning, middle, ending, exclusive."},
-        {"pane.view:addStatusText('t', 7)", "Unexpected type: string expected"},
+        {"pane.view:addStatusText('t', 7)",
+         "bad argument #2 to 'addStatusText' (string expected, got number)"},
     };
     for (const auto& [code, message] : errors)
         EXPECT_NE(errorOf(code).find(message), std::string::npos) << code << ": " << errorOf(code);

@@ -215,13 +215,19 @@ int executeCommand(lua_State* L) {
     ::posix_spawnattr_destroy(&attributes);
     // As system() answers: a shell that could not run exits with 127.
     int status = W_EXITCODE(127, 0);
+    // luaL_execresult reads errno for any status but 0, as Lua's own os.execute clears it before system():
+    // it holds an error only when the wait failed, whatever an earlier call left there.
+    int waitError = 0;
     if (error == 0) {
         pid_t waited;
         while ((waited = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
         }
-        if (waited < 0)
+        if (waited < 0) {
+            waitError = errno;
             status = -1;
+        }
     }
+    errno = waitError;
     return luaL_execresult(L, status);
 }
 

@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vimbra::Internal {
 
@@ -507,32 +508,30 @@ void setFunctionField(lua_State* L, const char* name, lua_CFunction fn) {
 
 // Fills the new metatable on top of the stack; `methods` is the index of the method table of a wrapper
 // metatable's type, or 0. "__metatable" keeps it from scripts: getmetatable gives the name and setmetatable
-// is refused.
-void fillMetatable(lua_State* L, ProxyKind kind, int methods = 0) {
+// is refused. With the member table of the type, a wrapper metatable has only the operators the type
+// defines (and "__eq"), so that Lua raises its own error for any other, naming the operand as Lua does
+// ("attempt to perform arithmetic on a Path value (local 'p')"); without one it has them all.
+void fillMetatable(lua_State* L, ProxyKind kind, int methods = 0, const LuaMembers* members = nullptr) {
     const char* name = kind == ProxyKind::Wrapper ? kWrapperProxyName : kClosureProxyName;
     setFunctionField(L, "__gc", releaseProxy);
     if (kind != ProxyKind::Wrapper) {
         setFunctionField(L, "__newindex", closureGuard);
     } else {
-        setFunctionField(L, "__add", binaryTrampoline<0>);
-        setFunctionField(L, "__sub", binaryTrampoline<1>);
-        setFunctionField(L, "__mul", binaryTrampoline<2>);
-        setFunctionField(L, "__div", binaryTrampoline<3>);
-        setFunctionField(L, "__mod", binaryTrampoline<4>);
-        setFunctionField(L, "__pow", binaryTrampoline<5>);
-        setFunctionField(L, "__unm", unmTrampoline);
-        setFunctionField(L, "__idiv", binaryTrampoline<6>);
-        setFunctionField(L, "__band", binaryTrampoline<7>);
-        setFunctionField(L, "__bor", binaryTrampoline<8>);
-        setFunctionField(L, "__bxor", binaryTrampoline<9>);
-        setFunctionField(L, "__bnot", bnotTrampoline);
-        setFunctionField(L, "__shl", binaryTrampoline<10>);
-        setFunctionField(L, "__shr", binaryTrampoline<11>);
-        setFunctionField(L, "__concat", binaryTrampoline<12>);
-        setFunctionField(L, "__len", lenTrampoline);
+        const std::pair<const char*, lua_CFunction> operators[] = {
+            {"__add", binaryTrampoline<0>},     {"__sub", binaryTrampoline<1>},
+            {"__mul", binaryTrampoline<2>},     {"__div", binaryTrampoline<3>},
+            {"__mod", binaryTrampoline<4>},     {"__pow", binaryTrampoline<5>},
+            {"__unm", unmTrampoline},           {"__idiv", binaryTrampoline<6>},
+            {"__band", binaryTrampoline<7>},    {"__bor", binaryTrampoline<8>},
+            {"__bxor", binaryTrampoline<9>},    {"__bnot", bnotTrampoline},
+            {"__shl", binaryTrampoline<10>},    {"__shr", binaryTrampoline<11>},
+            {"__concat", binaryTrampoline<12>}, {"__len", lenTrampoline},
+            {"__lt", binaryTrampoline<14>},     {"__le", binaryTrampoline<15>},
+        };
+        for (const auto& [event, function] : operators)
+            if (!members || members->has(event))
+                setFunctionField(L, event, function);
         setFunctionField(L, "__eq", binaryTrampoline<13>);
-        setFunctionField(L, "__lt", binaryTrampoline<14>);
-        setFunctionField(L, "__le", binaryTrampoline<15>);
         luaL_checkstack(L, 2, nullptr);
         if (methods != 0)
             lua_pushvalue(L, methods);
@@ -563,34 +562,46 @@ template <class Make> void pushHostSlot(lua_State* L, StateData& data, HostSlot 
     lua_remove(L, -2);
 }
 
-// Pushes the metatable of wrapper proxies of values with the member table, which has shared methods.
-void pushTypeMetatable(lua_State* L, StateData& data, const LuaMembers& members) {
-    luaL_checkstack(L, 4, nullptr);
+// Pushes the metatable of wrapper proxies of values of the type: one for each member table that has shared
+// methods, else one for each type name. Its "__name" is the type's name, which Lua's own messages use
+// ("attempt to call a WindowContext value", "bad argument #1 to 'rep' (string expected, got Path)").
+void pushTypeMetatable(lua_State* L, StateData& data, const LuaMembers& members, std::string_view typeName) {
+    luaL_checkstack(L, 6, nullptr);
     pushWeakRootTable(L, data, TypeMetatablesSlot);
-    if (lua_rawgetp(L, -1, identityKey(members)) == LUA_TTABLE) {
-        lua_remove(L, -2);
+    const bool methods = !members.methods().empty();
+    if (methods)
+        lua_pushlightuserdata(L, identityKey(members));
+    else
+        lua_pushlstring(L, typeName.data(), typeName.size());
+    lua_pushvalue(L, -1);
+    if (lua_rawget(L, -3) == LUA_TTABLE) { // cache, key, metatable
+        lua_replace(L, -3);
+        lua_pop(L, 1);
         return;
     }
     lua_pop(L, 1);
-    pushMethodTable(L, data, members);
+    if (methods)
+        pushMethodTable(L, data, members);
     lua_createtable(L, 0, 25);
-    lua_pushstring(L, kWrapperProxyName);
+    lua_pushlstring(L, typeName.data(), typeName.size());
     lua_setfield(L, -2, "__name");
-    fillMetatable(L, ProxyKind::Wrapper, lua_absindex(L, -2));
-    lua_remove(L, -2);
+    fillMetatable(L, ProxyKind::Wrapper, methods ? lua_absindex(L, -2) : 0, &members);
+    if (methods)
+        lua_remove(L, -2);
+    // cache, key, metatable
     lua_pushvalue(L, -1);
-    lua_rawsetp(L, -3, identityKey(members));
+    lua_insert(L, -3);
+    lua_rawset(L, -4);
     lua_remove(L, -2);
 }
 
-// Pushes the metatable of the kind (for a wrapper, of values with the member table). States of the factory
-// keep it in the host table; the name entry that luaL_newmetatable makes is only for the library's
-// messages.
-void pushMetatable(lua_State* L, ProxyKind kind, const LuaMembers* members) {
+// Pushes the metatable of the kind (for a wrapper, of the boxed value's type). States of the factory keep
+// it in the host table; the name entry that luaL_newmetatable makes is only for the library's messages.
+void pushMetatable(lua_State* L, ProxyKind kind, const LuaBox* box) {
     StateData* data = stateData(L);
     const bool wrapper = kind == ProxyKind::Wrapper;
-    if (data && wrapper && members && !members->methods().empty()) {
-        pushTypeMetatable(L, *data, *members);
+    if (data && wrapper && box && box->value()) {
+        pushTypeMetatable(L, *data, box->members(), box->value()->luaTypeName());
         return;
     }
     if (!data) {
@@ -687,8 +698,7 @@ ProxyCell* pushProxy(lua_State* L, ProxyKind kind, std::shared_ptr<ostrel::LuaPr
     killBlock(block);
     // Everything that can fail (allocate) comes before the cell is handed over, so a memory error leaves
     // a dead userdata and no leak.
-    pushMetatable(
-        L, kind, kind == ProxyKind::Wrapper ? &static_cast<const LuaBox&>(*cell->object).members() : nullptr);
+    pushMetatable(L, kind, kind == ProxyKind::Wrapper ? &static_cast<const LuaBox&>(*cell->object) : nullptr);
     lua_setmetatable(L, -2);
     block->seal = sealOf(cell.get());
     block->cell = cell.release();

@@ -76,6 +76,10 @@ struct StateData {
     std::chrono::steady_clock::time_point deadline;
     // The thread that runs in the state (RunningThread), or null outside every call into it.
     lua_State* running = nullptr;
+    // The thread that the innermost coroutine.resume or coroutine.wrap of a script runs, or null.
+    lua_State* scriptResumed = nullptr;
+    // Set by yieldOnlyToScripts: coroutine.yield suspends scriptResumed only.
+    bool yieldsToScriptsOnly = false;
     // What the state's own log lines begin with (setLogPrefix).
     std::string logPrefix;
 };

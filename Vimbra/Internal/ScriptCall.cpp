@@ -491,6 +491,51 @@ void prepareResume(lua_State* L, lua_State* co) {
     checkAtNextInstruction(L, L);
 }
 
+// Marks co as the thread a script resumes, for the lifetime of the resume.
+class ScriptResume {
+public:
+    explicit ScriptResume(lua_State* co) : m_data(stateData(co)) {
+        if (m_data) {
+            m_previous = m_data->scriptResumed;
+            m_data->scriptResumed = co;
+        }
+    }
+    ~ScriptResume() {
+        if (m_data)
+            m_data->scriptResumed = m_previous;
+    }
+    ScriptResume(const ScriptResume&) = delete;
+    ScriptResume& operator=(const ScriptResume&) = delete;
+
+private:
+    StateData* m_data;
+    lua_State* m_previous = nullptr;
+};
+
+// Whether a yield of the running thread L goes back to a script's resume. A call from the host (an action,
+// a handler, the end of an asynchronous member's wait) resumes its thread itself and could never resume it
+// again after a yield of the script's.
+bool yieldReachesAScript(lua_State* L) {
+    const StateData* data = stateData(L);
+    return !data || !data->yieldsToScriptsOnly || data->scriptResumed == L;
+}
+
+// coroutine.yield(...) as the library's where it goes back to a script's resume; elsewhere Lua's error for
+// a yield outside a coroutine.
+int limitedYield(lua_State* L) {
+    if (!yieldReachesAScript(L))
+        raiseText(L, kYieldOutsideACoroutine);
+    return lua_yield(L, lua_gettop(L));
+}
+
+// coroutine.isyieldable([co]) as the library's, false for the running thread where a yield would raise.
+int limitedIsyieldable(lua_State* L) {
+    lua_State* co = lua_isnone(L, 1) ? L : lua_tothread(L, 1);
+    luaL_argexpected(L, co, 1, "thread");
+    lua_pushboolean(L, lua_isyieldable(co) && (co != L || yieldReachesAScript(L)));
+    return 1;
+}
+
 // coroutine.resume(co, ...) as the library's, with prepareResume.
 int limitedResume(lua_State* L) {
     lua_State* co = lua_tothread(L, 1);
@@ -507,6 +552,7 @@ int limitedResume(lua_State* L) {
     int status = LUA_OK;
     {
         const RunningThread running(co);
+        const ScriptResume byScript(co);
         status = lua_resume(co, L, arguments, &results);
     }
     if (status == LUA_OK || status == LUA_YIELD) {
@@ -540,6 +586,7 @@ int wrappedResume(lua_State* L) {
     int outcome = LUA_OK;
     {
         const RunningThread running(co);
+        const ScriptResume byScript(co);
         outcome = lua_resume(co, L, arguments, &results);
     }
     if (outcome == LUA_OK || outcome == LUA_YIELD) {
@@ -708,6 +755,10 @@ void installTimeLimit(lua_State* L) {
         lua_setfield(L, -2, "wrap");
         lua_pushcfunction(L, limitedResume);
         lua_setfield(L, -2, "resume");
+        lua_pushcfunction(L, limitedYield);
+        lua_setfield(L, -2, "yield");
+        lua_pushcfunction(L, limitedIsyieldable);
+        lua_setfield(L, -2, "isyieldable");
     }
     lua_pop(L, 1);
 }

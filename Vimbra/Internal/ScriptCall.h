@@ -71,6 +71,7 @@ private:
 //   error ended with its hooks off unclosed;
 // - coroutine.resume and coroutine.wrap resume a coroutine, once the limit has passed, with its check at its
 //   first instruction, and the resumer's at its next;
+// - coroutine.yield and coroutine.isyieldable follow yieldOnlyToScripts where the state is marked so;
 // - pcall and xpcall read the clock after a caught error and, once the limit has passed, put the caller's
 //   check at its next instruction: an error may cost far more than its instructions (Lua names a function
 //   that fails its argument check through every table in package.loaded).
@@ -80,6 +81,10 @@ void installTimeLimit(lua_State* L);
 void pushHostSethook(lua_State* L);
 
 inline constexpr const char* kSethookRefused = "debug.sethook is not available to plug-ins";
+
+// Lua's error for a yield where nothing would resume it; coroutine.yield raises it in a state marked with
+// yieldOnlyToScripts unless the running thread is one a script resumes.
+inline constexpr const char* kYieldOutsideACoroutine = "attempt to yield from outside a coroutine";
 
 // Whether the running call has passed its deadline. Reads the clock.
 bool timeLimitExpired(lua_State* L);

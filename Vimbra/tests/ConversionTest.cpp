@@ -77,21 +77,21 @@ TEST_F(ConversionTest, Booleans) {
         getCheck<bool>(inner, 1);
     });
     ASSERT_TRUE(error);
-    EXPECT_EQ(firstLine(*error), "Unexpected type: boolean expected, got nil");
+    EXPECT_EQ(firstLine(*error), "bad argument #1 to '?' (boolean expected, got nil)");
     vm->pop();
     // Above the top is not nil.
     const auto above = runProtected(*vm, [](LuaVirtualMachine& inner) { getNullableCheck<bool>(inner, 3); });
     ASSERT_TRUE(above);
-    EXPECT_EQ(firstLine(*above), "Unexpected type: boolean expected, got no value");
+    EXPECT_EQ(firstLine(*above), "bad argument #3 to '?' (boolean expected, got no value)");
 }
 
-TEST_F(ConversionTest, IntegerOutOfRangeReportsTheIntKind) {
+TEST_F(ConversionTest, IntegerOutOfRangeIsAnInvalidValue) {
     const auto error = runProtected(*vm, [](LuaVirtualMachine& inner) {
         inner.pushInt(128);
         getCheck<std::int8_t>(inner, -1);
     });
     ASSERT_TRUE(error);
-    EXPECT_EQ(firstLine(*error), "Unexpected type: integer expected, got number");
+    EXPECT_EQ(firstLine(*error), "bad argument #1 to '?' (invalid value)");
 }
 
 // Mend of "text cut at the first zero byte", end to end: a file's text crosses into Lua and back whole.

@@ -212,5 +212,59 @@ TEST_F(CoroutineTest, RetainedViewLetGoOffTheMainThreadUnpinsOnTheMainQueue) {
     EXPECT_TRUE(watch.expired());
 }
 
+// In a state whose host calls cannot take a script's yield, coroutine.yield suspends only a coroutine the
+// script resumed itself; anywhere else (the host's coroutine, a host call made inside a script's coroutine)
+// it raises Lua's error there, where the script can catch it.
+TEST_F(CoroutineTest, AScriptYieldReachesOnlyTheScriptsOwnResume) {
+    yieldOnlyToScripts(*vm);
+    // hostRuns(f): runs f in a coroutine of the host's, as a call from the host into a plug-in does.
+    vm->pushClosure([](LuaVirtualMachine& inner) {
+        inner.pushValue(1);
+        inner.setGlobal("pending");
+        auto thread = inner.newThread();
+        thread->fetchGlobal("pending");
+        const CollectedResumeResult result = thread->resumeCollect(&inner, 0);
+        inner.pop();
+        if (std::holds_alternative<ResumeYield>(result))
+            inner.pushString("suspended");
+        else if (const auto* error = std::get_if<CollectedError>(&result))
+            inner.pushString("error: " +
+                             error->value.description().substr(0, error->value.description().find('\n')));
+        else
+            inner.pushString("finished");
+        return 1;
+    });
+    vm->setGlobal("hostRuns");
+    const struct {
+        const char* body;
+        const char* outcome;
+    } cases[] = {
+        {"coroutine.yield(1) reached = true", "error: attempt to yield from outside a coroutine"},
+        {"local y = coroutine.yield y()", "error: attempt to yield from outside a coroutine"},
+        {"local ok, e = pcall(coroutine.yield) assert(not ok and e == 'attempt to yield from outside a "
+         "coroutine')",
+         "finished"},
+        {"assert(coroutine.isyieldable() == false)", "finished"},
+        {"assert(coroutine.wrap(function() coroutine.yield(5) return 6 end)() == 5)", "finished"},
+        {"local co = coroutine.create(function() assert(coroutine.isyieldable()) coroutine.yield(7) end) "
+         "assert(select(2, coroutine.resume(co)) == 7)",
+         "finished"},
+        {"local co = coroutine.wrap(function() return hostRuns(function() coroutine.yield() end) end) "
+         "assert(co() == 'error: attempt to yield from outside a coroutine')",
+         "finished"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(runChunk(*vm, std::string("reached = false function body() ") + c.body + " end").error)
+            << c.body;
+        ASSERT_FALSE(runChunk(*vm, "outcome = hostRuns(body)").error) << c.body;
+        vm->fetchGlobal("outcome");
+        EXPECT_EQ(vm->getString(-1), c.outcome) << c.body;
+        vm->pop();
+        vm->fetchGlobal("reached");
+        EXPECT_EQ(vm->getBool(-1), false) << c.body;
+        vm->pop();
+    }
+}
+
 } // namespace
 } // namespace vimbra::test

@@ -311,13 +311,17 @@ const HostileCase kCases[] = {
     // Probes that the layer withstood before.
     {"ForgedProxyInEveryMetamethod", Run::Chunk, R"(
         local u = io.tmpfile() rawdebug.setmetatable(u, rawdebug.getmetatable(c))
+        -- The members and operators Counter has reach the host, which refuses the forged value; for the
+        -- operators it lacks Lua raises its own error without calling anything.
         local operations = {
             function() return u.value end, function() u.value = 1 end, function() return u[1] end,
-            function() return u + 1 end, function() return 1 - u end, function() return u * u end,
-            function() return -u end, function() return ~u end, function() return #u end,
-            function() return u .. 'x' end, function() return u < 1 end, function() return u <= 1 end,
-            function() return tostring(u) end, function() return u // 2 end, function() return u & 1 end,
+            function() return u + 1 end, function() return -u end, function() return #u end,
+            function() return u .. 'x' end, function() return tostring(u) end, function() return u // 2 end,
             function() return u:add(1) end,
+        }
+        local undefined = {
+            function() return 1 - u end, function() return u * u end, function() return ~u end,
+            function() return u < 1 end, function() return u <= 1 end, function() return u & 1 end,
         }
         for i, operation in ipairs(operations) do
             local ok, message = pcall(operation)
@@ -325,7 +329,13 @@ const HostileCase kCases[] = {
                 error('operation ' .. i .. ': ' .. tostring(message))
             end
         end
-        return #operations)",
+        for i, operation in ipairs(undefined) do
+            local ok, message = pcall(operation)
+            if ok or not tostring(message):find('attempt to %a+ [%a ]*Counter') then
+                error('undefined operation ' .. i .. ': ' .. tostring(message))
+            end
+        end
+        return #operations + #undefined)",
      "ok Int64"},
     {"NilErrorValue", Run::Chunk, "error(nil)", "error: stack traceback:"},
     {"TableErrorValue", Run::Coroutine, "error({})", "error: LuaTable"},

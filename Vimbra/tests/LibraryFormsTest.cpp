@@ -4,6 +4,7 @@
 // the same comparisons in the same order. (The pattern functions have a test of their own.)
 #include "Vimbra/tests/LuaTestSupport.h"
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -270,6 +271,81 @@ TEST_F(LibraryFormsTest, ExecuteAnswersAsTheLibrarysAndLeavesSigintToTheApplicat
     ::sigaction(SIGINT, &previous, nullptr);
     EXPECT_EQ(outcome, chunkOutcome(library.get(), "return os.execute('exit 4')"));
     EXPECT_EQ(heard, 1);
+}
+
+// Whatever errno holds before the call, or after a wait that a signal broke into, the answer is read from
+// the command's wait status alone, as Lua's os.execute reads it.
+TEST_F(LibraryFormsTest, ExecuteAnswersFromTheWaitStatusWhateverErrnoHeld) {
+    static volatile std::sig_atomic_t heard = 0;
+    struct sigaction noting {};
+    noting.sa_handler = [](int) { heard = 1; };
+    sigemptyset(&noting.sa_mask);
+    noting.sa_flags = 0; // the wait is broken into (EINTR), not restarted
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGINT, &noting, &previous), 0);
+    const struct {
+        const char* code;
+        const char* answer;
+    } cases[] = {
+        {"return os.execute('true')", "boolean:true|string:exit|number:0|"},
+        {"return os.execute('exit 3')", "nil:nil|string:exit|number:3|"},
+        {"return os.execute('kill -9 $$')", "nil:nil|string:signal|number:9|"},
+        {"return os.execute('no-such-command-anywhere 2>/dev/null')", "nil:nil|string:exit|number:127|"},
+        {"return os.execute('kill -INT $$')", "nil:nil|string:signal|number:2|"},
+        {"return os.execute('kill -INT $PPID; exit 5')", "nil:nil|string:exit|number:5|"},
+    };
+    for (const auto& [code, answer] : cases)
+        for (const int before : {0, ENOENT, EINTR}) {
+            errno = before;
+            EXPECT_EQ(chunkOutcome(ours, code), answer) << code << " errno " << before;
+        }
+    ::sigaction(SIGINT, &previous, nullptr);
+    EXPECT_EQ(heard, 1);
+}
+
+// Lua's own messages name a host object by its type, as they name any userdata whose metatable has a
+// "__name", with the variable part and the position Lua gives: a host object of a type without operators
+// or calls gives, word for word, what a plain state gives for a userdata named so.
+TEST_F(LibraryFormsTest, LuasMessagesNameAHostObjectByItsType) {
+    vm->pushUserValue(std::make_shared<Plain>());
+    vm->setGlobal("p");
+    lua_newuserdatauv(library.get(), 8, 0);
+    luaL_newmetatable(library.get(), "Plain");
+    lua_setmetatable(library.get(), -2);
+    lua_setglobal(library.get(), "p");
+    for (const char* code : {
+             "p()",
+             "local a = p return a()",
+             "return string.rep(p)",
+             "return ('x'):rep(p)",
+             "return math.floor(p)",
+             "return string.format('%d', p)",
+             "return next(p)",
+             "return rawlen(p)",
+             "return setmetatable(p, {})",
+             "for x in p do end",
+             "local a = p return a + 1",
+             "local a = p return 1 - a",
+             "local t = {p = p} return t.p * 2",
+             "return p // 2",
+             "return p & 1",
+             "return ~p",
+             "return -p",
+             "return #p",
+             "return p .. 's'",
+             "return 's' .. p",
+             "return p < p",
+             "return p <= 1",
+             "return p == p",
+             "return 's' + p",
+             "return 's' - p",
+             "return 's' * p",
+             "return 's' / p",
+             "return 's' % p",
+             "return 's' ^ p",
+             "return 's' // p",
+         })
+        EXPECT_EQ(chunkOutcome(ours, code), chunkOutcome(library.get(), code)) << code;
 }
 
 } // namespace

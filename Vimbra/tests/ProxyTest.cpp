@@ -41,7 +41,7 @@ TEST_F(ProxyTest, PropertiesAndMethods) {
     EXPECT_EQ(errorOf("c.add = 1"), "Method 'add' of Counter is read-only");
     EXPECT_EQ(errorOf("c.value = 'text'"), "bad argument #1 to 'value' (integer expected, got string)");
     EXPECT_EQ(counter->value, 20);
-    EXPECT_EQ(valueOf("return debug.getmetatable(c).__name").as<std::string>(), "Vimbra.WrapperProxy");
+    EXPECT_EQ(valueOf("return debug.getmetatable(c).__name").as<std::string>(), "Counter");
     // Scripts see the metatable's name in its place.
     EXPECT_EQ(valueOf("return getmetatable(c)").as<std::string>(), "Vimbra.WrapperProxy");
 }
@@ -87,24 +87,24 @@ TEST_F(ProxyTest, OperatorsWithoutMembersFailAsLuaSays) {
     vm->push(Plain());
     vm->setGlobal("q");
     const std::pair<const char*, const char*> cases[] = {
-        {"return p + 1", "attempt to perform arithmetic on a Plain value"},
-        {"return 1 - p", "attempt to perform arithmetic on a Plain value"},
-        {"return 2.5 * p", "attempt to perform arithmetic on a Plain value"},
-        {"return p / {}", "attempt to perform arithmetic on a Plain value"},
+        {"return p + 1", "attempt to perform arithmetic on a Plain value (global 'p')"},
+        {"return 1 - p", "attempt to perform arithmetic on a Plain value (global 'p')"},
+        {"return 2.5 * p", "attempt to perform arithmetic on a Plain value (global 'p')"},
+        {"return p / {}", "attempt to perform arithmetic on a Plain value (global 'p')"},
         {"return {} % p", "attempt to perform arithmetic on a table value"},
-        {"return p ^ 2", "attempt to perform arithmetic on a Plain value"},
-        {"return p // p", "attempt to perform arithmetic on a Plain value"},
-        {"return -p", "attempt to perform arithmetic on a Plain value"},
-        {"return p & 1", "attempt to perform bitwise operation on a Plain value"},
-        {"return 1 | p", "attempt to perform bitwise operation on a Plain value"},
-        {"return p ~ true", "attempt to perform bitwise operation on a Plain value"},
-        {"return 1 << p", "attempt to perform bitwise operation on a Plain value"},
-        {"return p >> 1", "attempt to perform bitwise operation on a Plain value"},
-        {"return ~p", "attempt to perform bitwise operation on a Plain value"},
-        {"return p .. 'x'", "attempt to concatenate a Plain value"},
-        {"return 1 .. p", "attempt to concatenate a Plain value"},
-        {"return p .. {}", "attempt to concatenate a Plain value"},
-        {"return #p", "attempt to get length of a Plain value"},
+        {"return p ^ 2", "attempt to perform arithmetic on a Plain value (global 'p')"},
+        {"return p // p", "attempt to perform arithmetic on a Plain value (global 'p')"},
+        {"return -p", "attempt to perform arithmetic on a Plain value (global 'p')"},
+        {"return p & 1", "attempt to perform bitwise operation on a Plain value (global 'p')"},
+        {"return 1 | p", "attempt to perform bitwise operation on a Plain value (global 'p')"},
+        {"return p ~ true", "attempt to perform bitwise operation on a Plain value (global 'p')"},
+        {"return 1 << p", "attempt to perform bitwise operation on a Plain value (global 'p')"},
+        {"return p >> 1", "attempt to perform bitwise operation on a Plain value (global 'p')"},
+        {"return ~p", "attempt to perform bitwise operation on a Plain value (global 'p')"},
+        {"return p .. 'x'", "attempt to concatenate a Plain value (global 'p')"},
+        {"return 1 .. p", "attempt to concatenate a Plain value (global 'p')"},
+        {"return p .. {}", "attempt to concatenate a Plain value (global 'p')"},
+        {"return #p", "attempt to get length of a Plain value (global 'p')"},
         {"return p < 1", "attempt to compare Plain with number"},
         {"return 1.5 <= p", "attempt to compare number with Plain"},
         {"return p < q", "attempt to compare two Plain values"},
@@ -113,9 +113,9 @@ TEST_F(ProxyTest, OperatorsWithoutMembersFailAsLuaSays) {
     };
     for (const auto& [code, expected] : cases)
         EXPECT_EQ(errorOf(code), std::string("test:1: ") + expected) << code;
-    // Where the string library's arithmetic passes the operation on, Lua names no position either.
-    EXPECT_EQ(errorOf("return 'a' + p"), "attempt to perform arithmetic on a string value");
-    EXPECT_EQ(errorOf("return '10' + p"), "attempt to perform arithmetic on a string value");
+    // With a text on the left, the string library's arithmetic finds no operator on the right and says so.
+    EXPECT_EQ(errorOf("return 'a' + p"), "test:1: attempt to add a 'string' with a 'userdata'");
+    EXPECT_EQ(errorOf("return '10' + p"), "test:1: attempt to add a 'string' with a 'userdata'");
     // Equality still answers without an error.
     EXPECT_EQ(valueOf("return p == 1").as<bool>(), false);
 }

@@ -237,7 +237,7 @@ TEST_F(StateAndCallTest, GetCheckRaisesTheTypeError) {
         ADD_FAILURE() << "not reached";
     });
     ASSERT_TRUE(error);
-    EXPECT_EQ(firstLine(*error), "Unexpected type: boolean expected, got nil");
+    EXPECT_EQ(firstLine(*error), "bad argument #1 to '?' (boolean expected, got nil)");
     vm->pop();
 }
 

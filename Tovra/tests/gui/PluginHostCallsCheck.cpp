@@ -83,7 +83,7 @@ TEST(PluginHostCallsCheck, HostMethodsCallbacksAndErrorsGiveWhatTheGuideSays) {
     EXPECT_EQ(lines[3], "Unexpected receiver type for 'activateTab()': expected a host object, got userdata")
         << cross;
     EXPECT_FALSE(lines[4].isEmpty()) << cross; // the host error object prints its description
-    EXPECT_EQ(lines[5], "Unexpected type: string expected, got nil") << cross;
+    EXPECT_EQ(lines[5], "bad argument #1 to '?' (string expected, got nil)") << cross;
     saveScreenshot("plugin-host-calls-selection.png");
 
     // The file menu lists the plug-in's item once: no host function was found to add it again.
