@@ -887,8 +887,6 @@ end }
     }
     saveScreenshot("plugin-debugger-module-own.png");
     EXPECT_TRUE(running.endsOnSigterm());
-    EXPECT_EQ(running.program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(running.program.exitCode(), 0);
 }
 
 // require, loadfile and dofile of a FIFO, and of a link to one, at load: each fails at once with an error
@@ -960,8 +958,6 @@ end
     saveScreenshot("plugin-code-from-fifo.png");
     EXPECT_TRUE(running.answersTheProbe()) << running.log();
     EXPECT_TRUE(running.endsOnSigterm());
-    EXPECT_EQ(running.program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(running.program.exitCode(), 0);
 }
 
 // A FIFO named like a native plug-in, in the folder TOVRA_PLUGINS names, and a link to one: start-up skips

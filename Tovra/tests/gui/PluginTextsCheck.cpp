@@ -55,12 +55,10 @@ TEST(PluginTextsCheck, LuasMessagesNameTheGuidesTypesAndBadArgumentsHaveLuasForm
     std::filesystem::create_directories(root / "run");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
-    QProcess program;
-    program.setProcessEnvironment(programEnvironment(QString::fromStdString(root.path())));
-    program.setWorkingDirectory(QString::fromStdString(root / "home"));
+    Program program;
     program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
-    program.start(TOVRA_PROGRAM_PATH, {});
-    ASSERT_TRUE(program.waitForStarted(waitLimitMs));
+    ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home")));
     const QString window = processWindow(program);
     ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(answered(window));
@@ -90,10 +88,7 @@ TEST(PluginTextsCheck, LuasMessagesNameTheGuidesTypesAndBadArgumentsHaveLuasForm
     for (qsizetype i = 0; i < lines.size(); ++i)
         EXPECT_EQ(lines[i].toStdString(), expected[i]);
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM)) << test::readFile(root / "log.txt");
 }
 
 } // namespace

@@ -71,12 +71,10 @@ TEST(PluginYieldCheck, AYieldWhereTovraCalledEndsTheCallWithLuasError) {
     std::filesystem::create_directories(root / "run");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
-    QProcess program;
-    program.setProcessEnvironment(programEnvironment(QString::fromStdString(root.path())));
-    program.setWorkingDirectory(QString::fromStdString(root / "home"));
+    Program program;
     program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
-    program.start(TOVRA_PROGRAM_PATH, {});
-    ASSERT_TRUE(program.waitForStarted(waitLimitMs));
+    ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home")));
     const QString window = processWindow(program);
     ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(answered(window));
@@ -115,10 +113,7 @@ TEST(PluginYieldCheck, AYieldWhereTovraCalledEndsTheCallWithLuasError) {
     saveScreenshot("plugin-yields.png");
     ASSERT_TRUE(pressKey("Escape"));
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM)) << test::readFile(root / "log.txt");
     const std::string log = test::readFile(root / "log.txt");
     EXPECT_EQ(log.find("Handler suspended"), std::string::npos) << log;
 }
