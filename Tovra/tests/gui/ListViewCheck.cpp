@@ -248,9 +248,9 @@ TEST(ListViewCheck, NamesThatDifferOnlyInAControlCharacterLookDifferent) {
             std::size_t different = 0;
             for (std::size_t i = 0; i < inks[a].size(); ++i)
                 different += inks[a][i] != inks[b][i];
-            // A glyph of its own for each, or one drawn dimmed, draws a score of pixels apart or more; one
-            // box for all, a handful.
-            EXPECT_GE(different, 15u) << shortNames[a] << " and " << shortNames[b] << " look alike";
+            // A glyph of its own for each, or one drawn dimmed, draws over a hundred pixels apart; one box
+            // for all, none.
+            EXPECT_GE(different, 60u) << shortNames[a] << " and " << shortNames[b] << " look alike";
         }
 }
 
