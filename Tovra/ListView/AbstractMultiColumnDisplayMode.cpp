@@ -37,6 +37,19 @@ QString shownText(const std::string& bytes) {
     return QString::fromStdU16String(platform::text::toUtf16(platform::text::visibleName(bytes)));
 }
 
+// The places in shownText(bytes) of the symbols that stand for control characters, each moved by offset.
+std::vector<qsizetype> symbolPlaces(const std::string& bytes, qsizetype offset) {
+    if (!platform::text::hasInvisibleCharacters(bytes))
+        return {};
+    const std::u16string own = platform::text::toUtf16(bytes);
+    const std::u16string shown = platform::text::toUtf16(platform::text::visibleName(bytes));
+    std::vector<qsizetype> places;
+    for (std::size_t i = 0; i < own.size() && i < shown.size(); ++i)
+        if (own[i] != shown[i])
+            places.push_back(offset + static_cast<qsizetype>(i));
+    return places;
+}
+
 const Icon& linkBadgeIcon() {
     static const Icon badge = Icon::themeName("emblem-symbolic-link");
     return badge;
@@ -314,7 +327,8 @@ AbstractMultiColumnDisplayMode::titleString(const ListModelItem& item,
     const bool isDecorated = info.isPlainFolder();
     const std::string name =
         !isDecorated && m_settings.hideExtensions ? info.nameWithoutPathExtension() : info.name();
-    Title title{isDecorated ? decorated(shownText(name)) : shownText(name), std::nullopt};
+    Title title{isDecorated ? decorated(shownText(name)) : shownText(name), std::nullopt,
+                symbolPlaces(name, isDecorated ? m_folderPrefix.size() : 0)};
     if (matcher) {
         if (auto match = matcher(name)) {
             if (isDecorated)
@@ -334,13 +348,14 @@ void AbstractMultiColumnDisplayMode::drawTitle(const Pass& pass, const QRectF& r
                                                const QColor& colour) {
     const Title title = titleString(info.item, pass.matcher);
     drawText(pass.painter, title.text, QPointF(rect.x(), rect.y() + rowMetrics().textDrawPosition),
-             rect.width(), Qt::AlignLeft, colour, title.match, pass.theme.files().textMatched);
+             rect.width(), Qt::AlignLeft, colour, title.match, pass.theme.files().textMatched, title.symbols);
 }
 
 void AbstractMultiColumnDisplayMode::drawText(QPainter& painter, const QString& text, QPointF baselineStart,
                                               double width, Qt::Alignment alignment, const QColor& colour,
                                               const std::optional<QuickSelectState::MatchRange>& match,
-                                              const QColor& matchColour) const {
+                                              const QColor& matchColour,
+                                              const std::vector<qsizetype>& symbols) const {
     if (width <= 0 || text.isEmpty())
         return;
     const QString shown = m_fontMetrics.elidedText(text, Qt::ElideRight, width);
@@ -362,15 +377,26 @@ void AbstractMultiColumnDisplayMode::drawText(QPainter& painter, const QString& 
     const qsizetype end = match ? static_cast<qsizetype>(std::min<std::size_t>(
                                       match->location + match->length, static_cast<std::size_t>(visible)))
                                 : 0;
-    if (end <= start) {
+    QList<QTextLayout::FormatRange> formats;
+    QTextCharFormat dimmed;
+    QColor symbolColour = colour;
+    symbolColour.setAlphaF(colour.alphaF() * 0.5f);
+    dimmed.setForeground(symbolColour);
+    for (const qsizetype place : symbols)
+        if (place < visible)
+            formats.append(QTextLayout::FormatRange{static_cast<int>(place), 1, dimmed});
+    if (end > start) {
+        QTextCharFormat matched;
+        matched.setForeground(matchColour);
+        formats.append(
+            QTextLayout::FormatRange{static_cast<int>(start), static_cast<int>(end - start), matched});
+    }
+    if (formats.isEmpty()) {
         painter.drawText(QPointF(x, baselineStart.y()), shown);
         return;
     }
     QTextLayout layout(shown, m_font, painter.device());
-    QTextCharFormat matched;
-    matched.setForeground(matchColour);
-    layout.setFormats(
-        {QTextLayout::FormatRange{static_cast<int>(start), static_cast<int>(end - start), matched}});
+    layout.setFormats(formats);
     layout.beginLayout();
     QTextLine line = layout.createLine();
     line.setLineWidth(advance + 1000);

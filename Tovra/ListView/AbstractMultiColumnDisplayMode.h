@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tovra {
 
@@ -82,10 +83,13 @@ public:
         QColor text;
         QColor secondary;
     };
-    // A row's shown name and the quick-select match within it, in UTF-16 units of the text.
+    // A row's shown name and the quick-select match within it, in UTF-16 units of the text; symbols are the
+    // places of the symbols that stand for control characters (platform::text::visibleName), drawn dimmed so
+    // that a name that holds such a symbol itself looks different.
     struct Title {
         QString text;
         std::optional<QuickSelectState::MatchRange> match;
+        std::vector<qsizetype> symbols = {};
     };
 
     // Gap left of the icon, right of the text and inside both sides of a table cell.
@@ -140,7 +144,7 @@ protected:
     void drawText(QPainter& painter, const QString& text, QPointF baselineStart, double width,
                   Qt::Alignment alignment, const QColor& colour,
                   const std::optional<QuickSelectState::MatchRange>& match = std::nullopt,
-                  const QColor& matchColour = {}) const;
+                  const QColor& matchColour = {}, const std::vector<qsizetype>& symbols = {}) const;
     // The icon drawn size by size at the pass's pixel ratio; null when it cannot be drawn yet.
     QPixmap pixmap(const Pass& pass, const Icon& icon, QSizeF size) const;
     // The size an icon comes in; none while it is not ready.

@@ -41,7 +41,7 @@ void CompletionPopupWindowController::reloadData() {
     m_tableView->clear();
     m_tableView->setFont(m_itemFont);
     for (const auto& candidate : m_candidates)
-        m_tableView->addItem(fieldText::fromBytes(candidate.displayText));
+        m_tableView->addItem(fieldText::visibleFromBytes(candidate.displayText));
     m_tableView->setCurrentRow(-1);
 }
 

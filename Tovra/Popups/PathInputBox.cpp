@@ -58,7 +58,7 @@ std::shared_ptr<InputBox> makePathInputBox(const File& defaultFolder, const File
                         continue;
                     QString completed = text;
                     completed.replace(location, length, fieldText::fromBytes(candidate.insertText));
-                    offers.emplace_back(fieldText::fromBytes(candidate.displayText), completed);
+                    offers.emplace_back(fieldText::visibleFromBytes(candidate.displayText), completed);
                 }
                 platform::mainQueue().async([deliver, offers = std::move(offers)] { deliver(offers); });
             });

@@ -1,5 +1,6 @@
 #include "Tovra/Popups/SimpleSearchBarPresentation.h"
 
+#include "Platform/Text/VisibleName.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Theme/Theme.h"
@@ -189,10 +190,11 @@ void SimpleSearchBarPresentation::configure(QWidget& view, const SearchBarItem& 
     const auto* simple = dynamic_cast<const SimpleSearchBarItem*>(&item);
     if (!row || !simple)
         return;
-    const QString title = QString::fromStdString(item.itemText());
+    // Names are among the titles: each is shown as the lists show it, the same length in UTF-16 units.
+    const QString title = QString::fromStdString(platform::text::visibleName(item.itemText()));
     std::optional<QString> hint;
     if (auto text = simple->hint())
-        hint = QString::fromStdString(*text);
+        hint = QString::fromStdString(platform::text::visibleName(*text));
     row->setContent(title, highlightMatches(title, QString::fromStdString(query.text)), std::move(hint),
                     m_attributes);
 }

@@ -1,6 +1,7 @@
 #include "Tovra/Popups/SmartMenu.h"
 
 #include "Platform/Text/Text.h"
+#include "Platform/Text/VisibleName.h"
 #include "Tovra/Config/BehaviorConfiguration.h"
 #include "Tovra/Popups/FilterMenuItem.h"
 #include "TovraApi/Configuration/Configuration.h"
@@ -45,7 +46,9 @@ QList<QAction*> SmartMenu::customItems() const {
 }
 
 QString SmartMenu::escapedTitle(const QString& title) {
-    QString escaped = title;
+    // Names reach menus: a line break or a tab in one would read as another name (a tab even splits off a
+    // shortcut text).
+    QString escaped = QString::fromStdString(platform::text::visibleName(title.toStdString()));
     escaped.replace('&', QStringLiteral("&&"));
     return escaped;
 }

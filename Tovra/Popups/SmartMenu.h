@@ -49,7 +49,8 @@ public:
     // Chooses the item to highlight when shown (none with the setting off).
     void choosePreselection();
 
-    // A title as a menu shows it literally ("&" is no mnemonic), and back.
+    // A title as a menu shows it literally ("&" is no mnemonic, a control character is its visible symbol),
+    // and back.
     static QString escapedTitle(const QString& title);
     static QString plainTitle(const QAction& item);
 

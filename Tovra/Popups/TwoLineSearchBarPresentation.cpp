@@ -1,5 +1,6 @@
 #include "Tovra/Popups/TwoLineSearchBarPresentation.h"
 
+#include "Platform/Text/VisibleName.h"
 #include "TovraApi/UI/TwoLineSearchBarItem.h"
 
 #include <QFontMetricsF>
@@ -71,9 +72,10 @@ void TwoLineSearchBarPresentation::configure(QWidget& view, const SearchBarItem&
     const auto* twoLine = dynamic_cast<const TwoLineSearchBarItem*>(&item);
     if (!row || !twoLine)
         return;
-    const QString title = QString::fromStdString(item.itemText());
+    // A name and its path, shown as the lists show them: a line feed in either is never dropped.
+    const QString title = QString::fromStdString(platform::text::visibleName(item.itemText()));
     row->setContent(title, highlightMatches(title, QString::fromStdString(query.text)),
-                    QString::fromStdString(twoLine->subtitle()), m_attributes);
+                    QString::fromStdString(platform::text::visibleName(twoLine->subtitle())), m_attributes);
 }
 
 TwoLineSearchBarRowView::TwoLineSearchBarRowView(QWidget* parent)

@@ -6,12 +6,15 @@
 namespace tovra {
 
 std::string errorText(const std::exception_ptr& error, const std::optional<std::string>& message) {
+    // Each part is one sentence about files: a line break or another control in it belongs to a name.
+    const std::optional<std::string> shown =
+        message ? std::optional(platform::text::visibleName(*message)) : std::nullopt;
     if (!error)
-        return message.value_or(std::string());
-    std::string description = TovraError::from(error).description();
+        return shown.value_or(std::string());
+    std::string description = platform::text::visibleName(TovraError::from(error).description());
     if (description.empty() || description.back() != '.')
         description += '.';
-    return message ? *message + "\n" + description : description;
+    return shown ? *shown + "\n" + description : description;
 }
 
 std::string informativeTextWithFullPath(const std::exception_ptr& error,

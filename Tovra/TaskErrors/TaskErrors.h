@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Text/VisibleName.h"
 #include "Tovra/TaskErrors/ConflictResolutions.h"
 #include "Tovra/TaskErrors/TaskErrorPresenter.h"
 #include "TovraApi/FileModel/FileInfo.h"
@@ -26,7 +27,8 @@
 namespace tovra {
 
 // The text of an alert about error (null for none) and message: the message, a line break and the error's
-// description with a final "." (added unless it ends with one); either part alone; empty for neither.
+// description with a final "." (added unless it ends with one); either part alone; empty for neither. The
+// names in either part are shown visibly (platform::text::visibleName): neither is broken over lines.
 std::string errorText(const std::exception_ptr& error, const std::optional<std::string>& message);
 // The informative text of a task-error alert: the description, the error's description with a final
 // "." (on a line of its own after a description), then a blank line and "Full path: " with the path (a
@@ -174,9 +176,10 @@ public:
 
     TaskErrorAlert alert() const {
         TaskErrorAlert alert;
-        alert.message = "Can't move \"" + fileName + "\" to the Trash";
-        alert.informativeText = "Trash is not supported on this volume.\nYou can delete \"" + fileName +
-                                "\" permanently instead.";
+        const std::string shown = platform::text::visibleName(fileName);
+        alert.message = "Can't move \"" + shown + "\" to the Trash";
+        alert.informativeText =
+            "Trash is not supported on this volume.\nYou can delete \"" + shown + "\" permanently instead.";
         alert.icon = TaskErrorAlert::Icon::fullTrash;
         alert.buttons = {taskErrors::abortButton(), taskErrors::deletePermanentlyButton(),
                          taskErrors::skipButton()};

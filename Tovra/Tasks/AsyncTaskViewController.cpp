@@ -1,5 +1,6 @@
 #include "Tovra/Tasks/AsyncTaskViewController.h"
 
+#include "Platform/Text/VisibleName.h"
 #include "Tovra/Tasks/AsyncOperationCellView.h"
 #include "Tovra/UI/GoodProgressBar.h"
 #include "TovraApi/Tasks/AsyncTaskQueue.h"
@@ -175,8 +176,9 @@ void AsyncTaskViewController::refreshRow(int row) {
     if (!view || row >= m_services.queue->count())
         return;
     const auto context = m_services.queue->at(row)->context();
-    view->title()->setText(QString::fromStdString(context->title()));
-    view->subtitle()->setText(QString::fromStdString(context->subtitle()));
+    // Both name files: one line each, a control character in a name shown as its symbol.
+    view->title()->setText(QString::fromStdString(platform::text::visibleName(context->title())));
+    view->subtitle()->setText(QString::fromStdString(platform::text::visibleName(context->subtitle())));
 
     auto& bar = *view->progress();
     const auto& colours = m_services.theme().asyncProgressBar();

@@ -14,7 +14,8 @@
 namespace tovra {
 namespace {
 
-// Offers for texts: "s" gives "sub1/" and "sub2/", "o" gives "one", anything else nothing. Counts the
+// Offers for texts: "s" gives "sub1/" and "sub2/", "o" gives "one", "c" two names that differ in a line
+// feed, anything else nothing. Counts the
 // computations; held deliveries wait for release().
 struct ScriptedCompleter {
     std::vector<CompletionCandidate> offersFor(const std::string& text) const {
@@ -24,6 +25,8 @@ struct ScriptedCompleter {
             return {{"sub1", "sub1/", {0, 2}}, {"sub2", "sub2/", {0, 2}}, {"sum", "sum", {0, 2}}};
         if (text == "o")
             return {{"one", "one", {0, 1}}};
+        if (text == "c")
+            return {{"ctl\nname", "ctl\nname/", {0, 1}}, {"ctl name", "ctl name/", {0, 1}}};
         return {};
     }
     Completer completer() {
@@ -132,7 +135,14 @@ INSTANTIATE_TEST_SUITE_P(
         Sequence{"DownSelectsTheFirstRow", tabPress, {"s", "Tab", "Down", "Return"}, "sub1/", {}, 1},
         Sequence{"UpAtTheFirstRowStays", tabPress, {"s", "Tab", "Down", "Up", "Tab"}, "sub1/", {}, 1},
         Sequence{"DownTwiceTakesTheSecond", anyChange, {"s", "Tab", "Down", "Down", "Tab"}, "sub2/", {}, 2},
-        Sequence{"NoCandidatesShowNothing", tabPress, {"x", "Tab"}, "x", {}, 1}),
+        Sequence{"NoCandidatesShowNothing", tabPress, {"x", "Tab"}, "x", {}, 1},
+        // A line feed in a name is listed as its symbol: the two rows never read the same.
+        Sequence{"AControlCharacterIsListedVisibly",
+                 tabPress,
+                 {"c", "Tab"},
+                 "c",
+                 {"ctl\u240Aname", "ctl name"},
+                 1}),
     [](const testing::TestParamInfo<Sequence>& info) {
         return std::string(info.param.name) + (info.param.mode == anyChange ? "_anyChange" : "_tabPress");
     });

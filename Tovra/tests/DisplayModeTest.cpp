@@ -439,6 +439,33 @@ TEST(DisplayModeNamesTest, Titles) {
         EXPECT_EQ(mode->titleString(c.item).text, c.title) << c.title.toStdString();
 }
 
+// A control character is shown as its symbol and marked, so it is drawn dimmed; a name that holds the
+// symbol itself has nothing marked.
+TEST(DisplayModeNamesTest, SymbolsOfControlCharactersAreMarked) {
+    Fixture f;
+    f.settings.folderPrefix = "[";
+    f.settings.folderSuffix = "]";
+    auto mode = f.table();
+    struct Case {
+        ListModelItem item;
+        QString title;
+        std::vector<qsizetype> symbols;
+    };
+    const Case cases[] = {
+        {ListModelItem::file(f.entries.file("new\nline.txt")), QString::fromUtf8("new\u240Aline.txt"), {3}},
+        {ListModelItem::file(f.entries.file("new\u240Aline.txt")),
+         QString::fromUtf8("new\u240Aline.txt"),
+         {}},
+        {ListModelItem::file(f.entries.folder("a\tb\r")), QString::fromUtf8("[a\u2409b\u240D]"), {2, 4}},
+        {ListModelItem::file(f.entries.file("plain")), "plain", {}},
+    };
+    for (const Case& c : cases) {
+        const auto title = mode->titleString(c.item);
+        EXPECT_EQ(title.text, c.title) << c.title.toStdString();
+        EXPECT_EQ(title.symbols, c.symbols) << c.title.toStdString();
+    }
+}
+
 TEST(DisplayModeNamesTest, QuickSelectMatchColoursTheMatchedCharacters) {
     Fixture f;
     f.settings.folderPrefix = "[";

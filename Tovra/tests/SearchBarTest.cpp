@@ -1,4 +1,5 @@
 #include "Platform/Dispatch/MainQueue.h"
+#include "Tovra/LookUp/LookUpSearchBarPathItem.h"
 #include "Tovra/Popups/SearchBarItemCollectorImpl.h"
 #include "Tovra/Popups/SearchBarQueryField.h"
 #include "Tovra/Popups/SearchBarWindowController.h"
@@ -474,6 +475,28 @@ public:
 private:
     std::string m_text;
 };
+
+// Rows show names as the lists do: a look-up row's name and path keep a line feed as its symbol (the
+// layout would drop it, naming a third path), and a one-line row's title and hint keep a tab.
+TEST(SearchBarHighlightTest, RowsShowNamesWithControlCharactersVisibly) {
+    test::WidgetApplication app;
+    TwoLineSearchBarPresentation twoLine{TwoLineSearchBarTextAttributes{}};
+    const LookUpSearchBarPathItem found(Path::get("/A/ctl\nname"), "ctl\nname", false);
+    const auto twoLineRow = twoLine.makeRowView(found);
+    twoLine.configure(*twoLineRow, found, {"ctl", {}});
+    const auto* shown = dynamic_cast<TwoLineSearchBarRowView*>(twoLineRow.get());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->title(), QString::fromUtf8("ctl\u240Aname"));
+    EXPECT_EQ(shown->subtitle(), QString::fromUtf8("/A/ctl\u240Aname"));
+
+    SimpleSearchBarPresentation simple{SimpleSearchBarTextAttributes{}};
+    const HintedItem item("a\tb");
+    const auto simpleRow = simple.makeRowView(item);
+    simple.configure(*simpleRow, item, {"b", {}});
+    const auto* line = dynamic_cast<SimpleSearchBarRowView*>(simpleRow.get());
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->title(), QString::fromUtf8("a\u2409b"));
+}
 
 // Counts the paint events of the widgets it watches.
 class PaintCounter final : public QObject {

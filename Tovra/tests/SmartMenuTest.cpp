@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -284,6 +285,27 @@ TEST(SmartMenuTest, AmpersandsInTitlesAreLiteral) {
     f.type(Qt::Key_unknown, "&");
     EXPECT_TRUE(both->isVisible());
     EXPECT_FALSE(f.abc->isVisible());
+}
+
+// Menus of places show names as the lists do: a control character as its symbol, never as a line break,
+// a space or a tab that splits the title.
+TEST(SmartMenuTest, TitlesShowControlCharactersVisibly) {
+    struct Case {
+        QString title, escaped, plain;
+    };
+    const Case cases[] = {
+        {"ctl\nname", QString::fromUtf8("ctl\u240Aname"), QString::fromUtf8("ctl\u240Aname")},
+        {"ctl name", "ctl name", "ctl name"},
+        {"a\t&b", QString::fromUtf8("a\u2409&&b"), QString::fromUtf8("a\u2409&b")},
+        {"r\r", QString::fromUtf8("r\u240D"), QString::fromUtf8("r\u240D")},
+    };
+    test::WidgetApplication app;
+    QMenu menu;
+    for (const Case& c : cases) {
+        EXPECT_EQ(SmartMenu::escapedTitle(c.title), c.escaped) << c.plain.toStdString();
+        const QAction* item = menu.addAction(SmartMenu::escapedTitle(c.title));
+        EXPECT_EQ(SmartMenu::plainTitle(*item), c.plain) << c.plain.toStdString();
+    }
 }
 
 } // namespace

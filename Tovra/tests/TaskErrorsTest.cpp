@@ -134,6 +134,13 @@ TEST(TaskErrorTextTest, InformativeTextWithFullPath) {
         {nullptr, "Can't read it", path, "Can't read it\n\nFull path: /data/a b"},
         // A description that already ends with "." gets no second one.
         {std::make_exception_ptr(TovraError("generic", 1, "Broken.")), std::nullopt, std::nullopt, "Broken."},
+        // A name with a line break stays on its line in every part, as the title and the lists show it.
+        {std::make_exception_ptr(TovraError("generic", 1, "Can't open \"bad\nname.txt\"")),
+         "Can't copy \"bad\nname.txt\" to itself.", "/data/bad\nname.txt",
+         "Can't copy \"bad\u240Aname.txt\" to itself.\nCan't open \"bad\u240Aname.txt\".\n\nFull path: "
+         "/data/bad\u240Aname.txt"},
+        {nullptr, "The target folder \"a\tb\" does not exist.", std::nullopt,
+         "The target folder \"a\u2409b\" does not exist."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(informativeTextWithFullPath(c.error, c.description, c.path), c.expected) << c.expected;
@@ -153,8 +160,9 @@ TEST_F(TaskErrorsTest, AlertsOfTheMessageKinds) {
     AbortSkipTaskError<NoteTask>("Can't list", std::nullopt, std::nullopt, nullptr, false, onAbort, onSkip)
         .fix();
     TrashUnsupportedTaskError<NoteTask>("a.txt", true, onAbort, onDelete, onSkip).fix();
+    TrashUnsupportedTaskError<NoteTask>("a\nb", false, onAbort, onDelete, onSkip).fix();
 
-    ASSERT_EQ(alerts->shown.size(), 4u);
+    ASSERT_EQ(alerts->shown.size(), 5u);
     const auto& a = alerts->shown;
     EXPECT_EQ(a[0].message, "Can't copy");
     EXPECT_EQ(a[0].informativeText, "Full path: /x/y");
@@ -175,6 +183,9 @@ TEST_F(TaskErrorsTest, AlertsOfTheMessageKinds) {
     EXPECT_EQ(a[3].icon, TaskErrorAlert::Icon::fullTrash);
     EXPECT_EQ(a[3].buttons, (std::vector<TaskErrorButton>{abort, remove, skip}));
     EXPECT_TRUE(a[3].showApplyToAll);
+    EXPECT_EQ(a[4].message, "Can't move \"a\u240Ab\" to the Trash");
+    EXPECT_EQ(a[4].informativeText,
+              "Trash is not supported on this volume.\nYou can delete \"a\u240Ab\" permanently instead.");
 }
 
 // Every answer of the four alert kinds, through fix() and the presenter.

@@ -1,5 +1,6 @@
 #include "TovraApi/UI/Alerts.h"
 
+#include "Platform/Text/VisibleName.h"
 #include "TovraApi/Errors/TovraError.h"
 
 #include <QApplication>
@@ -13,6 +14,10 @@ namespace {
 
 bool refused = false;
 
+QString visible(const QString& text) {
+    return QString::fromStdString(platform::text::visibleName(text.toStdString()));
+}
+
 } // namespace
 
 std::unique_ptr<QMessageBox> Alerts::make(QMessageBox::Icon style, const QString& message,
@@ -20,7 +25,8 @@ std::unique_ptr<QMessageBox> Alerts::make(QMessageBox::Icon style, const QString
                                           const AlertButtonSet& buttons) {
     auto alert = std::make_unique<QMessageBox>();
     alert->setIcon(style);
-    alert->setText(message);
+    // The message is one line, and the names in it are shown visibly: a line break in one would split it.
+    alert->setText(visible(message));
     if (description)
         alert->setInformativeText(*description);
     // Texts name files and come from plug-ins: never read as markup (Qt would guess rich text, and load
@@ -43,7 +49,7 @@ std::unique_ptr<QMessageBox> Alerts::make(QMessageBox::Icon style, const QString
 }
 
 std::unique_ptr<QMessageBox> Alerts::makeError(const std::exception_ptr& error, const QString& message) {
-    return make(QMessageBox::Critical, message, errorText(error), AlertButtonSet::close());
+    return make(QMessageBox::Critical, message, visible(errorText(error)), AlertButtonSet::close());
 }
 
 void Alerts::refuseFromNowOn() {

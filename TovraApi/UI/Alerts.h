@@ -15,11 +15,13 @@ namespace tovra {
 class Alerts {
 public:
     // An alert with the icon, the message, the description as informative text (when given) and the buttons;
-    // the first button is the default, the last one answers Escape.
+    // the first button is the default, the last one answers Escape. The message is one line: a control
+    // character in it (in a name) shows as its symbol (platform::text::visibleName).
     static std::unique_ptr<QMessageBox> make(QMessageBox::Icon style, const QString& message,
                                              const std::optional<QString>& description,
                                              const AlertButtonSet& buttons);
-    // The critical alert for an error: its text as informative text and one button "Close".
+    // The critical alert for an error: its text, shown visibly as the message is, as informative text and one
+    // button "Close".
     static std::unique_ptr<QMessageBox> makeError(const std::exception_ptr& error, const QString& message);
     // Runs an alert of make() modally (exec()) and answers the index of the pressed button in the order of
     // its button set; -1 when it closed without one.

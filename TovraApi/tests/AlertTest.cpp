@@ -71,6 +71,30 @@ TEST(AlertTest, TextsAreNeverMarkup) {
     EXPECT_EQ(shown, 2) << "the message and the details";
 }
 
+// A message names files on one line: a control character in a name shows as its symbol, never as a line
+// break. A description keeps its own lines; an error's text is one sentence, shown as the message is.
+TEST(AlertTest, MessagesShowNamesWithControlCharactersVisibly) {
+    struct Case {
+        QString message, shown;
+    };
+    const Case cases[] = {
+        {"Can't find original file for \"dang\nling\"",
+         QString::fromUtf8("Can't find original file for \"dang\u240Aling\"")},
+        {"Can't open \"a\tb\" with Vim", QString::fromUtf8("Can't open \"a\u2409b\" with Vim")},
+        {"Plain", "Plain"},
+    };
+    for (const Case& c : cases) {
+        const auto alert =
+            Alerts::make(QMessageBox::Warning, c.message, QString("First\nSecond"), AlertButtonSet::close());
+        EXPECT_EQ(alert->text(), c.shown);
+        EXPECT_EQ(alert->informativeText(), "First\nSecond");
+    }
+    const auto error =
+        Alerts::makeError(std::make_exception_ptr(TovraError("generic", 1, "No \"x\ny\"")), "Open \"x\ny\"");
+    EXPECT_EQ(error->text(), QString::fromUtf8("Open \"x\u240Ay\""));
+    EXPECT_EQ(error->informativeText(), QString::fromUtf8("No \"x\u240Ay\"."));
+}
+
 // Every question built here (confirmations, closing a terminal's tab or window, quitting, opening many files,
 // a script's alert with buttons): Return answers the first button, Escape the last, as the keys reach the
 // alert's focused control.

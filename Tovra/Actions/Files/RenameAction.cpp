@@ -41,14 +41,15 @@ void RenameAction::apply(const ActionContext& context) const {
     // A name is one in the file's own folder, which in a flattened view is not the pane's.
     const File home = file->parent().value_or(*folder);
     auto box = InputBox::make(QStringLiteral("Rename"), QStringLiteral("New name"), QStringLiteral("Rename"),
-                              QStringLiteral("Cancel"), fieldText::fromBytes(file->path().name()));
+                              QStringLiteral("Cancel"), fieldText::visibleFromBytes(file->path().name()));
     box->selectionHandler = [home](const QString& text) { return selection(home, text); };
     box->cancelHandler = [](InputBox& self) { self.close(); };
     box->okHandler = [environment = m_environment, context = context.toWeak(), folder = *folder, home,
                       file = *file](InputBox& self, const QString& text) {
         if (text.isEmpty())
             return;
-        const File target = home.resolve(fieldText::toBytes(text));
+        // The field shows control characters as symbols; those left as they were are the name's own.
+        const File target = home.resolve(fieldText::toBytes(text, file.path().name()));
         const auto parent = target.parent();
         if (!parent)
             return;

@@ -1,5 +1,6 @@
 #include "Tovra/Actions/Navigation/RecentLocationsAction.h"
 
+#include "Platform/Text/VisibleName.h"
 #include "Tovra/Actions/Navigation/FavoritesAction.h"
 #include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/Panes/PaneHistory.h"
@@ -23,7 +24,8 @@ std::set<std::string> RecentLocationsAction::ambiguousNames(const std::vector<Fi
     for (auto file = files.begin(); file != files.end(); ++file) {
         if (std::find(files.begin(), file, *file) != file)
             continue;
-        if (const std::string name = file->path().name(); !seen.insert(name).second)
+        if (const std::string name = platform::text::visibleName(file->path().name());
+            !seen.insert(name).second)
             result.insert(name);
     }
     return result;
@@ -34,13 +36,14 @@ std::string RecentLocationsAction::title(const File& file, const std::set<std::s
     const bool atRoot = file.path() == fileSystem->root().path();
     // An archive's root goes by the archive's name.
     const auto container = atRoot ? containerFile(*fileSystem) : std::nullopt;
-    const std::string name = container ? container->path().name() : file.path().name();
+    const std::string name =
+        platform::text::visibleName(container ? container->path().name() : file.path().name());
     // A view (a flattened tree, disk usage) says which it is: its folder may be in the list too.
     if (fileSystem->isVirtual())
         return name + " (" + fileSystem->name() + ")";
     if (!ambiguousNames.contains(name) || atRoot)
         return name;
-    return name + " (" + file.path().renderTail(24) + ")";
+    return name + " (" + platform::text::visibleName(file.path().renderTail(24)) + ")";
 }
 
 std::unique_ptr<SmartMenu> RecentLocationsAction::makeMenu(const std::vector<File>& files,

@@ -28,10 +28,12 @@ public:
     void apply(const ActionContext& context) const override;
     void setup(QAction&, const ActionContext&) const override {}
 
-    // The last path components shared by two or more different files.
+    // The last path components, as shown (platform::text::visibleName), shared by two or more different
+    // files: names that differ only in a control character are told apart as the menu shows them.
     static std::set<std::string> ambiguousNames(const std::vector<File>& files);
-    // The name (at an archive's root the archive's), followed by the path's tail in parentheses when the
-    // name is ambiguous and the file is not its file system's root; in a view, by the view's kind instead
+    // The name shown visibly (at an archive's root the archive's), followed by the path's tail in parentheses
+    // when the name is ambiguous and the file is not its file system's root; in a view, by the view's kind
+    // instead
     // ("many (Flatten)").
     static std::string title(const File& file, const std::set<std::string>& ambiguousNames);
     // The menu apply() shows, with its keys; null for no files.

@@ -3,6 +3,7 @@
 #include "Platform/Dispatch/GlobalQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Dispatch/SerialQueue.h"
+#include "Platform/Text/VisibleName.h"
 #include "Tovra/Operations/CopyTask.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/Tasks/AsyncTaskQueue.h"
@@ -117,19 +118,21 @@ bool CachedCopyWatch::submitWriteBack(const WeakFile& origin, const File& local,
                                       std::function<void()> done) {
     const auto target = origin.toFile();
     const auto queue = environment.files.taskQueue ? environment.files.taskQueue() : nullptr;
+    // A notification is one line: a control character in the name shows as its symbol.
+    const std::string shown = platform::text::visibleName(name);
     if (!target || !queue) {
         // The file system the copy came from is closed: the change cannot go anywhere.
-        environment.notify("Can't update \"" + name + "\"");
+        environment.notify("Can't update \"" + shown + "\"");
         return false;
     }
     auto [task, initial] =
         CopyTask::make({CopyEntry{local, *target}}, CopyMode::copy, CopyTask::replaceExisting);
     queue->submit(std::move(task), std::move(initial), std::move(options),
                   std::function<void(std::optional<std::monostate>)>(
-                      [notify = environment.notify, name,
+                      [notify = environment.notify, shown,
                        done = std::move(done)](std::optional<std::monostate> copied) {
-                          notify(copied ? "File \"" + name + "\" was updated"
-                                        : "Can't update \"" + name + "\"");
+                          notify(copied ? "File \"" + shown + "\" was updated"
+                                        : "Can't update \"" + shown + "\"");
                           if (done)
                               done();
                       }));

@@ -18,11 +18,18 @@
 #include "TovraApi/UI/PaneContext.h"
 
 #include <QHBoxLayout>
+#include <QImage>
 #include <QPoint>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace tovra::gui {
 namespace {
@@ -168,6 +175,83 @@ TEST(ListViewCheck, WheelToTheEndThenDragAFileOntoAFolderOfTheOtherList) {
     EXPECT_EQ(drop.target.path().rawValue(), second / "target");
     EXPECT_EQ(drop.mode, CopyMode::move);
     EXPECT_TRUE(left.delegate->drops.empty());
+}
+
+// A list whose rows all have one background.
+std::shared_ptr<GlobalContext> plainRowsContext() {
+    auto context = std::make_shared<CheckContext>();
+    context->config = std::make_shared<test::TextConfiguration>(
+        "", "files: {background: {normal: #ffffff, alternate: #ffffff}}");
+    context->queue = AsyncTaskQueueImpl::make(1);
+    return context;
+}
+
+// A row's text: each pixel's colour, and 0 where the row shows its background (its most common colour).
+std::vector<QRgb> inkOf(const QImage& row) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < row.height(); ++y)
+        for (int x = 0; x < row.width(); ++x)
+            ++counts[row.pixel(x, y)];
+    const QRgb background = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                return a.second < b.second;
+                            })->first;
+    std::vector<QRgb> ink;
+    for (int y = 0; y < row.height(); ++y)
+        for (int x = 0; x < row.width(); ++x)
+            ink.push_back(row.pixel(x, y) == background ? 0 : row.pixel(x, y) | 0xff000000);
+    return ink;
+}
+
+// Three names that differ only in a line feed, a tab and a carriage return are drawn apart with the fonts
+// the machine has: each pair of rows differs in many pixels of ink, not in a few of one missing-glyph box.
+// A name holding the line feed's symbol itself is drawn apart from the one with the line feed too: the
+// symbol that stands for a control character is dimmed.
+TEST(ListViewCheck, NamesThatDifferOnlyInAControlCharacterLookDifferent) {
+    installFramework(plainRowsContext);
+    test::TempFolder folder;
+    // The last holds the line feed's symbol itself: it must not look like the first.
+    const std::vector<std::string> names = {"new\nline.txt", "new\tline.txt", "new\rline.txt",
+                                            "new\u240Aline.txt"};
+    for (const std::string& name : names) {
+        folder.write(name, "same");
+        // The same time in every row: only the names may differ.
+        const timespec times[2] = {{1'700'000'000, 0}, {1'700'000'000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (folder / name).c_str(), times, 0), 0);
+    }
+
+    QWidget window;
+    window.setWindowTitle("Control names");
+    auto* layout = new QHBoxLayout(&window);
+    Pane pane(folder.path());
+    layout->addWidget(pane.scroll);
+    window.setGeometry(60, 60, 640, 240);
+    ASSERT_TRUE(pumpUntil([&] { return !pane.model->isBusy(); }));
+    ASSERT_TRUE(showAndActivate(window));
+    // The cursor on the go-up row: the name rows all show the same ground.
+    pane.model->setCurrentIndex(0);
+    pane.list->repaint();
+    saveScreenshot("control-names.png");
+
+    const QImage shown = pane.list->grab().toImage();
+    std::vector<std::vector<QRgb>> inks;
+    for (const std::string& name : names) {
+        const std::int64_t row = pane.rowNamed(name);
+        ASSERT_GE(row, 0);
+        ASSERT_NE(row, pane.model->currentIndex()) << "the cursor's row has a ground of its own";
+        const QRect rect = pane.list->toViewport(pane.list->displayMode()->itemRect(row)).toRect();
+        inks.push_back(inkOf(shown.copy(rect)));
+    }
+    const char* shortNames[] = {"LF", "TAB", "CR", "the symbol of LF"};
+    for (std::size_t a = 0; a < inks.size(); ++a)
+        for (std::size_t b = a + 1; b < inks.size(); ++b) {
+            ASSERT_EQ(inks[a].size(), inks[b].size());
+            std::size_t different = 0;
+            for (std::size_t i = 0; i < inks[a].size(); ++i)
+                different += inks[a][i] != inks[b][i];
+            // A glyph of its own for each, or one drawn dimmed, draws over a hundred pixels apart; one box
+            // for all, none.
+            EXPECT_GE(different, 60u) << shortNames[a] << " and " << shortNames[b] << " look alike";
+        }
 }
 
 } // namespace

@@ -14,10 +14,13 @@
 #include "TovraApi/tests/support/TestFileSystem.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace tovra {
 namespace {
@@ -82,6 +85,39 @@ TEST(RenameActionTest, TheBoxSelectsTheNameWithoutItsExtension) {
     for (const Case& c : cases)
         EXPECT_EQ(RenameAction::selection(folder, c.text), c.selected) << c.text.toStdString();
     box->close();
+}
+
+// A name with control characters shows them as the lists do; what the edit left as it was keeps the name's
+// own characters, so an unchanged name stays exactly the file's, and a changed extension keeps the line feed.
+TEST(RenameActionTest, ANameWithControlCharactersIsShownVisiblyAndKeptWhereLeftAsItWas) {
+    struct Case {
+        QString typed;
+        std::string renamed;
+    };
+    const Case cases[] = {
+        {QString::fromUtf8("ctl\u240Aname.txt"), "ctl\nname.txt"},
+        {QString::fromUtf8("ctl\u240Aname.md"), "ctl\nname.md"},
+        {QString::fromUtf8("new\u240Aname.txt"), "new\nname.txt"},
+        {"plain.txt", "plain.txt"},
+    };
+    for (const Case& c : cases) {
+        ItemFixture f;
+        f.tmp.write("x/ctl\nname.txt", "content");
+        f.left->list->show(f.file("x"), {"ctl\nname.txt"});
+        RenameAction(f.environment()).apply(f.context());
+        const auto box = test::openPrompt();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->textView()->text(), QString::fromUtf8("ctl\u240Aname.txt"));
+        box->textView()->setText(c.typed);
+        box->onOkPressedAction();
+        f.queue->runAll();
+        EXPECT_TRUE(fs::exists(f.tmp / ("x/" + c.renamed))) << c.renamed;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(f.tmp / "x"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{c.renamed, "report.txt", "sub"})) << c.renamed;
+    }
 }
 
 TEST(RenameActionTest, ANewNameMovesTheFileAndPutsTheCursorOnIt) {

@@ -416,6 +416,35 @@ TEST(RecentLocationsActionTest, AmbiguousNamesShowTheirTailExceptAtARoot) {
     ASSERT_EQ(pane->list->loads, (std::vector<std::string>{"/a/quite/long/path/that/goes/on/src"}));
 }
 
+// Names with control characters are shown visibly; two folders whose shown names are the same get their
+// tails, and a name that only reads like another as raw text gets none.
+TEST(RecentLocationsActionTest, NamesWithControlCharactersAreShownAndToldApart) {
+    test::WidgetApplication app;
+    const auto disk = test::TestFileSystem::make();
+    struct Case {
+        std::vector<std::string> folders;
+        std::string entries;
+    };
+    const Case cases[] = {
+        {{"/A/ctl\nname", "/A/ctl name"}, "ctl\u240Aname [1] ctl name [2]"},
+        {{"/A/ctl\nname", "/B/ctl\nname"},
+         "ctl\u240Aname (/A/ctl\u240Aname) [1] ctl\u240Aname (/B/ctl\u240Aname) [2]"},
+        {{"/t\tab/x", "/y/x"}, "x (/t\u2409ab/x) [1] x (/y/x) [2]"},
+    };
+    const auto pane = std::make_shared<test::RecordingPane>();
+    for (const Case& c : cases) {
+        std::vector<File> files;
+        for (const std::string& folder : c.folders) {
+            disk->addFolder(folder);
+            files.push_back(disk->file(folder));
+        }
+        const auto menu =
+            RecentLocationsAction::makeMenu(files, ActionContext(nullptr, pane, nullptr, {}).toWeak());
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menuEntries(*menu, menu->customItems()), c.entries);
+    }
+}
+
 TEST(RecentLocationsActionTest, OneEntryNoEntryAndAClosedPane) {
     test::WidgetApplication app;
     const auto disk = test::TestFileSystem::make();

@@ -109,6 +109,21 @@ TEST(CachedCopyWatchTest, SavesAreWrittenBackOneAtATimeTheLastContentWinning) {
     EXPECT_TRUE(f.queue->submitted.empty());
 }
 
+// A notification is one line: a line feed in the name shows as its symbol, written back or not.
+TEST(CachedCopyWatchTest, ANameWithALineFeedIsNotifiedOnOneLine) {
+    for (const bool gone : {false, true}) {
+        WatchFixture f;
+        const WeakFile origin(f.copy().original);
+        const File local = f.copy().local;
+        if (gone)
+            f.remote.reset();
+        CachedCopyWatch::submitWriteBack(origin, local, "a\nb.txt", f.watching(), {}, {});
+        f.queue->runAll();
+        EXPECT_EQ(f.notifications, (std::vector<std::string>{gone ? "Can't update \"a\u240Ab.txt\""
+                                                                  : "File \"a\u240Ab.txt\" was updated"}));
+    }
+}
+
 TEST(CachedCopyWatchTest, AnEditWhoseFileSystemIsGoneIsReported) {
     WatchFixture f;
     const auto watch = CachedCopyWatch::make(f.copy(), std::nullopt, f.watching());
