@@ -134,11 +134,22 @@ TEST(TypedTargetCheck, QuickSelectTextEndsWhenAPromptTakesTheKeys) {
     ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
+// Sets the X server's keyboard layout; false when setxkbmap fails.
+bool setLayout(const QString& layout) {
+    QProcess setxkbmap;
+    setxkbmap.start("setxkbmap", {"-layout", layout});
+    return setxkbmap.waitForFinished(waitLimitMs) && setxkbmap.exitStatus() == QProcess::NormalExit &&
+           setxkbmap.exitCode() == 0 && answered();
+}
+
 // "руддщ" is what the keys h, e, l, l, o give in the Russian layout: quick select finds hello.txt with
-// them, as Copy Path (Ctrl+Alt+C) of the cursor row shows.
+// them (hat.txt, first in the list, takes only the first key's "h"), as Copy Path (Ctrl+Alt+C) of the
+// cursor row shows. The keys are typed with the Russian layout active, as a person types them: xdotool
+// then finds each letter on its key, without remapping a spare key for it.
 TEST(TypedTargetCheck, QuickSelectFindsALatinNameTypedInTheRussianLayout) {
     test::TempFolder root;
-    for (const char* name : {"home/left/apple.txt", "home/left/hello.txt", "home/left/zebra.txt"})
+    for (const char* name :
+         {"home/left/apple.txt", "home/left/hat.txt", "home/left/hello.txt", "home/left/zebra.txt"})
         root.write(name, "1");
     fs::create_directories(root / "home/right");
 
@@ -156,7 +167,11 @@ TEST(TypedTargetCheck, QuickSelectFindsALatinNameTypedInTheRussianLayout) {
     // The rows are listed once End reaches the last of them.
     ASSERT_TRUE(pressKey("End"));
     ASSERT_TRUE(cursorPathBecomes(root / "home/left/zebra.txt"));
-    ASSERT_TRUE(typeText(QString::fromUtf8("руддщ")));
+    ASSERT_TRUE(setLayout("ru"));
+    const bool typed = typeText(QString::fromUtf8("руддщ"));
+    const bool usBack = setLayout("us");
+    ASSERT_TRUE(typed);
+    ASSERT_TRUE(usBack);
     const bool found = cursorPathBecomes(root / "home/left/hello.txt");
     saveScreenshot("quick-select-russian-layout.png");
     EXPECT_TRUE(found) << "the cursor is on " << QGuiApplication::clipboard()->text().toStdString();
