@@ -9,6 +9,8 @@
 #include "Tovra/ListView/PreviewPanel.h"
 #include "Tovra/ListView/RowBands.h"
 #include "TovraApi/Configuration/Configuration.h"
+#include "TovraApi/FileModel/FileInfo.h"
+#include "TovraApi/FileModel/FileInfoFields.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/Tasks/AsyncTaskQueue.h"
@@ -494,7 +496,13 @@ std::optional<PreviewItemForPath> ListView::previewItem(std::int64_t index) cons
     const auto source = m_dataSource.lock();
     if (!source || index < 0 || index >= source->count())
         return std::nullopt;
-    return PreviewItemForPath{source->item(index).localPath()};
+    const auto row = source->item(index);
+    PreviewItemForPath item{row.localPath()};
+    if (const auto& info = row.fileInfo();
+        info && info->contains(FileInfoFields::node | FileInfoFields::mode))
+        item.version =
+            PreviewFileVersion{info->deviceId, info->inodeId, info->mode, info->size, info->dateModified};
+    return item;
 }
 
 bool ListView::handlePreviewKey(const QKeyEvent& event) {
