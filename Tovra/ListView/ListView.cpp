@@ -218,10 +218,9 @@ void ListView::focusInEvent(QFocusEvent* event) {
 void ListView::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
     // A popup or another window takes the keyboard only for a while: the list stays the focused view. A
-    // dialog or prompt that takes the keys ends what was typed into the list all the same.
+    // pop-up menu, a dialog or a prompt that takes the keys ends what was typed into the list all the same.
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) {
-        if (event->reason() == Qt::ActiveWindowFocusReason &&
-            takesKeysFromWindow(QApplication::activeWindow()))
+        if (event->reason() == Qt::PopupFocusReason || takesKeysFromWindow(QApplication::activeWindow()))
             if (const auto delegate = m_delegate.lock())
                 delegate->keysTaken();
         return;

@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
@@ -268,28 +269,35 @@ TEST(ListViewTest, FocusSurvivesPopupsAndOtherWindows) {
     EXPECT_TRUE(fixture.list->dataProvider()->isFocused() == fixture.list->isFocused());
 }
 
-// The window that takes the keys decides whether what was typed into the list ends: a dialog does, another
-// main window or no window of the program does not. The list stays focused throughout.
-TEST(ListViewTest, ADialogTakingTheKeysEndsWhatWasTyped) {
+// The window that takes the keys decides whether what was typed into the list ends: a dialog or a pop-up
+// menu does, another main window or no window of the program does not. The list stays focused throughout.
+TEST(ListViewTest, ADialogOrMenuTakingTheKeysEndsWhatWasTyped) {
     ListFixture fixture;
     fixture.scroll.show();
     QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
     QApplication::sendEvent(fixture.list, &in);
     QDialog dialog;
     QWidget otherWindow;
+    QMenu menu;
+    menu.addAction("Open");
     struct Case {
         const char* name;
         QWidget* active;
+        Qt::FocusReason reason;
         bool keysTaken;
     };
-    const Case cases[] = {{"a dialog", &dialog, true}, {"another main window", &otherWindow, false}};
+    const Case cases[] = {{"a dialog", &dialog, Qt::ActiveWindowFocusReason, true},
+                          {"another main window", &otherWindow, Qt::ActiveWindowFocusReason, false},
+                          {"a pop-up menu", &menu, Qt::PopupFocusReason, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fixture.delegate->keysTakenCount = 0;
         c.active->show();
         c.active->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == c.active; }));
-        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        if (c.reason == Qt::ActiveWindowFocusReason) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == c.active; }));
+        }
+        QFocusEvent out(QEvent::FocusOut, c.reason);
         QApplication::sendEvent(fixture.list, &out);
         // Qt may deliver the window's own focus change as well as the one sent here.
         EXPECT_EQ(fixture.delegate->keysTakenCount > 0, c.keysTaken);
