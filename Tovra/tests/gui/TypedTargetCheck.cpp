@@ -1,9 +1,9 @@
 // Typed targets and typed names around prompts in the built program. F5 of every file into a folder that
 // does not exist, and into the location text of a folder inside an archive, ends in one alert about the
 // target folder (not one per source, each blaming a source that is there); nothing is copied anywhere.
-// Quick-select text typed before a prompt ends when the prompt takes the keys: what is typed afterwards
-// starts a new query. A copy into a link that leads to no folder, a folder of an open archive or a folder
-// that cannot be reached says so, naming that target.
+// Quick-select text typed before a prompt or a pop-up menu ends when it takes the keys: what is typed
+// afterwards starts a new query. A copy into a link that leads to no folder, a folder of an open archive or a
+// folder that cannot be reached says so, naming that target.
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
@@ -243,35 +243,56 @@ TEST(TypedTargetCheck, CopyIntoLinksArchivesAndClosedFoldersSaysWhy) {
     stop(program);
 }
 
-TEST(TypedTargetCheck, QuickSelectTextEndsWhenAPromptTakesTheKeys) {
+TEST(TypedTargetCheck, QuickSelectTextEndsWhenAPromptOrMenuTakesTheKeys) {
     test::TempFolder root;
     root.write("home/left/Documents/d.txt", "d");
-    root.write("home/left/Music/m.txt", "m");
-    root.write("home/left/Pictures/p.txt", "p");
+    for (const char* name : {"Music1", "Music2", "Music3"})
+        root.write("home/left/" + std::string(name) + "/m.txt", "m");
     fs::create_directories(root / "home/right");
 
     QProcess program;
     const QString window = startWithPanes(program, root);
     ASSERT_FALSE(window.isEmpty());
 
-    // "Docu" puts the cursor on Documents; F5 and Return copy it to the right.
-    ASSERT_TRUE(typeText("Docu"));
-    ASSERT_TRUE(pressKey("F5"));
-    ASSERT_TRUE(programWindowsBecome(program, 2)) << "no copy prompt";
-    ASSERT_TRUE(pressKey("Return"));
-    ASSERT_TRUE(programWindowsBecome(program, 1));
-    EXPECT_TRUE(waitFor([&] { return fs::exists(root / "home/right/Documents/d.txt"); }));
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    struct Case {
+        const char* name;
+        // What takes the keys, and what gives them back.
+        QString opens;
+        QString closes;
+        // The folder the next query names, which F6 must then move.
+        const char* next;
+    };
+    const Case cases[] = {
+        // The copy prompt: Return copies Documents to the right.
+        {"prompt", "F5", "Return", "Music1"},
+        {"file-menu", "shift+F10", "Escape", "Music2"},
+        {"favorites-menu", "ctrl+d", "Escape", "Music3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // "Docu" puts the cursor on Documents.
+        ASSERT_TRUE(typeText("Docu"));
+        ASSERT_TRUE(pressKey(c.opens));
+        ASSERT_TRUE(programWindowsBecome(program, 2)) << "nothing opened";
+        ASSERT_TRUE(pressKey(c.closes));
+        ASSERT_TRUE(programWindowsBecome(program, 1));
+        ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
 
-    // "Musi" is a new query: F6 and Return move Music, not Documents.
-    ASSERT_TRUE(typeText("Musi"));
-    saveScreenshot("quick-select-after-prompt.png");
-    ASSERT_TRUE(pressKey("F6"));
-    ASSERT_TRUE(programWindowsBecome(program, 2)) << "no move prompt";
-    ASSERT_TRUE(pressKey("Return"));
-    EXPECT_TRUE(waitFor([&] { return fs::exists(root / "home/right/Music/m.txt"); }))
-        << "Music was not moved";
-    EXPECT_TRUE(fs::exists(root / "home/left/Documents/d.txt"));
+        // "Musi" and the number is a new query: F6 and Return move that folder, not Documents.
+        ASSERT_TRUE(typeText(QString("Musi") + c.next[5]));
+        saveScreenshot(QStringLiteral("quick-select-after-%1.png").arg(c.name));
+        ASSERT_TRUE(pressKey("F6"));
+        ASSERT_TRUE(programWindowsBecome(program, 2)) << "no move prompt";
+        ASSERT_TRUE(pressKey("Return"));
+        EXPECT_TRUE(waitFor([&] {
+            return fs::exists(root / ("home/right/" + std::string(c.next) + "/m.txt"));
+        })) << c.next
+            << " was not moved";
+        ASSERT_TRUE(programWindowsBecome(program, 1));
+        ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+        ASSERT_TRUE(fs::exists(root / "home/left/Documents/d.txt")) << "Documents was moved";
+    }
+    EXPECT_TRUE(fs::exists(root / "home/right/Documents/d.txt"));
     stop(program);
 }
 
