@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -73,10 +75,47 @@ Path commonFolder(const Path& a, const Path& b) {
     return candidate;
 }
 
+// Every view alive, for viewsHolding: each is added when made and taken out first thing when destroyed.
+struct Views {
+    std::mutex mutex;
+    std::vector<DiskUsageFileSystem*> all;
+};
+
+Views& views() {
+    static Views* const shared = new Views;
+    return *shared;
+}
+
 } // namespace
 
 DiskUsageFileSystem::DiskUsageFileSystem(File underlyingRoot, DiskUsageNode tree)
-    : ForwardingFileSystem(std::move(underlyingRoot)), m_tree(std::move(tree)) {}
+    : ForwardingFileSystem(std::move(underlyingRoot)), m_tree(std::move(tree)) {
+    const std::lock_guard lock(views().mutex);
+    views().all.push_back(this);
+}
+
+DiskUsageFileSystem::~DiskUsageFileSystem() {
+    const std::lock_guard lock(views().mutex);
+    std::erase(views().all, this);
+}
+
+std::vector<std::shared_ptr<DiskUsageFileSystem>>
+DiskUsageFileSystem::viewsHolding(const FileSystem& fileSystem, const Path& path) {
+    std::vector<std::shared_ptr<DiskUsageFileSystem>> found;
+    {
+        const std::lock_guard lock(views().mutex);
+        for (DiskUsageFileSystem* view : views().all) {
+            // A view whose last owner is letting it go gives nothing.
+            if (auto alive = std::static_pointer_cast<DiskUsageFileSystem>(view->weak_from_this().lock()))
+                found.push_back(std::move(alive));
+        }
+    }
+    // Outside the lock: a view let go here is destroyed, which takes the lock.
+    std::erase_if(found, [&](const auto& view) {
+        return view->underlyingRoot().fileSystem().get() != &fileSystem || !view->isInside(path);
+    });
+    return found;
+}
 
 bool DiskUsageFileSystem::isInside(const Path& path) const {
     return underlyingRoot().path().isRoot() || path.hasPrefix(underlyingRoot().path());

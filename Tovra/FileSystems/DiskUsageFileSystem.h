@@ -3,7 +3,9 @@
 #include "Tovra/FileSystems/DiskUsageNode.h"
 #include "Tovra/FileSystems/ForwardingFileSystem.h"
 
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace tovra {
 
@@ -21,6 +23,13 @@ namespace tovra {
 class DiskUsageFileSystem final : public ForwardingFileSystem {
 public:
     DiskUsageFileSystem(File underlyingRoot, DiskUsageNode tree);
+    ~DiskUsageFileSystem() override;
+
+    // The views alive now whose analysed tree holds path of fileSystem (the file system a view lists): a
+    // write made there past every view (into a pane's plain folder the view also lists) is measured again
+    // through each of them.
+    static std::vector<std::shared_ptr<DiskUsageFileSystem>> viewsHolding(const FileSystem& fileSystem,
+                                                                          const Path& path);
 
     // The node's size at path; none without a node or with an unknown size.
     std::optional<std::int64_t> treeSize(const Path& path) const;

@@ -9,6 +9,8 @@
 #include "Tovra/ListView/PreviewPanel.h"
 #include "Tovra/ListView/RowBands.h"
 #include "TovraApi/Configuration/Configuration.h"
+#include "TovraApi/FileModel/FileInfo.h"
+#include "TovraApi/FileModel/FileInfoFields.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
 #include "TovraApi/Plugins/GlobalContext.h"
 #include "TovraApi/Tasks/AsyncTaskQueue.h"
@@ -216,10 +218,9 @@ void ListView::focusInEvent(QFocusEvent* event) {
 void ListView::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
     // A popup or another window takes the keyboard only for a while: the list stays the focused view. A
-    // dialog or prompt that takes the keys ends what was typed into the list all the same.
+    // pop-up menu, a dialog or a prompt that takes the keys ends what was typed into the list all the same.
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) {
-        if (event->reason() == Qt::ActiveWindowFocusReason &&
-            takesKeysFromWindow(QApplication::activeWindow()))
+        if (event->reason() == Qt::PopupFocusReason || takesKeysFromWindow(QApplication::activeWindow()))
             if (const auto delegate = m_delegate.lock())
                 delegate->keysTaken();
         return;
@@ -494,7 +495,13 @@ std::optional<PreviewItemForPath> ListView::previewItem(std::int64_t index) cons
     const auto source = m_dataSource.lock();
     if (!source || index < 0 || index >= source->count())
         return std::nullopt;
-    return PreviewItemForPath{source->item(index).localPath()};
+    const auto row = source->item(index);
+    PreviewItemForPath item{row.localPath()};
+    if (const auto& info = row.fileInfo();
+        info && info->contains(FileInfoFields::node | FileInfoFields::mode))
+        item.version =
+            PreviewFileVersion{info->deviceId, info->inodeId, info->mode, info->size, info->dateModified};
+    return item;
 }
 
 bool ListView::handlePreviewKey(const QKeyEvent& event) {

@@ -226,11 +226,15 @@ void PreviewPanel::setController(ListView* list) {
 }
 
 void PreviewPanel::setCurrentIndex(std::int64_t index) {
-    // The same row number may hold another file now (the one shown was deleted, say).
-    if (index == m_currentIndex && item(index) == m_item)
+    // The same row number may hold another file now (the one shown was deleted, say), or the same file
+    // changed.
+    const auto next = item(index);
+    if (index == m_currentIndex && next == m_item)
         return;
+    const bool sameFile =
+        index == m_currentIndex && next && m_item && next->path && next->path == m_item->path;
     m_currentIndex = index;
-    load();
+    load(sameFile);
 }
 
 std::optional<PreviewItemForPath> PreviewPanel::item(std::int64_t index) const {
@@ -245,17 +249,19 @@ std::int64_t PreviewPanel::numberOfItems() const {
     return m_controller ? m_controller->numberOfPreviewItems() : 0;
 }
 
-void PreviewPanel::load() {
+void PreviewPanel::load(bool keepShown) {
     const std::uint64_t generation = ++m_generation;
     m_item = item(m_currentIndex);
     const auto& item = m_item;
-    m_image = QImage();
-    m_text.clear();
-    m_details.clear();
-    m_name.clear();
-    if (item && item->path)
-        m_name = QString::fromStdString(visibleName(Path::get(*item->path).name()));
-    update();
+    if (!keepShown) {
+        m_image = QImage();
+        m_text.clear();
+        m_details.clear();
+        m_name.clear();
+        if (item && item->path)
+            m_name = QString::fromStdString(visibleName(Path::get(*item->path).name()));
+        update();
+    }
     if (!item || !item->path) {
         m_loaded = generation;
         return;

@@ -12,9 +12,23 @@ namespace tovra {
 
 class ListView;
 
-// One row offered for preview: the path of a local file, none for rows of other file systems.
+// What a row's status record says of its file: where the row shows another version of it (written over,
+// replaced by a rename), the content shown is read again.
+struct PreviewFileVersion {
+    std::int32_t device = 0;
+    std::uint64_t node = 0;
+    std::uint16_t mode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified = 0;
+
+    bool operator==(const PreviewFileVersion&) const = default;
+};
+
+// One row offered for preview: the path of a local file, none for rows of other file systems, and the
+// version of the file the row shows, where the row has read its status.
 struct PreviewItemForPath {
     std::optional<std::string> path;
+    std::optional<PreviewFileVersion> version = {};
 
     bool operator==(const PreviewItemForPath&) const = default;
 };
@@ -24,8 +38,9 @@ struct PreviewItemForPath {
 // byte, valid UTF-8, a text type), or else its kind and size (as the lists write sizes), and why it could
 // not be read where it could not. Folders, links, FIFOs, sockets and devices are named, never opened.
 // Only the head of a file that is no picture is read. Files are read on a
-// worker thread; a result that arrives after the row changed is dropped. Keys typed into the window go to
-// the controlling list, so the cursor can move while the window is in front. Main thread only.
+// worker thread; a result that arrives after the row changed is dropped. When the row shows a new version
+// of the file shown, it is read again, the old content staying until the new one comes. Keys typed into the
+// window go to the controlling list, so the cursor can move while the window is in front. Main thread only.
 class PreviewPanel : public QWidget {
 public:
     // The most bytes of a text file shown.
@@ -42,7 +57,8 @@ public:
     void setController(ListView* list);
     // -1: nothing shown.
     std::int64_t currentIndex() const { return m_currentIndex; }
-    // Shows the row at index, unless the panel shows that row's file already.
+    // Shows the row at index, unless the panel shows that row's file, in the version the row shows,
+    // already.
     void setCurrentIndex(std::int64_t index);
     // Reads the controller's rows again.
     void reload();
@@ -65,7 +81,8 @@ protected:
 
 private:
     PreviewPanel();
-    void load();
+    // keepShown: the same file again, whose content stays until its new one is read.
+    void load(bool keepShown = false);
     std::optional<PreviewItemForPath> item(std::int64_t index) const;
 
     QPointer<ListView> m_controller;

@@ -364,7 +364,7 @@ Result Step::targetFolderError(const CopyEntry& entry, const File& folder,
         count += scanCount(end++);
     Question question{.message = "Can't " + verb() + " \"" + locationName(entry.source) + "\"",
                       .description = problem.description,
-                      .path = locationPath(folder),
+                      .path = problem.path,
                       .kind = DoCopyTask::copy,
                       .skip = [end, count](State& next) {
                           next.count += count;

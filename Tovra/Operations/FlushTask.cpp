@@ -13,8 +13,13 @@ FlushTask::FlushState FlushTask::initialState(const std::vector<File>& files) {
         if (std::find(state.fileSystems.begin(), state.fileSystems.end(), file.fileSystem()) ==
             state.fileSystems.end())
             state.fileSystems.push_back(file.fileSystem());
-        if (dynamic_cast<const DiskUsageFileSystem*>(file.fileSystem().get()))
-            state.recounted.push_back(file);
+        // Every disk-usage view that lists the place, whether the task wrote through it or not.
+        const auto* view = dynamic_cast<const DiskUsageFileSystem*>(file.fileSystem().get());
+        const auto& written = view ? view->underlyingRoot().fileSystem() : file.fileSystem();
+        if (!written)
+            continue;
+        for (const auto& holding : DiskUsageFileSystem::viewsHolding(*written, file.path()))
+            state.recounted.push_back(holding->get(file.path()));
     }
     return state;
 }

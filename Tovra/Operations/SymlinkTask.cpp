@@ -74,14 +74,15 @@ AsyncTaskResult<SymlinkTask> SymlinkTask::run(AsyncTaskContext& context, Symlink
             const SymlinkState here{i, state.ignoreErrors};
             // A link that cannot go where its folder should be: the question names that folder.
             const auto folder = link.parent();
-            const auto problem = !crossDevice && folder ? TargetFolderProblem::of(*folder) : std::nullopt;
+            // A folder that takes nothing explains a failure better than the two file systems do.
+            const auto problem = folder ? TargetFolderProblem::of(*folder) : std::nullopt;
             if (problem) {
                 std::function<SymlinkState()> retry;
                 if (problem->mayAppear)
                     retry = [here] { return here; };
                 return Result::error(std::make_shared<AbortRetrySkipTaskError<SymlinkTask>>(
                     "Can't create a symbolic link \"" + target.path().name() + "\"", problem->description,
-                    locationPath(*folder), nullptr, true, [] { return std::optional<SymlinkState>(); },
+                    problem->path, nullptr, true, [] { return std::optional<SymlinkState>(); },
                     std::move(retry),
                     [here](bool applyToAll) {
                         return SymlinkState{here.index + 1, applyToAll};

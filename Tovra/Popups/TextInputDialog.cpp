@@ -172,9 +172,12 @@ void TextInputDialog::validate(const QString& text) {
                 return;
             if (dialog->m_proceedButton)
                 dialog->m_proceedButton->setEnabled(accepted);
-            if (dialog->m_note) {
+            if (dialog->m_note && dialog->m_note->text() != QString::fromStdString(why)) {
                 dialog->m_note->setText(QString::fromStdString(why));
                 dialog->m_note->setVisible(!why.empty());
+                // A note of two lines takes two lines' room.
+                if (dialog->m_window)
+                    dialog->m_window->fitContentHeight();
             }
             if (dialog->m_validation == validation)
                 dialog->m_validation = nullptr;

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -76,6 +77,16 @@ void SheetWindow::done(int result) {
     QDialog::done(result);
     if (parent && parent->isVisible())
         parent->activateWindow();
+}
+
+void SheetWindow::fitContentHeight() {
+    QLayout* frame = layout();
+    if (!frame)
+        return;
+    frame->activate();
+    const int height = frame->hasHeightForWidth() ? frame->totalHeightForWidth(width()) : sizeHint().height();
+    if (height > 0 && height != this->height())
+        resize(width(), std::max(height, frame->totalMinimumSize().height()));
 }
 
 bool SheetWindow::event(QEvent* event) {

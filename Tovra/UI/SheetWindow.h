@@ -12,8 +12,9 @@ namespace tovra {
 // the content below, filling the rest. The dialog is window-modal on its parent (open() shows it without
 // blocking); it takes the current theme's appearance, and while it is active the application menu is the
 // generic one. Its height is the content's plus the title's plus 21 pixels (10 above the title, 10 between
-// title and separator, the 1-pixel separator). A sheet that ends while it is the active window activates its
-// parent's window again, which gives the keyboard back to the widget that had it there.
+// title and separator, the 1-pixel separator), until fitContentHeight() fits it to changed content. A sheet
+// that ends while it is the active window activates its parent's window again, which gives the keyboard back
+// to the widget that had it there.
 class SheetWindow : public QDialog {
     Q_OBJECT
 public:
@@ -26,6 +27,9 @@ public:
     QWidget* content() const { return m_content; }
 
     void done(int result) override;
+    // Takes the height its title, separator and content need at the sheet's width, after the content
+    // changed (a note shown, hidden or rewrapped): nothing is cut, and no empty space stays.
+    void fitContentHeight();
 
 protected:
     bool event(QEvent* event) override;

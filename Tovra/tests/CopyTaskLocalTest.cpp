@@ -3,14 +3,19 @@
 #include "Tovra/FileSystems/DiskUsageFileSystem.h"
 #include "Tovra/FileSystems/FlattenFileSystem.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
+#include "Tovra/FileSystems/ReadOnlyFileSystem.h"
 #include "Tovra/Operations/CopyTask.h"
 #include "Tovra/Operations/DeleteTask.h"
 #include "Tovra/Operations/FileCopier.h"
+#include "Tovra/Operations/TargetFolderProblem.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
 #include "Tovra/tests/ScriptedAnswers.h"
 #include "Tovra/tests/TaskRunner.h"
 #include "Tovra/tests/TempFolder.h"
+#include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/FileSystem.h"
+#include "TovraApi/FileModel/SimpleFileIterator.h"
+#include "TovraApi/Util/LockedDisposableContainer.h"
 #include "TovraApi/Util/Threads.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
 
@@ -118,44 +123,93 @@ TEST_F(CopyTaskLocalTest, AMoveIntoAMissingFolderNamesTheFolder) {
     EXPECT_EQ(test::readFile(source), "x");
 }
 
-// A target folder that cannot take the entries: the question names that folder, not the sources that are
-// there; Retry only where the folder may still appear, and Skip passes over every entry going there.
+// An archive opened as a folder: it is only read, and names the archive file it was opened from.
+class OpenArchiveFileSystem final : public ReadOnlyFileSystem {
+public:
+    explicit OpenArchiveFileSystem(File archive) : m_archive(std::move(archive)) {}
+    std::string name() override { return "Archive"; }
+    std::optional<File> parent() override { return m_archive; }
+    DisposableContainer& disposable() override { return m_disposable; }
+    std::shared_ptr<FileIterator> getChildren(const Path&, const FileData&) override {
+        return SimpleFileIterator::empty();
+    }
+    std::shared_ptr<RecursiveFileIterator> walk(const Path&, const FileData&) override { return nullptr; }
+    bool exists(const Path&, const FileData&) override { return true; }
+    std::unique_ptr<FileInputStream> openInputStream(const Path&, const FileData&) override {
+        throw POSIXErrors::of<EACCES>();
+    }
+    FileInfo readInfo(const Path& path, const FileData&, FileInfoFields) override {
+        FileInfo info(get(path));
+        info.fields.insert(FileInfoFields::mode);
+        info.mode = S_IFDIR | 0755;
+        return info;
+    }
+
+private:
+    File m_archive;
+    LockedDisposableContainer m_disposable;
+};
+
+// A target folder that cannot take the entries: the question names that folder and why, not the sources
+// that are there; Retry only where the folder may still appear, and Skip passes over every entry going
+// there.
 TEST_F(CopyTaskLocalTest, ATargetFolderThatCannotTakeTheEntriesIsNamed) {
     const std::string one = tmp.write("left/file1.txt", "1");
     const std::string two = tmp.write("left/file2.txt", "2");
     tmp.write("right/plain.txt", "p");
     tmp.write("left/arc1.tar.gz", "not read");
+    std::filesystem::create_directories(tmp / "right/real");
+    std::filesystem::create_symlink("nowhere", tmp / "right/dangling.lnk");
+    std::filesystem::create_symlink("plain.txt", tmp / "right/flink");
+    std::filesystem::create_symlink("real", tmp / "right/dlink");
+    const auto archive = std::make_shared<OpenArchiveFileSystem>(file(tmp / "left/arc1.tar.gz"));
     struct Case {
         const char* name;
-        std::string folder;
+        File folder;
         CopyMode mode;
         std::string says;
         bool retry;
+        // The folder's text in the alert; the folder's path where empty.
+        std::string shown = {};
     };
     const Case cases[] = {
-        {"missing", tmp / "right/nodir", CopyMode::copy, "The target folder \"nodir\" does not exist.", true},
-        {"missing, moved", tmp / "right/nodir", CopyMode::move, "The target folder \"nodir\" does not exist.",
+        {"missing", file(tmp / "right/nodir"), CopyMode::copy, "The target folder \"nodir\" does not exist.",
          true},
-        {"a file", tmp / "right/plain.txt", CopyMode::copy, "The target \"plain.txt\" is not a folder.",
+        {"missing, moved", file(tmp / "right/nodir"), CopyMode::move,
+         "The target folder \"nodir\" does not exist.", true},
+        {"a file", file(tmp / "right/plain.txt"), CopyMode::copy, "The target \"plain.txt\" is not a folder.",
          false},
-        // The location text of a folder inside an archive, taken as a path of the disk.
-        {"inside an archive", tmp / "left/arc1.tar.gz!/top", CopyMode::copy,
+        {"a link to nothing", file(tmp / "right/dangling.lnk"), CopyMode::copy,
+         "The target folder \"dangling.lnk\" is a symbolic link to \"nowhere\", which does not exist.", true},
+        {"a link to a file", file(tmp / "right/flink"), CopyMode::move,
+         "The target \"flink\" is a symbolic link to \"plain.txt\", which is not a folder.", false},
+        {"below a file", file(tmp / "right/plain.txt/sub"), CopyMode::copy,
+         "The target folder \"sub\" does not exist: \"plain.txt\" on its path is not a folder.", false},
+        // The location text of a folder inside an archive, taken as a path of the disk: the alert writes it
+        // as the program does.
+        {"inside an archive", file(tmp / "left/arc1.tar.gz!/top"), CopyMode::copy,
          "The target folder \"top\" is inside the archive \"arc1.tar.gz\", which can be read but not written "
          "to.",
-         false},
+         false, tmp / "left/arc1.tar.gz!//top"},
+        // A folder of the archive open in the other pane.
+        {"inside an open archive", archive->get(Path::get("/top")), CopyMode::copy,
+         "The target folder \"top\" is inside the archive \"arc1.tar.gz\", which can be read but not written "
+         "to.",
+         false, tmp / "left/arc1.tar.gz!//top"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         answers->asked.clear();
         answers->shown.clear();
         answers->alerts = {test::ScriptedAnswers::skip()};
-        const File folder = file(c.folder);
+        const File& folder = c.folder;
         ASSERT_TRUE(run({CopyEntry::intoFolder(file(one), folder), CopyEntry::intoFolder(file(two), folder)},
                         c.mode));
         const std::string verb = c.mode == CopyMode::copy ? "copy" : "move";
         ASSERT_EQ(answers->asked, std::vector<std::string>{"Can't " + verb + " \"file1.txt\""});
         const auto& alert = answers->shown.front();
-        EXPECT_EQ(alert.informativeText, c.says + "\n\nFull path: " + c.folder);
+        EXPECT_EQ(alert.informativeText,
+                  c.says + "\n\nFull path: " + (c.shown.empty() ? folder.path().rawValue() : c.shown));
         const bool retry = std::ranges::any_of(alert.buttons, [](const TaskErrorButton& button) {
             return button.choice == TaskErrorChoice::retry;
         });
@@ -164,6 +218,9 @@ TEST_F(CopyTaskLocalTest, ATargetFolderThatCannotTakeTheEntriesIsNamed) {
         EXPECT_EQ(test::readFile(two), "2");
     }
     EXPECT_EQ(test::readFile(tmp / "right/plain.txt"), "p");
+    // A link to a folder is a folder.
+    ASSERT_TRUE(run({CopyEntry::intoFolder(file(one), file(tmp / "right/dlink"))}, CopyMode::copy));
+    EXPECT_EQ(test::readFile(tmp / "right/real/file1.txt"), "1");
 
     // Once the folder is there, Retry copies.
     answers->asked.clear();
@@ -625,6 +682,26 @@ TEST_F(CopyTaskLocalTest, ADeviceThatCannotBeMadeIsAskedAboutAndSkipped) {
         ASSERT_TRUE(kept);
         EXPECT_TRUE(S_ISCHR(kept->mode));
     }
+}
+
+// A target folder that is there but cannot be reached, a folder on its way being closed to the user: the
+// reason is the system's, not "does not exist"; Retry stays, as the user may open the way.
+TEST_F(CopyTaskLocalTest, AnUnreachableTargetFolderSaysWhyAsOrdinaryUser) {
+    const auto shared = sharedFolder(tmp, "shared");
+    std::filesystem::create_directories(shared + "/locked/sub");
+    ASSERT_EQ(::chmod((shared + "/locked").c_str(), 0), 0);
+    const auto ran = platform::test::asOrdinaryUser([&](std::string& output) {
+        const auto problem = TargetFolderProblem::of(file(shared + "/locked/sub"));
+        if (!problem)
+            return 1;
+        output = problem->description + (problem->mayAppear ? " (retry)" : "");
+        return 0;
+    });
+    ::chmod((shared + "/locked").c_str(), 0755);
+    if (!ran)
+        GTEST_SKIP() << "cannot run as nobody";
+    EXPECT_EQ(ran->status, 0);
+    EXPECT_EQ(ran->output, "The target folder \"sub\" can't be reached: Permission denied. (retry)");
 }
 
 // An ordinary user copies a read-only folder with contents: it is made writable for them while its

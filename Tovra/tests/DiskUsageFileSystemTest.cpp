@@ -3,7 +3,9 @@
 #include "PaneFakes.h"
 #include "Tovra/FileSystems/DiskUsageContextMenuItemProvider.h"
 #include "Tovra/FileSystems/DiskUsageStatusListModelHandler.h"
+#include "Tovra/Operations/FlushTask.h"
 #include "Tovra/Panes/PaneViewImpl.h"
+#include "Tovra/tests/TaskRunner.h"
 #include "TovraApi/Errors/GenericErrors.h"
 #include "TovraApi/Plugins/Metrics.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
@@ -11,6 +13,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace tovra {
@@ -372,6 +376,39 @@ TEST(DiskUsageFileSystemTest, RecountingAnItemFollowsWhatIsOnTheDisk) {
     fixture.view->get(Path::get("/d/a/new")).makeFolder(0755);
     EXPECT_EQ(fixture.size("/d/a/new"), 0);
     EXPECT_EQ(fixture.size("/d"), 160);
+}
+
+// A task's flush measures again what it wrote in every view that lists the place, also where the task wrote
+// past the view (a pane's plain folder, a typed target): the view's sums follow the disk.
+TEST(DiskUsageFileSystemTest, AFlushMeasuresAgainInEveryViewThatListsThePlace) {
+    const auto disk = test::TestFileSystem::make({.isLocal = true});
+    disk->addFile("/d/a/x", std::string(60, 'x'));
+    disk->addFolder("/e");
+    DiskUsageNode d(60);
+    d.insert(Path::get("/a"), DiskUsageNode(60));
+    const auto view =
+        std::make_shared<DiskUsageFileSystem>(disk->file("/d"), DiskUsageNode::tree(Path::get("/d"), d));
+    const auto other = test::TestFileSystem::make({.isLocal = true});
+    struct Case {
+        const char* what;
+        File written;
+        // The size of /d/a afterwards.
+        std::int64_t a;
+    };
+    const Case cases[] = {
+        {"through the view", view->get(Path::get("/d/a/y")), 63},
+        {"past the view, into a folder it lists", disk->file("/d/a/z"), 66},
+        {"outside the analysed folder", disk->file("/e/w"), 66},
+        {"on another file system", other->file("/d/a/v"), 66},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        disk->addFile(c.written.path().rawValue(), "new");
+        auto state = FlushTask::initialState({c.written});
+        test::TaskRunner runner;
+        ASSERT_TRUE(runner.run(FlushTask{}, state));
+        EXPECT_EQ(view->treeSize(Path::get("/d/a")), c.a);
+    }
 }
 
 TEST(DiskUsageFileSystemTest, FoldersOfferTheAnalysisInTheirContextMenu) {

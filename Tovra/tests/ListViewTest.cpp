@@ -18,12 +18,14 @@
 #include <QDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/socket.h>
@@ -267,28 +269,35 @@ TEST(ListViewTest, FocusSurvivesPopupsAndOtherWindows) {
     EXPECT_TRUE(fixture.list->dataProvider()->isFocused() == fixture.list->isFocused());
 }
 
-// The window that takes the keys decides whether what was typed into the list ends: a dialog does, another
-// main window or no window of the program does not. The list stays focused throughout.
-TEST(ListViewTest, ADialogTakingTheKeysEndsWhatWasTyped) {
+// The window that takes the keys decides whether what was typed into the list ends: a dialog or a pop-up
+// menu does, another main window or no window of the program does not. The list stays focused throughout.
+TEST(ListViewTest, ADialogOrMenuTakingTheKeysEndsWhatWasTyped) {
     ListFixture fixture;
     fixture.scroll.show();
     QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
     QApplication::sendEvent(fixture.list, &in);
     QDialog dialog;
     QWidget otherWindow;
+    QMenu menu;
+    menu.addAction("Open");
     struct Case {
         const char* name;
         QWidget* active;
+        Qt::FocusReason reason;
         bool keysTaken;
     };
-    const Case cases[] = {{"a dialog", &dialog, true}, {"another main window", &otherWindow, false}};
+    const Case cases[] = {{"a dialog", &dialog, Qt::ActiveWindowFocusReason, true},
+                          {"another main window", &otherWindow, Qt::ActiveWindowFocusReason, false},
+                          {"a pop-up menu", &menu, Qt::PopupFocusReason, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fixture.delegate->keysTakenCount = 0;
         c.active->show();
         c.active->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == c.active; }));
-        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        if (c.reason == Qt::ActiveWindowFocusReason) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == c.active; }));
+        }
+        QFocusEvent out(QEvent::FocusOut, c.reason);
         QApplication::sendEvent(fixture.list, &out);
         // Qt may deliver the window's own focus change as well as the one sent here.
         EXPECT_EQ(fixture.delegate->keysTakenCount > 0, c.keysTaken);
@@ -641,8 +650,8 @@ TEST(PreviewPanelTest, ShowsTheControllingListsRowsAndSendsItsKeysThere) {
     EXPECT_EQ(panel.shownName(), "f0");
 
     // The archive's row has no file to show; rows outside the list give no item.
-    EXPECT_EQ(fixture.list->previewItem(3), PreviewItemForPath{});
-    EXPECT_EQ(fixture.list->previewItem(1), PreviewItemForPath{fixture.temp / "f1"});
+    EXPECT_EQ(fixture.list->previewItem(3)->path, std::nullopt);
+    EXPECT_EQ(fixture.list->previewItem(1)->path, fixture.temp / "f1");
     EXPECT_FALSE(fixture.list->previewItem(4));
     EXPECT_FALSE(fixture.list->previewItem(-1));
     panel.setCurrentIndex(3);
@@ -660,6 +669,46 @@ TEST(PreviewPanelTest, ShowsTheControllingListsRowsAndSendsItsKeysThere) {
     EXPECT_EQ(panel.numberOfItems(), 0);
     panel.setController(nullptr);
     EXPECT_EQ(panel.controller(), nullptr);
+}
+
+// The file under the cursor changes on disk: once its row shows the new version the panel reads it again,
+// keeping the old content until the new one comes.
+TEST(PreviewPanelTest, ReadsTheFileAgainWhenItsRowShowsANewVersion) {
+    ListFixture fixture(0);
+    const std::string path = fixture.temp.write("text.txt", "FIRST");
+    fixture.source->items.push_back(localItem(path));
+    fixture.source->current = 0;
+    PreviewPanel& panel = PreviewPanel::shared();
+    panel.setController(fixture.list);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.shownText() == "FIRST"; }, platform::test::waitLimitMs));
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        QString shows;
+    };
+    const Case cases[] = {
+        {"written over", [&] { fixture.temp.write("text.txt", "THIRD VERSION"); }, "THIRD VERSION"},
+        // As an editor saves: the same size, another file put in its place.
+        {"replaced by a rename",
+         [&] { std::filesystem::rename(fixture.temp.write("text.txt.new", "NEWER VERSION"), path); },
+         "NEWER VERSION"},
+    };
+    QString before = "FIRST";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        // The list reads the row's file again, as after a file event or Ctrl+R.
+        fixture.source->items[0] = localItem(path);
+        panel.setCurrentIndex(0);
+        EXPECT_EQ(panel.shownText(), before) << "the old content left before the new one came";
+        EXPECT_EQ(panel.shownName(), "text.txt");
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return panel.shownText() == c.shows; }, platform::test::waitLimitMs))
+            << panel.shownText().toStdString();
+        before = c.shows;
+    }
+    panel.setController(nullptr);
 }
 
 TEST(PreviewPanelTest, TakenAgainAfterHidingShowsTheListsCurrentRowNotAnEarlierFile) {

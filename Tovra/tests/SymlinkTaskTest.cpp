@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace tovra {
 namespace {
@@ -192,6 +194,34 @@ TEST_F(SymlinkTaskTest, AMissingLinkFolderIsNamed) {
     EXPECT_EQ(answers->shown.at(0).informativeText,
               "The target folder \"nodir\" does not exist.\n\nFull path: " + tmp / "right/nodir");
     EXPECT_EQ(realPath(tmp / "right/nodir/file2.txt"), realPath(tmp / "left/file2.txt"));
+}
+
+// A link into a folder of an open archive: the question says the archive is only read, not that the link
+// would cross devices, and offers no Retry.
+TEST_F(SymlinkTaskTest, ALinkIntoAnOpenArchiveSaysItIsOnlyRead) {
+    test::installLocalFileSystem();
+    test::TempFolder tmp;
+    auto local =
+        std::make_shared<LocalFileSystemImpl>(Path::get(tmp / "caches"), LocalFileSystemImpl::Options{});
+    tmp.write("left/file2.txt", "2");
+    tmp.write("left/arc1.tar.gz", "not read");
+    const auto archive = TestFileSystem::make({.features = {}});
+    archive->setParent(local->get(Path::get(tmp / "left/arc1.tar.gz")));
+    archive->addFolder("/top");
+    answers->alerts = {ScriptedAnswers::skip()};
+    ASSERT_TRUE(runner
+                    .run(SymlinkTask{{{local->get(Path::get(tmp / "left/file2.txt")),
+                                       archive->file("/top/file2.txt")}}},
+                         {})
+                    .has_value());
+    EXPECT_EQ(answers->asked, std::vector<std::string>{"Can't create a symbolic link \"file2.txt\""});
+    const auto& alert = answers->shown.at(0);
+    EXPECT_EQ(alert.informativeText,
+              "The target folder \"top\" is inside the archive \"arc1.tar.gz\", which can "
+              "be read but not written to.\n\nFull path: " +
+                  tmp / "left/arc1.tar.gz" + "!//top");
+    for (const auto& button : alert.buttons)
+        EXPECT_NE(button.choice, TaskErrorChoice::retry);
 }
 
 TEST_F(SymlinkTaskTest, LinkInAFolderReachedThroughALinkResolves) {

@@ -8,6 +8,7 @@
 #include "Tovra/Popups/FieldText.h"
 #include "Tovra/Popups/FilePathCompleter.h"
 #include "TovraApi/Errors/TovraError.h"
+#include "TovraApi/FileModel/FileInfo.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/FileUrl.h"
 #include "TovraApi/FileModel/LocalFileSystem.h"
@@ -124,6 +125,15 @@ std::shared_ptr<TextInputDialog> GoToPathAction::prompt(const ActionContext& con
             if (const auto archive = archiveOfLocationText(file))
                 return "This is a place inside the archive \"" + archive->path().name() +
                        "\": open the archive to go there.";
+            // A path that goes on below a file (an archive typed without "!", say) names no folder.
+            for (auto up = file.parent(); up; up = up->parent()) {
+                if (!up->exists())
+                    continue;
+                const auto info = up->readInfo(FileInfoFields::stat);
+                if (info.contains(FileInfoFields::mode) && !info.isFolder() && !info.isSymbolicLink())
+                    return "\"" + up->path().name() + "\" on this path is a file, not a folder.";
+                break;
+            }
         } catch (const TovraError&) {
         }
         return {};

@@ -102,7 +102,7 @@ void EditAction::apply(const ActionContext& context) const {
                 CachedCopyWatch::start(*copy, watching);
             ++copy;
         }
-        self->openInTextEditor(paths);
+        tovra::openInTextEditor(environment, paths, cached.files);
     });
 }
 
@@ -110,7 +110,8 @@ void EditAction::openInTextEditor(const std::vector<std::string>& paths) const {
     tovra::openInTextEditor(m_environment, paths);
 }
 
-void openInTextEditor(const EditAction::Environment& environment, const std::vector<std::string>& paths) {
+void openInTextEditor(const EditAction::Environment& environment, const std::vector<std::string>& paths,
+                      const std::vector<CachedFile>& copies) {
     const auto editor = environment.textEditor ? environment.textEditor() : std::nullopt;
     if (!editor || editor->empty()) {
         showEditFailure(environment.files,
@@ -121,10 +122,12 @@ void openInTextEditor(const EditAction::Environment& environment, const std::vec
     const auto workspace = environment.workspace ? environment.workspace() : nullptr;
     if (!workspace)
         return;
-    workspace->openWithApplication(*editor, paths, [files = environment.files](const std::string& error) {
-        if (!error.empty())
-            showEditFailure(files, error, QStringLiteral("Can't open file"));
-    });
+    workspace->openWithApplication(*editor, paths,
+                                   [files = environment.files, copies](const std::string& error) {
+                                       if (!error.empty())
+                                           showEditFailure(files, FileCaching::namedAsShown(error, copies),
+                                                           QStringLiteral("Can't open file"));
+                                   });
 }
 
 EditFolderAction::EditFolderAction(std::shared_ptr<const EditAction> edit) : m_edit(std::move(edit)) {}

@@ -51,7 +51,9 @@ private:
 };
 
 // Hands local paths to the external text editor in one call; a missing editor or a failed start is shown.
-void openInTextEditor(const EditAction::Environment& environment, const std::vector<std::string>& paths);
+// copies: the cached copies among paths, which a failure names as their originals.
+void openInTextEditor(const EditAction::Environment& environment, const std::vector<std::string>& paths,
+                      const std::vector<CachedFile>& copies = {});
 // "core.edit.folder": hands the pane's local folder, or "src" when it is local, to the text editor.
 class EditFolderAction final : public Action {
 public:

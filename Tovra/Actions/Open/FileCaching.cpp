@@ -173,4 +173,16 @@ std::string FileCaching::namedFiles(const std::vector<File>& files) {
            (others == 1 ? "file" : "files");
 }
 
+std::string FileCaching::namedAsShown(std::string text, const std::vector<CachedFile>& files) {
+    for (const auto& file : files) {
+        if (file.local == file.original)
+            continue;
+        const std::string copy = "\"" + file.local.path().rawValue() + "\"";
+        const std::string shown = "\"" + locationPath(file.original) + "\"";
+        for (auto at = text.find(copy); at != std::string::npos; at = text.find(copy, at + shown.size()))
+            text.replace(at, copy.size(), shown);
+    }
+    return text;
+}
+
 } // namespace tovra

@@ -43,6 +43,9 @@ public:
     // The files as a failure names them: one by its full path in quotes, several by the first one's name
     // and how many others there are ("a.txt" and 2 other files).
     static std::string namedFiles(const std::vector<File>& files);
+    // A text about the copies (an application's failure) with each quoted copy's path put back as its
+    // original's location text, as the pane shows it: the caches folder is no name the user knows.
+    static std::string namedAsShown(std::string text, const std::vector<CachedFile>& files);
 };
 
 } // namespace tovra

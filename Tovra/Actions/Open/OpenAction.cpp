@@ -194,11 +194,14 @@ void OpenAction::openFiles(const std::vector<FileInfo>& infos, const ActionConte
         const auto workspace = environment.workspace ? environment.workspace() : nullptr;
         if (!workspace || paths.empty())
             return;
-        workspace->openWithDefaultApplications(paths, [files = environment.files](const std::string& error) {
-            if (!error.empty())
-                showOpenError(files, std::make_exception_ptr(std::runtime_error(error)),
-                              QStringLiteral("Can't open file"));
-        });
+        workspace->openWithDefaultApplications(
+            paths, [files = environment.files, copies = cached.files](const std::string& error) {
+                if (!error.empty())
+                    showOpenError(
+                        files,
+                        std::make_exception_ptr(std::runtime_error(FileCaching::namedAsShown(error, copies))),
+                        QStringLiteral("Can't open file"));
+            });
     });
 }
 

@@ -43,9 +43,11 @@ void OpenWithApplicationOpenWithHandler::apply(const std::vector<FileInfo>& info
             paths.push_back(cached.local.path().rawValue());
         workspace->openWithApplication(
             application.path, paths,
-            [title = application.title, showError = environment.showError](const std::string& error) {
-                if (error.empty())
+            [title = application.title, showError = environment.showError,
+             copies = result.files](const std::string& failure) {
+                if (failure.empty())
                     return;
+                const auto error = FileCaching::namedAsShown(failure, copies);
                 platform::logError("Can't open with " + title + ": " + error);
                 if (showError)
                     showError(std::make_exception_ptr(TovraError("workspace", 1, error)),

@@ -163,5 +163,36 @@ TEST(AppearanceCheck, EveryWindowTakesTheThemesAppearanceOnEachSwitch) {
     ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
+// A plug-in built for an older Tovra is refused with an alert while the plug-ins load, before start-up has
+// applied the theme: under Dark the alert is dark all the same.
+TEST(AppearanceCheck, APluginAlertAtStartUpTakesTheThemesAppearance) {
+    test::TempFolder root;
+    std::filesystem::create_directories(root / "home");
+    root.write("config/org.dovel.tovra/conf.nodra", "behavior {\n    theme: \"Dark\"\n}\n");
+    root.write("config/org.dovel.tovra/Plugins/old.lua",
+               "plugin { id = \"old\", name = \"Old\", apiVersion = \"1.0\" }\n");
+    std::filesystem::create_directories(root / "run");
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+
+    Program program;
+    ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home")));
+    // The first window is the alert: the main window comes after it.
+    const QString alert = processWindow(program);
+    ASSERT_FALSE(alert.isEmpty());
+    QImage image;
+    waitFor([&] {
+        image = windowImage(alert);
+        return static_cast<bool>(looksLike(true, image));
+    });
+    saveScreenshot("appearance-plugin-alert.png");
+    EXPECT_TRUE(looksLike(true, image));
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", alert}));
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(programWindowsBecome(program, 1)) << "no main window after the alert";
+
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
+}
+
 } // namespace
 } // namespace tovra::gui

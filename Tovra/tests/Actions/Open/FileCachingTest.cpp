@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace tovra {
 namespace {
@@ -168,6 +171,29 @@ TEST(FileCachingTest, AFailureNamesItsFiles) {
     };
     for (const auto& [files, text] : cases)
         EXPECT_EQ(FileCaching::namedFiles(files), text);
+}
+
+// An application's failure about the copies names each member as the pane shows it, never the caches
+// folder; a local file, its own copy, stays as it is, and so does a longer path that only starts alike.
+TEST(FileCachingTest, AnApplicationsFailureNamesMembersAsThePaneShowsThem) {
+    const auto disk = test::TestFileSystem::make();
+    disk->addFile("/home/u/arc.zip");
+    disk->addFile("/home/u/plain.txt");
+    const auto archive = test::TestFileSystem::make();
+    archive->setParent(disk->file("/home/u/arc.zip"));
+    const std::vector<CachedFile> copies = {
+        {archive->file("/top/a.txt"), disk->file("/cache/org.dovel.tovra/6472DC98/a.txt")},
+        {disk->file("/home/u/plain.txt"), disk->file("/home/u/plain.txt")},
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"Can't open \"/cache/org.dovel.tovra/6472DC98/a.txt\" with Vim: it failed",
+         "Can't open \"/home/u/arc.zip!//top/a.txt\" with Vim: it failed"},
+        {"Can't open \"/cache/org.dovel.tovra/6472DC98/a.txt\", \"/home/u/plain.txt\" with Vim: no",
+         "Can't open \"/home/u/arc.zip!//top/a.txt\", \"/home/u/plain.txt\" with Vim: no"},
+        {"\"/cache/org.dovel.tovra/6472DC98/a.txt.bak\"", "\"/cache/org.dovel.tovra/6472DC98/a.txt.bak\""},
+    };
+    for (const auto& [failure, shown] : cases)
+        EXPECT_EQ(FileCaching::namedAsShown(failure, copies), shown);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "Tovra/Popups/CompletionTextField.h"
 #include "Tovra/Popups/InputBox.h"
 #include "Tovra/UI/RetainerService.h"
+#include "Tovra/UI/SheetWindow.h"
 #include "Tovra/tests/ListModelTestSupport.h"
 #include "Tovra/tests/ListViewFixtures.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
@@ -42,6 +43,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLayout>
 #include <future>
 #include <gtest/gtest.h>
 #include <set>
@@ -560,14 +562,20 @@ TEST(GoToPathActionTest, ALocalFolderSaysWhyAnArchivePlaceIsRefused) {
         {"arc1.tar.gz!//top/deeper", false, why.c_str()},
         {"/home/me/arc1.tar.gz!//", false, why.c_str()},
         {"/home/me/missing!//top", false, ""},
+        // The archive's path without "!" goes on below a file.
+        {"/home/me/arc1.tar.gz/top", false, "\"arc1.tar.gz\" on this path is a file, not a folder."},
+        {"arc1.tar.gz/top/deeper", false, "\"arc1.tar.gz\" on this path is a file, not a folder."},
         {"missing", false, ""},
         {"sub", true, ""},
     };
+    SheetWindow& sheet = *dialog->window();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(GoToFixture::accepts(*dialog, c.text), c.accepted);
         EXPECT_EQ(dialog->note()->text().toStdString(), c.note);
         EXPECT_EQ(dialog->note()->isVisibleTo(dialog->window()), *c.note != 0);
+        // The sheet fits its content, a note over two lines too: nothing is cut.
+        EXPECT_EQ(sheet.height(), sheet.layout()->totalHeightForWidth(sheet.width()));
     }
     // Closed, the sheet leaves the fixture's retainer, which it would otherwise hold in turn.
     dialog->onCancelPressed();
