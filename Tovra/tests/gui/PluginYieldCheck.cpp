@@ -73,12 +73,10 @@ TEST(PluginYieldCheck, AYieldWhereTovraCalledEndsTheCallWithLuasError) {
 
     Program program;
     program.setStandardErrorFile(QString::fromStdString(root / "log.txt"));
-    ASSERT_TRUE(startProgram(program, programEnvironment(QString::fromStdString(root.path())),
-                             QString::fromStdString(root / "home")));
-    const QString window = processWindow(program);
+    const QString window =
+        startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home"));
     ASSERT_FALSE(window.isEmpty());
-    ASSERT_TRUE(answered(window));
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
 
     const struct {
         QStringList keys;
