@@ -52,7 +52,7 @@ CopyTask::Copying CopyTask::startCopy(AsyncTaskContext& context, const ScanTask:
 
 CopyTask::Flushing CopyTask::startFlush(AsyncTaskContext& context,
                                         std::optional<std::pair<DoCopyTask, DoCopyTask::DoCopyState>> aborted,
-                                        bool abortAfterwards) const {
+                                        bool abortAfterwards, bool leftOut) const {
     std::vector<File> touched;
     for (const auto& entry : files) {
         touched.push_back(entry.target);
@@ -66,7 +66,8 @@ CopyTask::Flushing CopyTask::startFlush(AsyncTaskContext& context,
         aborted->first.finish(aborted->second);
         aborted.reset();
     }
-    return Flushing{FlushTask{}, FlushTask::initialState(touched), std::move(aborted), abortAfterwards};
+    return Flushing{FlushTask{}, FlushTask::initialState(touched), std::move(aborted), abortAfterwards,
+                    leftOut};
 }
 
 Outcome CopyTask::copyStep(AsyncTaskContext& context, Copying copying) const {
@@ -77,9 +78,11 @@ Outcome CopyTask::copyStep(AsyncTaskContext& context, Copying copying) const {
     if (auto* error = std::get_if<Inner::Error>(&outcome.value())) {
         const auto self = *this;
         const auto task = copying.task;
+        const bool leftOut = copying.state.leftOut;
         auto* sharedContext = &context;
         return Outcome::error(std::make_shared<AsyncTaskErrorWrapper<DoCopyTask, CopyTask>>(
-            error->error, [self, task, sharedContext](AsyncTaskFixedResult<DoCopyTask> fixed) -> Outcome {
+            error->error,
+            [self, task, leftOut, sharedContext](AsyncTaskFixedResult<DoCopyTask> fixed) -> Outcome {
                 using Fixed = AsyncTaskFixedResult<DoCopyTask>;
                 if (const auto* pause = fixed.as<Fixed::Pause>())
                     return Outcome::pause(Copying{task, pause->state});
@@ -87,49 +90,64 @@ Outcome CopyTask::copyStep(AsyncTaskContext& context, Copying copying) const {
                     std::optional<std::pair<DoCopyTask, DoCopyTask::DoCopyState>> aborted;
                     if (abort->state)
                         aborted.emplace(task, *abort->state);
-                    return Outcome::pause(self.startFlush(*sharedContext, std::move(aborted), true));
+                    return Outcome::pause(self.startFlush(*sharedContext, std::move(aborted), true, leftOut));
                 }
-                return Outcome::pause(self.startFlush(*sharedContext, std::nullopt, false));
+                return Outcome::pause(self.startFlush(*sharedContext, std::nullopt, false, leftOut));
             }));
     }
     if (auto* abort = std::get_if<Inner::Abort>(&outcome.value())) {
         std::optional<std::pair<DoCopyTask, DoCopyTask::DoCopyState>> aborted;
         if (abort->state)
             aborted.emplace(copying.task, std::move(*abort->state));
-        return flushStep(context, startFlush(context, std::move(aborted), true));
+        return flushStep(context, startFlush(context, std::move(aborted), true, copying.state.leftOut));
     }
-    return flushStep(context, startFlush(context, std::nullopt, false));
+    return flushStep(context, startFlush(context, std::nullopt, false, copying.state.leftOut));
 }
 
 Outcome CopyTask::flushStep(AsyncTaskContext& context, Flushing flushing) const {
     auto outcome = flushing.task.run(context, flushing.state);
     using Inner = AsyncTaskResult<FlushTask>;
     const bool abortAfterwards = flushing.abortAfterwards;
+    const bool leftOut = flushing.leftOut;
     if (auto* pause = std::get_if<Inner::Pause>(&outcome.value()))
         return Outcome::pause(
-            Flushing{flushing.task, std::move(pause->state), flushing.abortedCopy, abortAfterwards});
+            Flushing{flushing.task, std::move(pause->state), flushing.abortedCopy, abortAfterwards, leftOut});
     if (auto* error = std::get_if<Inner::Error>(&outcome.value())) {
+        const auto self = *this;
         const auto aborted = flushing.abortedCopy;
+        const auto given = flushing.state;
         return Outcome::error(std::make_shared<AsyncTaskErrorWrapper<FlushTask, CopyTask>>(
-            error->error, [aborted, abortAfterwards](AsyncTaskFixedResult<FlushTask> fixed) -> Outcome {
+            error->error,
+            [self, aborted, abortAfterwards, leftOut,
+             given](AsyncTaskFixedResult<FlushTask> fixed) -> Outcome {
                 using Fixed = AsyncTaskFixedResult<FlushTask>;
                 if (const auto* pause = fixed.as<Fixed::Pause>())
-                    return Outcome::pause(Flushing{FlushTask{}, pause->state, aborted, abortAfterwards});
+                    return Outcome::pause(
+                        Flushing{FlushTask{}, pause->state, aborted, abortAfterwards, leftOut});
                 if (const auto* abort = fixed.as<Fixed::Abort>()) {
                     if (abort->state)
-                        return Outcome::abort(Flushing{FlushTask{}, *abort->state, aborted, abortAfterwards});
+                        return Outcome::abort(
+                            Flushing{FlushTask{}, *abort->state, aborted, abortAfterwards, leftOut});
                     return Outcome::abort();
                 }
-                return abortAfterwards ? Outcome::abort() : Outcome::success();
+                return self.flushed(Flushing{FlushTask{}, given, aborted, abortAfterwards, leftOut});
             }));
     }
     if (auto* abort = std::get_if<Inner::Abort>(&outcome.value())) {
         if (abort->state)
-            return Outcome::abort(
-                Flushing{flushing.task, std::move(*abort->state), flushing.abortedCopy, abortAfterwards});
+            return Outcome::abort(Flushing{flushing.task, std::move(*abort->state), flushing.abortedCopy,
+                                           abortAfterwards, leftOut});
         return Outcome::abort();
     }
-    return abortAfterwards ? Outcome::abort() : Outcome::success();
+    return flushed(flushing);
+}
+
+Outcome CopyTask::flushed(const Flushing& flushing) const {
+    if (flushing.abortAfterwards)
+        return Outcome::abort();
+    if ((flags & incompleteFails) && (flushing.leftOut || flushing.state.failed))
+        return Outcome::abort();
+    return Outcome::success();
 }
 
 Outcome CopyTask::run(AsyncTaskContext& context, CopyState& state) {

@@ -23,6 +23,9 @@ struct CopyTask {
     enum Flags : unsigned {
         // Existing targets, files and folders, are replaced without asking.
         replaceExisting = 1,
+        // A copy that left anything out (a failure or conflict answered Skip, a flush that failed) ends
+        // without a result, as an aborted one does.
+        incompleteFails = 2,
     };
 
     struct Scanning {
@@ -40,6 +43,8 @@ struct CopyTask {
         std::optional<std::pair<DoCopyTask, DoCopyTask::DoCopyState>> abortedCopy;
         // Ends as aborted once flushed.
         bool abortAfterwards = false;
+        // The copy phase left something out.
+        bool leftOut = false;
     };
     using CopyState = std::variant<Scanning, Copying, Flushing>;
     using State = CopyState;
@@ -65,7 +70,9 @@ private:
     AsyncTaskResult<CopyTask> copyStep(AsyncTaskContext& context, Copying copying) const;
     Flushing startFlush(AsyncTaskContext& context,
                         std::optional<std::pair<DoCopyTask, DoCopyTask::DoCopyState>> aborted,
-                        bool abortAfterwards) const;
+                        bool abortAfterwards, bool leftOut) const;
+    // How a flushed copy ends: aborted, or incomplete under incompleteFails, ends without a result.
+    AsyncTaskResult<CopyTask> flushed(const Flushing& flushing) const;
     AsyncTaskResult<CopyTask> flushStep(AsyncTaskContext& context, Flushing flushing) const;
 };
 

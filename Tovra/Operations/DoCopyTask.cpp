@@ -278,6 +278,7 @@ Result Step::ask(Question question) {
     choices.onSkip = [captured, skip = std::move(question.skip), kind = question.kind](bool applyToAll) {
         auto next = captured;
         next.pending.reset();
+        next.leftOut = true;
         if (skip)
             skip(next);
         if (applyToAll)
@@ -484,6 +485,7 @@ std::optional<Result> Step::copierResult(const CopyEntry& entry, FileExistsResol
     if (result.as<FileCopierResult::Cancelled>()) {
         // Skipped, or stopped by an abort: the source stays.
         state.keptSources = true;
+        state.leftOut = true;
         return std::nullopt;
     }
     const auto& finished = *result.as<FileCopierResult::Finished>();
@@ -606,6 +608,7 @@ std::optional<Result> Step::folderOperation(const CopyEntry& entry, FolderExists
         // Its contents stay out too; in a move their sources stay.
         state.skippedFolder = entry.source;
         state.keptSources = true;
+        state.leftOut = true;
         return std::nullopt;
     case FolderExistsResolution::merge:
         return std::nullopt;
@@ -734,15 +737,18 @@ std::variant<Result, Step::MoveOutcome> Step::efficientMove(const CopyEntry& ori
                         auto next = captured;
                         if (applyToAll)
                             next.folderExists = chosen;
-                        if (chosen == FolderExistsResolution::skip)
+                        if (chosen == FolderExistsResolution::skip) {
+                            next.leftOut = true;
                             ++next.index;
-                        else if (chosen == FolderExistsResolution::merge)
+                        } else if (chosen == FolderExistsResolution::merge) {
                             next.pending = Pending{Pending::MergeCurrentEntry{}};
-                        else
+                        } else {
                             next.pending = Pending{Pending::MoveEntry{chosen, std::nullopt}};
+                        }
                         return next;
                     }));
             case FolderExistsResolution::skip:
+                state.leftOut = true;
                 return MoveOutcome::done;
             case FolderExistsResolution::merge:
                 return MoveOutcome::merge;
@@ -762,13 +768,16 @@ std::variant<Result, Step::MoveOutcome> Step::efficientMove(const CopyEntry& ori
                         auto next = captured;
                         if (applyToAll)
                             next.fileExists = chosen;
-                        if (decide(chosen, sourceInfo, targetInfo) == FileCopierDecision::skip)
+                        if (decide(chosen, sourceInfo, targetInfo) == FileCopierDecision::skip) {
+                            next.leftOut = true;
                             ++next.index;
-                        else
+                        } else {
                             next.pending = Pending{Pending::MoveEntry{std::nullopt, chosen}};
+                        }
                         return next;
                     }));
             case FileCopierDecision::skip:
+                state.leftOut = true;
                 return MoveOutcome::done;
             case FileCopierDecision::addSuffix: {
                 std::optional<File> invented;

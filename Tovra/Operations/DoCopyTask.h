@@ -109,6 +109,9 @@ struct DoCopyTask {
         std::optional<File> skippedFolder;
         // In a move, a source of this entry was kept (skipped): its folders cannot be emptied.
         bool keptSources = false;
+        // Something was left out: a failure or a conflict answered Skip (then or for all), or a file the
+        // copier passed over.
+        bool leftOut = false;
         // The outermost target folder this entry's walk made anew: nothing below it needs an existence
         // check.
         std::optional<File> newFolder;

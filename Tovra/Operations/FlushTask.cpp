@@ -35,26 +35,31 @@ AsyncTaskResult<FlushTask> FlushTask::run(AsyncTaskContext& context, FlushState&
     for (const File& file : state.recounted)
         attempt([&] { static_cast<DiskUsageFileSystem&>(*file.fileSystem()).recount(file.path()); });
     state.recounted.clear();
+    if (state.pendingForced && attempt([&] { state.pendingForced->flush(true); }))
+        state.failed = true;
     const FlushState given = state;
-    if (given.pendingForced)
-        attempt([&] { given.pendingForced->flush(true); });
     for (std::size_t i = 0; i < given.fileSystems.size(); ++i) {
-        if (!context.shouldContinue())
-            return Result::pause(given);
+        if (!context.shouldContinue()) {
+            auto rest = given;
+            rest.failed = state.failed;
+            return Result::pause(std::move(rest));
+        }
         const auto& fileSystem = given.fileSystems[i];
         try {
             fileSystem->flush(false);
         } catch (...) {
             const auto error = std::current_exception();
             if (given.skipErrors) {
-                attempt([&] { fileSystem->flush(true); });
+                if (attempt([&] { fileSystem->flush(true); }))
+                    state.failed = true;
                 continue;
             }
             return Result::error(std::make_shared<AbortRetrySkipTaskError<FlushTask>>(
                 "Can't flush file system \"" + fileSystem->name() + "\"", std::nullopt, std::nullopt, error,
                 true, [] { return std::optional<FlushState>(); }, [given] { return given; },
-                [given, i](bool applyToAll) {
+                [given = state, i](bool applyToAll) {
                     FlushState next;
+                    next.failed = given.failed;
                     next.fileSystems.assign(given.fileSystems.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                                             given.fileSystems.end());
                     next.pendingForced = given.fileSystems[i];

@@ -21,6 +21,8 @@ struct FlushTask {
         std::shared_ptr<FileSystem> pendingForced;
         // A failed flush is followed by a forced one and otherwise passed over without asking.
         bool skipErrors = false;
+        // A flush failed and so did its forced attempt: what was written there may not be in place.
+        bool failed = false;
         // Files of disk-usage views that the task wrote, moved or removed: measured again first.
         std::vector<File> recounted;
     };

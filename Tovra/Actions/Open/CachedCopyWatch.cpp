@@ -125,8 +125,9 @@ bool CachedCopyWatch::submitWriteBack(const WeakFile& origin, const File& local,
         environment.notify("Can't update \"" + shown + "\"");
         return false;
     }
-    auto [task, initial] =
-        CopyTask::make({CopyEntry{local, *target}}, CopyMode::copy, CopyTask::replaceExisting);
+    // A copy that skipped the file (or a flush that failed) wrote nothing back: it ends without a result.
+    auto [task, initial] = CopyTask::make({CopyEntry{local, *target}}, CopyMode::copy,
+                                          CopyTask::replaceExisting | CopyTask::incompleteFails);
     queue->submit(std::move(task), std::move(initial), std::move(options),
                   std::function<void(std::optional<std::monostate>)>(
                       [notify = environment.notify, shown,

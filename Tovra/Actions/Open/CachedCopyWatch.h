@@ -51,9 +51,10 @@ public:
                          const std::optional<FileInfo>& snapshot);
     // The copy's information as judge() takes it: none when it cannot be read or is gone. Reads the disk.
     static std::optional<FileInfo> readCopyInfo(const File& local);
-    // Copies local over origin in a queued task, then posts "File \"name\" was updated" or "Can't update
-    // \"name\"" and runs done. With the origin's file system closed, or no queue, posts "Can't update" at
-    // once and answers false: nothing was submitted and done never runs. Main thread.
+    // Copies local over origin in a queued task, then posts "File \"name\" was updated" when the file was
+    // written, else (aborted, skipped after a failure, not flushed) "Can't update \"name\"", and runs done.
+    // With the origin's file system closed, or no queue, posts "Can't update" at once and answers false:
+    // nothing was submitted and done never runs. Main thread.
     static bool submitWriteBack(const WeakFile& origin, const File& local, const std::string& name,
                                 const Environment& environment, std::vector<AsyncTaskRunOption> options,
                                 std::function<void()> done);

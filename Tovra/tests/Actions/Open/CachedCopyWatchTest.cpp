@@ -5,7 +5,9 @@
 #include "Tovra/Actions/Open/EditAction.h"
 #include "Tovra/Config/Workspace.h"
 #include "Tovra/tests/FileActionFixtures.h"
+#include "Tovra/tests/ScriptedAnswers.h"
 #include "Tovra/tests/TempFolder.h"
+#include "TovraApi/Errors/POSIXErrors.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
 
@@ -121,6 +123,67 @@ TEST(CachedCopyWatchTest, ANameWithALineFeedIsNotifiedOnOneLine) {
         f.queue->runAll();
         EXPECT_EQ(f.notifications, (std::vector<std::string>{gone ? "Can't update \"a\u240Ab.txt\""
                                                                   : "File \"a\u240Ab.txt\" was updated"}));
+    }
+}
+
+// "was updated" only when the copy reached the original; every other way the write-back ends says
+// "Can't update".
+TEST(CachedCopyWatchTest, OnlyAWrittenCopyIsNotifiedAsUpdated) {
+    using test::ScriptedAnswers;
+    using test::TestOperation;
+    const auto failing = [](TestOperation operation, int times) {
+        return [operation, times](WatchFixture& f) {
+            f.remote->failOn(operation, std::nullopt, POSIXErrors::of<EROFS>(), {0, times});
+        };
+    };
+    struct Case {
+        std::string name;
+        std::function<void(WatchFixture&)> arrange;
+        std::deque<TaskErrorAlertAnswer> answers;
+        bool written;
+    };
+    const std::vector<Case> cases{
+        {"written", {}, {}, true},
+        {"write fails, Skip", failing(TestOperation::openOutputStream, -1), {ScriptedAnswers::skip()}, false},
+        {"write fails, Skip for all",
+         failing(TestOperation::openOutputStream, -1),
+         {ScriptedAnswers::skip(true)},
+         false},
+        {"write fails, Abort",
+         failing(TestOperation::openOutputStream, -1),
+         {ScriptedAnswers::abort()},
+         false},
+        {"write fails once, Retry",
+         failing(TestOperation::openOutputStream, 1),
+         {ScriptedAnswers::retry()},
+         true},
+        {"copy gone, Skip",
+         [](WatchFixture& f) { fs::remove(f.tmp / "copy/a.txt"); },
+         {ScriptedAnswers::skip()},
+         false},
+        {"flush fails for good, Skip", failing(TestOperation::flush, -1), {ScriptedAnswers::skip()}, false},
+        {"flush fails, Abort", failing(TestOperation::flush, -1), {ScriptedAnswers::abort()}, false},
+        // Skip forces the flush once more, and that one writes.
+        {"flush fails once, Skip", failing(TestOperation::flush, 1), {ScriptedAnswers::skip()}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatchFixture f;
+        const auto answers = ScriptedAnswers::install();
+        answers->alerts = c.answers;
+        f.tmp.write("copy/a.txt", "new");
+        if (c.arrange)
+            c.arrange(f);
+        ASSERT_TRUE(CachedCopyWatch::submitWriteBack(WeakFile(f.copy().original), f.copy().local, "a.txt",
+                                                     f.watching(), {}, {}));
+        f.queue->runAll();
+        ScriptedAnswers::uninstall();
+        EXPECT_EQ(answers->asked.size(), c.answers.size());
+        EXPECT_EQ(f.notifications, (std::vector<std::string>{c.written ? "File \"a.txt\" was updated"
+                                                                       : "Can't update \"a.txt\""}));
+        if (c.written) {
+            EXPECT_EQ(f.origin(), "new");
+        }
     }
 }
 
