@@ -26,6 +26,7 @@ const std::map<std::string, std::string>& ArchiveFileSystemContributor::formats(
         {"lha", "LHA Archive"},         {"cpio", "Copy Input/Output Image"},
         {"iso", "ISO Image"},           {"rpm", "RPM Package"},
         {"ar", "Ar Package"},           {"a", "Static Library"},
+        {"zip", "Zip Archive"},
     };
     return table;
 }

@@ -29,14 +29,14 @@ TEST(ArchiveFileSystemContributor, OffersTheArchivesOfItsTableByLowerCaseExtensi
     } cases[] = {
         {"/x/X.TAR.GZ", true, "Tar.gz Archive"},      {"/x/photos.tgz", true, "Tar.gz Archive"},
         {"/x/docs.tar.bz2", true, "Tar.bz2 Archive"}, {"/x/lib.a", true, "Static Library"},
-        {"/x/disc.iso", true, "ISO Image"},           {"/x/bundle.zip", false, "Generic Archive"},
+        {"/x/disc.iso", true, "ISO Image"},           {"/x/bundle.ZIP", true, "Zip Archive"},
         {"/x/notes.txt", false, "Generic Archive"},   {"/x/README", false, "Generic Archive"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(contributor.canOpen(localFile(c.path)), c.offered) << c.path;
         EXPECT_EQ(contributor.formatName(localFile(c.path)), c.format) << c.path;
     }
-    EXPECT_EQ(ArchiveFileSystemContributor::formats().size(), 18u);
+    EXPECT_EQ(ArchiveFileSystemContributor::formats().size(), 19u);
     EXPECT_EQ(contributor.title(), "Show Archive Contents");
     EXPECT_EQ(contributor.kind(), tovra::FileSystemContributorKind::archive);
     EXPECT_EQ(contributor.icon(), tovra::Icon::themeName("application-zip"));
@@ -46,12 +46,17 @@ TEST(ArchiveFileSystemContributor, OpensTheLocalCopyUnderTheOriginalAsParent) {
     tovra::test::installLocalFileSystem();
     tovra::Internal::FileAccessScope access;
     tovra::test::TempFolder tmp;
-    test::writeArchive(tmp / "copy.tar", {test::FixtureEntry::file("inside", "x")});
     ArchiveFileSystemContributor contributor;
-    const auto original = localFile(tmp / "original.tar");
-    const auto fs = contributor.open(tovra::CachedFile{original, localFile(tmp / "copy.tar")});
-    EXPECT_EQ(fs->parent(), original);
-    EXPECT_TRUE(fs->exists(Path::get("/inside"), nullptr));
+    for (const auto format : {test::FixtureFormat::tar, test::FixtureFormat::zip}) {
+        const std::string extension = test::extensionOf(format);
+        SCOPED_TRACE(extension);
+        test::writeArchive(tmp / ("copy." + extension), {test::FixtureEntry::file("inside", "x")}, format);
+        const auto original = localFile(tmp / ("original." + extension));
+        ASSERT_TRUE(contributor.canOpen(original));
+        const auto fs = contributor.open(tovra::CachedFile{original, localFile(tmp / ("copy." + extension))});
+        EXPECT_EQ(fs->parent(), original);
+        EXPECT_TRUE(fs->exists(Path::get("/inside"), nullptr));
+    }
 
     const auto text = tmp.write("notes.tar", "no archive\n");
     EXPECT_THROW(contributor.open(localFile(text)), tovra::TovraError);

@@ -1,7 +1,8 @@
 // Kasbel in the built program: the module loads from the program's PlugIns folder, and Alt+F9
-// ("core.extract") unpacks an archive beside it through the module's contributor, but not a zip file; a
-// hostile archive writes nothing outside the folder it is extracted to. Return shows an archive as a
-// folder whose members F5 copies out, Backspace leaves it, and Shift+Return offers "Show Archive Contents".
+// ("core.extract") unpacks an archive beside it through the module's contributor, a zip file as the others;
+// a hostile archive writes nothing outside the folder it is extracted to. Return shows an archive (a zip
+// too) as a folder whose members F5 copies out, Backspace leaves it, and Shift+Return offers "Show Archive
+// Contents".
 #include "GuiCheck.h"
 #include "Kasbel/tests/ArchiveFixture.h"
 #include "Tovra/tests/TempFolder.h"
@@ -94,9 +95,9 @@ TEST(ArchiveCheck, AltF9ExtractsThroughTheArchiveModuleAndNothingEscapes) {
         return items;
     };
     const auto before = outsideEvil();
-    // Rows now: the go-up row, docs, docs.tar.bz2, evil.tar, notes.zip, photos.tar.gz. Zip is not among
-    // the archives offered, so Alt+F9 on notes.zip extracts nothing; on evil.tar it extracts evil.
-    for (const char* key : {"End", "Up", "alt+F9", "Up", "alt+F9"})
+    // Rows now: the go-up row, docs, docs.tar.bz2, evil.tar, notes.zip, photos.tar.gz: Alt+F9 on evil.tar
+    // extracts evil.
+    for (const char* key : {"End", "Up", "Up", "alt+F9"})
         ASSERT_TRUE(pressKey(key));
     ASSERT_TRUE(waitFor([&] { return fs::exists(fs::symlink_status(evil / "l")); }));
     // The entry after l must write nothing, and nothing outside the program shows the extraction ended.
@@ -107,8 +108,15 @@ TEST(ArchiveCheck, AltF9ExtractsThroughTheArchiveModuleAndNothingEscapes) {
     EXPECT_EQ(extracted.at("etc/z"), "file z");
     EXPECT_EQ(extracted.at("out"), "link etc/passwd");
     EXPECT_FALSE(extracted.contains("l/owned"));
-    EXPECT_FALSE(fs::exists(root / "home/notes"));
     saveScreenshot("archive-evil.png");
+
+    // A zip extracts as the others do: notes.zip is the row above the last.
+    for (const char* key : {"End", "Up", "alt+F9"})
+        ASSERT_TRUE(pressKey(key));
+    EXPECT_TRUE(waitFor([&] {
+        return archiveCheckTree(root / "home/notes") ==
+               std::map<std::string, std::string>{{"note.txt", "file zip"}};
+    }));
 
     // Return on photos.tar.gz (the last row) shows its members; the first is the folder album, whose one
     // file F5 copies out to the other pane's folder.
@@ -135,6 +143,17 @@ TEST(ArchiveCheck, AltF9ExtractsThroughTheArchiveModuleAndNothingEscapes) {
     saveScreenshot("open-with-archive.png");
     ASSERT_TRUE(pressKeys({"S", "h", "o", "w", "Return"}));
     ASSERT_TRUE(titleEndsWith("/home/photos.tar.gz!//)")) << title.toStdString();
+
+    // Return on notes.zip shows its one member, which F5 copies out.
+    ASSERT_TRUE(pressKey("BackSpace"));
+    ASSERT_TRUE(titleEndsWith("/home)")) << title.toStdString();
+    for (const char* key : {"End", "Up", "Return"})
+        ASSERT_TRUE(pressKey(key));
+    ASSERT_TRUE(titleEndsWith("/home/notes.zip!//)")) << title.toStdString();
+    saveScreenshot("archive-zip.png");
+    for (const char* key : {"Home", "Down", "F5", "Return"})
+        ASSERT_TRUE(pressKey(key));
+    EXPECT_TRUE(waitFor([&] { return test::readFile(root / "home/note.txt") == "zip"; }));
 
     ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
