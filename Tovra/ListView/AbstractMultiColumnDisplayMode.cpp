@@ -13,8 +13,10 @@
 #include "TovraApi/Theme/Theme.h"
 #include "TovraApi/UI/MutableListModel.h"
 
+#include <QColor>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPen>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -53,6 +55,31 @@ std::vector<qsizetype> symbolPlaces(const std::string& bytes, qsizetype offset) 
 const Icon& linkBadgeIcon() {
     static const Icon badge = Icon::themeName("emblem-symbolic-link");
     return badge;
+}
+
+// A link whose target cannot be reached.
+const Icon& brokenLinkBadgeIcon() {
+    static const Icon badge = Icon::themeName("emblem-unreadable");
+    return badge;
+}
+
+// The badge of a theme without the emblem: an arrow on grey, or a cross on red for a broken link.
+void paintLinkBadge(QPainter& painter, const QRectF& rect, bool broken) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect, broken ? QColor(0xc0, 0x1c, 0x28) : QColor(0x5e, 0x5c, 0x64));
+    const double inset = rect.width() * 0.25;
+    const QRectF inner = rect.adjusted(inset, inset, -inset, -inset);
+    painter.setPen(QPen(Qt::white, std::max(1.0, rect.width() / 8), Qt::SolidLine, Qt::RoundCap));
+    if (broken) {
+        painter.drawLine(inner.topLeft(), inner.bottomRight());
+        painter.drawLine(inner.topRight(), inner.bottomLeft());
+    } else {
+        painter.drawLine(inner.bottomLeft(), inner.topRight());
+        painter.drawLine(inner.topRight(), QPointF(inner.center().x(), inner.top()));
+        painter.drawLine(inner.topRight(), QPointF(inner.right(), inner.center().y()));
+    }
+    painter.restore();
 }
 
 } // namespace
@@ -292,12 +319,17 @@ void AbstractMultiColumnDisplayMode::drawLinkBadge(const Pass& pass, const ItemI
     const FileInfo& file = info.item.info();
     if (!file.isSymbolicLink() && !file.isAlias())
         return;
-    // Local files show their own link emblem in their icon already.
-    if (!file.fileSystem() || file.fileSystem()->isLocal())
-        return;
-    const QPixmap badge = pixmap(pass, linkBadgeIcon(), iconRect.size());
-    if (!badge.isNull())
-        pass.painter.drawPixmap(iconRect, badge, QRectF(QPointF(0, 0), badge.size()));
+    // Icon themes draw a link with its target's icon, so every link gets the badge, local ones too. A
+    // loaded link without a target is broken (dangling or unreadable).
+    const bool broken = file.isSymbolicLink() && info.lazyState.isLoaded() && !info.lazyState.linkTarget();
+    // In the icon's lower right quarter, so that the icon stays recognisable.
+    const double side = std::max(8.0, std::round(iconRect.width() / 2));
+    const QRectF badgeRect(iconRect.right() - side, iconRect.bottom() - side, side, side);
+    const QPixmap badge = pixmap(pass, broken ? brokenLinkBadgeIcon() : linkBadgeIcon(), badgeRect.size());
+    if (badge.isNull())
+        paintLinkBadge(pass.painter, badgeRect, broken);
+    else
+        pass.painter.drawPixmap(badgeRect, badge, QRectF(QPointF(0, 0), badge.size()));
 }
 
 QPixmap AbstractMultiColumnDisplayMode::pixmap(const Pass& pass, const Icon& icon, QSizeF size) const {

@@ -275,25 +275,52 @@ TEST(DisplayModeDrawingTest, IconsOfRowsAndTheGoUpRow) {
     EXPECT_EQ(pixel(image, 10, 36 + 8), QColor(Qt::red));  // the row's own icon
 }
 
-TEST(DisplayModeDrawingTest, LinkBadgeOnlyForLinksOnOtherFileSystems) {
-    Fixture f;
+// Icon themes draw a link with its target's icon (a dangling one as a plain file): every link, local or
+// not, gets a badge in its icon's lower right quarter, a broken one another; a theme without the emblems
+// gets drawn ones.
+TEST(DisplayModeDrawingTest, EveryLinkGetsABadgeABrokenOneAnother) {
     test::EntryMaker local{test::TestFileSystem::make({.isLocal = true})};
     const auto link = [](FileInfo info) {
         info.mode = S_IFLNK | 0777;
         return ListModelItem::file(std::move(info));
     };
-    f.pane.rows->items = {link(f.entries.file("remote")), link(local.file("local")),
-                          ListModelItem::file(f.entries.file("plain"))};
-    f.pane.lazy->resetState(3);
-    LazyItemStateImpl own;
-    own.icon = Icon::themeName("red");
-    for (std::int64_t raw = 0; raw < 3; ++raw)
-        f.pane.lazy->state.setItemState(raw, own);
-    auto mode = f.table();
-    const QImage image = f.paint(*mode);
-    EXPECT_EQ(pixel(image, 10, 8), QColor(Qt::black)); // the badge over the icon
-    EXPECT_EQ(pixel(image, 10, 18 + 8), QColor(Qt::red));
-    EXPECT_EQ(pixel(image, 10, 36 + 8), QColor(Qt::red));
+    const QColor linkGrey(0x5e, 0x5c, 0x64), brokenRed(0xc0, 0x1c, 0x28);
+    for (const bool themed : {true, false}) {
+        SCOPED_TRACE(themed ? "with the theme's emblems" : "without them");
+        Fixture f;
+        auto environment = test::squareIcons();
+        if (!themed)
+            environment.themeIcon = [plain = environment.themeIcon](const QString& name) {
+                return name.startsWith("emblem-") ? QIcon() : plain(name);
+            };
+        IconPixmapCache pixmaps(environment);
+        f.pane.rows->items = {link(f.entries.file("remote")), link(local.file("local")),
+                              link(local.file("dangling")), link(local.file("loaded")),
+                              ListModelItem::file(local.file("plain"))};
+        f.pane.lazy->resetState(5);
+        LazyItemStateImpl own;
+        own.icon = Icon::themeName("red");
+        for (std::int64_t raw = 0; raw < 5; ++raw)
+            f.pane.lazy->state.setItemState(raw, own);
+        // Loaded: the dangling link without a target, the other with one.
+        own.loaded = true;
+        f.pane.lazy->state.setItemState(2, own);
+        own.link = local.file("target");
+        f.pane.lazy->state.setItemState(3, own);
+        auto displayEnvironment = f.environment();
+        displayEnvironment.pixmaps = &pixmaps;
+        TableDisplayMode mode(f.pane, f.view, displayEnvironment);
+        const QImage image = f.paint(mode);
+        // The icon in (4, 1, 16, 16) of each 18-high row, the badge in its quarter (12, 9, 8, 8). The square
+        // icons have no "emblem-unreadable": the broken badge is always the drawn one.
+        const QColor badge = themed ? QColor(Qt::black) : linkGrey;
+        for (int row = 0; row < 5; ++row) {
+            SCOPED_TRACE(row);
+            const double top = row * 18.0;
+            EXPECT_EQ(pixel(image, 6, top + 3), QColor(Qt::red));
+            EXPECT_EQ(pixel(image, 12, top + 9), row == 4 ? QColor(Qt::red) : row == 2 ? brokenRed : badge);
+        }
+    }
 }
 
 TEST(DisplayModeDrawingTest, DropTargetFrame) {
