@@ -186,9 +186,16 @@ bool answered(const QString& window, int timeoutMs) {
     return PingProbe::shared().ping(id, timeoutMs) && PingProbe::shared().ping(id, timeoutMs);
 }
 
+void startHelper(QProcess& process, const QString& program, const QStringList& arguments) {
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C.UTF-8");
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+}
+
 bool xdotool(const QStringList& arguments) {
     QProcess process;
-    process.start("xdotool", arguments);
+    startHelper(process, "xdotool", arguments);
     if (!process.waitForStarted(waitLimitMs)) {
         ADD_FAILURE() << "xdotool did not start";
         return false;
@@ -262,7 +269,7 @@ QString saveScreenshot(const QString& name) {
 
 QString xdotoolOutput(const QStringList& arguments) {
     QProcess process;
-    process.start("xdotool", arguments);
+    startHelper(process, "xdotool", arguments);
     if (!process.waitForStarted(waitLimitMs))
         return {};
     waitFor([&] { return process.state() == QProcess::NotRunning; });

@@ -56,6 +56,11 @@ QList<qint64> childProcesses(qint64 parent);
 // The working folders of the program's child processes (the shells of its terminals).
 QStringList childFolders(const QProcess& program);
 
+// Starts a helper program of the checks (xdotool, tar, setxkbmap …) with the check's environment in a UTF-8
+// locale, whatever locale the check runs in (none, for a user logged in without one): xdotool reads the text
+// it types in the locale's encoding.
+void startHelper(QProcess& process, const QString& program, const QStringList& arguments);
+
 // Runs xdotool with arguments while the event loop keeps running, then waits until the program answered();
 // false (and a test failure) when xdotool fails.
 bool xdotool(const QStringList& arguments);

@@ -234,7 +234,7 @@ end }
 // Presses a key without waiting for the program to handle it: the action it runs may hold the window.
 bool sendKey(const QString& key) {
     QProcess process;
-    process.start("xdotool", {"key", "--clearmodifiers", key});
+    startHelper(process, "xdotool", {"key", "--clearmodifiers", key});
     return process.waitForFinished(waitLimitMs) && process.exitCode() == 0;
 }
 

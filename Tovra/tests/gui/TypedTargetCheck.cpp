@@ -61,8 +61,9 @@ TEST(TypedTargetCheck, CopyIntoAMissingFolderNamesTheFolder) {
     fs::create_directories(root / "home/made/top");
     root.write("home/made/top/inner.txt", "i");
     QProcess tar;
-    tar.start("tar", {"-czf", QString::fromStdString(root / "home/left/arc1.tar.gz"), "-C",
-                      QString::fromStdString(root / "home/made"), "top"});
+    startHelper(tar, "tar",
+                {"-czf", QString::fromStdString(root / "home/left/arc1.tar.gz"), "-C",
+                 QString::fromStdString(root / "home/made"), "top"});
     ASSERT_TRUE(tar.waitForFinished(waitLimitMs) && tar.exitCode() == 0);
 
     Program program;
@@ -127,8 +128,9 @@ TEST(TypedTargetCheck, CopyIntoLinksArchivesAndClosedFoldersSaysWhy) {
     fs::create_symlink("notes.txt", root / "home/flink");
     root.write("home/made/top/inner.txt", "i");
     QProcess tar;
-    tar.start("tar", {"-czf", QString::fromStdString(root / "home/right/arc1.tar.gz"), "-C",
-                      QString::fromStdString(root / "home/made"), "top"});
+    startHelper(tar, "tar",
+                {"-czf", QString::fromStdString(root / "home/right/arc1.tar.gz"), "-C",
+                 QString::fromStdString(root / "home/made"), "top"});
     ASSERT_TRUE(tar.waitForFinished(waitLimitMs) && tar.exitCode() == 0);
     fs::permissions(root / "home/locked", fs::perms::none);
     const std::shared_ptr<void> unlock(nullptr, [&](void*) {
@@ -296,7 +298,7 @@ TEST(TypedTargetCheck, QuickSelectTextEndsWhenAPromptOrMenuTakesTheKeys) {
 // Sets the X server's keyboard layout; false when setxkbmap fails.
 bool setLayout(const QString& layout) {
     QProcess setxkbmap;
-    setxkbmap.start("setxkbmap", {"-layout", layout});
+    startHelper(setxkbmap, "setxkbmap", {"-layout", layout});
     return setxkbmap.waitForFinished(waitLimitMs) && setxkbmap.exitStatus() == QProcess::NormalExit &&
            setxkbmap.exitCode() == 0 && answered();
 }
