@@ -392,27 +392,31 @@ public:
         runThenComplete([address, subject] { return launchMailComposer(address, subject); }, std::move(done));
     }
 
-    void showItems(const std::vector<std::string>& paths, Completion done) override {
-        askFileManager("ShowItems", paths, std::move(done));
+    void showItems(const std::vector<std::string>& paths, Completion done,
+                   WithoutFileManager withoutFileManager) override {
+        askFileManager("ShowItems", paths, std::move(done), std::move(withoutFileManager));
     }
 
-    void showItemProperties(const std::vector<std::string>& paths, Completion done) override {
-        askFileManager("ShowItemProperties", paths, std::move(done));
+    void showItemProperties(const std::vector<std::string>& paths, Completion done,
+                            WithoutFileManager withoutFileManager) override {
+        askFileManager("ShowItemProperties", paths, std::move(done), std::move(withoutFileManager));
     }
 
 private:
     std::optional<std::string> terminal() const { return m_terminal ? m_terminal() : std::nullopt; }
 
     // The file manager, else the fallback of the base class, back on the main thread.
-    void askFileManager(const char* method, const std::vector<std::string>& paths, Completion done) {
+    void askFileManager(const char* method, const std::vector<std::string>& paths, Completion done,
+                        WithoutFileManager withoutFileManager) {
         if (paths.empty())
             return;
         auto self = shared_from_this();
-        platform::ThreadPool::global().async([self, method, paths, done = std::move(done)] {
+        platform::ThreadPool::global().async([self, method, paths, done = std::move(done),
+                                              withoutFileManager = std::move(withoutFileManager)] {
             const bool shown = callFileManager(method, paths);
-            platform::MainQueue::shared().async([self, shown, paths, done] {
+            platform::MainQueue::shared().async([self, shown, paths, done, withoutFileManager] {
                 if (!shown)
-                    self->Workspace::showItems(paths, done);
+                    self->Workspace::showItems(paths, done, withoutFileManager);
                 else if (done)
                     done({});
             });
@@ -424,15 +428,23 @@ private:
 
 } // namespace
 
-void Workspace::showItems(const std::vector<std::string>& paths, Completion done) {
+void Workspace::showItems(const std::vector<std::string>& paths, Completion done,
+                          WithoutFileManager withoutFileManager) {
     if (paths.empty())
         return;
+    if (withoutFileManager) {
+        withoutFileManager();
+        if (done)
+            done({});
+        return;
+    }
     const auto folder = std::filesystem::path(paths.front()).parent_path().string();
     openWithDefaultApplications({folder.empty() ? std::string("/") : folder}, std::move(done));
 }
 
-void Workspace::showItemProperties(const std::vector<std::string>& paths, Completion done) {
-    Workspace::showItems(paths, std::move(done));
+void Workspace::showItemProperties(const std::vector<std::string>& paths, Completion done,
+                                   WithoutFileManager withoutFileManager) {
+    Workspace::showItems(paths, std::move(done), std::move(withoutFileManager));
 }
 
 std::shared_ptr<Workspace> Workspace::make(TerminalSetting terminal) {

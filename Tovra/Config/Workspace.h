@@ -66,12 +66,17 @@ public:
         if (done)
             done("Mail can't be written here");
     }
-    // Shows the local paths selected in the desktop's file manager; without one, opens the first path's
-    // folder with its default application.
-    virtual void showItems(const std::vector<std::string>& paths, Completion done);
+    // What shows the paths when no file manager answers on the session bus: Tovra's own pane.
+    using WithoutFileManager = std::function<void()>;
+    // Shows the local paths selected in the desktop's file manager; without one, runs withoutFileManager
+    // (then done() without an error), or, when that is empty, opens the first path's folder with its
+    // default application.
+    virtual void showItems(const std::vector<std::string>& paths, Completion done,
+                           WithoutFileManager withoutFileManager);
     // Shows the file manager's information windows of the local paths; without a file manager, as
     // showItems.
-    virtual void showItemProperties(const std::vector<std::string>& paths, Completion done);
+    virtual void showItemProperties(const std::vector<std::string>& paths, Completion done,
+                                    WithoutFileManager withoutFileManager);
 
     // The terminal application setting ("environment.terminal" as resolved): a desktop entry's path or a
     // program; absent or empty when there is none. Called on the main thread.

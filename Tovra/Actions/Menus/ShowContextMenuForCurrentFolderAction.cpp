@@ -77,13 +77,17 @@ std::unique_ptr<QMenu> ShowContextMenuForCurrentFolderAction::buildMenu(const Ac
             // Plain items on the folder itself, kept from the moment the menu was built.
             const auto workspace = environment().workspace;
             QPointer<QWidget> window = context.window ? context.window->nativeWindow() : nullptr;
-            MenuAdditions::addItem(m, "Get Info", {}, [workspace, window, file = folder->file] {
-                OpenGetInfoAction::showFinderInfoWindow({file}, workspace ? workspace() : nullptr, window);
+            const std::weak_ptr<PaneContext> pane = context.activePane;
+            MenuAdditions::addItem(m, "Get Info", {}, [workspace, window, pane, file = folder->file] {
+                OpenGetInfoAction::showFinderInfoWindow({file}, workspace ? workspace() : nullptr, window,
+                                                        pane);
             });
             MenuAdditions::addItem(m, RevealInFinderAction::shared()->name(), {},
-                                   [workspace, window, path = folder->path().rawValue()] {
+                                   [workspace, window, pane, file = folder->file] {
+                                       const std::string path = file.path().rawValue();
                                        if (const auto shared = workspace ? workspace() : nullptr)
-                                           shared->showItems({path}, alertWhenNotOpened(path, window));
+                                           shared->showItems({path}, alertWhenNotOpened(path, window),
+                                                             RevealInFinderAction::showInPane(file, pane));
                                    });
             if (auto share = makeShareMenu({folder->path().rawValue()})) {
                 auto* owned = share.release();

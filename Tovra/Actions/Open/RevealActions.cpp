@@ -34,6 +34,19 @@ const std::shared_ptr<RevealInFinderAction>& RevealInFinderAction::shared() {
     return action;
 }
 
+std::function<void()> RevealInFinderAction::showInPane(const File& file, std::weak_ptr<PaneContext> pane) {
+    return [file, pane = std::move(pane)] {
+        const auto strong = pane.lock();
+        const auto model = strong ? strong->model() : nullptr;
+        if (!model)
+            return;
+        if (const auto folder = file.parent())
+            model->load(*folder, file.path().name());
+        else
+            model->load(file);
+    };
+}
+
 ActionParameters RevealInFinderAction::parameters() const {
     return {{"src", KeyDoc("File", KeyDoc::TypeConstraints::string)}};
 }
@@ -52,7 +65,7 @@ void RevealInFinderAction::apply(const ActionContext& context) const {
     QWidget* window = context.window ? context.window->nativeWindow() : nullptr;
     const auto show = [&](const File& file) {
         const std::string path = file.path().rawValue();
-        workspace->showItems({path}, alertWhenNotOpened(path, window));
+        workspace->showItems({path}, alertWhenNotOpened(path, window), showInPane(file, context.activePane));
     };
     if (context.args.hasSource()) {
         if (const auto file = context.args.getSource(); isOnLocalDisk(file))
@@ -65,8 +78,7 @@ void RevealInFinderAction::apply(const ActionContext& context) const {
     if (const auto file = model->currentFile(); isOnLocalDisk(file))
         show(*file);
     else if (const auto folder = model->folder(); isOnLocalDisk(folder))
-        workspace->openWithDefaultApplications({folder->path().rawValue()},
-                                               alertWhenNotOpened(folder->path().rawValue(), window));
+        show(*folder);
 }
 
 OpenGetInfoAction::OpenGetInfoAction(WorkspaceSource workspace) : m_workspace(std::move(workspace)) {}
@@ -94,17 +106,22 @@ void OpenGetInfoAction::apply(const ActionContext& context) const {
     else if (const auto model = activeModel(context))
         files = model->activeFiles();
     showFinderInfoWindow(files, m_workspace ? m_workspace() : nullptr,
-                         context.window ? context.window->nativeWindow() : nullptr);
+                         context.window ? context.window->nativeWindow() : nullptr, context.activePane);
 }
 
 void OpenGetInfoAction::showFinderInfoWindow(const std::vector<File>& files,
-                                             const std::shared_ptr<Workspace>& workspace, QWidget* window) {
+                                             const std::shared_ptr<Workspace>& workspace, QWidget* window,
+                                             std::weak_ptr<PaneContext> pane) {
+    std::vector<File> local;
     std::vector<std::string> paths;
     for (const auto& file : files)
-        if (isOnLocalDisk(file))
+        if (isOnLocalDisk(file)) {
+            local.push_back(file);
             paths.push_back(file.path().rawValue());
+        }
     if (!paths.empty() && workspace)
-        workspace->showItemProperties(paths, alertWhenNotOpened(paths.front(), window));
+        workspace->showItemProperties(paths, alertWhenNotOpened(paths.front(), window),
+                                      RevealInFinderAction::showInPane(local.front(), std::move(pane)));
 }
 
 } // namespace tovra

@@ -11,6 +11,7 @@ class QWidget;
 
 namespace tovra {
 
+class PaneContext;
 class Workspace;
 
 // Where the desktop's file manager is reached; tests hand in a fake.
@@ -19,11 +20,15 @@ using WorkspaceSource = std::function<std::shared_ptr<Workspace>()>;
 WorkspaceSource standardWorkspaceSource();
 
 // "core.finder.reveal": the file manager shows the local file under the cursor (or "src") selected, or,
-// without one, the pane's local folder. Files of other file systems are never handed over.
+// on the go-up row, the pane's local folder. Files of other file systems are never handed over. Without a
+// file manager on the session bus the pane shows it: its folder, the file under the cursor.
 class RevealInFinderAction final : public Action {
 public:
     explicit RevealInFinderAction(WorkspaceSource workspace);
     static const std::shared_ptr<RevealInFinderAction>& shared();
+
+    // What shows file in pane when no file manager answers: its folder, the file under the cursor.
+    static std::function<void()> showInPane(const File& file, std::weak_ptr<PaneContext> pane);
 
     std::string id() const override { return "core.finder.reveal"; }
     std::optional<std::string> deprecatedId() const override { return "core.reveal.in.finder"; }
@@ -38,7 +43,8 @@ private:
     WorkspaceSource m_workspace;
 };
 
-// "core.finder.showInfo": the file manager's information windows of the local active files (or "src").
+// "core.finder.showInfo": the file manager's information windows of the local active files (or "src");
+// without a file manager, the pane shows the first of them as Reveal does.
 class OpenGetInfoAction final : public Action {
 public:
     explicit OpenGetInfoAction(WorkspaceSource workspace);
@@ -53,9 +59,10 @@ public:
     void setup(QAction&, const ActionContext&) const override {}
 
     // The local files, in order, in one request; none does nothing. A failure shows the "Can't open" alert,
-    // on window when one is given.
+    // on window when one is given; without a file manager pane shows the first file.
     static void showFinderInfoWindow(const std::vector<File>& files,
-                                     const std::shared_ptr<Workspace>& workspace, QWidget* window = nullptr);
+                                     const std::shared_ptr<Workspace>& workspace, QWidget* window,
+                                     std::weak_ptr<PaneContext> pane);
 
 private:
     WorkspaceSource m_workspace;

@@ -169,10 +169,11 @@ public:
     void composeMail(const std::string& address, const std::string& subject, Completion done) override {
         record("mail " + address + " " + subject, done);
     }
-    void showItems(const std::vector<std::string>& paths, Completion done) override {
+    void showItems(const std::vector<std::string>& paths, Completion done, WithoutFileManager) override {
         record("show " + joined(paths), done);
     }
-    void showItemProperties(const std::vector<std::string>& paths, Completion done) override {
+    void showItemProperties(const std::vector<std::string>& paths, Completion done,
+                            WithoutFileManager) override {
         record("properties " + joined(paths), done);
     }
 

@@ -92,8 +92,10 @@ class RevealRecordingWorkspace final : public Workspace {
 public:
     void openWithDefaultApplications(const std::vector<std::string>&, Completion) override {}
     void openWithApplication(const std::string&, const std::vector<std::string>&, Completion) override {}
-    void showItems(const std::vector<std::string>& paths, Completion) override { record("show", paths); }
-    void showItemProperties(const std::vector<std::string>& paths, Completion) override {
+    void showItems(const std::vector<std::string>& paths, Completion, WithoutFileManager) override {
+        record("show", paths);
+    }
+    void showItemProperties(const std::vector<std::string>& paths, Completion, WithoutFileManager) override {
         record("info", paths);
     }
     std::vector<std::string> requests;

@@ -50,10 +50,20 @@ public:
     }
     void openUri(const std::string&, Completion done) override { done(failure); }
     void composeMail(const std::string&, const std::string&, Completion done) override { done(failure); }
-    void showItems(const std::vector<std::string>& paths, Completion) override { shown.push_back(paths); }
-    void showItemProperties(const std::vector<std::string>& paths, Completion) override {
-        properties.push_back(paths);
+    // Without a file manager the base class's fallback runs, as on a machine without one on the bus.
+    void showItems(const std::vector<std::string>& paths, Completion done,
+                   WithoutFileManager withoutFileManager) override {
+        shown.push_back(paths);
+        if (!fileManager)
+            Workspace::showItems(paths, std::move(done), std::move(withoutFileManager));
     }
+    void showItemProperties(const std::vector<std::string>& paths, Completion done,
+                            WithoutFileManager withoutFileManager) override {
+        properties.push_back(paths);
+        if (!fileManager)
+            Workspace::showItemProperties(paths, std::move(done), std::move(withoutFileManager));
+    }
+    bool fileManager = true;
     std::vector<std::vector<std::string>> calls;
     std::vector<std::vector<std::string>> shown;
     std::vector<std::vector<std::string>> properties;
@@ -583,6 +593,30 @@ TEST(OpenActionTest, NavigateToOriginalInNewTabOpensTheOriginalOrSaysTheSideIsFu
     }
 }
 
+// Without a file manager on the session bus the pane shows the file itself (its folder, the file under the
+// cursor), and no application is asked to open the folder.
+TEST(OpenActionTest, WithoutAFileManagerRevealAndGetInfoShowTheFileInThePane) {
+    OpenFixture f;
+    f.workspace->fileManager = false;
+    f.workspace->failure = "no application is set to open \"inode/directory\" files";
+    RevealInFinderAction reveal([&f] { return std::shared_ptr<Workspace>(f.workspace); });
+    OpenGetInfoAction info([&f] { return std::shared_ptr<Workspace>(f.workspace); });
+    f.cursorOn("note.txt");
+    reveal.apply(f.openContext());
+    f.pane->list->selected = {f.pane->list->indexOf("docs"), f.pane->list->indexOf("note.txt")};
+    info.apply(f.openContext());
+    // The go-up row: the pane's folder in its parent.
+    f.pane->list->selected.clear();
+    f.pane->list->cursor = 0;
+    reveal.apply(f.openContext());
+    const ActionArgs::Map source{{"path", f.here + "/docs"}, {"fs", std::string("local")}};
+    reveal.apply(f.openContext({{"src", source}}));
+    EXPECT_EQ(f.pane->list->loads, (std::vector<std::string>{f.here + "|note.txt", f.here + "|docs",
+                                                             f.tmp.path() + "|here", f.here + "|docs"}));
+    EXPECT_TRUE(f.workspace->calls.empty());
+    EXPECT_TRUE(f.alerts.empty());
+}
+
 TEST(OpenActionTest, RevealAndGetInfoHandOverLocalFilesOnly) {
     const auto remote = test::TestFileSystem::make({.name = "remote"});
     remote->addFolder("/inside");
@@ -601,8 +635,9 @@ TEST(OpenActionTest, RevealAndGetInfoHandOverLocalFilesOnly) {
         ASSERT_TRUE(reveal.isApplicable(f.openContext()));
         EXPECT_FALSE(info.isApplicable(f.openContext()));
         reveal.apply(f.openContext());
-        EXPECT_EQ(f.workspace->shown, (std::vector<std::vector<std::string>>{{f.here + "/note.txt"}}));
-        EXPECT_EQ(f.workspace->calls, (std::vector<std::vector<std::string>>{{f.here}}));
+        EXPECT_EQ(f.workspace->shown,
+                  (std::vector<std::vector<std::string>>{{f.here + "/note.txt"}, {f.here}}));
+        EXPECT_TRUE(f.workspace->calls.empty());
 
         // A selection mixing local and non-local files: the local ones, in row order, in one request.
         f.pane->list->rows.push_back(ListModelItem::file(remoteInfo("/inside/a.txt")));
