@@ -2,14 +2,14 @@
 # As root, installs what is missing; otherwise prints the apt line and stops.
 # fonts-symbola draws the control pictures (U+2400-U+2421) that stand for control characters in names: no
 # other font of a Debian install has them, and without it a line feed, a tab and a carriage return all
-# draw as the same box.
+# draw as the same box. xdg-utils gives Share its one service, "Email" (xdg-email).
 
 TOVRA_PACKAGES=(build-essential cmake ninja-build pkg-config ccache clang clang-format libclang-rt-14-dev lld
     qt6-base-dev qt6-base-dev-tools
     libglib2.0-dev shared-mime-info liblua5.4-dev libarchive-dev libarchive-tools libvterm-dev libicu-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl-dev python3 libcanberra-dev
     libfontconfig-dev libxkbcommon-dev libxkbcommon-x11-dev x11-xkb-utils xdotool libqt6svg6 desktop-file-utils adwaita-icon-theme locales
-    fonts-symbola)
+    fonts-symbola xdg-utils)
 
 tovra_ensure_packages() {
     local missing=()
