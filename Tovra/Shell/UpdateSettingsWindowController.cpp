@@ -6,6 +6,7 @@
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace tovra {
@@ -22,6 +23,12 @@ UpdateSettingsWindowController::UpdateSettingsWindowController(std::shared_ptr<U
     form->addRow(QStringLiteral("Update channel:"), m_updateChannelButton);
     layout->addWidget(m_checkForUpdatesSwitch);
     layout->addLayout(form);
+    // Nothing reads the two settings on Linux: the user is told so, not left to wait for a check.
+    auto* note =
+        new QLabel(QStringLiteral("Tovra is installed and updated by your system's package manager: it "
+                                  "never checks for updates itself, whatever is chosen here."));
+    note->setWordWrap(true);
+    layout->addWidget(note);
     auto* buttons = new QDialogButtonBox;
     m_applyButton = buttons->addButton(QStringLiteral("Apply"), QDialogButtonBox::AcceptRole);
     auto* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);

@@ -13,7 +13,8 @@ namespace tovra {
 
 class Updater;
 
-// The update settings sheet: automatic checks on or off and the channel (item 0 "Regular", item 1 "Beta").
+// The update settings sheet: automatic checks on or off and the channel (item 0 "Regular", item 1 "Beta"),
+// and a line saying that the system's package manager updates Tovra, so that neither does anything here.
 // It shows the current values when made and writes them only on Apply; Cancel and Escape write nothing.
 // Registered like every window controller until its sheet has closed. Main thread.
 class UpdateSettingsWindowController final : public TovraWindowController {

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -188,6 +189,12 @@ TEST_F(HelpActionsTest, UpdateSettingsWriteOnApplyOnly) {
     QWidget parent;
     {
         UpdateSettingsWindowController dialog(updater, &parent);
+        // The sheet says what the settings do on Linux: nothing.
+        QStringList texts;
+        for (const auto* label : dialog.sheet()->findChildren<QLabel*>())
+            texts.push_back(label->text());
+        EXPECT_TRUE(texts.join('\n').contains("updated by your system's package manager"))
+            << texts.join('\n').toStdString();
         EXPECT_EQ(dialog.updateChannelButton()->currentIndex(), 0);
         EXPECT_FALSE(dialog.checkForUpdatesSwitch()->isChecked());
         dialog.updateChannelButton()->setCurrentIndex(1);
