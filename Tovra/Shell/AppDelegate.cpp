@@ -26,6 +26,7 @@
 #include "Tovra/State/StateContext.h"
 #include "Tovra/State/TovraState.h"
 #include "Tovra/State/UserDefaults.h"
+#include "Tovra/Tasks/AsyncTaskQueueImpl.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Configuration/ConfigurationKeyProvider.h"
 #include "TovraApi/FileModel/FileWatcher.h"
@@ -47,6 +48,7 @@
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <string>
 #include <thread>
 #include <utility>
@@ -275,6 +277,24 @@ bool AppDelegate::mayTerminate() {
     return shouldTerminate() && !m_terminating;
 }
 
+bool AppDelegate::quitFromLastWindow(const std::shared_ptr<WindowController>& window) {
+    // A question of this quit is open already.
+    if (m_terminating || m_askingToQuit)
+        return false;
+    m_askingToQuit = true;
+    const auto asked = qScopeGuard([this] { m_askingToQuit = false; });
+    // A signal read in one of the modal loops below has quit meanwhile.
+    if (!shouldTerminate() || m_terminating)
+        return false;
+    const auto impl = std::dynamic_pointer_cast<WindowControllerImpl>(window);
+    if ((impl && !impl->windowShouldClose()) || m_terminating)
+        return false;
+    if (!NodraEditorWindowController::closeEditorWindows() || m_terminating)
+        return false;
+    terminate(false);
+    return true;
+}
+
 void AppDelegate::terminateAfterReset() {
     if (m_terminating)
         return;
@@ -298,6 +318,9 @@ void AppDelegate::terminate(bool ask) {
 void AppDelegate::beginEnd() {
     m_terminating = true;
     Alerts::refuseFromNowOn();
+    // Each task stops at its next file; none starts any more.
+    if (const auto queue = std::dynamic_pointer_cast<AsyncTaskQueueImpl>(m_context->taskQueue()))
+        queue->abortAll();
     // Whatever route the quit took, an editor still open keeps its text: none after the save checks, every
     // changed one after a quit that asks nothing.
     std::thread(NodraEditorWindowController::keepTextsForQuit()).detach();
@@ -369,10 +392,12 @@ void AppDelegate::removeWindow(const WindowController& controller) {
 }
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
-    // The last window's close ends the application: the tasks question comes first.
+    // The last main window's close is the quit, whatever other windows are open. The window closes with
+    // the others once the event loop has ended.
     if (event->type() == QEvent::Close && !m_terminating && m_windows.size() == 1 &&
-        watched == topLevel(m_windows.front()) && !shouldTerminate()) {
+        watched == topLevel(m_windows.front())) {
         event->ignore();
+        quitFromLastWindow(m_windows.front());
         return true;
     }
     if (event->type() == QEvent::WindowActivate)

@@ -49,15 +49,20 @@ public:
 
     // The quit question while tasks are queued; true to go on.
     bool shouldTerminate();
-    // Closes the configuration editors through their save checks, asks the quit question, then saves every
-    // window's state (the key window last) and ends the event loop, modal loops included. An editor kept
-    // open or a "Cancel" stops it. ask false: no question and no save check; the editors' texts are kept as
-    // closing would keep them, written on a thread of their own (waitForKeptTexts). Once it quits no alert
-    // shows any more: a modal loop begun then would hold the quit.
+    // Closes the configuration editors through their save checks, asks the quit question, then aborts every
+    // task, saves every window's state (the key window last) and ends the event loop, modal loops included.
+    // An editor kept open or a "Cancel" stops it. ask false: no question and no save check; the editors'
+    // texts are kept as closing would keep them, written on a thread of their own (waitForKeptTexts). Once it
+    // quits no alert shows any more: a modal loop begun then would hold the quit.
     void terminate(bool ask);
     // What terminate(true) asks before it quits: the editors' save checks, then the quit question; false
     // when one kept the program (or a signal has quit meanwhile).
     bool mayTerminate();
+    // The close of the last main window, the quit of a desktop without a Quit command. It asks in turn the
+    // tasks question, the window's own question (a running terminal) and the editors' save checks, each of
+    // which may keep the program and the window; then it quits as terminate(false) does, other windows open
+    // or not. False when the program was kept (or a question of this quit is open already).
+    bool quitFromLastWindow(const std::shared_ptr<WindowController>& window);
     // The quit of "Reset State and Exit", once the state is reset and mayTerminate() said yes: ends the
     // event loop as terminate() does but saves no window's state, and keeps the state reset to the end.
     void terminateAfterReset();
@@ -97,8 +102,9 @@ protected:
 private:
     void watchConfigurationFolder();
     void saveWindowStates();
-    // What every quit does once it is sure: no alert from now on, and the editors' texts not closed yet
-    // are kept, written on a thread of their own (waitForKeptTexts).
+    // What every quit does once it is sure: no alert from now on, every task aborted (the queue's
+    // abortAll), and the editors' texts not closed yet are kept, written on a thread of their own
+    // (waitForKeptTexts).
     void beginEnd();
     // Every service and every window re-reads the configuration.
     void notifyConfigurationListeners();
@@ -123,6 +129,8 @@ private:
     Executor::Job<std::vector<std::string>> m_keptTextsCheck;
     bool m_initialized = false;
     bool m_terminating = false;
+    // quitFromLastWindow is asking.
+    bool m_askingToQuit = false;
     // Set by terminateAfterReset: the state stays reset to the end.
     bool m_stateReset = false;
 };

@@ -11,6 +11,8 @@
 #include "TovraApi/Util/Fatal.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace tovra {
 
@@ -86,6 +88,11 @@ void AsyncTaskQueueImpl::submitTask(std::unique_ptr<AnyAsyncTask> anyTask,
     auto task = QueueTaskImpl::make(std::move(options), weak_from_this(), std::move(anyTask));
     task->prepare();
     m_tasks.push_back(task);
+    if (m_closed) {
+        setPhase(task, AsyncTaskPhase::aborted);
+        dispatch(task, [task] { return task->abortStep(); });
+        return;
+    }
     if (immediately)
         start(task);
     else
@@ -156,6 +163,11 @@ void AsyncTaskQueueImpl::handleResult(const TaskPtr& task, QueueTaskResult resul
         scheduleOrNotify();
         return;
     case Kind::error:
+        if (m_closed) {
+            setPhase(task, AsyncTaskPhase::aborted);
+            dispatch(task, [task] { return task->abortStep(); });
+            return;
+        }
         setPhase(task, AsyncTaskPhase::error);
         if (m_answering) {
             m_waitingErrors.push_back({task, std::move(result.fix)});
@@ -227,6 +239,26 @@ void AsyncTaskQueueImpl::abort(const std::shared_ptr<QueueTask>& queueTask) {
     // A step still under way ends the task when its result arrives.
     if (phase == AsyncTaskPhase::paused && !context->isRunning())
         dispatch(task, [task] { return task->abortStep(); });
+}
+
+void AsyncTaskQueueImpl::abortAll() {
+    m_closed = true;
+    // Their questions are never asked.
+    const auto waiting = std::exchange(m_waitingErrors, {});
+    for (const auto& task : std::vector(m_tasks)) {
+        const auto& context = task->contextImpl();
+        const auto phase = context->phase();
+        if (phase == AsyncTaskPhase::aborted)
+            continue;
+        setPhase(task, AsyncTaskPhase::aborted);
+        const bool answeredNow = phase == AsyncTaskPhase::error &&
+                                 std::none_of(waiting.begin(), waiting.end(),
+                                              [&](const WaitingError& each) { return each.task == task; });
+        // A step under way, or the question being answered now, ends the task when its result arrives.
+        if (!context->isRunning() && !answeredNow)
+            dispatch(task, [task] { return task->abortStep(); });
+    }
+    notifyQueueChanged();
 }
 
 void AsyncTaskQueueImpl::setPhase(const TaskPtr& task, AsyncTaskPhase phase) {

@@ -57,6 +57,10 @@ public:
     void pause(const std::shared_ptr<QueueTask>& task) override;
     void resume(const std::shared_ptr<QueueTask>& task) override;
     void abort(const std::shared_ptr<QueueTask>& task) override;
+    // The quit: every task ends as an abort, pending ones and those waiting on an error question too, and so
+    // does every task submitted later; an error of a step still under way asks nothing. A running step stops
+    // at its next shouldContinue check.
+    void abortAll();
 
     // Calls taskChanged() with the task's index while it is in the queue.
     void notifyTaskChanged(const QueueTaskImpl& task);
@@ -93,6 +97,8 @@ private:
     // A fix() is running; its modal loop may apply other results meanwhile.
     bool m_answering = false;
     bool m_answeringWaitingErrors = false;
+    // abortAll() was called.
+    bool m_closed = false;
     struct WaitingError {
         TaskPtr task;
         std::function<QueueTaskResult()> fix;

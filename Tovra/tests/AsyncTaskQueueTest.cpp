@@ -1,6 +1,7 @@
 #include "Platform/Log/Log.h"
 #include "Tovra/tests/TaskQueueFixture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -329,6 +330,86 @@ TEST_F(AsyncTaskQueueTest, PauseResumeAndAbortOnlyActInTheirPhases) {
     steps.runNext();
     EXPECT_EQ(journal->take(),
               (Strings{"a prepare", "b prepare", "a run 1", "a fix begin", "a fix end", "a complete -"}));
+}
+
+// The quit: a step under way stops at its next check, a paused or pending task ends without another run, and
+// a task submitted afterwards never runs; each ends as an abort (its state finished, its completion told).
+TEST_F(AsyncTaskQueueTest, AbortAllEndsEveryTaskWithoutAnotherStep) {
+    submit("b", {pauseWith(3)});
+    steps.runNext();
+    Gate entered, goOn;
+    submit("a", {[&](AsyncTaskContext& context, int&) {
+               entered.open();
+               EXPECT_TRUE(goOn.wait());
+               EXPECT_FALSE(context.shouldContinue());
+               return Result::pause(2);
+           }});
+    submit("c");
+    steps.startNext();
+    ASSERT_TRUE(entered.wait());
+    ASSERT_EQ((std::vector{phase(0), phase(1), phase(2)}),
+              (std::vector{Phase::paused, Phase::running, Phase::pending}));
+    journal->take();
+
+    queue->abortAll();
+    EXPECT_EQ((std::vector{phase(0), phase(1), phase(2)}),
+              (std::vector{Phase::aborted, Phase::aborted, Phase::aborted}));
+    submit("d");
+    EXPECT_EQ(phase(3), Phase::aborted);
+    goOn.open();
+    steps.joinAll();
+    platform::MainQueue::shared().drain();
+    while (queue->count() > 0) {
+        ASSERT_GT(steps.pendingCount(), 0u) << "a task was left in the queue";
+        steps.runNext();
+    }
+    auto lines = journal->take();
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (Strings{"a complete -", "a finish 1 background", "b complete -",
+                              "b finish 3 background", "c complete -", "c finish 1 background",
+                              "d complete -", "d finish 1 background", "d prepare"}));
+}
+
+// A quit while an error question is open (its modal loop runs the main queue): the question answered ends its
+// task as an abort, a question waiting behind it is never asked, and an error that arrives later asks
+// nothing.
+TEST_F(AsyncTaskQueueTest, AbortAllAsksNoMoreErrorQuestions) {
+    const auto errorB = std::make_shared<ScriptedError>("b", journal, [] { return Result::pause(4); });
+    const auto errorC = std::make_shared<ScriptedError>("c", journal, [] { return Result::pause(5); });
+    Gate cGoesOn;
+    const auto errorA = std::make_shared<ScriptedError>("a", journal, [&] {
+        platform::MainQueue::shared().drain(); // b's error arrives and waits
+        EXPECT_EQ(phase(1), Phase::error);
+        queue->abortAll();
+        cGoesOn.open();
+        return Result::pause(2); // as "Skip" would
+    });
+    submit("a", {[errorA](AsyncTaskContext&, int&) { return Result::error(errorA); }});
+    submit("b", {[errorB](AsyncTaskContext&, int&) { return Result::error(errorB); }},
+           {AsyncTaskRunOption::runImmediately()});
+    submit("c", {[&, errorC](AsyncTaskContext&, int&) {
+               EXPECT_TRUE(cGoesOn.wait());
+               return Result::error(errorC);
+           }},
+           {AsyncTaskRunOption::runImmediately()});
+    journal->take();
+    steps.startNext(); // a
+    steps.joinAll();
+    steps.startNext(); // b
+    steps.joinAll();
+    steps.startNext(); // c, until the quit
+    platform::MainQueue::shared().drain();
+    steps.joinAll();
+    platform::MainQueue::shared().drain();
+    while (steps.pendingCount() > 0)
+        steps.runNext();
+    EXPECT_EQ(queue->count(), 0);
+    auto lines = journal->take();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "b fix begin"), 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "c fix begin"), 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "a run 2"), 0) << "a went on after its answer";
+    for (const char* name : {"a", "b", "c"})
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(name) + " complete -"), 1) << name;
 }
 
 TEST_F(AsyncTaskQueueTest, ListenersAreRemovedByIdentity) {
