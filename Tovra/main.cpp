@@ -4,6 +4,7 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Log/Log.h"
 #include "Platform/Memory/FreedMemory.h"
+#include "Platform/Process/OpenFileLimit.h"
 #include "Platform/Qt/QtMainQueuePoster.h"
 #include "Platform/Text/Locale.h"
 #include "Tovra/Config/ResourceFolder.h"
@@ -86,6 +87,7 @@ bool takeFlag(std::vector<std::string>& arguments, const std::string& flag) {
 
 int main(int argc, char** argv) {
     platform::configureAllocator();
+    platform::raiseOpenFileLimit();
     // fontconfig loads while the application and its first window are made.
     tovra::FontConfigWarmUp fonts(tovra::FontConfigWarmUp::displayServerIn(argc, argv));
     std::vector<std::string> arguments(argv + 1, argv + argc);

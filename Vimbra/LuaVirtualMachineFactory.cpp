@@ -2,6 +2,7 @@
 
 #include "Platform/Log/Log.h"
 #include "Vimbra/Internal/AsciiCase.h"
+#include "Vimbra/Internal/CountedFiles.h"
 #include "Vimbra/Internal/LimitedLoops.h"
 #include "Vimbra/Internal/MemoryBudget.h"
 #include "Vimbra/Internal/PatternMatching.h"
@@ -83,6 +84,7 @@ std::shared_ptr<ostrel::LuaVirtualMachine> makeLuaVirtualMachine(bool registerSt
         luaL_openlibs(state);
         Internal::installTextOnlyLoaders(state);
         Internal::restrictPluginLibraries(state);
+        Internal::installCountedFiles(state);
         Internal::installLimitedPatterns(state);
         Internal::installAsciiCase(state);
         Internal::installLimitedLoops(state);

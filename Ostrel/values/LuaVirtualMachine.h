@@ -207,6 +207,8 @@ public:
     // named "fn" without receiver, so every Lua argument counts. A callable that returns void gives no
     // values, any other one its result (see members/PushFunction.h).
     template <class Fn> void pushFunction(bool isAsync, LuaArgMappings argMappings, Fn fn);
+    // The same, named name in its errors ("bad argument #1 to 'compare'"): the name the script calls it by.
+    template <class Fn> void pushFunction(std::string name, bool isAsync, LuaArgMappings argMappings, Fn fn);
 
     // Raises Lua's argument error for the argument of the running host function at index: "bad argument
     // #<n> to '<name>' (<message>)", counted and named as Lua counts and names the arguments of its own

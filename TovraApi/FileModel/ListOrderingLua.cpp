@@ -12,9 +12,10 @@ ostrel::LuaMembers ListOrdering::luaMembers() const {
         // A function of two file informations: the comparator's own result (-1, 0, 1), without the
         // direction.
         builder.addRawProperty("compare", [](const ListOrdering& self, ostrel::LuaVirtualMachine& vm) {
-            vm.pushFunction(false, std::nullopt, [comparator = self.comparator](FileInfo lhs, FileInfo rhs) {
-                return std::int64_t(comparator->compare(lhs, rhs));
-            });
+            vm.pushFunction("compare", false, std::nullopt,
+                            [comparator = self.comparator](FileInfo lhs, FileInfo rhs) {
+                                return std::int64_t(comparator->compare(lhs, rhs));
+                            });
         });
         builder.addProperty("isAscending", &ListOrdering::isAscending);
         builder.addProperty("isFoldersOnTop", &ListOrdering::showFoldersOnTop);

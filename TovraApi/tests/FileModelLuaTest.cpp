@@ -538,6 +538,17 @@ TEST_F(FileModelLuaTest, ComparatorsAndOrderings) {
 
     EXPECT_EQ(run("return byName:compare(nine, 'x')").error,
               "bad argument #2 to 'compare' (FileInfo expected, got string)");
+    // The ordering's compare is a free function: its errors name it as the script called it.
+    const std::pair<const char*, const char*> refused[] = {
+        {"return ordering.compare(nine)", "Unexpected argument count for 'compare()': expected 2, got 1"},
+        {"return ordering.compare(nine, ten, ten)",
+         "Unexpected argument count for 'compare()': expected 2, got 3"},
+        {"return ordering.compare('x', ten)", "bad argument #1 to 'compare' (FileInfo expected, got string)"},
+        {"local c = ordering.compare return c(nine, {})",
+         "bad argument #2 to 'compare' (FileInfo expected, got table)"},
+    };
+    for (const auto& [script, error] : refused)
+        EXPECT_EQ(run(script).error, error) << script;
 }
 
 // tostring names every file-model object, and a refused argument names what was given, never nil for a

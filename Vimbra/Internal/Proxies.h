@@ -82,6 +82,8 @@ struct StateData {
     bool yieldsToScriptsOnly = false;
     // What the state's own log lines begin with (setLogPrefix).
     std::string logPrefix;
+    // The descriptors the state's scripts hold (see ScriptDescriptors.h).
+    int descriptors = 0;
 };
 
 // Integer slots of the host table.
