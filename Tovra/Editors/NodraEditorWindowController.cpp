@@ -161,13 +161,14 @@ void makeFolders(const Path& folder) {
 }
 
 // The record of the texts that quits kept in a shelter folder (keptRecordName, in that folder), for the
-// next start's notice: a line "<inode> <modification time in ns> <name>" for each, appended.
+// next start's notice: a line "<inode> <modification time in ns> <size> <name>" for each, appended.
 const std::string keptRecordName(NodraEditorWindowController::keptRecordName);
 
 // A kept file's identity: another file made under its name later has another.
 std::string identity(const struct stat& info) {
     return std::to_string(info.st_ino) + " " +
-           std::to_string(std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec);
+           std::to_string(std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec) + " " +
+           std::to_string(info.st_size);
 }
 
 // Adds the text kept at path to its folder's record; a failure is logged, the text stays where it is.
@@ -547,13 +548,14 @@ std::vector<std::string> NodraEditorWindowController::keptTextsToTell(const std:
         std::istringstream lines(record.value_or(std::string()));
         for (std::string line; std::getline(lines, line);) {
             std::istringstream fields(line);
-            std::string inode, time, name;
-            if (!(fields >> inode >> time) || !std::getline(fields >> std::ws, name) || !keptName(name))
+            std::string inode, time, size, name;
+            if (!(fields >> inode >> time >> size) || !std::getline(fields >> std::ws, name) ||
+                !keptName(name))
                 continue;
             const Path path = shelter.appendingComponent(name);
             struct stat info {};
             if (::lstat(path.rawValue().c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-                identity(info) == inode + " " + time)
+                identity(info) == inode + " " + time + " " + size)
                 found.emplace(path.rawValue(), identity(info));
         }
     }

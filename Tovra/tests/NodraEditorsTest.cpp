@@ -1235,7 +1235,7 @@ TEST(NodraEditorWindowControllerTest, TextsKeptAwayFromTheirFilesAreToldOfOnceAn
          [&] {
              std::ofstream(f.folder / ("home/" + std::string(NodraEditorWindowController::keptRecordName)),
                            std::ios::app)
-                 << "1 2 conf.nodra.unsaved-2\n";
+                 << "1 2 3 conf.nodra.unsaved-2\n";
          },
          {}},
     };
