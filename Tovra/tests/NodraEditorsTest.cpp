@@ -1202,6 +1202,7 @@ TEST(NodraEditorWindowControllerTest, TextsKeptAwayFromTheirFilesAreToldOfOnceAn
     // The user's own files named like kept texts: a note, a link to a note, a note in a folder of its own.
     f.folder.write("state/favorites.nodra.unsaved", "my note");
     f.folder.write("home/conf.nodra.unsaved-2", "my note");
+    std::filesystem::create_directories(f.folder / "cache");
     std::filesystem::create_symlink(f.folder / "home/conf.nodra.unsaved-2",
                                     f.folder / "cache/conf.nodra.unsaved");
     EXPECT_EQ(tell(), Paths{state});
