@@ -1,6 +1,8 @@
 #include "Tovra/Config/ConfigurationFileWriter.h"
 
 #include "Platform/Log/Log.h"
+#include "Tovra/Config/ConfigurationFileLock.h"
+#include "Tovra/Config/RegularFile.h"
 #include "TovraApi/Errors/TovraError.h"
 
 #include <algorithm>
@@ -134,8 +136,36 @@ std::vector<Path> ConfigurationFileWriter::leftovers(const Path& path) {
     return paths;
 }
 
+namespace {
+
+// Refuses what is at path in place of a regular file (a FIFO, a socket, a device, a folder): a link that
+// leads nowhere yet or nothing at all is made.
+void refuseSpecial(const Path& path) {
+    struct stat info {};
+    if (::lstat(path.rawValue().c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+        const TovraError refused = RegularFile::refusal(info.st_mode);
+        throw TovraError(refused.kind(), refused.code(), refused.description() + ". The file is unchanged");
+    }
+}
+
+} // namespace
+
 void ConfigurationFileWriter::write(const File& file, std::string_view bytes) {
-    write(target(file), bytes);
+    const Path path = target(file);
+    const ConfigurationFileLock lock(path);
+    refuseSpecial(path);
+    write(path, bytes);
+}
+
+bool ConfigurationFileWriter::writeIfHolds(const File& file, std::string_view expected,
+                                           std::string_view bytes) {
+    const Path path = target(file);
+    const ConfigurationFileLock lock(path);
+    refuseSpecial(path);
+    if (RegularFile::read(path).value_or(std::string()) != expected)
+        return false;
+    write(path, bytes);
+    return true;
 }
 
 namespace {
@@ -160,7 +190,7 @@ int writeTemporary(const Path& file, std::string& temp, std::string_view bytes) 
 
 void syncFolder(const std::string& folder) {
     // The rename is only durable once the folder is synced; the new file is in place either way.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     if (folderFd < 0)
         fail(errno);
     const int synced = ::fsync(folderFd);
@@ -184,9 +214,13 @@ void writeInPlace(const Path& file, std::string_view bytes) {
         ::unlink(temp.c_str());
         throw unchanged(error);
     };
-    const int fd = ::open(file.rawValue().c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        untouched(errno);
+    int fd = -1;
+    try {
+        fd = RegularFile::open(file, O_RDWR | O_NOFOLLOW);
+    } catch (const TovraError& error) {
+        ::unlink(temp.c_str());
+        throw TovraError(error.kind(), error.code(), error.description() + ". The file is unchanged");
+    }
     std::string old;
     try {
         old = readAll(fd);

@@ -22,9 +22,13 @@ namespace tovra {
 // back, that the file holds part of the new text and which temporary file holds the whole.
 class ConfigurationFileWriter {
 public:
-    // Writes bytes to the file that file leads to (target()). Throws TovraError (posix) when any step
-    // fails, EACCES when the existing file is not writable by the user; the file is then as it was.
+    // Writes bytes to the file that file leads to (target()), holding its ConfigurationFileLock. Throws
+    // TovraError (posix) when any step fails, EACCES when the existing file is not writable by the user,
+    // EINVAL when a FIFO, a socket, a device or a folder is there; the file is then as it was.
     static void write(const File& file, std::string_view bytes);
+    // The same only when the file holds expected (nothing there holds ""): the check and the write are one
+    // step against every writer that takes the lock. False, writing nothing, when it holds something else.
+    static bool writeIfHolds(const File& file, std::string_view expected, std::string_view bytes);
     // The same at exactly path: a symbolic link there is replaced, not followed.
     static void write(const Path& path, std::string_view bytes);
     // Makes a new file at exactly path holding bytes, never over anything there: the synced bytes are linked

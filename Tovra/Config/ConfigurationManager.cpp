@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Log/Log.h"
+#include "Tovra/Config/ConfigurationFileLock.h"
 #include "Tovra/Config/ConfigurationFileWriter.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/Theme/StyleConfiguration.h"
@@ -465,8 +466,15 @@ void ConfigurationManager::saveFile(const NodraFile& file, std::string_view text
     ConfigurationFileWriter::write(file.file(), text);
 }
 
+bool ConfigurationManager::saveFileIfHolds(const NodraFile& file, std::string_view expected,
+                                           std::string_view text) const {
+    return ConfigurationFileWriter::writeIfHolds(file.file(), expected, text);
+}
+
 void ConfigurationManager::saveConfiguration() const {
     std::lock_guard update(m_updateMutex);
+    // What is read here is what is written over: no other writer's text comes between.
+    const ConfigurationFileLock lock(ConfigurationFileWriter::target(configurationFile().file()));
     auto current = documents();
     const auto now = ConfigurationFileReader::read(configurationFile().path(), true);
     const bool sameBytes = now.bytes && current->userBytes ? *now.bytes == *current->userBytes

@@ -124,6 +124,9 @@ public:
     // not be written; its description says what the file holds then (unchanged, but for an in-place write
     // whose old text could not be put back). Does not reload.
     void saveFile(const NodraFile& file, std::string_view text) const;
+    // The same only when the file still holds expected, checked and written as one step against every other
+    // writer (ConfigurationFileWriter::writeIfHolds); false, writing nothing, when it holds something else.
+    bool saveFileIfHolds(const NodraFile& file, std::string_view expected, std::string_view text) const;
     // Writes the in-memory user configuration (with the changes write() and remove() made, comments and
     // layout kept) to conf.nodra. The file is read first: when it is not what the last reload read (saved,
     // made or deleted by hand since), it is reloaded, counting, and the changes made since the last reload

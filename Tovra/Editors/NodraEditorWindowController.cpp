@@ -7,6 +7,7 @@
 #include "Tovra/Config/ConfigurationFileWriter.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Config/FontConfiguration.h"
+#include "Tovra/Config/RegularFile.h"
 #include "Tovra/Editors/NodraEditorMenu.h"
 #include "Tovra/State/DefaultsValue.h"
 #include "Tovra/State/UserDefaults.h"
@@ -35,9 +36,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <filesystem>
+#include <cstdint>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -75,8 +79,10 @@ std::function<void()> saveStep(std::weak_ptr<TovraWindowController> weak) {
 // An editable text as a quit keeps it: read and written through its window's environment.
 struct PendingText {
     std::function<std::string(const NodraFile&)> read;
-    std::function<void(const NodraFile&, std::string_view)> save;
+    std::function<bool(const NodraFile&, std::string_view, std::string_view)> replace;
     std::function<void(const NodraFile&, std::string_view)> create;
+    // The editor's window, for the log.
+    std::string editor;
     NodraFile file;
     std::vector<Path> shelters;
     // What the editor last read from or wrote to the file, and its text now.
@@ -90,6 +96,13 @@ std::map<const void*, PendingText> pendingTexts;
 // How many works of keepTextsForQuit have not run yet; guarded by pendingMutex.
 int keepsRunning = 0;
 std::condition_variable keepsDone;
+// The texts those works have not kept yet, as the log names them; guarded by pendingMutex.
+std::multiset<std::string> textsBeingKept;
+
+// How the log names the text of an editor: "<path> (Preferences)".
+std::string named(const PendingText& pending) {
+    return pending.file.path().rawValue() + " (" + pending.editor + ")";
+}
 
 // One work of keepTextsForQuit, counted in keepsRunning until it has run or is dropped.
 class KeepRun {
@@ -110,6 +123,20 @@ public:
 private:
     bool m_done = false;
 };
+
+// The environment's replaceFile, else its readText and saveFile one after the other.
+std::function<bool(const NodraFile&, std::string_view, std::string_view)>
+replaceFunction(const NodraEditorWindowController::Environment& environment) {
+    if (environment.replaceFile)
+        return environment.replaceFile;
+    return [read = environment.readText, save = environment.saveFile](
+               const NodraFile& file, std::string_view expected, std::string_view text) {
+        if (read(file) != expected)
+            return false;
+        save(file, text);
+        return true;
+    };
+}
 
 QString quoted(const std::string& text) {
     return QStringLiteral("\u201C%1\u201D").arg(QString::fromStdString(text));
@@ -133,8 +160,39 @@ void makeFolders(const Path& folder) {
     ::mkdir(folder.rawValue().c_str(), 0700);
 }
 
+// The record of the texts that quits kept in a shelter folder (keptRecordName, in that folder), for the
+// next start's notice: a line "<inode> <modification time in ns> <size> <name>" for each, appended.
+const std::string keptRecordName(NodraEditorWindowController::keptRecordName);
+
+// A kept file's identity: another file made under its name later has another.
+std::string identity(const struct stat& info) {
+    return std::to_string(info.st_ino) + " " +
+           std::to_string(std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec) + " " +
+           std::to_string(info.st_size);
+}
+
+// Adds the text kept at path to its folder's record; a failure is logged, the text stays where it is.
+void recordKept(const Path& kept) {
+    try {
+        struct stat info {};
+        if (::lstat(kept.rawValue().c_str(), &info) != 0)
+            throw TovraError::posixRaw(errno);
+        const std::string line = identity(info) + " " + kept.name() + "\n";
+        const int fd = RegularFile::open(kept.parent().appendingComponent(keptRecordName),
+                                         O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW);
+        const auto count = ::write(fd, line.data(), line.size());
+        const int error = errno;
+        ::close(fd);
+        if (count != ssize_t(line.size()))
+            throw TovraError::posixRaw(count < 0 ? error : ENOSPC);
+    } catch (...) {
+        platform::logError("The text kept in " + kept.rawValue() + " will not be named at the next start: " +
+                           Alerts::errorText(std::current_exception()).toStdString());
+    }
+}
+
 // Writes the text beside the file, else (a folder that takes nothing, a full disk) in the first of the
-// shelter folders that takes it; where it went. Throws what the last place gave.
+// shelter folders that takes it, recorded there; where it went. Throws what the last place gave.
 NodraFile keepAside(const PendingText& pending) {
     std::vector<Path> folders{pending.file.path().parent()};
     for (const auto& shelter : pending.shelters)
@@ -149,9 +207,11 @@ NodraFile keepAside(const PendingText& pending) {
                 makeFolders(folders[index]);
             if (!pending.create)
                 throw TovraError::posix(ENOTSUP);
-            return NodraFile(
-                NodraEditorWindowController::keepBeside(besideIt, pending.text, pending.read, pending.create),
-                pending.file.isConfig());
+            const Path kept =
+                NodraEditorWindowController::keepBeside(besideIt, pending.text, pending.read, pending.create);
+            if (index > 0)
+                recordKept(kept);
+            return NodraFile(kept, pending.file.isConfig());
         } catch (...) {
             platform::logError("Can't keep the edited text of " + pending.file.path().rawValue() + " in " +
                                folders[index].rawValue() + ": " +
@@ -186,9 +246,12 @@ void keepPending(const PendingText& pending, bool besideOnly) {
                               : " was not written over it, which changed on disk since it was read";
         if (!besideOnly && parses && onDisk && *onDisk == pending.base) {
             try {
-                pending.save(pending.file, pending.text);
-                platform::logInfo("The edited text of " + path + " was written to it");
-                return;
+                // Checked again as it is written: another writer (another instance quitting) may come
+                // between.
+                if (pending.replace(pending.file, pending.base, pending.text)) {
+                    platform::logInfo("The edited text of " + path + " was written to it");
+                    return;
+                }
             } catch (...) {
                 why = " could not be written over it (" +
                       Alerts::errorText(std::current_exception()).toStdString() + ")";
@@ -209,17 +272,9 @@ void keepPending(const PendingText& pending, bool besideOnly) {
 NodraEditorWindowController::Environment NodraEditorWindowController::Environment::running() {
     Environment environment;
     environment.readText = [](const NodraFile& file) {
-        const File local = file.file();
-        std::string text;
-        try {
-            const auto data = local.readData();
-            text.assign(data.begin(), data.end());
-        } catch (...) {
-            // A file not made yet holds nothing that writing could lose.
-            if (!local.exists())
-                return std::string();
-            throw;
-        }
+        // A file not made yet holds nothing that writing could lose; a FIFO or a device there is refused
+        // without waiting on it.
+        std::string text = RegularFile::read(file.path()).value_or(std::string());
         // The editor shows text: a file with other bytes is refused, and says why.
         if (!platform::text::isValidUtf8(text))
             throw TovraError("posix", EINVAL, "The file is not UTF-8 text");
@@ -227,6 +282,10 @@ NodraEditorWindowController::Environment NodraEditorWindowController::Environmen
     };
     environment.saveFile = [](const NodraFile& file, std::string_view text) {
         allowFileAccessInMainThread([&] { configurationManager().saveFile(file, text); });
+    };
+    environment.replaceFile = [](const NodraFile& file, std::string_view expected, std::string_view text) {
+        return allowFileAccessInMainThread(
+            [&] { return configurationManager().saveFileIfHolds(file, expected, text); });
     };
     environment.createFile = [](const NodraFile& file, std::string_view text) {
         allowFileAccessInMainThread([&] { ConfigurationFileWriter::create(file.path(), text); });
@@ -374,8 +433,11 @@ std::function<void()> NodraEditorWindowController::keepTextsForQuit(bool besideO
     {
         // Taken and counted at once: a forced end that finds the texts gone finds their writes counted.
         std::lock_guard lock(pendingMutex);
-        for (auto& [owner, pending] : pendingTexts)
+        for (auto& [owner, pending] : pendingTexts) {
+            if (pending.text != pending.base)
+                textsBeingKept.insert(named(pending));
             taken.push_back(std::move(pending));
+        }
         pendingTexts.clear();
         if (taken.empty())
             return [] {};
@@ -383,8 +445,13 @@ std::function<void()> NodraEditorWindowController::keepTextsForQuit(bool besideO
         ++keepsRunning;
     }
     return [taken = std::move(taken), besideOnly, run = std::move(run)] {
-        for (const auto& pending : taken)
+        for (const auto& pending : taken) {
             keepPending(pending, besideOnly);
+            if (pending.text == pending.base)
+                continue;
+            std::lock_guard lock(pendingMutex);
+            textsBeingKept.erase(textsBeingKept.find(named(pending)));
+        }
         run->finish();
     };
 }
@@ -394,24 +461,40 @@ bool NodraEditorWindowController::waitForKeptTexts(std::chrono::milliseconds lim
     return keepsDone.wait_for(lock, limit, [] { return keepsRunning == 0; });
 }
 
+std::vector<std::string> NodraEditorWindowController::textsNotKeptYet() {
+    std::lock_guard lock(pendingMutex);
+    return {textsBeingKept.begin(), textsBeingKept.end()};
+}
+
+std::string NodraEditorWindowController::listOfTextsNotKeptYet() {
+    std::string list;
+    for (const auto& text : textsNotKeptYet())
+        list += (list.empty() ? "" : ", ") + text;
+    return list.empty() ? "none" : list;
+}
+
 void NodraEditorWindowController::keepTextsAtForcedEnd(std::chrono::milliseconds limit) {
     keepTextsForQuit(true)();
     if (!waitForKeptTexts(limit))
         platform::logError("The editors' texts were not all written within " + std::to_string(limit.count()) +
-                           " ms of the forced end");
+                           " ms of the forced end; not kept, and maybe lost: " + listOfTextsNotKeptYet());
 }
 
 Path NodraEditorWindowController::unsavedTextPath(const NodraFile& file, const std::string& text,
                                                   const std::function<std::string(const NodraFile&)>& read) {
+    // The name keepBeside would take now: the first that is free (nothing there, not even a link), or that
+    // holds this text already.
     const std::string base = file.path().rawValue() + ".unsaved";
     for (int n = 1; n < 1000; ++n) {
         const Path candidate = Path::get(n == 1 ? base : base + "-" + std::to_string(n));
+        struct stat info {};
+        if (::lstat(candidate.rawValue().c_str(), &info) != 0 && errno == ENOENT)
+            return candidate;
         try {
-            const std::string held = read(NodraFile(candidate, file.isConfig()));
-            if (held.empty() || held == text)
+            if (read(NodraFile(candidate, file.isConfig())) == text)
                 return candidate;
         } catch (...) {
-            // Unreadable: not a place to write either.
+            // Unreadable: not this text's.
         }
     }
     return Path::get(base);
@@ -445,33 +528,48 @@ std::vector<std::string> NodraEditorWindowController::keptTextsToTell(const std:
                                                                       const std::vector<std::string>& names,
                                                                       UserDefaults& store) {
     static const std::string key = "core.keptTextsTold";
-    std::vector<std::string> found;
+    const auto keptName = [&](const std::string& name) {
+        return std::any_of(names.begin(), names.end(), [&](const std::string& file) {
+            const std::string unsaved = file + ".unsaved";
+            return name == unsaved ||
+                   (name.size() > unsaved.size() + 1 && name.starts_with(unsaved + "-") &&
+                    name.find_first_not_of("0123456789", unsaved.size() + 1) == std::string::npos);
+        });
+    };
+    // The files the records name that are still what was kept there, by path, with their identities.
+    std::map<std::string, std::string> found;
     for (const auto& shelter : shelters) {
-        std::error_code failed;
-        for (std::filesystem::directory_iterator entry(shelter.rawValue(), failed), end;
-             !failed && entry != end; entry.increment(failed)) {
-            const std::string name = entry->path().filename().string();
-            const bool kept = std::any_of(names.begin(), names.end(), [&](const std::string& file) {
-                const std::string unsaved = file + ".unsaved";
-                return name == unsaved ||
-                       (name.starts_with(unsaved + "-") &&
-                        name.find_first_not_of("0123456789", unsaved.size() + 1) == std::string::npos);
-            });
-            if (kept && entry->is_regular_file(failed))
-                found.push_back(entry->path().string());
+        std::optional<std::string> record;
+        try {
+            record = RegularFile::read(shelter.appendingComponent(keptRecordName));
+        } catch (...) {
+            // Not a record the program wrote: nothing is told of it.
+        }
+        std::istringstream lines(record.value_or(std::string()));
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::string inode, time, size, name;
+            if (!(fields >> inode >> time >> size) || !std::getline(fields >> std::ws, name) ||
+                !keptName(name))
+                continue;
+            const Path path = shelter.appendingComponent(name);
+            struct stat info {};
+            if (::lstat(path.rawValue().c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                identity(info) == inode + " " + time + " " + size)
+                found.emplace(path.rawValue(), identity(info));
         }
     }
-    std::sort(found.begin(), found.end());
     DefaultsValue::Array told;
     if (const auto value = store.object(key))
         if (const auto* array = value->get<DefaultsValue::Array>())
             told = *array;
     std::vector<std::string> untold;
     DefaultsValue::Array now;
-    for (const auto& path : found) {
-        if (std::find(told.begin(), told.end(), DefaultsValue(path)) == told.end())
+    for (const auto& [path, id] : found) {
+        if (std::find(told.begin(), told.end(), DefaultsValue(id)) == told.end())
             untold.push_back(path);
-        now.emplace_back(path);
+        if (std::find(now.begin(), now.end(), DefaultsValue(id)) == now.end())
+            now.emplace_back(id);
     }
     if (now != told) {
         if (now.empty())
@@ -513,8 +611,9 @@ void NodraEditorWindowController::publishText() {
     if (!m_edited || !m_file)
         return;
     PendingText pending{m_environment.readText,
-                        m_environment.saveFile,
+                        replaceFunction(m_environment),
                         m_environment.createFile,
+                        windowTitle().toStdString(),
                         *m_file,
                         m_shelters,
                         m_base,
@@ -663,23 +762,51 @@ bool NodraEditorWindowController::saveIfValid(tamb::TambEditorView& editor, cons
         const int answer = ask(*alert);
         return allowRevert && answer == 1;
     }
+    // A failed write shows its error, naming the file it was for, and keeps the window and the text.
+    const auto failed = [&](const NodraFile& to) {
+        auto alert = Alerts::makeError(std::current_exception(),
+                                       QStringLiteral("Can't save configuration file %1")
+                                           .arg(QString::fromStdString(to.path().rawValue())));
+        makeWindowModal(*alert, window());
+        ask(*alert);
+        return false;
+    };
+    const auto written = [&] {
+        m_base = bytes;
+        publishText();
+        showFileChanged(false);
+        return true;
+    };
     bool keepBoth = false;
     std::optional<NodraFile> aside;
     if (editable) {
         std::optional<std::string> onDisk;
-        try {
-            onDisk = allowFileAccessInMainThread([&] { return m_environment.readText(file); });
-        } catch (...) {
-            // Unreadable: it can't be known unchanged.
-        }
-        if (onDisk && *onDisk == bytes) {
-            // The file holds this text already.
-            m_base = bytes;
-            publishText();
-            showFileChanged(false);
-            return true;
+        const auto readOnDisk = [&] {
+            onDisk.reset();
+            try {
+                onDisk = allowFileAccessInMainThread([&] { return m_environment.readText(file); });
+            } catch (...) {
+                // Unreadable: it can't be known unchanged.
+            }
+        };
+        readOnDisk();
+        // The file holds this text already.
+        if (onDisk && *onDisk == bytes)
+            return written();
+        if (onDisk && *onDisk == m_base) {
+            // Checked again as it is written: another writer (another instance quitting) may come between.
+            try {
+                if (allowFileAccessInMainThread(
+                        [&] { return replaceFunction(m_environment)(file, m_base, bytes); }))
+                    return written();
+            } catch (...) {
+                return failed(file);
+            }
+            readOnDisk();
         }
         if (!onDisk || *onDisk != m_base) {
+            // The name the text would take now; should another file take it while the question is open, the
+            // text goes to the next free name, and the user is told.
             aside = NodraFile(allowFileAccessInMainThread(
                                   [&] { return unsavedTextPath(file, bytes, m_environment.readText); }),
                               file.isConfig());
@@ -704,34 +831,38 @@ bool NodraEditorWindowController::saveIfValid(tamb::TambEditorView& editor, cons
             keepBoth = answer == 0;
         }
     }
+    if (!keepBoth) {
+        try {
+            m_environment.saveFile(file, bytes);
+        } catch (...) {
+            return failed(file);
+        }
+        return editable ? written() : true;
+    }
     NodraFile target = file;
     try {
-        if (keepBoth) {
-            // The name is chosen as the file is made: a file that took the one shown meanwhile stays.
-            target = NodraFile(allowFileAccessInMainThread([&] {
-                                   return keepBeside(file, bytes, m_environment.readText,
-                                                     m_environment.createFile);
-                               }),
-                               file.isConfig());
-        } else {
-            m_environment.saveFile(target, bytes);
-        }
+        // The name is chosen as the file is made: a file that took the one shown meanwhile stays.
+        target =
+            NodraFile(allowFileAccessInMainThread([&] {
+                          return keepBeside(file, bytes, m_environment.readText, m_environment.createFile);
+                      }),
+                      file.isConfig());
     } catch (...) {
-        auto alert = Alerts::makeError(
-            std::current_exception(),
-            QStringLiteral("Can't save configuration file %1")
-                .arg(QString::fromStdString((keepBoth ? *aside : target).path().rawValue())));
-        makeWindowModal(*alert, window());
-        ask(*alert);
-        return false;
+        return failed(*aside);
     }
-    if (editable && target == file) {
-        m_base = bytes;
-        publishText();
-        showFileChanged(false);
-    } else if (editable) {
-        platform::logInfo("The edited text of " + file.path().rawValue() + " is kept in " +
-                          target.path().rawValue());
+    platform::logInfo("The edited text of " + file.path().rawValue() + " is kept in " +
+                      target.path().rawValue());
+    if (target != *aside) {
+        auto told = Alerts::make(
+            QMessageBox::Information,
+            QStringLiteral("Your text was written to %1")
+                .arg(QString::fromStdString(target.path().rawValue())),
+            QStringLiteral(
+                "%1 was made by another program while the question was open, and is left as it is.")
+                .arg(QString::fromStdString(aside->path().rawValue())),
+            AlertButtonSet::close());
+        makeWindowModal(*told, window());
+        ask(*told);
     }
     return true;
 }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QMainWindow;
@@ -43,11 +44,15 @@ public:
 
     // What the editors reach outside the window; running() for the application, fakes in tests.
     struct Environment {
-        // Reads a file as UTF-8 text (a missing file is empty); throws on failure. Runs on a background
-        // thread.
+        // Reads a file as UTF-8 text (a missing file is empty); throws on failure, and for anything but a
+        // regular file (a FIFO, a device, a folder), which it never waits on. Runs on a background thread.
         std::function<std::string(const NodraFile&)> readText;
         // Writes the text safely; throws on failure, leaving the file as it was.
         std::function<void(const NodraFile&, std::string_view)> saveFile;
+        // Writes the text as saveFile only when the file still holds expected, the check and the write one
+        // step against every other writer (another instance quitting at the same moment); false, writing
+        // nothing, when it holds something else. Without it: readText, then saveFile.
+        std::function<bool(const NodraFile&, std::string_view expected, std::string_view text)> replaceFile;
         // Makes a new file at exactly the file's path holding the text, never over anything there: throws
         // TovraError EEXIST when the name is taken, another error on failure, leaving nothing behind.
         std::function<void(const NodraFile&, std::string_view)> createFile;
@@ -123,13 +128,18 @@ public:
     static std::function<void()> keepTextsForQuit(bool besideOnly = false);
     // Waits, at most limit, until the work of every keepTextsForQuit has run; false when some still runs.
     static bool waitForKeptTexts(std::chrono::milliseconds limit);
+    // The changed texts whose work of keepTextsForQuit has not kept them yet, as "<path> (<window>)".
+    static std::vector<std::string> textsNotKeptYet();
+    // The same as one line for the log: the names joined with ", ", "none" for none.
+    static std::string listOfTextsNotKeptYet();
     // The last step of an end without the normal termination: every changed text not taken yet is kept
     // beside its file, and the writes of earlier quits are waited for (at most limit), so that the process
     // never ends in the middle of them. Any thread.
     static void keepTextsAtForcedEnd(std::chrono::milliseconds limit);
     // The name a text not written over its file would take beside it, for the question: "<name>.unsaved",
-    // else the first of "<name>.unsaved-2", "-3"… that is missing or holds that text already. read as
-    // Environment::readText. Only a guess: keepBeside chooses the name when it writes.
+    // else the first of "<name>.unsaved-2", "-3"… that nothing is at (not even a link) or that holds that
+    // text already, as keepBeside chooses. read as Environment::readText. keepBeside chooses again when it
+    // writes: a name taken in between is passed over.
     static Path unsavedTextPath(const NodraFile& file, const std::string& text,
                                 const std::function<std::string(const NodraFile&)>& read);
     // Keeps text beside file: made as a new file (Environment::createFile) at the first of the names of
@@ -139,9 +149,13 @@ public:
                            const std::function<std::string(const NodraFile&)>& read,
                            const std::function<void(const NodraFile&, std::string_view)>& create);
 
-    // The texts that quits kept in shelters (files "<name>.unsaved", "<name>.unsaved-2"… for each of names)
-    // and that store has not named before, by path; store then names every one found. For the start-up's
-    // notice, once per text. Reads the disk: any thread but the main one.
+    // The texts that quits kept in shelters (files "<name>.unsaved", "<name>.unsaved-2"… for each of names,
+    // as each shelter's record keptRecordName lists them, and still as they were kept) that store has not
+    // named before; store then names every one found. A file is known by its identity, not its name: a text
+    // kept later under the name of one told of is told of too, and a file the program did not keep (a note of
+    // the user's named so, a link) never. For the start-up's notice, once per text. Reads the disk: any
+    // thread but the main one.
+    static constexpr std::string_view keptRecordName = ".tovra-kept-texts";
     static std::vector<std::string> keptTextsToTell(const std::vector<Path>& shelters,
                                                     const std::vector<std::string>& names,
                                                     UserDefaults& store);

@@ -336,7 +336,9 @@ void AppDelegate::waitForKeptTexts() {
     // must not end in the middle of the writes.
     if (!NodraEditorWindowController::waitForKeptTexts(kKeptTextsWait))
         platform::logError("The editors' texts were not written within " +
-                           std::to_string(kKeptTextsWait.count()) + " ms of the quit");
+                           std::to_string(kKeptTextsWait.count()) +
+                           " ms of the quit; not kept, and maybe lost: " +
+                           NodraEditorWindowController::listOfTextsNotKeptYet());
 }
 
 void AppDelegate::closeWindows() {

@@ -257,7 +257,9 @@ TEST_F(ConfigurationManagerTest, SaveFileReplacesTheTargetOfALinkKeepingItsMode)
     ASSERT_EQ(::stat(real.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
     for (const auto& entry : std::filesystem::directory_iterator(folder / "elsewhere"))
-        EXPECT_EQ(entry.path().filename(), "real.nodra") << "no temporary file is left";
+        if (entry.path().filename() != ".real.nodra.lock") {
+            EXPECT_EQ(entry.path().filename(), "real.nodra") << "no temporary file is left";
+        }
 
     // A dangling link: the file is made where it points, with 0600.
     std::filesystem::remove(real);

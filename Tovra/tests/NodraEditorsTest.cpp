@@ -36,7 +36,12 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <set>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 namespace tovra {
 namespace {
@@ -548,6 +553,10 @@ struct DiskEditorFixture {
         environment.saveFile = [manager = manager.get()](const NodraFile& file, std::string_view text) {
             manager->saveFile(file, text);
         };
+        environment.replaceFile = [manager = manager.get()](const NodraFile& file, std::string_view expected,
+                                                            std::string_view text) {
+            return manager->saveFileIfHolds(file, expected, text);
+        };
         environment.createFile = running.createFile;
         if (watch)
             environment.watchFile = running.watchFile;
@@ -627,9 +636,15 @@ TEST(NodraEditorWindowControllerTest, ClosingAndQuittingNeverWriteOverWhatTheEdi
 // Every regular file below root with its bytes, by its path from root.
 std::map<std::string, std::string> filesBelow(const std::string& root) {
     std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().filename().string();
+        // The record of texts kept in a folder and the lock files of writes: hidden bookkeeping.
+        if (name == NodraEditorWindowController::keptRecordName ||
+            (name.starts_with(".") && name.ends_with(".lock")))
+            continue;
         if (entry.is_regular_file())
             files[std::filesystem::relative(entry.path(), root)] = readFile(entry.path()).value_or("?");
+    }
     return files;
 }
 
@@ -663,6 +678,12 @@ struct KeepingFixture {
             if (const int error = refuse(to.path().rawValue()))
                 throw TovraError::posixRaw(error);
             manager->saveFile(to, text);
+        };
+        environment.replaceFile = [this](const NodraFile& to, std::string_view expected,
+                                         std::string_view text) {
+            if (const int error = refuse(to.path().rawValue()))
+                throw TovraError::posixRaw(error);
+            return manager->saveFileIfHolds(to, expected, text);
         };
         environment.createFile = [this](const NodraFile& to, std::string_view text) {
             if (const int error = refuse(to.path().rawValue()))
@@ -785,6 +806,202 @@ TEST(NodraEditorWindowControllerTest, AQuitKeepsTheTextOfAReadOnlyFileOrFolderAs
     }
 }
 
+// What the editors may meet in place of a regular file.
+enum class Special { fifo, socket, folder };
+
+std::string nameOf(Special kind) {
+    return kind == Special::fifo ? "a FIFO" : kind == Special::socket ? "a socket" : "a folder";
+}
+
+// Puts kind at path, in place of whatever is there.
+void makeSpecial(const std::string& path, Special kind) {
+    std::filesystem::remove(path);
+    switch (kind) {
+    case Special::fifo:
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        break;
+    case Special::socket: {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::copy(path.begin(), path.end(), address.sun_path);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+        break;
+    }
+    case Special::folder:
+        ASSERT_TRUE(std::filesystem::create_directory(path));
+        break;
+    }
+}
+
+bool isSpecial(const std::string& path, Special kind) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return false;
+    return kind == Special::fifo     ? S_ISFIFO(info.st_mode)
+           : kind == Special::socket ? S_ISSOCK(info.st_mode)
+                                     : S_ISDIR(info.st_mode);
+}
+
+// A FIFO, a socket or a folder at a name an editor reads or writes is refused at once, never waited on
+// (a FIFO would hold the open until a writer came), and the text goes where it would for an unwritable file:
+// a question's Keep Both to the next free name, a quit beside the file; Overwrite says why it can't.
+TEST(NodraEditorWindowControllerTest, AFifoASocketOrAFolderAtAnEditorsNamesCostsNoTextAndNoWait) {
+    enum class Where { unsavedOnKeepBoth, fileOnQuit, fileOnWatchdog, fileOnOverwrite };
+    for (const Special kind : {Special::fifo, Special::socket, Special::folder}) {
+        for (const bool favorites : {false, true}) {
+            for (const Where where : {Where::unsavedOnKeepBoth, Where::fileOnQuit, Where::fileOnWatchdog,
+                                      Where::fileOnOverwrite}) {
+                SCOPED_TRACE(std::string(favorites ? "Favorites, " : "Preferences, ") + nameOf(kind) +
+                             (where == Where::unsavedOnKeepBoth ? " at .unsaved, Keep Both"
+                              : where == Where::fileOnQuit      ? " at the file, SIGTERM"
+                              : where == Where::fileOnWatchdog  ? " at the file, the watchdog"
+                                                                : " at the file, Overwrite"));
+                KeepingFixture f(favorites);
+                ASSERT_TRUE(loaded(f.editor));
+                const std::string typed = f.editor->string().toStdString() + "// typed\n";
+                f.editor->setString(QString::fromStdString(typed));
+                const std::string special =
+                    where == Where::unsavedOnKeepBoth ? f.path() + ".unsaved" : f.path();
+                if (where == Where::unsavedOnKeepBoth)
+                    std::ofstream(f.path(), std::ios::app) << "// outside edit\n";
+                makeSpecial(special, kind);
+                platform::ScopedLogCapture capture;
+                switch (where) {
+                case Where::unsavedOnKeepBoth:
+                    f.fixture.answer = 0;
+                    EXPECT_TRUE(f.controller->mainWindow()->close());
+                    ASSERT_EQ(f.fixture.alertTexts.size(), 1u);
+                    EXPECT_TRUE(
+                        f.fixture.alertTexts[0].contains(QString::fromStdString(f.path() + ".unsaved-2")))
+                        << f.fixture.alertTexts[0].toStdString();
+                    EXPECT_EQ(readFile(f.path() + ".unsaved-2"), typed);
+                    break;
+                case Where::fileOnQuit:
+                case Where::fileOnWatchdog:
+                    std::thread(NodraEditorWindowController::keepTextsForQuit(where == Where::fileOnWatchdog))
+                        .join();
+                    EXPECT_EQ(readFile(f.path() + ".unsaved"), typed);
+                    EXPECT_TRUE(capture.sink().contains("it is kept in " + f.path() + ".unsaved"));
+                    break;
+                case Where::fileOnOverwrite:
+                    f.fixture.answer = 1;
+                    f.controller->onSaveNodraMenuPressed();
+                    ASSERT_EQ(f.fixture.alertTexts.size(), 2u);
+                    EXPECT_TRUE(f.fixture.alertTexts[1].startsWith(
+                        QString::fromStdString("Can't save configuration file " + f.path())));
+                    EXPECT_TRUE(f.fixture.alertTexts[1].contains(
+                        QString::fromStdString("It is " + nameOf(kind) + ", not a regular file")))
+                        << f.fixture.alertTexts[1].toStdString();
+                    EXPECT_EQ(f.editor->string().toStdString(), typed);
+                    break;
+                }
+                EXPECT_TRUE(isSpecial(special, kind)) << "replaced";
+            }
+        }
+    }
+}
+
+// A quit whose writes do not end within its limit says in the log which texts they are.
+TEST(NodraEditorWindowControllerTest, TheLogNamesEveryTextAQuitHasNotKeptYet) {
+    KeepingFixture f(false);
+    const auto favorites = TovraWindowController::create<FavoritesEditorWindowController>(
+        f.environment, f.manager->favoritesFile(), [] {});
+    favorites->showWindow();
+    ASSERT_TRUE(loaded(f.editor));
+    ASSERT_TRUE(loaded(favorites->userEditor()));
+    f.editor->setString(f.editor->string() + QStringLiteral("// typed\n"));
+    favorites->userEditor()->setString(favorites->userEditor()->string() + QStringLiteral("// typed\n"));
+    // The first write waits until the test has looked.
+    std::promise<void> entered;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> first{true};
+    f.refuse = [&](const std::string&) {
+        if (first.exchange(false)) {
+            entered.set_value();
+            released.wait();
+        }
+        return 0;
+    };
+    std::thread quit(NodraEditorWindowController::keepTextsForQuit());
+    entered.get_future().wait();
+    EXPECT_FALSE(NodraEditorWindowController::waitForKeptTexts(std::chrono::milliseconds(0)));
+    auto notKept = NodraEditorWindowController::textsNotKeptYet();
+    std::sort(notKept.begin(), notKept.end());
+    EXPECT_EQ(notKept,
+              (std::vector<std::string>{f.path() + " (Preferences)",
+                                        f.manager->favoritesFile().path().rawValue() + " (Favorites)"}));
+    release.set_value();
+    quit.join();
+    EXPECT_TRUE(NodraEditorWindowController::textsNotKeptYet().empty());
+    EXPECT_EQ(NodraEditorWindowController::listOfTextsNotKeptYet(), "none");
+}
+
+// Two instances sharing the configuration folder and quitting at the same moment: each checks that the file
+// holds what its editor read, both pass, and each writes. The check and the write are one step against the
+// other: the one that comes second finds the file changed and keeps its text beside it.
+TEST(NodraEditorWindowControllerTest, TwoQuitsAtTheSameMomentNeverWriteOverEachOther) {
+    for (const bool favorites : {false, true}) {
+        SCOPED_TRACE(favorites ? "Favorites" : "Preferences");
+        KeepingFixture f(favorites);
+        ASSERT_TRUE(loaded(f.editor));
+        const std::string first = f.editor->string().toStdString() + "// typed in the first\n";
+        f.editor->setString(QString::fromStdString(first));
+        const auto firstQuit = NodraEditorWindowController::keepTextsForQuit();
+        // The other instance's editor, over the same file.
+        std::shared_ptr<NodraEditorWindowController> other;
+        tamb::TambEditorView* otherEditor = nullptr;
+        if (favorites) {
+            const auto made =
+                TovraWindowController::create<FavoritesEditorWindowController>(f.environment, f.file, [] {});
+            made->showWindow();
+            otherEditor = made->userEditor();
+            other = made;
+        } else {
+            const auto made = TovraWindowController::create<PreferencesEditorWindowController>(
+                f.environment,
+                PreferencesEditorWindowController::Files{f.manager->defaultConfigurationFile(), f.file},
+                [] {});
+            made->showWindow();
+            otherEditor = made->userEditor();
+            other = made;
+        }
+        ASSERT_TRUE(loaded(otherEditor));
+        const std::string second = otherEditor->string().toStdString() + "// typed in the second\n";
+        otherEditor->setString(QString::fromStdString(second));
+        const auto secondQuit = NodraEditorWindowController::keepTextsForQuit();
+        // Both have read the file and found it unchanged before either writes.
+        std::atomic<int> arrived{0};
+        std::promise<void> bothThere;
+        const std::shared_future<void> both = bothThere.get_future().share();
+        f.refuse = [&](const std::string& path) {
+            if (path != f.path())
+                return 0;
+            const int before = arrived.fetch_add(1);
+            if (before == 1)
+                bothThere.set_value();
+            if (before < 2)
+                both.wait();
+            return 0;
+        };
+        platform::ScopedLogCapture capture;
+        std::thread one(firstQuit);
+        std::thread two(secondQuit);
+        one.join();
+        two.join();
+        const auto onDisk = readFile(f.path());
+        const auto aside = readFile(f.path() + ".unsaved");
+        ASSERT_TRUE(onDisk && aside);
+        EXPECT_EQ(std::set<std::string>({*onDisk, *aside}), std::set<std::string>({first, second}));
+        EXPECT_TRUE(capture.sink().contains("it is kept in " + f.path() + ".unsaved"));
+        EXPECT_FALSE(readFile(f.path() + ".unsaved-2"));
+    }
+}
+
 // A quit that starts while an editor's question is open loses no typed text. A quit that asks (Reset State,
 // a log-out: the editors' save checks) waits for the answer; one that asks nothing (SIGTERM, SIGINT) keeps
 // the text as it always does, and the question then answers nothing. A text still open is kept by the quit
@@ -889,16 +1106,22 @@ TEST(NodraEditorWindowControllerTest, KeepBothNeverWritesOverAFileMadeWhileItAsk
     f.controller->userEditor()->setString(QString::fromStdString(typed));
     f.appendFromOutside("// outside edit\n");
     f.fixture.onAlert = [&](QMessageBox&) {
-        std::ofstream(f.aside()) << "my own note\n";
+        if (!std::filesystem::exists(f.aside()))
+            std::ofstream(f.aside()) << "my own note\n";
         return 0; // Keep Both
     };
     platform::ScopedLogCapture capture;
     EXPECT_TRUE(f.controller->mainWindow()->close());
-    ASSERT_EQ(f.fixture.alertTexts.size(), 1u);
+    ASSERT_GE(f.fixture.alertTexts.size(), 1u);
     EXPECT_TRUE(f.fixture.alertTexts[0].contains(QString::fromStdString(f.aside())));
     EXPECT_EQ(readFile(f.aside()), "my own note\n");
     EXPECT_EQ(readFile(f.aside() + "-2"), typed);
     EXPECT_TRUE(capture.sink().contains("is kept in " + f.aside() + "-2"));
+    // And so does the window.
+    ASSERT_EQ(f.fixture.alertTexts.size(), 2u);
+    EXPECT_TRUE(f.fixture.alertTexts[1].startsWith(QString::fromStdString(
+        "Your text was written to " + f.aside() + "-2\n" + f.aside() + " was made by another program")))
+        << f.fixture.alertTexts[1].toStdString();
 
     const auto before = filesBelow(f.folder.path());
     try {
@@ -910,31 +1133,119 @@ TEST(NodraEditorWindowControllerTest, KeepBothNeverWritesOverAFileMadeWhileItAsk
     EXPECT_EQ(filesBelow(f.folder.path()), before);
 }
 
-// The texts quits kept in the state, cache or home folder are named at the next start, each once.
-TEST(NodraEditorWindowControllerTest, TextsKeptAwayFromTheirFilesAreToldOfOnce) {
-    test::TempFolder folder;
-    folder.write("state/conf.nodra.unsaved", "a");
-    folder.write("cache/favorites.nodra.unsaved-2", "b");
-    folder.write("home/conf.nodra", "not kept");
-    folder.write("home/conf.nodra.unsaved-notes", "not kept");
-    folder.write("home/other.nodra.unsaved", "not kept");
-    const std::vector<Path> shelters{Path::get(folder / "state"), Path::get(folder / "cache"),
-                                     Path::get(folder / "home"), Path::get(folder / "missing")};
+// The question names the file that Keep Both then writes: the first name that nothing is at, not even a
+// link, or that holds this text already; an empty file or a link that leads nowhere is passed over.
+TEST(NodraEditorWindowControllerTest, KeepBothWritesTheFileTheQuestionNames) {
+    struct Case {
+        const char* name;
+        // What is there before the question, by the suffix after ".unsaved"; "->" makes a dangling link.
+        std::vector<std::pair<std::string, std::string>> before;
+        std::string named;
+    };
+    const std::string typed = "behavior {\n    theme: \"Dark\"\n}\n// typed\n";
+    const Case cases[] = {
+        {"nothing there", {}, ""},
+        {"an empty file", {{"", ""}}, "-2"},
+        {"an empty file, a link that leads nowhere", {{"", ""}, {"-2", "->"}}, "-3"},
+        {"a note, then the same text kept before", {{"", "a note\n"}, {"-2", typed}}, "-2"},
+        {"a FIFO", {{"", "fifo"}}, "-2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiskEditorFixture f;
+        ASSERT_TRUE(loaded(f.controller->userEditor()));
+        f.controller->userEditor()->setString(QString::fromStdString(typed));
+        f.appendFromOutside("// outside edit\n");
+        for (const auto& [suffix, content] : c.before) {
+            const std::string at = f.aside() + suffix;
+            if (content == "->")
+                std::filesystem::create_symlink(f.folder / "nowhere", at);
+            else if (content == "fifo")
+                ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+            else
+                std::ofstream(at) << content;
+        }
+        f.fixture.answer = 0; // Keep Both
+        platform::ScopedLogCapture capture;
+        EXPECT_TRUE(f.controller->mainWindow()->close());
+        ASSERT_EQ(f.fixture.alertTexts.size(), 1u);
+        const std::string named = f.aside() + c.named;
+        EXPECT_TRUE(f.fixture.alertTexts[0].contains(QString::fromStdString("to " + named + ",")))
+            << f.fixture.alertTexts[0].toStdString();
+        EXPECT_EQ(readFile(named), typed);
+        EXPECT_TRUE(capture.sink().contains("is kept in " + named));
+    }
+}
+
+// The texts quits kept in the state, cache or home folder are named at the next start, each once, whatever
+// name a file told of had: a new text kept under it is told of too. A file the program did not keep there (a
+// note or a link of the user's named like one) is never told of.
+TEST(NodraEditorWindowControllerTest, TextsKeptAwayFromTheirFilesAreToldOfOnceAndOnlyThose) {
+    KeepingFixture f(false);
+    ASSERT_TRUE(loaded(f.editor));
+    // Nothing beside conf.nodra takes a text; the cache takes none either for the second one.
+    f.refuse = [&](const std::string& path) { return path.starts_with(f.folder / "config/") ? EACCES : 0; };
+    const std::vector<Path> shelters{Path::get(f.folder / "state"), Path::get(f.folder / "cache"),
+                                     Path::get(f.folder / "home"), Path::get(f.folder / "missing")};
     const std::vector<std::string> names{"conf.nodra", "favorites.nodra"};
-    UserDefaults store(folder / "defaults");
+    UserDefaults store(f.folder / "defaults");
     using Paths = std::vector<std::string>;
-    EXPECT_EQ(NodraEditorWindowController::keptTextsToTell(shelters, names, store),
-              (Paths{folder / "cache/favorites.nodra.unsaved-2", folder / "state/conf.nodra.unsaved"}));
-    EXPECT_EQ(NodraEditorWindowController::keptTextsToTell(shelters, names, store), Paths{});
-    folder.write("home/conf.nodra.unsaved", "c");
-    EXPECT_EQ(NodraEditorWindowController::keptTextsToTell(shelters, names, store),
-              Paths{folder / "home/conf.nodra.unsaved"});
-    // Told of and gone: a text kept again under that name is told of again.
-    std::filesystem::remove(folder / "state/conf.nodra.unsaved");
-    EXPECT_EQ(NodraEditorWindowController::keptTextsToTell(shelters, names, store), Paths{});
-    folder.write("state/conf.nodra.unsaved", "d");
-    EXPECT_EQ(NodraEditorWindowController::keptTextsToTell(shelters, names, store),
-              Paths{folder / "state/conf.nodra.unsaved"});
+    const auto tell = [&] { return NodraEditorWindowController::keptTextsToTell(shelters, names, store); };
+    const auto quitWith = [&](const std::string& line) {
+        f.editor->setString(f.editor->string() + QString::fromStdString(line));
+        std::thread(NodraEditorWindowController::keepTextsForQuit()).join();
+    };
+    const std::string state = f.folder / "state/conf.nodra.unsaved";
+
+    quitWith("// first\n");
+    ASSERT_TRUE(readFile(state));
+    // The user's own files named like kept texts: a note, a link to a note, a note in a folder of its own.
+    f.folder.write("state/favorites.nodra.unsaved", "my note");
+    f.folder.write("home/conf.nodra.unsaved-2", "my note");
+    std::filesystem::create_directories(f.folder / "cache");
+    std::filesystem::create_symlink(f.folder / "home/conf.nodra.unsaved-2",
+                                    f.folder / "cache/conf.nodra.unsaved");
+    EXPECT_EQ(tell(), Paths{state});
+    EXPECT_EQ(tell(), Paths{});
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        Paths told;
+    };
+    const Step steps[] = {
+        {"a text kept again under the name of a deleted one",
+         [&] {
+             std::filesystem::remove(state);
+             quitWith("// second\n");
+         },
+         {state}},
+        {"the told file renamed, and a text kept under its old name",
+         [&] {
+             std::filesystem::rename(state, state + "-7");
+             quitWith("// third\n");
+         },
+         {state}},
+        {"a told file replaced by the user's own under its name",
+         [&] {
+             std::filesystem::remove(state);
+             f.folder.write("state/conf.nodra.unsaved", "my note");
+         },
+         {}},
+        {"a record line the program did not write",
+         [&] {
+             std::ofstream(f.folder / ("home/" + std::string(NodraEditorWindowController::keptRecordName)),
+                           std::ios::app)
+                 << "1 2 3 conf.nodra.unsaved-2\n";
+         },
+         {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(tell(), step.told);
+        EXPECT_EQ(tell(), Paths{});
+    }
 }
 
 // Closing or saving over a file that changed on disk asks, naming it: both kept, overwritten, or nothing.
@@ -1114,6 +1425,31 @@ TEST(NodraEditorReadingTest, AFileThatIsNotUtf8IsRefusedWithTheReason) {
         ADD_FAILURE() << "read";
     } catch (const TovraError& error) {
         EXPECT_EQ(error.description(), "The file is not UTF-8 text");
+    }
+}
+
+// What is not a regular file is refused at once with the reason, a link to one too; nothing waits on it.
+TEST(NodraEditorReadingTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+    test::installLocalFileSystem();
+    test::TempFolder folder;
+    const auto read = NodraEditorWindowController::Environment::running().readText;
+    for (const Special kind : {Special::fifo, Special::socket, Special::folder}) {
+        for (const bool linked : {false, true}) {
+            SCOPED_TRACE(nameOf(kind) + (linked ? ", through a link" : ""));
+            const std::string special = folder / "special";
+            makeSpecial(special, kind);
+            const std::string at = linked ? folder / "link.nodra" : special;
+            if (linked)
+                std::filesystem::create_symlink(special, at);
+            try {
+                read(NodraFile(Path::get(at), true));
+                ADD_FAILURE() << "read";
+            } catch (const TovraError& error) {
+                EXPECT_EQ(error.description(), "It is " + nameOf(kind) + ", not a regular file");
+            }
+            std::filesystem::remove(at);
+            std::filesystem::remove(special);
+        }
     }
 }
 

@@ -17,10 +17,12 @@
 #include <QScreen>
 #include <QStringList>
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace tovra::gui {
 namespace {
@@ -611,11 +613,18 @@ TEST(EditorQuitCheck, ASignalTwiceBackToBackKeepsEveryTypedText) {
 }
 
 // A text that a quit kept in the state folder is named at the next start, in the log and in the panes'
-// status lines.
+// status lines; a note of the user's named like one is not.
 TEST(EditorQuitCheck, ATextKeptInTheStateFolderIsNamedAtTheNextStart) {
     test::TempFolder root;
     root.write("home/notes.txt", "text");
     const std::string kept = root.write("state/org.dovel.tovra/conf.nodra.unsaved", "// typed earlier\n");
+    const std::string note = root.write("state/org.dovel.tovra/favorites.nodra.unsaved", "my own note\n");
+    // The record a quit adds as it keeps a text there: inode, modification time in ns, size, name.
+    struct stat info {};
+    ASSERT_EQ(::stat(kept.c_str(), &info), 0);
+    std::ofstream(root / "state/org.dovel.tovra/.tovra-kept-texts")
+        << info.st_ino << ' ' << (std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec)
+        << ' ' << info.st_size << " conf.nodra.unsaved\n";
     std::filesystem::create_directories(root / "run");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
 
@@ -628,6 +637,7 @@ TEST(EditorQuitCheck, ATextKeptInTheStateFolderIsNamedAtTheNextStart) {
         return test::readFile(root / "log.txt")
                    .find("Edited configuration text kept at an earlier quit: " + kept) != std::string::npos;
     })) << test::readFile(root / "log.txt");
+    EXPECT_EQ(test::readFile(root / "log.txt").find(note), std::string::npos) << "the user's note was named";
     ASSERT_TRUE(answered(mainWindow));
     saveScreenshot("kept-text-named-at-start.png");
     ASSERT_TRUE(program.endsOnSignal(SIGTERM));
