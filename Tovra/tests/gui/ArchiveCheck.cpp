@@ -7,6 +7,8 @@
 #include "Kasbel/tests/ArchiveFixture.h"
 #include "Tovra/tests/TempFolder.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QProcess>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -144,9 +146,16 @@ TEST(ArchiveCheck, AltF9ExtractsThroughTheArchiveModuleAndNothingEscapes) {
     ASSERT_TRUE(pressKeys({"S", "h", "o", "w", "Return"}));
     ASSERT_TRUE(titleEndsWith("/home/photos.tar.gz!//)")) << title.toStdString();
 
-    // Return on notes.zip shows its one member, which F5 copies out.
+    // Return on notes.zip shows its one member, which F5 copies out. Backspace puts the cursor back on
+    // photos.tar.gz once home is listed again (Copy Path shows it): End and Up then reach notes.zip.
     ASSERT_TRUE(pressKey("BackSpace"));
     ASSERT_TRUE(titleEndsWith("/home)")) << title.toStdString();
+    const QString photos = QString::fromStdString(root / "home/photos.tar.gz");
+    EXPECT_TRUE(waitFor([&] {
+        pressKey("ctrl+alt+c");
+        return waitFor([&] { return QGuiApplication::clipboard()->text() == photos; }, 500);
+    })) << "the cursor is on "
+        << QGuiApplication::clipboard()->text().toStdString();
     for (const char* key : {"End", "Up", "Return"})
         ASSERT_TRUE(pressKey(key));
     ASSERT_TRUE(titleEndsWith("/home/notes.zip!//)")) << title.toStdString();

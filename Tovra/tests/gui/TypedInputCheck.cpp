@@ -2,7 +2,9 @@
 #include "GuiCheck.h"
 #include "Tovra/tests/TempFolder.h"
 
+#include <QClipboard>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -113,8 +115,9 @@ TEST(TypedInputCheck, CtrlWithPunctuationTypesThePlainCharacterInTheTerminal) {
 }
 
 // The folder menu's Get Info and Reveal in File Manager hand the folder to the file manager: without one on
-// the session bus, the default application of folders, here a recorder, opens the folder's parent.
-TEST(TypedInputCheck, TheFolderMenuGetsInfoAndRevealsTheFolder) {
+// the session bus, Tovra is the file manager, so the pane shows the folder's parent with the folder under
+// the cursor. A default application for folders (here a recorder) is not asked.
+TEST(TypedInputCheck, TheFolderMenuGetsInfoAndRevealsTheFolderInThePane) {
     test::TempFolder root;
     fs::create_directories(root / "home/shown");
     const std::string recorded = root / "recorded";
@@ -130,30 +133,36 @@ TEST(TypedInputCheck, TheFolderMenuGetsInfoAndRevealsTheFolder) {
     prepareRunFolder(root);
     addListingProbe(root.path());
     Program program;
-    ASSERT_FALSE(startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
-                                      QString::fromStdString(root / "home"))
-                     .isEmpty());
-    // The pane enters home/shown, whose parent the recorder is to get.
-    ASSERT_TRUE(pressKeys({"End", "Return"}));
-    ASSERT_TRUE(
-        awaitFileEvents([&] { return listed(root.path(), root / "home/shown") == QStringList{".."}; }));
+    const QString window =
+        startAndFocusProgram(program, programEnvironment(QString::fromStdString(root.path())),
+                             QString::fromStdString(root / "home"));
+    ASSERT_FALSE(window.isEmpty());
+    QString title;
+    const auto cursorPathBecomes = [](const std::string& path) {
+        const QString expected = QString::fromStdString(path);
+        return waitFor([&] {
+            pressKey("ctrl+alt+c");
+            return waitFor([&] { return QGuiApplication::clipboard()->text() == expected; }, 500);
+        });
+    };
 
-    // New Folder, New File, Edit Folder, Refresh, then the information section.
-    const std::string line = root / "home" + "\n";
-    ASSERT_TRUE(pressKey("ctrl+alt+m"));
-    ASSERT_TRUE(programWindowsBecome(program, 2)) << "no folder menu";
-    ASSERT_TRUE(pressKeys({"Down", "Down", "Down", "Down", "Down"}));
-    saveScreenshot("folder-menu-get-info.png");
-    ASSERT_TRUE(pressKey("Return"));
-    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == line; })) << test::readFile(recorded);
-
-    ASSERT_TRUE(programWindowsBecome(program, 1));
-    ASSERT_TRUE(pressKey("ctrl+alt+m"));
-    ASSERT_TRUE(programWindowsBecome(program, 2)) << "no folder menu";
-    ASSERT_TRUE(pressKeys({"Down", "Down", "Down", "Down", "Down", "Down"}));
-    saveScreenshot("folder-menu-reveal.png");
-    ASSERT_TRUE(pressKey("Return"));
-    EXPECT_TRUE(waitFor([&] { return test::readFile(recorded) == line + line; })) << test::readFile(recorded);
+    // Get Info (New Folder, New File, Edit Folder, Refresh, then the information section), then Reveal,
+    // each from inside home/shown.
+    for (const int downs : {5, 6}) {
+        ASSERT_TRUE(pressKeys({"End", "Return"}));
+        ASSERT_TRUE(waitForTitleEnding(window, "/home/shown)", title)) << title.toStdString();
+        ASSERT_TRUE(pressKey("ctrl+alt+m"));
+        ASSERT_TRUE(programWindowsBecome(program, 2)) << "no folder menu";
+        for (int i = 0; i < downs; ++i)
+            ASSERT_TRUE(pressKey("Down"));
+        saveScreenshot(downs == 5 ? "folder-menu-get-info.png" : "folder-menu-reveal.png");
+        ASSERT_TRUE(pressKey("Return"));
+        ASSERT_TRUE(programWindowsBecome(program, 1));
+        EXPECT_TRUE(waitForTitleEnding(window, "/home)", title)) << title.toStdString();
+        EXPECT_TRUE(cursorPathBecomes(root / "home/shown"))
+            << "the cursor is on " << QGuiApplication::clipboard()->text().toStdString();
+    }
+    EXPECT_FALSE(fs::exists(recorded)) << test::readFile(recorded);
     EXPECT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
