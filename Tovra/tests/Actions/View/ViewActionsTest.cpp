@@ -213,6 +213,52 @@ TEST(SelectionActionsTest, GroupArguments) {
     }
 }
 
+// A query typed with the Russian layout is read as its Latin keys only when no file of the list matches it as
+// typed: a Cyrillic name that matches keeps the Latin names out of the group.
+TEST(SelectionActionsTest, TheLayoutTranslationIsDecidedOverTheWholeList) {
+    const std::vector<std::string> names = {"a.txt",   "list.txt", "Документ.txt",
+                                            "дом.txt", "ёлка.txt", "юла.txt"};
+    const std::set<std::string> all(names.begin(), names.end());
+    struct Case {
+        const char* query;
+        bool selecting;
+        std::set<std::string> before;
+        std::set<std::string> after;
+    };
+    const std::vector<Case> cases{
+        {"д", true, {}, {"Документ.txt", "дом.txt"}},
+        {"ю", true, {}, {"юла.txt"}},
+        {"Д", true, {"a.txt"}, {"a.txt", "Документ.txt", "дом.txt"}},
+        // No name begins with ф: its key's letter a.
+        {"ф", true, {}, {"a.txt"}},
+        {"ю", false, all, {"a.txt", "list.txt", "Документ.txt", "дом.txt", "ёлка.txt"}},
+        {"д", false, all, {"a.txt", "ёлка.txt", "юла.txt"}},
+        {"ф", false, all, {"list.txt", "Документ.txt", "дом.txt", "ёлка.txt", "юла.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.selecting ? "select " : "deselect ") + c.query);
+        SelectionFixture f;
+        f.pane->list->rows.erase(f.pane->list->rows.begin() + 1, f.pane->list->rows.end());
+        for (const auto& name : names) {
+            FileInfo info(f.fs->file("/apps/d/" + name));
+            info.mode = S_IFREG | 0644;
+            f.pane->list->rows.push_back(ListModelItem::file(info));
+        }
+        for (std::size_t row = 1; row < f.pane->list->rows.size(); ++row) {
+            if (c.before.contains(names[row - 1]))
+                f.pane->list->selected.insert(std::int64_t(row));
+        }
+        const SelectGroupAction select{{[] { return QuickSelectMode::word; }}};
+        const DeselectGroupAction deselect{{[] { return QuickSelectMode::word; }}};
+        const Action& action = c.selecting ? static_cast<const Action&>(select) : deselect;
+        action.apply(f.context({{"query", std::string(c.query)}}));
+        std::set<std::string> after;
+        for (const auto row : f.pane->list->selected)
+            after.insert(names[std::size_t(row) - 1]);
+        EXPECT_EQ(after, c.after);
+    }
+}
+
 TEST(SelectionActionsTest, PromptStaysOpenUntilTheTextMakesAMatcher) {
     SelectionFixture f;
     EXPECT_EQ(f.select.id(), "core.select.group");
