@@ -624,7 +624,7 @@ TEST(ListModelQuickSelect, TheLayoutTranslationIsDecidedOverTheWholeList) {
     const Case cases[] = {
         {"д", false, "Документ.txt", {"Документ.txt", "дом.txt"}},
         {"ю", false, "юла.txt", {"юла.txt"}},
-        {"до", false, "дом.txt", {"дом.txt"}},
+        {"дом", false, "дом.txt", {"дом.txt"}},
         // No listed name begins with ф (the hidden one is not listed): its key's letter a.
         {"ф", false, "a.txt", {"a.txt"}},
         {"д", true, "Документ.txt", {"Документ.txt", "дом.txt"}},

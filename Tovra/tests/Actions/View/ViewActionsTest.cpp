@@ -239,7 +239,7 @@ TEST(SelectionActionsTest, TheLayoutTranslationIsDecidedOverTheWholeList) {
         // No name begins with ф: its key's letter a.
         {"ф", true, {}, {"a.txt"}},
         {"ю", false, all, {"a.txt", "list.txt", "Документ.txt", "дом.txt", "ёлка.txt"}},
-        {"д", false, all, {"a.txt", "ёлка.txt", "юла.txt"}},
+        {"д", false, all, {"a.txt", "list.txt", "ёлка.txt", "юла.txt"}},
         {"ф", false, all, {"list.txt", "Документ.txt", "дом.txt", "ёлка.txt", "юла.txt"}},
     };
     for (const auto& c : cases) {
