@@ -74,7 +74,7 @@ const std::vector<std::string>& names() {
 }
 
 void WordMatcher(benchmark::State& state) {
-    const auto matcher = tovra::makeQueryMatcher("rep", tovra::QuickSelectMode::word);
+    const auto matcher = tovra::makeQueryMatcher("rep", tovra::QuickSelectMode::word).typed;
     const auto& all = names();
     for (auto _ : state) {
         int matches = 0;

@@ -65,7 +65,7 @@ const std::vector<std::string>& names() {
 }
 
 const tovra::QuickSelectState::Matcher& matcher() {
-    static const auto made = tovra::makeQueryMatcher("/7$", tovra::QuickSelectMode::regex);
+    static const auto made = tovra::makeQueryMatcher("/7$", tovra::QuickSelectMode::regex).typed;
     return made;
 }
 

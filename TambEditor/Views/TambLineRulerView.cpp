@@ -2,9 +2,11 @@
 
 #include "TambEditor/Views/TambTextView.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextBlock>
+#include <QToolTip>
 #include <algorithm>
 
 namespace tamb {
@@ -93,6 +95,31 @@ std::vector<Stamp> TambLineRulerView::stampsAt(int y) const {
         }
     }
     return {};
+}
+
+QString TambLineRulerView::toolTipAt(int y) const {
+    QStringList parts;
+    for (const Stamp& stamp : stampsAt(y)) {
+        QString part = "<b>" + stamp.message.title.toHtmlEscaped() + "</b>";
+        if (!stamp.message.description.isEmpty())
+            part += "<br>" + stamp.message.description;
+        parts << part;
+    }
+    return parts.join("<br>");
+}
+
+bool TambLineRulerView::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = toolTipAt(help->pos().y());
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), text, this);
+    }
+    return true;
 }
 
 void TambLineRulerView::mousePressEvent(QMouseEvent* event) {

@@ -11,7 +11,8 @@ namespace tamb {
 class TambTextView;
 
 // The ruler in the text view's left margin: per visible line a lettered square for the line's most severe
-// message; a click beside a line with messages opens them in a DiagnosticWindow.
+// message; hovering shows the line's messages as a tool tip, a click beside a line with messages opens them
+// in a DiagnosticWindow.
 class TambLineRulerView : public QWidget {
     Q_OBJECT
 
@@ -27,10 +28,13 @@ public:
     std::vector<std::pair<qsizetype, QString>> visibleMarks() const;
     // The messages of the line beside ruler y, none beside an empty line or past the text.
     std::vector<Stamp> stampsAt(int y) const;
+    // The tool tip beside ruler y (HTML): each message's title and description; empty without messages.
+    QString toolTipAt(int y) const;
 
     DiagnosticWindow* messagesWindow() const { return window; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 

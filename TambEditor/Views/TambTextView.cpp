@@ -9,8 +9,10 @@
 #include <QPalette>
 #include <QPointer>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QUrl>
+#include <algorithm>
 
 namespace tamb {
 
@@ -35,6 +37,32 @@ private:
 };
 
 namespace {
+
+// Where a diagnostic shows over a text of `length` units: its range clipped to the text, none when it starts
+// past the text. A range that holds no character of a line (empty, at the end of the text, or only line
+// ends) shows on the line character it follows, or else the one it precedes, so that it is marked where
+// it is.
+std::optional<TextRange> shownRange(const QTextDocument& document, TextRange range, qsizetype length) {
+    if (range.location < 0 || range.location > length)
+        return std::nullopt;
+    const auto isLineCharacter = [&](qsizetype at) {
+        return document.characterAt(int(at)) != QChar::ParagraphSeparator;
+    };
+    const qsizetype end = std::min(range.location + std::max<qsizetype>(range.length, 0), length);
+    for (qsizetype at = range.location; at < end; ++at) {
+        if (isLineCharacter(at))
+            return TextRange{range.location, end - range.location};
+    }
+    for (qsizetype at = range.location; at > 0; --at) {
+        if (isLineCharacter(at - 1))
+            return TextRange{at - 1, 1};
+    }
+    for (qsizetype at = range.location; at < length; ++at) {
+        if (isLineCharacter(at))
+            return TextRange{at, 1};
+    }
+    return std::nullopt;
+}
 
 bool isUnmodified(const QKeyEvent* event, Qt::KeyboardModifiers allowed = Qt::KeypadModifier) {
     return (event->modifiers() & ~allowed) == Qt::NoModifier;
@@ -113,10 +141,10 @@ void TambTextView::setDiagnostics(std::vector<Diagnostic> diagnostics) {
     for (int i = 0; i < int(diagnosticList.size()); ++i) {
         const Diagnostic& diagnostic = diagnosticList[size_t(i)];
         // A range computed for another text: clipped to this one, skipped when it starts past it.
-        if (diagnostic.range.location < 0 || diagnostic.range.location >= length)
+        const auto shown = shownRange(*document(), diagnostic.range, length);
+        if (!shown)
             continue;
-        const TextRange range{diagnostic.range.location,
-                              std::min(diagnostic.range.length, length - diagnostic.range.location)};
+        const TextRange range = *shown;
         if (const auto* link = std::get_if<Diagnostic::Link>(&diagnostic.contents)) {
             links.set(range, link->data);
         } else {

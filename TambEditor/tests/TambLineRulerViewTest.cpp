@@ -49,6 +49,13 @@ TEST_F(RulerFixture, OneMarkPerLineForItsMostSevereMessage) {
         {"info: I", {note({3, 1}, Severity::info)}, {{3, "I"}}},
         {"three lines: one mark", {note({3, 6}, Severity::error)}, {{3, "E"}}},
         {"a link only: nothing", {{{0, 2}, Diagnostic::Link{QString("x")}}}, {}},
+        // A range that holds no character of a line is marked on the line character it follows.
+        {"empty, at the end of the text", {note({12, 0}, Severity::error)}, {{10, "E"}}},
+        {"empty, inside a line", {note({1, 0}, Severity::error)}, {{0, "E"}}},
+        {"a line end only", {note({2, 1}, Severity::error)}, {{0, "E"}}},
+        {"empty, on the empty line", {note({6, 0}, Severity::error)}, {{3, "E"}}},
+        {"empty, at the start of the text", {note({0, 0}, Severity::error)}, {{0, "E"}}},
+        {"past the end: another text's", {note({13, 0}, Severity::error)}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -72,6 +79,14 @@ TEST_F(RulerFixture, ClickBesideALineListsItsMessagesInOrder) {
     EXPECT_TRUE(titles(yOfLine(2)).empty()) << "an empty line";
     EXPECT_TRUE(titles(-5).empty()) << "above the first line";
     EXPECT_TRUE(titles(yOfLine(4) + 40).empty()) << "below the last line";
+}
+
+TEST_F(RulerFixture, HoveringBesideALineShowsItsMessages) {
+    view.setDiagnostics({note({12, 0}, Severity::error, "Nodra <Parsing> Error", "expected <b>value</b>"),
+                         note({0, 1}, Severity::warning, "first")});
+    EXPECT_EQ(ruler->toolTipAt(yOfLine(4)), "<b>Nodra &lt;Parsing&gt; Error</b><br>expected <b>value</b>");
+    EXPECT_EQ(ruler->toolTipAt(yOfLine(0)), "<b>first</b>");
+    EXPECT_EQ(ruler->toolTipAt(yOfLine(1)), "");
 }
 
 TEST_F(RulerFixture, MessagesWindowRendersHtmlAndLoadsNothing) {

@@ -359,11 +359,15 @@ public:
 
     void openWithDefaultApplications(const std::vector<std::string>& paths, Completion done) override {
         platform::ThreadPool::global().async([paths, terminal = terminal(), done = std::move(done)] {
+            // Every path that failed, one line each.
             std::string failure;
             for (const auto& path : paths) {
-                auto error = launchDefaultApplication(path, terminal);
-                if (failure.empty())
-                    failure = std::move(error);
+                const auto error = launchDefaultApplication(path, terminal);
+                if (error.empty())
+                    continue;
+                if (!failure.empty())
+                    failure += '\n';
+                failure += error;
             }
             platform::MainQueue::shared().async([done, failure] {
                 if (done)

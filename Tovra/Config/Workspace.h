@@ -36,7 +36,8 @@ public:
     // Reads no configuration.
     void reloadConfiguration() override {}
 
-    // Opens each local path with the default application of its content type, off the main thread.
+    // Opens each local path with the default application of its content type, off the main thread. The
+    // error names every path that failed, one line each.
     virtual void openWithDefaultApplications(const std::vector<std::string>& paths, Completion done) = 0;
 
     // Opens the local paths in one run of the application: the path of a desktop entry (launched through

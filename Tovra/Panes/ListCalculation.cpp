@@ -127,23 +127,39 @@ struct ListCalculation::Keys {
     bool sorted = false;
 };
 
+bool ListCalculation::lists(const ListModelConfiguration& configuration, const FileInfo& info) {
+    if (!configuration.showHiddenFiles && info.isHidden())
+        return false;
+    if (configuration.globalFilter && !configuration.globalFilter(info))
+        return false;
+    return !configuration.filter || configuration.filter(info);
+}
+
+QuickSelectState::Matcher ListCalculation::quickSelectMatcher(const LoadedFolder& folder,
+                                                              const ListModelConfiguration& configuration,
+                                                              const QueryMatcher& query) {
+    return query.forList([&](const QuickSelectState::Matcher& typed) {
+        for (const auto& info : folder.children) {
+            if (lists(configuration, info) && typed(info.path().name()))
+                return true;
+        }
+        return false;
+    });
+}
+
 ListCalculation::ListCalculation(ListCalculationRequest request) : m_request(std::move(request)) {
     assertFileAccessAllowed();
     const auto& config = m_request.configuration;
     const auto& children = m_request.folder->children;
-    const auto matcher =
-        config.filterQuickSelectMatchedItems ? m_request.quickSelect.matcher() : QuickSelectState::Matcher();
+    m_matcher = quickSelectMatcher(*m_request.folder, config, m_request.quickSelect);
+    const auto matcher = config.filterQuickSelectMatchedItems ? m_matcher : QuickSelectState::Matcher();
     m_keys = std::make_unique<Keys>(children.size());
     auto& keys = *m_keys;
     keys.primary = primaryOf(m_request.ordering.comparator.get());
     // Each entry's key is taken while its record is at hand.
     for (std::size_t raw = 0; raw < children.size(); ++raw) {
         const auto& info = children[raw];
-        if (!config.showHiddenFiles && info.isHidden())
-            continue;
-        if (config.globalFilter && !config.globalFilter(info))
-            continue;
-        if (config.filter && !config.filter(info))
+        if (!lists(config, info))
             continue;
         if (matcher && !matcher(info.path().name()))
             continue;
@@ -403,8 +419,7 @@ ListModelState ListCalculation::makeState(std::vector<std::int64_t> entryRows, b
         state.currentIndex = 0;
         return state;
     }
-    const auto& quickSelect = m_request.quickSelect;
-    const auto matcher = quickSelect.matcher();
+    const auto& matcher = m_matcher;
     for (std::size_t row = state.hasGoUpRow() ? 1 : 0; row < state.rawIndices.size(); ++row) {
         if (!matcher || matcher(state.info(state.rawIndices[row]).path().name())) {
             state.currentIndex = static_cast<std::int64_t>(row);

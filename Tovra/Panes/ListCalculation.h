@@ -3,7 +3,7 @@
 #include "Tovra/Panes/ListModelConfiguration.h"
 #include "Tovra/Panes/ListModelState.h"
 #include "Tovra/Panes/PreservedState.h"
-#include "Tovra/Panes/QuickSelectSnapshot.h"
+#include "Tovra/Panes/QueryMatcher.h"
 #include "TovraApi/FileModel/ListOrdering.h"
 #include "TovraApi/FileModel/NameFileComparator.h"
 
@@ -20,7 +20,8 @@ namespace tovra {
 struct ListCalculationRequest {
     std::shared_ptr<const LoadedFolder> folder;
     ListModelConfiguration configuration;
-    QuickSelectSnapshot quickSelect;
+    // Both readings of the query: the calculation decides between them over the folder's list.
+    QueryMatcher quickSelect;
     ListOrdering ordering{NameFileComparator::instance(), true, true};
     std::shared_ptr<const PreservedState> preserved = std::make_shared<EmptyPreservedState>();
     std::optional<std::string> nameToSelect;
@@ -37,8 +38,17 @@ struct ListCalculationRequest {
 // has a parent; the cursor goes to the last row named nameToSelect (canonically equal), then the
 // preserved state is restored, then a list still without a cursor puts it on the go-up row
 // (selectGoUpFolderOnEnter) or on the first entry the quick select accepts, else on a matching row 0.
+// The quick select matches by quickSelectMatcher().
 class ListCalculation {
 public:
+    // Whether an entry is listed, before the quick select and the item limit.
+    static bool lists(const ListModelConfiguration& configuration, const FileInfo& info);
+    // The reading of a query that a list of the folder matches: the translation only when no listed entry
+    // matches the query as typed.
+    static QuickSelectState::Matcher quickSelectMatcher(const LoadedFolder& folder,
+                                                        const ListModelConfiguration& configuration,
+                                                        const QueryMatcher& query);
+
     explicit ListCalculation(ListCalculationRequest request);
     ~ListCalculation();
     ListCalculation(const ListCalculation&) = delete;
@@ -60,6 +70,7 @@ private:
     ListModelState makeState(std::vector<std::int64_t> entryRows, bool restore) const;
 
     ListCalculationRequest m_request;
+    QuickSelectState::Matcher m_matcher;
     std::size_t m_keptCount = 0;
     std::unique_ptr<Keys> m_keys;
 };

@@ -30,25 +30,28 @@ TovraError rowOutOfRange(std::int64_t index, std::int64_t count) {
 
 } // namespace
 
-// The model's quick select: any value given to the model, which hears of every change of the query.
-class MutableListModelImpl::QuickSelectProxy final : public MutableQuickSelectState {
+// The model's quick select: any value given to the model, which hears of every change of the query. Its
+// matcher is the reading of the query that the model's list matches.
+class MutableListModelImpl::QuickSelectProxy final : public ListQuickSelectState {
 public:
-    QuickSelectProxy(MutableListModelImpl& model, std::unique_ptr<MutableQuickSelectState> value)
+    QuickSelectProxy(MutableListModelImpl& model, std::unique_ptr<ListQuickSelectState> value)
         : m_model(model), m_value(std::move(value)) {
         if (!m_value)
-            m_value = std::make_unique<Internal::InertQuickSelectState>();
+            m_value = std::make_unique<ListQuickSelectState::Inert>();
     }
     std::string query() const override { return m_value->query(); }
-    Matcher matcher() const override { return m_value->matcher(); }
+    Matcher matcher() const override { return m_model.m_quickSelectMatcher; }
+    QueryMatcher queryMatcher() const override { return m_value->queryMatcher(); }
     void setQuery(std::string query) override {
-        const QuickSelectSnapshot previous(*m_value);
+        const QuickSelectSnapshot previous(*this);
         m_value->setQuery(std::move(query));
+        m_model.decideQuickSelectMatcher();
         m_model.quickSelectChanged(previous);
     }
 
 private:
     MutableListModelImpl& m_model;
-    std::unique_ptr<MutableQuickSelectState> m_value;
+    std::unique_ptr<ListQuickSelectState> m_value;
 };
 
 MutableListModelImpl::MutableListModelImpl(std::shared_ptr<PaneModelHandler> handler, Options options)
@@ -213,6 +216,13 @@ bool MutableListModelImpl::rowMatches(const QuickSelectState::Matcher& matcher, 
     return !matcher || matcher(m_state.info(raw).path().name()).has_value();
 }
 
+void MutableListModelImpl::decideQuickSelectMatcher() {
+    const auto query = m_quickSelect->queryMatcher();
+    m_quickSelectMatcher = m_state.data
+                               ? ListCalculation::quickSelectMatcher(*m_state.data, m_configuration, query)
+                               : query.forList([](const QuickSelectState::Matcher&) { return false; });
+}
+
 void MutableListModelImpl::quickSelectChanged(const QuickSelectSnapshot& previous) {
     if (!m_state.data)
         return;
@@ -287,6 +297,7 @@ void MutableListModelImpl::recalculateShown(Recalculation kind) {
                         return;
                     }
                     m_state = std::move(state);
+                    decideQuickSelectMatcher();
                     m_showsProvisional = false;
                     const bool changed = kind != Recalculation::ordering;
                     m_handler->modelChanged(changed, changed, false);
@@ -299,9 +310,8 @@ void MutableListModelImpl::recalculate(std::shared_ptr<const LoadedFolder> folde
                                        Completion provisionalCompletion) {
     const auto token = std::make_shared<CalculationTask>();
     m_activeTask = token;
-    ListCalculationRequest request{
-        std::move(folder), m_configuration,      QuickSelectSnapshot(*m_quickSelect),
-        m_ordering,        std::move(preserved), std::move(nameToSelect)};
+    ListCalculationRequest request{std::move(folder), m_configuration,      m_quickSelect->queryMatcher(),
+                                   m_ordering,        std::move(preserved), std::move(nameToSelect)};
     const std::weak_ptr<MutableListModelImpl*> weak = m_self;
     // Runs on the main queue: the model, when it lives and the token is still current.
     const auto current = [weak, token]() -> MutableListModelImpl* {
@@ -519,6 +529,7 @@ void MutableListModelImpl::applyProvisionalState(const ApplicationTask& task, bo
     if (!m_pendingApplication || m_pendingApplication->id != task.id)
         return;
     m_state = std::move(state);
+    decideQuickSelectMatcher();
     m_showsProvisional = true;
     m_provisionalTouched = false;
     m_handler->modelChanged(true, true, !isSameLocation);
@@ -557,6 +568,7 @@ void MutableListModelImpl::applyCalculatedState(const ApplicationTask& task, boo
     const bool moved =
         isSameLocation && m_state.data && state.data && m_state.data->folder.file != state.data->folder.file;
     m_state = std::move(state);
+    decideQuickSelectMatcher();
     const auto folder = m_state.data;
     m_handler->modelChanged(true, true, !isSameLocation);
     m_watcher.watch(*folder, m_configuration.useFileWatcher);

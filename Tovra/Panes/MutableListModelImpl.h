@@ -5,6 +5,7 @@
 #include "Tovra/Panes/ListModelFileWatcherState.h"
 #include "Tovra/Panes/ListModelLoader.h"
 #include "Tovra/Panes/ListModelState.h"
+#include "Tovra/Panes/ListQuickSelectState.h"
 #include "Tovra/Panes/PaneModelHandler.h"
 #include "Tovra/Panes/PreservedStateCapture.h"
 #include "Tovra/Panes/QuickSelectSnapshot.h"
@@ -43,7 +44,7 @@ public:
         // Captures cursor and selection across recalculations; none: the standard preserved states.
         std::shared_ptr<const PreservedStateCapture> preservedStates;
         // The quick-select value (query and matcher); none: queries match everything.
-        std::unique_ptr<MutableQuickSelectState> quickSelect;
+        std::unique_ptr<ListQuickSelectState> quickSelect;
         // Lists with more kept entries than this show the first provisionalRows rows early.
         std::size_t provisionalThreshold = 2000;
         std::size_t provisionalRows = 200;
@@ -118,6 +119,8 @@ private:
     enum class Recalculation { showHiddenFiles, quickSelect, ordering };
 
     void storeCursor(std::int64_t index);
+    // The reading of the query that the list shown matches, after a new query or new rows.
+    void decideQuickSelectMatcher();
     void quickSelectChanged(const QuickSelectSnapshot& previous);
     void finishQuickSelectChange(bool recalculate);
     std::shared_ptr<const PreservedState> captureLight() const;
@@ -152,6 +155,7 @@ private:
 
     std::shared_ptr<PaneModelHandler> m_handler;
     std::unique_ptr<QuickSelectProxy> m_quickSelect;
+    QuickSelectState::Matcher m_quickSelectMatcher;
     ListModelState m_state;
     ListModelConfiguration m_configuration;
     ListOrdering m_ordering;

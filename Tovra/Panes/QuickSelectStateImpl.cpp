@@ -98,19 +98,12 @@ QuickSelectState::Matcher typedQueryMatcher(std::string_view query, QuickSelectM
 
 } // namespace
 
-QuickSelectState::Matcher makeQueryMatcher(std::string_view query, QuickSelectMode defaultMode) {
+QueryMatcher makeQueryMatcher(std::string_view query, QuickSelectMode defaultMode) {
     QuickSelectState::Matcher typed = typedQueryMatcher(query, defaultMode);
     const auto retry = layoutRetryQuery(query);
     if (!retry)
-        return typed;
-    QuickSelectState::Matcher translated = typedQueryMatcher(*retry, defaultMode);
-    if (!typed || !translated)
-        return typed ? typed : translated;
-    return [typed = std::move(typed), translated = std::move(translated)](std::string_view name) {
-        if (auto range = typed(name))
-            return range;
-        return translated(name);
-    };
+        return QueryMatcher(std::move(typed));
+    return QueryMatcher(std::move(typed), typedQueryMatcher(*retry, defaultMode));
 }
 
 QuickSelectStateImpl::QuickSelectStateImpl(CachedValue<QuickSelectMode> defaultMode)

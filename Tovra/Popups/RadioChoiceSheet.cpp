@@ -23,6 +23,9 @@ RadioChoiceSheet::RadioChoiceSheet(QString title, DialogKeys::OverlayLookup over
     auto* buttons = new QDialogButtonBox;
     m_okButton = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
     m_cancelButton = buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
+    // Return chooses wherever the focus is: a focused button never takes the default from OK.
+    m_okButton->setAutoDefault(false);
+    m_cancelButton->setAutoDefault(false);
     m_okButton->setDefault(true);
     m_layout->addStretch();
     m_layout->addWidget(buttons);

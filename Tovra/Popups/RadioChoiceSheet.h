@@ -15,8 +15,9 @@ class QVBoxLayout;
 namespace tovra {
 
 // The frame of a sheet that offers one choice among radio buttons, with OK and Cancel: the view is built
-// at once, the sheet when it begins. OK calls onOk() at most once, and never after the sheet ended; Alt
-// hands the buttons to the key overlay. While shown, the sheet holds the dialog. Main thread only.
+// at once, the sheet when it begins. OK calls onOk() at most once, and never after the sheet ended; Return
+// presses OK wherever the focus is, Escape cancels; Alt hands the buttons to the key overlay. While shown,
+// the sheet holds the dialog. Main thread only.
 class RadioChoiceSheet : public std::enable_shared_from_this<RadioChoiceSheet> {
 public:
     RadioChoiceSheet(const RadioChoiceSheet&) = delete;

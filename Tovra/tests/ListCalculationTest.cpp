@@ -169,7 +169,7 @@ TEST(ListCalculation, Cases) {
          {make.file("ab"), make.file("b")},
          [](auto& r) {
              r.configuration.filterQuickSelectMatchedItems = true;
-             r.quickSelect = QuickSelectSnapshot("a", test::prefixMatcher("a"));
+             r.quickSelect = test::prefixMatcher("a");
              r.preserved = std::make_shared<FunctionPreservedState>([](ListModelState& s) {
                  s.selectedRawIndices = {0, 1};
              });
@@ -179,19 +179,19 @@ TEST(ListCalculation, Cases) {
          {0}},
         {"the cursor goes to the first entry the quick select accepts",
          {make.file("a"), make.file("b1"), make.file("b2")},
-         [](auto& r) { r.quickSelect = QuickSelectSnapshot("b", test::prefixMatcher("b")); },
+         [](auto& r) { r.quickSelect = test::prefixMatcher("b"); },
          {"..", "a", "b1", "b2"},
          2},
         {"a quick select that matches nothing leaves no cursor",
          {make.file("a")},
-         [](auto& r) { r.quickSelect = QuickSelectSnapshot("q", test::prefixMatcher("q")); },
+         [](auto& r) { r.quickSelect = test::prefixMatcher("q"); },
          {"..", "a"},
          -1},
         {"without a go-up row a matching row 0 gets the cursor",
          {make.file("b"), make.file("a")},
          [](auto& r) {
              r.configuration.showGoUpFolder = false;
-             r.quickSelect = QuickSelectSnapshot("a", test::prefixMatcher("a"));
+             r.quickSelect = test::prefixMatcher("a");
          },
          {"a", "b"},
          0},
@@ -199,7 +199,7 @@ TEST(ListCalculation, Cases) {
          {make.file("ab"), make.file("b"), make.file("Ac")},
          [](auto& r) {
              r.configuration.filterQuickSelectMatchedItems = true;
-             r.quickSelect = QuickSelectSnapshot("a", test::prefixMatcher("a"));
+             r.quickSelect = test::prefixMatcher("a");
          },
          {"..", "ab", "Ac"},
          1},

@@ -122,7 +122,7 @@ private:
 };
 
 // Matches names that contain the query, so that matches need not be neighbours.
-class ContainsQuickSelect final : public MutableQuickSelectState {
+class ContainsQuickSelect final : public ListQuickSelectState {
 public:
     std::string query() const override { return m_query; }
     Matcher matcher() const override {

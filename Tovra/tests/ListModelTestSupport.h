@@ -3,6 +3,7 @@
 #include "ListModelFixtures.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/tests/WaitLimit.h"
+#include "Tovra/Panes/ListQuickSelectState.h"
 #include "Tovra/Panes/MutableListModelImpl.h"
 #include "TovraApi/UI/ListModel.h"
 
@@ -105,7 +106,7 @@ private:
 };
 
 // The model's quick select with the prefix matcher.
-class PrefixQuickSelect final : public MutableQuickSelectState {
+class PrefixQuickSelect final : public ListQuickSelectState {
 public:
     std::string query() const override { return m_query; }
     Matcher matcher() const override { return prefixMatcher(m_query); }

@@ -1,9 +1,11 @@
 #include "ListModelTestSupport.h"
 #include "Platform/Log/Log.h"
 #include "Platform/tests/WaitLimit.h"
+#include "Tovra/Panes/QuickSelectStateImpl.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/FileComparator.h"
 #include "TovraApi/FileModel/NameFileComparator.h"
+#include "TovraApi/Util/SimpleCounter.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -607,6 +609,59 @@ TEST(ListModelPreservedStates, CursorAndSelectionSurviveRecalculatingAndReloadin
     EXPECT_EQ(model.currentFileInfo()->path().name(), "b");
     ASSERT_EQ(model.selectedCount(), 1);
     EXPECT_EQ(model.selectedFileInfos().at(0).path().name(), "c");
+}
+
+// A query typed with the Russian layout is read as its Latin keys only when no listed name matches it as
+// typed: a Cyrillic name that matches keeps the cursor, the filtered rows and the rows the next-match keys
+// visit off the Latin names.
+TEST(ListModelQuickSelect, TheLayoutTranslationIsDecidedOverTheWholeList) {
+    struct Case {
+        const char* query;
+        bool filter;
+        const char* cursor;
+        Calls matched;
+    };
+    const Case cases[] = {
+        {"д", false, "Документ.txt", {"Документ.txt", "дом.txt"}},
+        {"ю", false, "юла.txt", {"юла.txt"}},
+        {"дом", false, "дом.txt", {"дом.txt"}},
+        // No listed name begins with ф (the hidden one is not listed): its key's letter a.
+        {"ф", false, "a.txt", {"a.txt"}},
+        {"д", true, "Документ.txt", {"Документ.txt", "дом.txt"}},
+        {"ю", true, "юла.txt", {"юла.txt"}},
+        {"ф", true, "a.txt", {"a.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.query) + (c.filter ? " filtering" : ""));
+        ModelFixture f;
+        for (const char* name :
+             {"a.txt", "list.txt", "Документ.txt", "дом.txt", "ёлка.txt", "юла.txt", ".фото"})
+            f.fs->addFile(std::string("/q/") + name);
+        MutableListModelImpl::Options options;
+        options.quickSelect = std::make_unique<QuickSelectStateImpl>(CachedValue<QuickSelectMode>(
+            {std::make_shared<SimpleCounter>()}, [] { return QuickSelectMode::word; }));
+        f.model = std::make_shared<MutableListModelImpl>(f.handler, std::move(options));
+        auto configuration = f.model->configuration();
+        configuration.filterQuickSelectMatchedItems = c.filter;
+        f.model->setConfiguration(configuration);
+        f.loadAndSettle("/q");
+        ASSERT_EQ(f.model->currentFileInfo()->path().name(), "a.txt");
+
+        f.model->mutableQuickSelect().setQuery(c.query);
+        ASSERT_TRUE(f.settle());
+        const auto cursor = f.model->currentFileInfo();
+        EXPECT_EQ(cursor ? cursor->path().name() : "-", c.cursor);
+        Calls matched;
+        for (std::int64_t row = 0; row < f.model->count(); ++row) {
+            if (f.model->quickSelect().matches(f.model->item(row)))
+                matched.push_back(f.model->item(row).info().path().name());
+        }
+        EXPECT_EQ(matched, c.matched);
+        if (c.filter) {
+            matched.insert(matched.begin(), "..");
+            EXPECT_EQ(f.rows(), matched) << "filtered rows";
+        }
+    }
 }
 
 } // namespace

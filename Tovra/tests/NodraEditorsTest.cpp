@@ -3,6 +3,8 @@
 #include "Platform/tests/OrdinaryUser.h"
 #include "Platform/tests/PumpUntil.h"
 #include "TambEditor/Views/TambEditorView.h"
+#include "TambEditor/Views/TambLineRulerView.h"
+#include "TambEditor/Views/TambTextView.h"
 #include "Tovra/Config/ConfigurationFileWriter.h"
 #include "Tovra/Config/ConfigurationManager.h"
 #include "Tovra/Editors/EditorActions.h"
@@ -28,6 +30,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTextBlock>
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -94,6 +97,41 @@ TEST(NodraAnalysisTest, ErrorRangesCountUtf16AndMessagesAreEscaped) {
     EXPECT_EQ(message.title, QStringLiteral("Nodra Parsing Error"));
     EXPECT_EQ(message.severity, Diagnostic::Severity::error);
     EXPECT_FALSE(message.description.contains(QLatin1Char('<'))) << message.description.toStdString();
+}
+
+// Every text that the save refuses shows a mark in the ruler on the line of the error.
+TEST(NodraAnalysisTest, EveryErrorThatBlocksASaveIsMarkedOnItsLine) {
+    test::WidgetApplication application;
+    const struct {
+        const char* text;
+        int line;
+    } cases[] = {
+        {"a: 1\nbehavior.sizeFor", 1},
+        {"a: 1\nbehavior.sizeFor\n", 1},
+        {"a: 1\nbehavior.sizeFor\n\n\n", 1},
+        {"behavior.sizeFor", 0},
+        {"a: \"open\nb: 2\n", 0},
+        {"a: [1, 2\n", 0},
+        {"a: {b: 1\n", 0},
+        {"a:\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        const auto diagnostics = NodraAnalysis::analyze(text, {}, {});
+        ASSERT_TRUE(NodraAnalysis::hasErrors(diagnostics)) << "the save refuses it";
+        tamb::TambEditorView editor;
+        editor.resize(400, 300);
+        editor.show();
+        editor.setString(text);
+        editor.setDiagnostics(diagnostics);
+        const auto marks = editor.lineRulerView()->visibleMarks();
+        ASSERT_FALSE(marks.empty());
+        const QTextBlock line = editor.textView()->document()->findBlockByNumber(c.line);
+        EXPECT_EQ(marks.front(), (std::pair<qsizetype, QString>(line.position(), "E")));
+        const int y = int(editor.textView()->textBlockGeometry(line).center().y());
+        EXPECT_TRUE(editor.lineRulerView()->toolTipAt(y).contains("Nodra Parsing Error"));
+    }
 }
 
 // Files in memory; an alert is answered by the button the test names (an index, or -2 for Escape).

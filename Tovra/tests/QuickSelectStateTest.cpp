@@ -30,8 +30,10 @@ struct MatchCase {
 
 void expectRanges(std::initializer_list<MatchCase> cases) {
     for (const MatchCase& item : cases) {
-        const auto matcher = makeQueryMatcher(item.query, item.mode);
-        ASSERT_TRUE(matcher) << item.query;
+        const auto query = makeQueryMatcher(item.query, item.mode);
+        ASSERT_TRUE(query) << item.query;
+        // A list of this one name.
+        const auto matcher = query.forNames(std::vector<std::string_view>{item.name});
         EXPECT_EQ(describe(matcher(item.name)), describe(item.expected))
             << item.query << " in " << rawValue(item.mode) << " mode, name " << item.name;
     }
@@ -130,7 +132,7 @@ TEST(QuickSelectQueryTest, RussianLayoutRetry) {
 TEST(QuickSelectQueryTest, OneMatcherServesManyThreads) {
     const std::vector<std::string> names = {"Select.txt", "my_select", "Preselect", "\xC3\xA9select", "x"};
     for (const Mode mode : allModes) {
-        const auto matcher = makeQueryMatcher("sel", mode);
+        const auto matcher = makeQueryMatcher("sel", mode).typed;
         ASSERT_TRUE(matcher);
         std::vector<std::optional<Range>> expected;
         for (const auto& name : names)

@@ -162,6 +162,12 @@ UpdateFileSystemOriginRoutine::Environment OpenAction::watching() const {
 
 void OpenAction::openFiles(const std::vector<FileInfo>& infos, const ActionContext& context,
                            const std::optional<FileInfo>& cursor) const {
+    // Only the cursor file is opened when it opens as a file system: it is entered as a folder is, without
+    // the question about the files that are not opened.
+    if (cursor && m_environment.fileSystemContributors &&
+        openAsFileSystem(cursor->file, m_environment.fileSystemContributors(), *caching(), context.toWeak(),
+                         watching()))
+        return;
     const auto count = std::int64_t(infos.size());
     const auto limit =
         m_environment.files.configuration()->get(ActionBehaviorConfiguration::openConfirmationLimit());
@@ -172,11 +178,6 @@ void OpenAction::openFiles(const std::vector<FileInfo>& infos, const ActionConte
         if (m_environment.files.runAlert(*alert) != 0)
             return;
     }
-    // Only the cursor file is opened when it opens as a file system.
-    if (cursor && m_environment.fileSystemContributors &&
-        openAsFileSystem(cursor->file, m_environment.fileSystemContributors(), *caching(), context.toWeak(),
-                         watching()))
-        return;
     std::vector<File> files;
     for (const auto& info : infos)
         files.push_back(info.file);

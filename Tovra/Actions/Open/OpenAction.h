@@ -51,9 +51,10 @@ public:
 
     // A folder is entered unless it is an application or package bundle the configuration opens as a file.
     bool shouldOpenAsFolder(const FileInfo& info) const;
-    // Asks from "core.open.confirmationLimit" files on (a limit of 0 or less never asks). A cursor file
-    // that a contributor recognises is then opened as a file system and nothing else is opened; otherwise
-    // the files go to their default applications, files of other file systems through local copies.
+    // A cursor file that a contributor recognises is opened as a file system and nothing else is opened,
+    // without a question. Otherwise asks from "core.open.confirmationLimit" files on (a limit of 0 or less
+    // never asks), then the files go to their default applications, files of other file systems through
+    // local copies.
     void openFiles(const std::vector<FileInfo>& infos, const ActionContext& context,
                    const std::optional<FileInfo>& cursor = std::nullopt) const;
 

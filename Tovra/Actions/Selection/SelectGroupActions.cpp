@@ -57,15 +57,25 @@ void AbstractSelectDeselectGroupAction::change(const WeakActionContext& context,
     const auto model = pane ? pane->model() : nullptr;
     if (!model || model->isEmpty())
         return;
+    const std::int64_t count = model->count();
+    const auto matches = matcher.forList([&](const QuickSelectState::Matcher& typed) {
+        for (std::int64_t index = 0; index < count; ++index) {
+            const auto item = model->item(index);
+            if (item.isFile() && typed(item.info().path().name()))
+                return true;
+        }
+        return false;
+    });
+    if (!matches)
+        return;
     const auto selected = model->selectedIndices();
     std::unordered_set<std::int64_t> indices(selected.begin(), selected.end());
     bool changed = false;
-    const std::int64_t count = model->count();
     for (std::int64_t index = 0; index < count; ++index) {
         if (indices.contains(index) == selecting)
             continue;
         const auto item = model->item(index);
-        if (!item.isFile() || !matcher(item.info().path().name()))
+        if (!item.isFile() || !matches(item.info().path().name()))
             continue;
         if (selecting)
             indices.insert(index);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tovra/Config/QuickSelectConfiguration.h"
+#include "Tovra/Panes/QueryMatcher.h"
 #include "TovraApi/UI/Action.h"
 #include "TovraApi/UI/QuickSelectState.h"
 
@@ -18,7 +19,7 @@ class WeakActionContext;
 // makes no matcher. Applicable to a list with rows.
 class AbstractSelectDeselectGroupAction : public Action {
 public:
-    using Matcher = QuickSelectState::Matcher;
+    using Matcher = QueryMatcher;
     struct Environment {
         // "behavior.quickSelect.defaultMode".
         std::function<QuickSelectMode()> defaultMode;
@@ -32,7 +33,8 @@ public:
     void setup(QAction&, const ActionContext&) const override {}
 
     // Adds the matching file rows to the selection, or removes them, in one pass; the model's selection
-    // is set once, and only when it changes.
+    // is set once, and only when it changes. A query's translation is matched only when no file row of the
+    // list matches it as typed.
     virtual void changeSelection(const WeakActionContext& context, const Matcher& matcher) const = 0;
     // The prompt apply() shows without a text argument, already begun on the context's window.
     std::shared_ptr<InputBox> prompt(const ActionContext& context) const;

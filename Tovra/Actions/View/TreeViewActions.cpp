@@ -94,6 +94,33 @@ void FlattenAction::apply(const ActionContext& context) const {
                   });
 }
 
+bool FlattenAction::rebuild(const ActionContext& context,
+                            std::function<void(MutableListModel&)> rebuilt) const {
+    const auto model = activeModel(context);
+    const auto folder = model ? model->folder() : std::nullopt;
+    const auto* view = folder ? dynamic_cast<const FlattenFileSystem*>(folder->fileSystem().get()) : nullptr;
+    if (!view || folder->path() != view->underlyingRoot().path())
+        return false;
+    const auto queue = m_environment.taskQueue();
+    if (!queue)
+        return true;
+    const auto source = view->underlyingRoot();
+    const auto cursor = model->currentFile();
+    queue->submit(FlattenTask{source}, FlattenTask::New{},
+                  [source, weak = context.toWeak(),
+                   name = cursor ? std::optional(cursor->path().name()) : std::nullopt,
+                   rebuilt = std::move(rebuilt)](std::optional<std::vector<File>> children) {
+                      const auto pane = weak.activePane.lock();
+                      const auto model = pane ? pane->model() : nullptr;
+                      if (!children || !model)
+                          return;
+                      auto view = std::make_shared<FlattenFileSystem>(source, std::move(*children));
+                      model->load(view->get(source.path()), name);
+                      model->afterRefresh(rebuilt);
+                  });
+    return true;
+}
+
 const std::shared_ptr<AnalyzeDiskUsageAction>& AnalyzeDiskUsageAction::shared() {
     static const auto action = std::make_shared<AnalyzeDiskUsageAction>(Environment::standard());
     return action;

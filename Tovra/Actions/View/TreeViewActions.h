@@ -11,6 +11,7 @@ namespace tovra {
 class AsyncTaskQueue;
 class Configuration;
 class File;
+class MutableListModel;
 
 namespace Internal {
 
@@ -52,6 +53,11 @@ public:
     std::string name() const override { return "Flatten"; }
     ActionParameters parameters() const override;
     void apply(const ActionContext& context) const override;
+
+    // When the active pane shows the root of a flattened view: flattens the view's folder again and shows
+    // the new view in the same pane, the cursor on the same name, then calls rebuilt with the pane's model
+    // once the new list is applied (not after an abort). False, doing nothing, for any other folder.
+    bool rebuild(const ActionContext& context, std::function<void(MutableListModel&)> rebuilt) const;
 
 protected:
     bool isOwnView(const File& folder) const override;

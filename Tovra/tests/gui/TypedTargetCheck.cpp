@@ -339,5 +339,37 @@ TEST(TypedTargetCheck, QuickSelectFindsALatinNameTypedInTheRussianLayout) {
     ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }
 
+// A Cyrillic query that a Cyrillic name matches never reaches a Latin name through the layout's translation
+// ("д" is on the key of l, "ю" on the key of the full stop).
+TEST(TypedTargetCheck, QuickSelectTranslatesOnlyWhenNoNameOfTheListMatches) {
+    test::TempFolder root;
+    for (const char* name : {"a.txt", "list.txt", "Документ.txt", "дом.txt", "ёлка.txt", "юла.txt"})
+        root.write(std::string("home/left/") + name, "1");
+    fs::create_directories(root / "home/right");
+
+    Program program;
+    const QString window = startWithPanes(program, root);
+    ASSERT_FALSE(window.isEmpty());
+
+    const auto cursorPathBecomes = [](const std::string& path) {
+        const QString expected = QString::fromStdString(path);
+        return waitFor([&] {
+            pressKey("ctrl+alt+c");
+            return waitFor([&] { return QGuiApplication::clipboard()->text() == expected; }, 500);
+        });
+    };
+    ASSERT_TRUE(pressKey("End"));
+    ASSERT_TRUE(cursorPathBecomes(root / "home/left/юла.txt"));
+    ASSERT_TRUE(setLayout("ru"));
+    const bool typed = typeText(QString::fromUtf8("д"));
+    const bool usBack = setLayout("us");
+    ASSERT_TRUE(typed);
+    ASSERT_TRUE(usBack);
+    const bool found = cursorPathBecomes(root / "home/left/Документ.txt");
+    saveScreenshot("quick-select-russian-list.png");
+    EXPECT_TRUE(found) << "the cursor is on " << QGuiApplication::clipboard()->text().toStdString();
+    ASSERT_TRUE(program.endsOnSignal(SIGTERM));
+}
+
 } // namespace
 } // namespace tovra::gui

@@ -273,6 +273,53 @@ TEST(OpenActionTest, ManyFilesAskFirstFromTheConfiguredLimit) {
     }
 }
 
+// With the limit at 3 and three files selected, the question is asked only when Open opens those files: a
+// file under the cursor that opens as a folder (an archive) or a folder is entered without it.
+TEST(OpenActionTest, TheQuestionCountsWhatOpenWillOpen) {
+    struct Case {
+        const char* cursor;
+        bool cursorSelected;
+        bool asked;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"box.marker", false, false, "entered box.marker"},
+        {"box.marker", true, false, "entered box.marker"},
+        {"docs", false, false, "entered docs"},
+        {"f00", true, true, "opened 3"},
+        {"note.txt", false, true, "opened 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cursor);
+        OpenFixture f;
+        f.configuration = "behavior {actions {core.open.confirmationLimit: 3}}";
+        f.answers = {0};
+        f.selectFiles(3);
+        f.cursorOn(c.cursor);
+        if (c.cursorSelected)
+            f.pane->list->selected.insert(f.pane->list->indexOf(c.cursor));
+        f.action.apply(f.openContext());
+        platform::MainQueue::shared().runUntil(
+            [&] {
+                f.queue->runAll();
+                return !f.pane->list->loads.empty() || !f.workspace->calls.empty();
+            },
+            platform::test::waitLimit);
+        EXPECT_EQ(f.alerts.size(), c.asked ? 1u : 0u);
+        std::string outcome;
+        if (!f.contributor->opened.empty())
+            outcome = "entered " + fs::path(f.contributor->opened[0]).filename().string();
+        else if (!f.pane->list->loads.empty())
+            outcome =
+                "entered " + fs::path(f.pane->list->loads[0].substr(0, f.pane->list->loads[0].size() - 1))
+                                 .filename()
+                                 .string();
+        else if (!f.workspace->calls.empty())
+            outcome = "opened " + std::to_string(f.workspace->calls[0].size());
+        EXPECT_EQ(outcome, c.outcome);
+    }
+}
+
 TEST(OpenActionTest, NamedFilesAreReadFirstAndOneUnreadableOpensNothing) {
     OpenFixture f;
     f.open(f.openContext(

@@ -109,6 +109,30 @@ TEST(OpenWithGioTest, TheDefaultEntryComesFirstAndGetsAllPathsInOrder) {
     EXPECT_EQ(titles, (std::vector<std::string>{"Other Viewer", "Recorder"}));
 }
 
+// Several files whose type has no default application: the error names every one of them, one line each.
+TEST(OpenWithGioTest, EveryFileWithoutADefaultApplicationIsNamed) {
+    test::WidgetApplication app;
+    const auto workspace = Workspace::make();
+    std::vector<std::string> paths;
+    for (const char* name : {"one.tovra-none", "two.tovra-none", "three.tovra-none"}) {
+        paths.push_back(gioRoot + "/none-open/" + name);
+        writeText(paths.back(), std::string("\x01\x02\x03\x00\xff", 5));
+    }
+    std::optional<std::string> failure;
+    workspace->openWithDefaultApplications(paths, [&](const std::string& error) { failure = error; });
+    ASSERT_TRUE(platform::MainQueue::shared().runUntil([&] { return failure.has_value(); },
+                                                       platform::test::waitLimit));
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = failure->find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(failure->substr(start, end - start));
+    lines.push_back(failure->substr(start));
+    ASSERT_EQ(lines.size(), paths.size()) << *failure;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        EXPECT_TRUE(lines[i].starts_with("Can't open \"" + paths[i] + "\": no application is set to open"))
+            << lines[i];
+}
+
 // Files whose names are not UTF-8, beside the decoys a conversion through UTF-16 would make of them
 // (U+FFFD): every road from here to another program hands over the real bytes.
 TEST(OpenWithGioTest, ProgramsGetTheBytesOfNamesThatAreNotUtf8) {

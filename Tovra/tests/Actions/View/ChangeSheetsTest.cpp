@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -130,6 +131,65 @@ TEST(ChangeDisplayModeDialogTest, ReturnChoosesAndEscapeCancels) {
         QApplication::processEvents();
         EXPECT_EQ(f.handled, c.handled) << c.what;
         EXPECT_FALSE(dialog->window()) << c.what << ": the sheet ended";
+    }
+}
+
+// Keys reach whatever has the focus, as typing does: arrows move the focus (and the mark) through the sheet,
+// Space marks, and Return then chooses what is marked wherever the focus went; it never cancels.
+TEST(ChangeSheetsTest, ReturnChoosesTheMarkWhereverTheArrowsTookTheFocus) {
+    const std::vector<std::vector<int>> sequences = {
+        {Qt::Key_Down, Qt::Key_Return},
+        {Qt::Key_Down, Qt::Key_Down, Qt::Key_Space, Qt::Key_Return},
+        {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Space, Qt::Key_Return},
+        {Qt::Key_Up, Qt::Key_Up, Qt::Key_Space, Qt::Key_Enter},
+        {Qt::Key_Tab, Qt::Key_Down, Qt::Key_Return},
+    };
+    const auto type = [](QWidget& window, const std::vector<int>& keys) {
+        for (const int key : keys) {
+            QWidget* focus = window.focusWidget() ? window.focusWidget() : &window;
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? " " : "");
+            QApplication::sendEvent(focus, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, key == Qt::Key_Space ? " " : "");
+            QApplication::sendEvent(focus, &release);
+            QApplication::processEvents();
+        }
+    };
+    for (std::size_t i = 0; i < sequences.size(); ++i) {
+        SCOPED_TRACE("sequence " + std::to_string(i));
+        {
+            SheetFixture f;
+            std::vector<std::string> chosen;
+            const auto dialog = ChangeDisplayModeDialog::make(
+                "table", [&](const std::string& mode) { chosen.push_back(mode); }, f.lookup);
+            dialog->beginSheet(&f.parent);
+            ASSERT_TRUE(dialog->window());
+            QPointer<SheetWindow> window = dialog->window();
+            std::string marked;
+            auto keys = sequences[i];
+            keys.pop_back();
+            type(*window, keys);
+            marked = dialog->selectedDisplayMode();
+            type(*window, {sequences[i].back()});
+            EXPECT_EQ(chosen, std::vector<std::string>{marked}) << "display mode";
+            EXPECT_FALSE(dialog->window());
+        }
+        {
+            SheetFixture f;
+            std::vector<std::string> chosen;
+            const auto dialog = ChangeOrderingDialog::make(
+                ListOrdering(NameFileComparator::instance(), true, true),
+                [&](const ListOrdering& ordering) { chosen.emplace_back(ordering.comparator->id()); },
+                f.lookup);
+            dialog->beginSheet(&f.parent);
+            ASSERT_TRUE(dialog->window());
+            auto keys = sequences[i];
+            keys.pop_back();
+            type(*dialog->window(), keys);
+            const std::string marked(dialog->selectedOrdering().comparator->id());
+            type(*dialog->window(), {sequences[i].back()});
+            EXPECT_EQ(chosen, std::vector<std::string>{marked}) << "ordering";
+            EXPECT_FALSE(dialog->window());
+        }
     }
 }
 

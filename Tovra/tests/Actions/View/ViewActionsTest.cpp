@@ -11,6 +11,7 @@
 #include "Tovra/Actions/View/ListDisplayActions.h"
 #include "Tovra/Actions/View/ListViewActions.h"
 #include "Tovra/Actions/View/PreviewAction.h"
+#include "Tovra/Actions/View/RefreshPaneAction.h"
 #include "Tovra/Actions/View/TreeViewActions.h"
 #include "Tovra/FileSystems/DiskUsageFileSystem.h"
 #include "Tovra/FileSystems/FlattenFileSystem.h"
@@ -44,6 +45,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLayout>
+#include <algorithm>
+#include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
 #include <set>
@@ -85,10 +88,12 @@ public:
     void setOrdering(const ListOrdering& ordering) override { currentOrdering = ordering; }
     bool showHiddenFiles() const override { return hidden; }
     void setShowHiddenFiles(bool show) override { hidden = show; }
-    void load(const std::shared_ptr<FilePointer>& ptr, const std::optional<std::string>&) override {
+    void load(const std::shared_ptr<FilePointer>& ptr, const std::optional<std::string>& name) override {
         loaded.push_back(ptr->path().rawValue());
         loadedPointers.push_back(ptr);
+        loadedNames.push_back(name);
     }
+    void refresh(bool force, const std::optional<std::string>&) override { refreshes += force ? 1 : 0; }
 
     std::optional<FileInfo> folder;
     std::vector<ListModelItem> rows;
@@ -98,6 +103,8 @@ public:
     ListOrdering currentOrdering{NameFileComparator::instance(), true, true};
     bool hidden = false;
     std::vector<std::string> loaded;
+    std::vector<std::optional<std::string>> loadedNames;
+    int refreshes = 0;
     std::vector<std::shared_ptr<FilePointer>> loadedPointers;
 };
 
@@ -210,6 +217,52 @@ TEST(SelectionActionsTest, GroupArguments) {
         action.apply(f.context(c.args));
         EXPECT_EQ(f.pane->list->selected, c.after);
         EXPECT_EQ(f.pane->list->selectionSets, c.selectionSets);
+    }
+}
+
+// A query typed with the Russian layout is read as its Latin keys only when no file of the list matches it as
+// typed: a Cyrillic name that matches keeps the Latin names out of the group.
+TEST(SelectionActionsTest, TheLayoutTranslationIsDecidedOverTheWholeList) {
+    const std::vector<std::string> names = {"a.txt",   "list.txt", "Документ.txt",
+                                            "дом.txt", "ёлка.txt", "юла.txt"};
+    const std::set<std::string> all(names.begin(), names.end());
+    struct Case {
+        const char* query;
+        bool selecting;
+        std::set<std::string> before;
+        std::set<std::string> after;
+    };
+    const std::vector<Case> cases{
+        {"д", true, {}, {"Документ.txt", "дом.txt"}},
+        {"ю", true, {}, {"юла.txt"}},
+        {"Д", true, {"a.txt"}, {"a.txt", "Документ.txt", "дом.txt"}},
+        // No name begins with ф: its key's letter a.
+        {"ф", true, {}, {"a.txt"}},
+        {"ю", false, all, {"a.txt", "list.txt", "Документ.txt", "дом.txt", "ёлка.txt"}},
+        {"д", false, all, {"a.txt", "list.txt", "ёлка.txt", "юла.txt"}},
+        {"ф", false, all, {"list.txt", "Документ.txt", "дом.txt", "ёлка.txt", "юла.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.selecting ? "select " : "deselect ") + c.query);
+        SelectionFixture f;
+        f.pane->list->rows.erase(f.pane->list->rows.begin() + 1, f.pane->list->rows.end());
+        for (const auto& name : names) {
+            FileInfo info(f.fs->file("/apps/d/" + name));
+            info.mode = S_IFREG | 0644;
+            f.pane->list->rows.push_back(ListModelItem::file(info));
+        }
+        for (std::size_t row = 1; row < f.pane->list->rows.size(); ++row) {
+            if (c.before.contains(names[row - 1]))
+                f.pane->list->selected.insert(std::int64_t(row));
+        }
+        const SelectGroupAction select{{[] { return QuickSelectMode::word; }}};
+        const DeselectGroupAction deselect{{[] { return QuickSelectMode::word; }}};
+        const Action& action = c.selecting ? static_cast<const Action&>(select) : deselect;
+        action.apply(f.context({{"query", std::string(c.query)}}));
+        std::set<std::string> after;
+        for (const auto row : f.pane->list->selected)
+            after.insert(names[std::size_t(row) - 1]);
+        EXPECT_EQ(after, c.after);
     }
 }
 
@@ -938,6 +991,60 @@ TEST(TreeViewActionsTest, NothingOpensAfterAnAbortAClosedWindowOrAtTheTabLimit) 
         EXPECT_EQ(messages, (std::vector<std::string>{"core.flatten.message: Tab limit exceeded.",
                                                       "core.disk.usage.message: Tab limit exceeded."}));
     }
+}
+
+// Refresh in a flattened view flattens its folder again: a file deleted meanwhile leaves the list, and "List
+// was updated." is said once the new view is shown. An aborted flatten says nothing; a plain folder is read
+// again by force.
+TEST(TreeViewActionsTest, RefreshRebuildsAFlattenedView) {
+    TreeFixture f;
+    const RefreshPaneAction refresh(std::make_shared<FlattenAction>(f.environment));
+    FlattenAction(f.environment).apply(f.context());
+    f.queue->runAll();
+    ASSERT_EQ(f.tabs().size(), 2u);
+    const auto flatPane = std::dynamic_pointer_cast<CountingPane>(f.tabs()[1]);
+    ASSERT_TRUE(flatPane);
+    const auto flat = *flatPane->list->folder;
+    for (const auto& file : flat.file.getChildren()->toArray(0))
+        flatPane->list->rows.push_back(ListModelItem::file(FileInfo(file)));
+    flatPane->list->cursor =
+        std::find_if(flatPane->list->rows.begin(), flatPane->list->rows.end(),
+                     [](const ListModelItem& row) { return row.info().path().name() == "one.txt"; }) -
+        flatPane->list->rows.begin();
+    std::filesystem::remove(f.folder / "a/b/two.txt");
+    const ActionContext inView(f.window, flatPane, nullptr);
+
+    refresh.apply(inView);
+    EXPECT_TRUE(flatPane->paneView->notifications.empty()) << "said before the list was read";
+    f.queue->runAll();
+    EXPECT_EQ(flatPane->list->refreshes, 0);
+    ASSERT_EQ(flatPane->list->loadedPointers.size(), 1u);
+    const auto rebuilt = flatPane->list->loadedPointers[0]->deserialize();
+    ASSERT_TRUE(rebuilt);
+    EXPECT_TRUE(dynamic_cast<FlattenFileSystem*>(rebuilt->fileSystem().get()));
+    EXPECT_NE(rebuilt->fileSystem(), flat.file.fileSystem()) << "a new view";
+    EXPECT_EQ(rebuilt->path().rawValue(), f.folder.path());
+    std::vector<std::string> names;
+    for (const auto& entry : rebuilt->getChildren()->toArray(0))
+        names.push_back(entry.path().name());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"big.bin", "one.txt"}));
+    EXPECT_EQ(flatPane->list->loadedNames[0], "one.txt") << "the cursor stays on its name";
+    ASSERT_EQ(flatPane->paneView->notifications.size(), 1u);
+    EXPECT_EQ(flatPane->paneView->notifications[0].text, "List was updated.");
+    EXPECT_EQ(flatPane->paneView->notifications[0].id, "core.refresh.message");
+
+    // Completed without a result, as after an abort.
+    refresh.apply(inView);
+    f.queue->submitted.back()->task->complete();
+    EXPECT_EQ(flatPane->list->loadedPointers.size(), 1u);
+    EXPECT_EQ(flatPane->paneView->notifications.size(), 1u);
+
+    refresh.apply(f.context());
+    EXPECT_EQ(f.pane->list->refreshes, 1);
+    EXPECT_TRUE(f.pane->list->loadedPointers.empty());
+    ASSERT_EQ(f.pane->paneView->notifications.size(), 1u);
+    EXPECT_EQ(f.pane->paneView->notifications[0].text, "List was updated.");
 }
 
 TEST(PreviewActionTest, ApplicableForLocalRowsAndTogglesThePanel) {
