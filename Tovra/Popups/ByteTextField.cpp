@@ -15,7 +15,9 @@
 namespace tovra {
 
 ByteTextField::ByteTextField(QWidget* parent) : QLineEdit(parent) {
-    // Before any other receiver of the text's changes, which may ask for the bytes.
+    // Before any other receiver of the text's changes, which may ask for the bytes: a line edit says that
+    // the user edited its text before it says that the text changed.
+    connect(this, &QLineEdit::textEdited, this, &ByteTextField::follow);
     connect(this, &QLineEdit::textChanged, this, &ByteTextField::follow);
 }
 
@@ -68,6 +70,8 @@ void ByteTextField::dimSymbols() {
 }
 
 void ByteTextField::follow(const QString& text) {
+    if (!m_putting && text == m_shown.text())
+        return;
     if (m_putting && m_putting->text() == text) {
         m_shown = std::move(*m_putting);
         m_putting.reset();

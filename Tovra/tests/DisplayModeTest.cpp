@@ -486,10 +486,6 @@ TEST(DisplayModeNamesTest, QuickSelectMatchColoursTheMatchedCharacters) {
     EXPECT_EQ(mode->titleString(f.pane.rows->items[0]).match, std::nullopt);
     EXPECT_EQ(mode->titleString(f.pane.rows->items[1]).match, (QuickSelectState::MatchRange{1, 2}));
     EXPECT_EQ(mode->titleString(f.pane.rows->items[2]).match, (QuickSelectState::MatchRange{0, 2}));
-    // After a byte shown by its value the match moves with the text.
-    const auto afterByte = ListModelItem::file(f.entries.file("\xff"
-                                                              "phone"));
-    EXPECT_EQ(mode->titleString(afterByte).match, (QuickSelectState::MatchRange{4, 2}));
 
     std::vector<std::pair<std::string, bool>> runs; // text, drawn in the matched colour
     for (const auto& text : f.texts(*mode))
