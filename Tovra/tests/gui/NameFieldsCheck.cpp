@@ -95,6 +95,7 @@ TEST(NameFieldsCheck, PathFieldsShowTheLineFeedAndActOnThatFolder) {
 
     // Tab to the right pane, Ctrl+L: the same text; "/inner" after it loads nl<LF>dir's inner.
     QString title;
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
     ASSERT_TRUE(pressKey("Tab"));
     ASSERT_TRUE(waitForTitleEnding(window, "nl\u240Adir)", title)) << title.toStdString();
     ASSERT_TRUE(pressKey("ctrl+l"));
