@@ -22,17 +22,32 @@ std::optional<char32_t> symbolFor(char32_t c) {
     return std::nullopt;
 }
 
-template <class Found> void forEachHidden(std::string_view name, Found&& found) {
+std::string hexForm(unsigned char byte) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    return {'\\', 'x', digits[byte >> 4], digits[byte & 0xF]};
+}
+
+// Calls found(offset, length, shown) for each symbol, in order.
+template <class Found> void forEachSymbol(std::string_view name, Found&& found) {
     for (std::size_t i = 0; i < name.size();) {
         const std::size_t length = utf8SequenceLength(name, i);
         if (length == 0) {
+            found(i, std::size_t(1), hexForm(static_cast<unsigned char>(name[i])));
             ++i;
             continue;
         }
-        if (const auto symbol = symbolFor(utf8Decode(name, i, length)))
-            found(i, length, *symbol);
+        if (const auto symbol = symbolFor(utf8Decode(name, i, length))) {
+            std::string shown;
+            utf8Append(shown, *symbol);
+            found(i, length, shown);
+        }
         i += length;
     }
+}
+
+// UTF-16 units of a well-formed sequence of the given length.
+std::size_t utf16Units(std::size_t utf8Length) {
+    return utf8Length == 4 ? 2 : 1;
 }
 
 } // namespace
@@ -41,10 +56,10 @@ std::string visibleName(std::string_view name) {
     std::string shown;
     std::size_t copied = 0;
     bool replaced = false;
-    forEachHidden(name, [&](std::size_t at, std::size_t length, char32_t symbol) {
+    forEachSymbol(name, [&](std::size_t at, std::size_t length, const std::string& symbol) {
         replaced = true;
         shown.append(name.substr(copied, at - copied));
-        utf8Append(shown, symbol);
+        shown += symbol;
         copied = at + length;
     });
     if (!replaced)
@@ -55,8 +70,34 @@ std::string visibleName(std::string_view name) {
 
 bool hasInvisibleCharacters(std::string_view name) {
     bool found = false;
-    forEachHidden(name, [&](std::size_t, std::size_t, char32_t) { found = true; });
+    forEachSymbol(name, [&](std::size_t, std::size_t, const std::string&) { found = true; });
     return found;
+}
+
+std::vector<VisibleSymbol> visibleSymbols(std::string_view name) {
+    std::vector<VisibleSymbol> symbols;
+    forEachSymbol(name, [&](std::size_t at, std::size_t length, const std::string& shown) {
+        symbols.push_back({at, length, shown});
+    });
+    return symbols;
+}
+
+std::size_t visibleUtf16Offset(std::string_view name, std::size_t utf16Offset) {
+    std::size_t own = 0;
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < name.size() && own < utf16Offset;) {
+        const std::size_t length = utf8SequenceLength(name, i);
+        if (length == 0) {
+            own += 1;
+            shown += 4;
+            ++i;
+            continue;
+        }
+        own += utf16Units(length);
+        shown += utf16Units(length);
+        i += length;
+    }
+    return shown;
 }
 
 } // namespace platform::text

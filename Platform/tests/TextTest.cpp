@@ -677,7 +677,8 @@ TEST(TextThreads, ConcurrentUseGivesTheSameResults) {
 }
 
 // Names that would read as other names, or as nothing, as text: every such character is shown by one
-// visible symbol of the same UTF-16 length; other names are kept byte for byte.
+// visible symbol of the same UTF-16 length, a byte that is not UTF-8 by its value in hexadecimal (a real
+// U+FFFD stays as it is, so the two differ); other names are kept byte for byte.
 TEST(VisibleName, ShowsWhatWouldReadAsAnotherName) {
     struct Case {
         const char* what;
@@ -695,12 +696,52 @@ TEST(VisibleName, ShowsWhatWouldReadAsAnotherName) {
         {"a right-to-left override", "photo\u202Egnp.exe", "photo\uFFFDgnp.exe"},
         {"an isolate", "a\u2067b", "a\uFFFDb"},
         {"letters of other scripts", "\u00e9t\u00e9 \u65e5\u672c", "\u00e9t\u00e9 \u65e5\u672c"},
-        {"bytes that are not UTF-8 stay", "zz\xff\n", "zz\xff\u240A"},
+        {"a byte that is not UTF-8", "zz\xff\n", "zz\\xFF\u240A"},
+        {"a real replacement character", "\uFFFD.txt", "\uFFFD.txt"},
+        {"a truncated sequence, byte by byte", "a\xe2\x82.txt", "a\\xE2\\x82.txt"},
         {"empty", "", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(platform::text::visibleName(c.name), c.shown) << c.what;
+        const std::string shown = platform::text::visibleName(c.name);
+        EXPECT_EQ(shown, c.shown) << c.what;
+        EXPECT_TRUE(platform::text::isValidUtf8(shown)) << c.what;
         EXPECT_EQ(platform::text::hasInvisibleCharacters(c.name), c.name != c.shown) << c.what;
-        EXPECT_EQ(utf16Length(platform::text::visibleName(c.name)), utf16Length(c.name)) << c.what;
+        // The symbols rebuild the visible text from the name.
+        std::string rebuilt;
+        std::size_t copied = 0;
+        for (const auto& symbol : platform::text::visibleSymbols(c.name)) {
+            rebuilt += c.name.substr(copied, symbol.offset - copied) + symbol.shown;
+            copied = symbol.offset + symbol.length;
+        }
+        EXPECT_EQ(rebuilt + c.name.substr(copied), c.shown) << c.what;
+        EXPECT_EQ(platform::text::visibleUtf16Offset(c.name, utf16Length(c.name)), utf16Length(c.shown))
+            << c.what;
     }
+}
+
+// A place in a name's UTF-16 form (a quick-select match, say) lands on the same character of the visible
+// text: a control picture keeps the place, a byte's hexadecimal form moves what follows it.
+TEST(VisibleName, PlacesOfTheNameMapToTheVisibleText) {
+    struct Case {
+        std::string name;
+        std::size_t place;
+        std::size_t shown;
+    };
+    const Case cases[] = {
+        {"abc", 2, 2},
+        {"a\nb", 2, 2},
+        {"\xff.txt", 0, 0},
+        {"\xff.txt", 1, 4},
+        {"a\xff\xfe"
+         "b",
+         3, 9},
+        {"a\xff\xfe"
+         "b",
+         4, 10},
+        {"\U0001D11E\xff", 2, 2},
+        {"\U0001D11E\xff", 3, 6},
+        {"x\xff", 99, 5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::text::visibleUtf16Offset(c.name, c.place), c.shown) << c.name << " " << c.place;
 }

@@ -34,21 +34,21 @@ std::int64_t integerPart(double value) {
 }
 
 QString shownText(const std::string& bytes) {
-    // The matcher's ranges count UTF-16 units of this form of the name, which the visible form keeps: a
-    // line break or another control is drawn as a symbol, never as nothing.
-    return QString::fromStdU16String(platform::text::toUtf16(platform::text::visibleName(bytes)));
+    // A line break or another control is drawn as a symbol, never as nothing, and a byte that is not UTF-8
+    // by its value; places of the name map to this text through visibleUtf16Offset.
+    return QString::fromStdString(platform::text::visibleName(bytes));
 }
 
-// The places in shownText(bytes) of the symbols that stand for control characters, each moved by offset.
+// The places in shownText(bytes) of the symbols that stand for control characters and bytes, each moved by
+// offset.
 std::vector<qsizetype> symbolPlaces(const std::string& bytes, qsizetype offset) {
-    if (!platform::text::hasInvisibleCharacters(bytes))
-        return {};
-    const std::u16string own = platform::text::toUtf16(bytes);
-    const std::u16string shown = platform::text::toUtf16(platform::text::visibleName(bytes));
     std::vector<qsizetype> places;
-    for (std::size_t i = 0; i < own.size() && i < shown.size(); ++i)
-        if (own[i] != shown[i])
-            places.push_back(offset + static_cast<qsizetype>(i));
+    for (const auto& symbol : platform::text::visibleSymbols(bytes)) {
+        const auto place = static_cast<qsizetype>(
+            platform::text::visibleUtf16Offset(bytes, platform::text::utf16Offset(bytes, symbol.offset)));
+        for (std::size_t unit = 0; unit < platform::text::utf16Length(symbol.shown); ++unit)
+            places.push_back(offset + place + static_cast<qsizetype>(unit));
+    }
     return places;
 }
 
@@ -363,6 +363,9 @@ AbstractMultiColumnDisplayMode::titleString(const ListModelItem& item,
                 symbolPlaces(name, isDecorated ? m_folderPrefix.size() : 0)};
     if (matcher) {
         if (auto match = matcher(name)) {
+            const std::size_t end = platform::text::visibleUtf16Offset(name, match->location + match->length);
+            match->location = platform::text::visibleUtf16Offset(name, match->location);
+            match->length = end - match->location;
             if (isDecorated)
                 match->location += static_cast<std::size_t>(m_folderPrefix.size());
             title.match = match;

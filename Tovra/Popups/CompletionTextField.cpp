@@ -1,7 +1,7 @@
 #include "Tovra/Popups/CompletionTextField.h"
 
 #include "Platform/Dispatch/DispatchQueue.h"
-#include "Tovra/Popups/FieldText.h"
+#include "Platform/Text/Text.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -11,7 +11,8 @@
 namespace tovra {
 
 CompletionTextField::CompletionTextField(QWidget* parent)
-    : QLineEdit(parent), m_completer([](const std::string&, CompletionDelivery deliver) { deliver({}); }) {
+    : ByteTextField(parent),
+      m_completer([](const std::string&, CompletionDelivery deliver) { deliver({}); }) {
     connect(this, &QLineEdit::textEdited, this, [this] { textDidChange(); });
 }
 
@@ -34,7 +35,7 @@ void CompletionTextField::requestCompletion() {
     const QString text = this->text();
     const std::uint64_t request = ++m_latestRequest;
     QPointer<CompletionTextField> field(this);
-    m_completer(fieldText::toBytes(text), [field, request, text](std::vector<CompletionCandidate> list) {
+    m_completer(bytes(), [field, request, text](std::vector<CompletionCandidate> list) {
         platform::mainQueue().async([field, request, text, list = std::move(list)]() mutable {
             // A result for older text would replace parts of text it was not computed for.
             if (field && field->m_latestRequest == request && field->text() == text)
@@ -81,16 +82,20 @@ void CompletionTextField::showCandidates(const std::vector<CompletionCandidate>&
 
 void CompletionTextField::applyCandidate(const CompletionCandidate& candidate) {
     closeCompletionList();
-    const QString current = text();
-    const auto location = static_cast<qsizetype>(candidate.range.location);
-    const auto length = static_cast<qsizetype>(candidate.range.length);
-    if (location > current.size() || location + length > current.size())
+    // The range counts UTF-16 units of the bytes the completer was given (one for a byte that is not UTF-8);
+    // the field shows some bytes by longer symbols.
+    const std::string current = bytes();
+    const auto from = platform::text::byteOffset(current, candidate.range.location);
+    const auto to = platform::text::byteOffset(current, candidate.range.location + candidate.range.length);
+    if (!from || !to || *to < *from)
         return;
+    const qsizetype location = textOffset(*from);
+    const qsizetype length = textOffset(*to) - location;
     // Selecting the range and typing over it is one step of the field's undo.
     setSelection(location, length);
     if (length == 0)
         setCursorPosition(location);
-    insert(fieldText::fromBytes(candidate.insertText));
+    insertBytes(candidate.insertText);
 }
 
 void CompletionTextField::textDidChange() {
@@ -177,7 +182,7 @@ bool CompletionTextField::event(QEvent* event) {
             return true;
         }
     }
-    return QLineEdit::event(event);
+    return ByteTextField::event(event);
 }
 
 void CompletionTextField::keyPressEvent(QKeyEvent* event) {
@@ -186,14 +191,14 @@ void CompletionTextField::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    QLineEdit::keyPressEvent(event);
+    ByteTextField::keyPressEvent(event);
 }
 
 void CompletionTextField::focusOutEvent(QFocusEvent* event) {
     // A popup of the field's own (its context menu) does not end the editing.
     if (event->reason() != Qt::PopupFocusReason)
         closeCompletionList();
-    QLineEdit::focusOutEvent(event);
+    ByteTextField::focusOutEvent(event);
 }
 
 } // namespace tovra

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Tovra/Popups/ByteTextField.h"
 #include "Tovra/Popups/CompletionCandidate.h"
 #include "Tovra/Popups/CompletionPopupWindowController.h"
 
-#include <QLineEdit>
 #include <QPointer>
 #include <cstdint>
 #include <optional>
@@ -19,10 +19,11 @@ enum class CompletionComputationMode {
 // The editing commands the field's keys stand for.
 enum class EditingCommand { moveUp, moveDown, insertTab, insertNewline, cancelOperation, other };
 
-// A single-line field that completes what is typed: its completer turns the text into candidates, one
+// A single-line field for bytes (ByteTextField) that completes what is typed: its completer turns the
+// field's bytes into candidates, one
 // candidate is inserted at once, several open a list under the field that the field's keys drive. Only the
 // result of the latest request for the field's current text is taken. Main thread only.
-class CompletionTextField : public QLineEdit, public CompletionPopupDelegate {
+class CompletionTextField : public ByteTextField, public CompletionPopupDelegate {
     Q_OBJECT
 public:
     explicit CompletionTextField(QWidget* parent = nullptr);

@@ -1,5 +1,7 @@
 #include "Tovra/Popups/InputBox.h"
 
+#include "Tovra/Popups/FieldText.h"
+#include "Tovra/Popups/ShownBytes.h"
 #include "Tovra/Popups/SmartMenu.h"
 #include "Tovra/UI/SheetWindow.h"
 
@@ -83,7 +85,10 @@ QWidget* InputBox::makeView() {
 void InputBox::beginSheet(QWidget* parent) {
     QWidget* view = makeView();
     m_textView->inputBox = shared_from_this();
-    m_textView->setText(m_defaultValue);
+    if (m_defaultBytes)
+        m_textView->setBytes(*m_defaultBytes);
+    else
+        m_textView->setText(m_defaultValue);
     m_textView->selectOnNextFocus();
     m_progressBar->hide();
     m_messageView->setText(m_message);
@@ -99,6 +104,17 @@ void InputBox::beginSheet(QWidget* parent) {
     m_window = sheet;
     m_textView->setFocus();
     sheet->open();
+}
+
+void InputBox::setDefaultBytes(const std::string& bytes) {
+    m_defaultBytes = bytes;
+    m_defaultValue = ShownBytes(bytes).text();
+}
+
+std::string InputBox::textBytes() const {
+    if (m_textView)
+        return m_textView->bytes();
+    return m_defaultBytes ? *m_defaultBytes : fieldText::toBytes(m_defaultValue);
 }
 
 void InputBox::sheetDidEnd() {
@@ -154,20 +170,21 @@ bool InputBoxTextField::event(QEvent* event) {
 void InputBoxTextField::complete() {
     if (!inputBox || !inputBox->completionHandler)
         return;
-    const QString requested = text();
+    const std::string requested = bytes();
+    const QString shown = text();
     const std::uint64_t request = ++m_completionRequest;
     QPointer<InputBoxTextField> field(this);
-    inputBox->completionHandler(requested, [field, requested, request](InputBox::CompletionOffers offers) {
-        if (field && field->m_completionRequest == request && field->text() == requested)
+    inputBox->completionHandler(requested, [field, shown, request](InputBox::CompletionOffers offers) {
+        if (field && field->m_completionRequest == request && field->text() == shown)
             field->showCompletionOffers(offers);
     });
 }
 
-void InputBoxTextField::showCompletionOffers(const std::vector<std::pair<QString, QString>>& offers) {
+void InputBoxTextField::showCompletionOffers(const std::vector<std::pair<QString, std::string>>& offers) {
     if (offers.empty())
         return;
     if (offers.size() == 1) {
-        setText(offers.front().second);
+        setBytes(offers.front().second);
         return;
     }
     auto* menu = new SmartMenu("Go to", 0, this);
@@ -180,8 +197,8 @@ void InputBoxTextField::showCompletionOffers(const std::vector<std::pair<QString
     menu->popup(mapToGlobal(QPoint(0, height())));
 }
 
-void InputBoxTextField::onCompletionItemSelected(const QString& text) {
-    setText(text);
+void InputBoxTextField::onCompletionItemSelected(const std::string& bytes) {
+    setBytes(bytes);
     end(false);
 }
 

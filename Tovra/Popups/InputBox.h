@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Tovra/Popups/ByteTextField.h"
 #include "Tovra/UI/SheetWindow.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,23 +23,23 @@ class SheetWindow;
 
 // The input field of an InputBox: holds its box while the box is shown, selects on its first focus and
 // completes on Tab.
-class InputBoxTextField final : public QLineEdit {
+class InputBoxTextField final : public ByteTextField {
     Q_OBJECT
 public:
-    explicit InputBoxTextField(QWidget* parent = nullptr) : QLineEdit(parent) {}
+    explicit InputBoxTextField(QWidget* parent = nullptr) : ByteTextField(parent) {}
 
     std::shared_ptr<InputBox> inputBox;
 
     // Runs the box's completion: one offer replaces the text, several pop up a "Go to" menu under the field.
     // Offers that arrive after the text has changed are dropped.
     void complete();
-    void onCompletionItemSelected(const QString& text);
+    void onCompletionItemSelected(const std::string& bytes);
     // The next focus-in applies the box's selection: once, as the sheet opens. Later ones (a closed
     // completion menu, the window activated again) keep what was typed.
     void selectOnNextFocus() { m_selectionPending = true; }
 
 protected:
-    void showCompletionOffers(const std::vector<std::pair<QString, QString>>& offers);
+    void showCompletionOffers(const std::vector<std::pair<QString, std::string>>& offers);
     bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
@@ -57,11 +58,12 @@ public:
     using CancelHandler = std::function<void(InputBox&)>;
     // (location, length) of the part to select.
     using SelectionHandler = std::function<std::pair<int, int>(const QString&)>;
-    // (menu title, text that replaces the whole field) per offer.
-    using CompletionOffers = std::vector<std::pair<QString, QString>>;
-    // Computes the offers for a text and hands them to deliver, on the main thread, at once or later.
+    // (menu title, bytes that replace the whole field) per offer.
+    using CompletionOffers = std::vector<std::pair<QString, std::string>>;
+    // Computes the offers for the field's bytes and hands them to deliver, on the main thread, at once or
+    // later.
     using CompletionHandler =
-        std::function<void(const QString&, std::function<void(CompletionOffers)> deliver)>;
+        std::function<void(const std::string&, std::function<void(CompletionOffers)> deliver)>;
 
     static std::shared_ptr<InputBox> make(QString topTitle, QString message, QString okButtonText,
                                           QString cancelButtonText, QString defaultValue);
@@ -74,6 +76,10 @@ public:
     const QString& topTitle() const { return m_topTitle; }
     const QString& message() const { return m_message; }
     const QString& defaultValue() const { return m_defaultValue; }
+    // Makes the default value bytes (a name, a path), shown visibly (ByteTextField).
+    void setDefaultBytes(const std::string& bytes);
+    // What the field's text stands for (ByteTextField::bytes); the default value's before the box shows.
+    std::string textBytes() const;
 
     // Shows the box as a sheet of parent.
     void beginSheet(QWidget* parent);
@@ -102,6 +108,7 @@ private:
     QPointer<QProgressBar> m_progressBar;
     QPointer<SheetWindow> m_window;
     QString m_topTitle, m_message, m_defaultValue, m_cancelButtonText, m_okButtonText;
+    std::optional<std::string> m_defaultBytes;
 };
 
 } // namespace tovra

@@ -6,14 +6,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace tovra {
 
-// The file a path prompt's text names: "file:" URLs by their decoded path ("file://" stripped when the URL
+// The file a path prompt's bytes name: "file:" URLs by their decoded path ("file://" stripped when the URL
 // does not parse), "jar://…!/" by its middle (schemes in any case); "/…", "~" and "~/…" against
 // defaultFolder (its archive's location text, "!/" and a path inside the archive included), other text
 // against currentFolder. Nothing for an empty text or one that names no path.
-std::optional<File> resolvePathInputText(const QString& text, const File& defaultFolder,
+std::optional<File> resolvePathInputText(std::string typed, const File& defaultFolder,
                                          const File& currentFolder);
 
 // The prompt for a target path: the default folder's location text (locationPath) as default value, paths

@@ -3,7 +3,6 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Dispatch/MainTimers.h"
 #include "Tovra/Popups/CompletionTextField.h"
-#include "Tovra/Popups/FieldText.h"
 #include "Tovra/Tasks/DialogKeys.h"
 #include "Tovra/UI/KeyOverlayService.h"
 #include "Tovra/UI/RetainerService.h"
@@ -88,7 +87,7 @@ void TextInputDialog::loadWindow() {
     m_label->setTextFormat(Qt::PlainText);
     m_inputField = new CompletionTextField(view);
     m_inputField->setMinimumWidth(400);
-    m_inputField->setText(inputText);
+    m_inputField->setBytes(inputText);
     m_inputField->setCompleter(completer);
     m_note = new QLabel(view);
     m_note->setTextFormat(Qt::PlainText);
@@ -118,9 +117,9 @@ void TextInputDialog::loadWindow() {
         if (const auto dialog = weak.lock())
             dialog->onCancelPressed();
     });
-    QObject::connect(m_inputField, &QLineEdit::textEdited, m_inputField, [weak](const QString& text) {
-        if (const auto dialog = weak.lock())
-            dialog->validate(text);
+    QObject::connect(m_inputField, &QLineEdit::textEdited, m_inputField, [weak] {
+        if (const auto dialog = weak.lock(); dialog && dialog->m_inputField)
+            dialog->validate(dialog->m_inputField->bytes());
     });
     // Return typed before the check of the text answered is not lost: the text proceeds once accepted.
     QObject::connect(m_inputField, &QLineEdit::returnPressed, m_inputField, [weak] {
@@ -154,41 +153,41 @@ void TextInputDialog::windowWillClose() {
         m_environment.retainer->release(this);
 }
 
-void TextInputDialog::validate(const QString& text) {
+void TextInputDialog::validate(const std::string& bytes) {
     if (m_validation)
         m_validation->cancelled = true;
     auto validation = std::make_shared<Validation>();
     m_validation = validation;
     platform::runAfter(validatorTimeout, [validation] { validation->validatorCancelled = true; });
-    platform::globalQueue().async([weak = weak_from_this(), validation, validator = validator,
-                                   reason = refusalReason, bytes = fieldText::toBytes(text)] {
-        const bool accepted = validator ? validator(bytes, validation->validatorCancelled) : false;
-        const std::string why = !accepted && reason ? reason(bytes) : std::string();
-        platform::mainQueue().async([weak, validation, accepted, why] {
-            if (validation->cancelled)
-                return;
-            const auto dialog = weak.lock();
-            if (!dialog)
-                return;
-            if (dialog->m_proceedButton)
-                dialog->m_proceedButton->setEnabled(accepted);
-            if (dialog->m_note && dialog->m_note->text() != QString::fromStdString(why)) {
-                dialog->m_note->setText(QString::fromStdString(why));
-                dialog->m_note->setVisible(!why.empty());
-                // A note of two lines takes two lines' room.
-                if (dialog->m_window)
-                    dialog->m_window->fitContentHeight();
-            }
-            if (dialog->m_validation == validation)
-                dialog->m_validation = nullptr;
-            if (accepted && validation->proceedWhenAccepted)
-                dialog->onProceedPressed();
+    platform::globalQueue().async(
+        [weak = weak_from_this(), validation, validator = validator, reason = refusalReason, bytes] {
+            const bool accepted = validator ? validator(bytes, validation->validatorCancelled) : false;
+            const std::string why = !accepted && reason ? reason(bytes) : std::string();
+            platform::mainQueue().async([weak, validation, accepted, why] {
+                if (validation->cancelled)
+                    return;
+                const auto dialog = weak.lock();
+                if (!dialog)
+                    return;
+                if (dialog->m_proceedButton)
+                    dialog->m_proceedButton->setEnabled(accepted);
+                if (dialog->m_note && dialog->m_note->text() != QString::fromStdString(why)) {
+                    dialog->m_note->setText(QString::fromStdString(why));
+                    dialog->m_note->setVisible(!why.empty());
+                    // A note of two lines takes two lines' room.
+                    if (dialog->m_window)
+                        dialog->m_window->fitContentHeight();
+                }
+                if (dialog->m_validation == validation)
+                    dialog->m_validation = nullptr;
+                if (accepted && validation->proceedWhenAccepted)
+                    dialog->onProceedPressed();
+            });
         });
-    });
 }
 
 void TextInputDialog::onProceedPressed() {
-    inputText = m_inputField ? m_inputField->text() : QString();
+    inputText = m_inputField ? m_inputField->bytes() : std::string();
     if (auto action = proceedAction)
         action(*this);
 }

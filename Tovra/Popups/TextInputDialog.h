@@ -44,7 +44,9 @@ public:
 
     QString titleText = "Text Input";
     QString labelText = "Value";
-    QString inputText;
+    // Bytes (a name, a path): the field shows them visibly and gives back what its text stands for
+    // (ByteTextField); proceeding sets them to the field's.
+    std::string inputText;
     QString proceedText = "Proceed";
     QString cancelText = "Cancel";
     std::function<void(TextInputDialog&)> proceedAction = [](TextInputDialog&) {};
@@ -59,7 +61,8 @@ public:
     // Shows the dialog as a sheet of parent.
     void beginSheet(QWidget* parent);
     void close();
-    void validate(const QString& text);
+    // Checks the bytes the field's text stands for.
+    void validate(const std::string& bytes);
     void onProceedPressed();
     void onCancelPressed();
 

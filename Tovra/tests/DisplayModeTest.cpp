@@ -460,7 +460,7 @@ TEST(DisplayModeNamesTest, Titles) {
         {ListModelItem::file(f.entries.folder("photos.2020")), "[photos.2020]"},
         {ListModelItem::file(f.entries.file("\xff"
                                             "ab")),
-         QString(QChar(0xdcff)) + "ab"},
+         "\\xFFab"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(mode->titleString(c.item).text, c.title) << c.title.toStdString();
@@ -485,6 +485,12 @@ TEST(DisplayModeNamesTest, SymbolsOfControlCharactersAreMarked) {
          {}},
         {ListModelItem::file(f.entries.folder("a\tb\r")), QString::fromUtf8("[a\u2409b\u240D]"), {2, 4}},
         {ListModelItem::file(f.entries.file("plain")), "plain", {}},
+        // A byte that is not UTF-8 shows its value, a real U+FFFD itself: the two names differ.
+        {ListModelItem::file(f.entries.file("\xff.txt")), "\\xFF.txt", {0, 1, 2, 3}},
+        {ListModelItem::file(f.entries.file("\uFFFD.txt")), QString::fromUtf8("\uFFFD.txt"), {}},
+        {ListModelItem::file(f.entries.folder("\n\xfe")),
+         QString::fromUtf8("[\u240A\\xFE]"),
+         {1, 2, 3, 4, 5}},
     };
     for (const Case& c : cases) {
         const auto title = mode->titleString(c.item);

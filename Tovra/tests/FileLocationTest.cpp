@@ -84,7 +84,7 @@ TEST(PathPromptTest, ReadsUrlsInAnyCaseAndTheArchivesOwnLocationText) {
         {"sub", folder, "/in/sub"},
     };
     for (const Case& c : cases) {
-        const auto file = resolvePathInputText(QString::fromUtf8(c.text), c.base, c.base);
+        const auto file = resolvePathInputText(c.text, c.base, c.base);
         ASSERT_TRUE(file) << c.text;
         EXPECT_EQ(file->path().rawValue(), c.path) << c.text;
         EXPECT_EQ(file->fileSystem(), c.base.fileSystem()) << c.text;

@@ -94,7 +94,7 @@ TEST_F(TextInputDialogTest, ReturnBeforeTheCheckAnsweredProceedsWhenTheTextIsAcc
         int proceeded = 0;
         dialog->proceedAction = [&](TextInputDialog& self) {
             ++proceeded;
-            EXPECT_EQ(self.inputText.toStdString(), typed);
+            EXPECT_EQ(self.inputText, typed);
         };
         dialog->beginSheet(parent.get());
         settle();

@@ -8,7 +8,6 @@
 #include "Tovra/Panes/ActiveModel.h"
 #include "Tovra/Panes/PaneRefresh.h"
 #include "Tovra/Panes/ViewFolderWrites.h"
-#include "Tovra/Popups/FieldText.h"
 #include "Tovra/Popups/InputBox.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/Compressor.h"
@@ -142,14 +141,14 @@ void CompressAction::apply(const ActionContext& context) const {
 
 std::shared_ptr<InputBox> CompressAction::makePrompt(const WeakActionContext& context,
                                                      std::vector<File> sources, const File& folder) const {
-    auto box = InputBox::make("Compress", "Zip archive name", "Compress", "Cancel",
-                              fieldText::fromBytes(defaultArchiveName(sources)));
+    auto box = InputBox::make("Compress", "Zip archive name", "Compress", "Cancel", QString());
+    box->setDefaultBytes(defaultArchiveName(sources));
     box->cancelHandler = [](InputBox& self) { self.close(); };
     box->okHandler = [environment = m_environment, context, sources = std::move(sources),
                       folder](InputBox& self, const QString& text) {
         if (text.isEmpty())
             return;
-        const auto destination = folder.resolve(fieldText::toBytes(text));
+        const auto destination = folder.resolve(self.textBytes());
         self.close();
         start(environment, context, sources, destination);
     };

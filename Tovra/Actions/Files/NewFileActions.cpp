@@ -6,7 +6,6 @@
 #include "Tovra/Panes/PaneRefresh.h"
 #include "Tovra/Panes/SubmitFileTask.h"
 #include "Tovra/Popups/CompletionTextField.h"
-#include "Tovra/Popups/FieldText.h"
 #include "Tovra/Popups/FilePathCompleter.h"
 #include "Tovra/Popups/TextInputDialog.h"
 #include "Tovra/UI/SheetWindow.h"
@@ -57,7 +56,7 @@ void Internal::NewItemAction::apply(const ActionContext& context) const {
         dialog->completer = FilePathCompleter{base, false}.completer();
     dialog->proceedAction = [environment = m_environment, context = context.toWeak(), base,
                              isFolder](TextInputDialog& self) {
-        const std::string text = fieldText::toBytes(self.inputText);
+        const std::string text = self.inputText;
         if (text.empty())
             return;
         self.close();

@@ -41,15 +41,16 @@ void RenameAction::apply(const ActionContext& context) const {
     // A name is one in the file's own folder, which in a flattened view is not the pane's.
     const File home = file->parent().value_or(*folder);
     auto box = InputBox::make(QStringLiteral("Rename"), QStringLiteral("New name"), QStringLiteral("Rename"),
-                              QStringLiteral("Cancel"), fieldText::visibleFromBytes(file->path().name()));
+                              QStringLiteral("Cancel"), QString());
+    // The field shows the name visibly; the symbols it put there stand for the name's own bytes.
+    box->setDefaultBytes(file->path().name());
     box->selectionHandler = [home](const QString& text) { return selection(home, text); };
     box->cancelHandler = [](InputBox& self) { self.close(); };
     box->okHandler = [environment = m_environment, context = context.toWeak(), folder = *folder, home,
                       file = *file](InputBox& self, const QString& text) {
         if (text.isEmpty())
             return;
-        // The field shows control characters as symbols; those left as they were are the name's own.
-        const File target = home.resolve(fieldText::toBytes(text, file.path().name()));
+        const File target = home.resolve(self.textBytes());
         const auto parent = target.parent();
         if (!parent)
             return;

@@ -5,7 +5,6 @@
 #include "Tovra/FileSystems/FileLocation.h"
 #include "Tovra/Panes/ActiveModel.h"
 #include "Tovra/Popups/CompletionTextField.h"
-#include "Tovra/Popups/FieldText.h"
 #include "Tovra/Popups/FilePathCompleter.h"
 #include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/FileInfo.h"
@@ -56,11 +55,12 @@ std::shared_ptr<TextInputDialog> GoToPathAction::prompt(const ActionContext& con
     dialog->titleText = "Go to Path";
     dialog->labelText = "Path:";
     dialog->proceedText = "Go";
-    // The field keeps a name's bytes as they are, valid UTF-8 or not.
-    dialog->inputText = fieldText::fromBytes(locationPath(start));
+    // The field shows the path visibly (a line feed as its symbol, a byte that is not UTF-8 by its value) and
+    // gives back its bytes.
+    dialog->inputText = locationPath(start);
     dialog->proceedAction = [shown, start, isLocal, localRoot = m_environment.localRoot,
                              pane = std::weak_ptr<PaneContext>(context.activePane)](TextInputDialog& dialog) {
-        const std::string text = fieldText::toBytes(dialog.inputText);
+        const std::string text = dialog.inputText;
         if (text.empty())
             return;
         dialog.close();

@@ -2,7 +2,6 @@
 
 #include "Tovra/Actions/Open/OpenWithAction.h"
 #include "Tovra/Panes/ActiveModel.h"
-#include "Tovra/Popups/FieldText.h"
 #include "Tovra/Popups/InputBox.h"
 #include "TovraApi/FileModel/PathText.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
@@ -49,13 +48,14 @@ void OpenAsAction::apply(const ActionContext& context) const {
         return;
     }
     auto box = InputBox::make(QStringLiteral("Open As"), QStringLiteral("Enter new file extension"),
-                              QStringLiteral("OK"), QStringLiteral("Cancel"),
-                              fieldText::fromBytes(file->path().pathExtension()));
+                              QStringLiteral("OK"), QStringLiteral("Cancel"), QString());
+    box->setDefaultBytes(file->path().pathExtension());
     box->cancelHandler = [](InputBox& self) { self.close(); };
-    box->okHandler = [environment = m_environment, file = *file,
-                      weak = context.toWeak()](InputBox& self, const QString& text) {
+    box->okHandler = [environment = m_environment, file = *file, weak = context.toWeak()](InputBox& self,
+                                                                                          const QString&) {
+        const std::string extension = self.textBytes();
         self.close();
-        OpenAsAction(environment).openFileAs(file, fieldText::toBytes(text), weak);
+        OpenAsAction(environment).openFileAs(file, extension, weak);
     };
     box->beginSheet(context.window ? context.window->nativeWindow() : nullptr);
 }

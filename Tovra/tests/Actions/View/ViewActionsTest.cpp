@@ -549,7 +549,7 @@ struct GoToFixture : SelectionFixture {
     // The validator's answer for text, waited for.
     static bool accepts(TextInputDialog& dialog, const QString& text) {
         dialog.inputField()->setText(text);
-        dialog.validate(text);
+        dialog.validate(dialog.inputField()->bytes());
         platform::MainQueue::shared().runUntil([&] { return !dialog.isValidating(); },
                                                platform::test::waitLimit);
         return dialog.proceedButton()->isEnabled();
