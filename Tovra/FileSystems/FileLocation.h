@@ -74,6 +74,20 @@ inline std::optional<File> archiveOfLocationText(const File& file) {
     return std::nullopt;
 }
 
+// The file of the machine's own file system that folder's file system was opened from, through every
+// archive around it (an archive inside an archive, a view over one); folder itself on a file system of its
+// own.
+inline File outermostContainer(const File& folder) {
+    File outermost = folder;
+    while (outermost.fileSystem()) {
+        auto container = containerFile(*outermost.fileSystem());
+        if (!container)
+            break;
+        outermost = std::move(*container);
+    }
+    return outermost;
+}
+
 // The file a typed text names: fileAtLocationText, else relative to folder (File::resolveTypedText).
 inline File resolveLocationText(const File& folder, std::string_view text) {
     if (auto file = fileAtLocationText(folder, text))
