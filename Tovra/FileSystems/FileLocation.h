@@ -6,6 +6,7 @@
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/Path.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,6 +87,17 @@ inline File outermostContainer(const File& folder) {
         outermost = std::move(*container);
     }
     return outermost;
+}
+
+// The file system under every view (a flattened tree, disk usage) built on fileSystem: a view's files are
+// its files at the same paths.
+inline std::shared_ptr<FileSystem> fileSystemUnderViews(std::shared_ptr<FileSystem> fileSystem) {
+    while (fileSystem)
+        if (auto underlying = fileSystem->underlyingFileSystem())
+            fileSystem = std::move(underlying);
+        else
+            break;
+    return fileSystem;
 }
 
 // The file a typed text names: fileAtLocationText, else relative to folder (File::resolveTypedText).
