@@ -1,9 +1,15 @@
 #include "Tovra/FileSystems/DiskUsageFileSystem.h"
 
+#include "Platform/Dispatch/SerialQueue.h"
 #include "TovraApi/Errors/GenericErrors.h"
+#include "TovraApi/Errors/TovraError.h"
 #include "TovraApi/FileModel/ErrorFileIterator.h"
+#include "TovraApi/FileModel/FileWatchMode.h"
+#include "TovraApi/FileModel/FileWatcher.h"
+#include "TovraApi/FileModel/FileWatcherEvent.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,6 +71,55 @@ public:
 private:
     std::shared_ptr<FileSystem> m_fileSystem;
     std::shared_ptr<RecursiveFileIterator> m_delegate;
+};
+
+// A watch of the view: the underlying watcher's events reach the handler through a serial queue, after
+// the view has measured what they name again. Stopped, it drops what is still queued.
+class RecountingFileWatcher final : public FileWatcher,
+                                    public std::enable_shared_from_this<RecountingFileWatcher> {
+public:
+    explicit RecountingFileWatcher(FileWatchHandler handler) : m_handler(std::move(handler)) {}
+
+    void start(std::shared_ptr<FileWatcher> underlying) {
+        const std::lock_guard lock(m_mutex);
+        if (m_stopped)
+            underlying->stop();
+        else
+            m_underlying = std::move(underlying);
+    }
+    // On the queue: the recount, then the handler, unless stopped meanwhile.
+    void deliver(std::function<void()> recount, FileWatcherEvent event) {
+        m_queue.async([weak = weak_from_this(), recount = std::move(recount), event = std::move(event)] {
+            const auto self = weak.lock();
+            if (!self || self->stopped())
+                return;
+            recount();
+            if (!self->stopped())
+                self->m_handler(*self, event);
+        });
+    }
+    bool stopped() const {
+        const std::lock_guard lock(m_mutex);
+        return m_stopped;
+    }
+    void stop() override {
+        std::shared_ptr<FileWatcher> underlying;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopped = true;
+            underlying = std::move(m_underlying);
+        }
+        if (underlying)
+            underlying->stop();
+    }
+    void dispose() override { stop(); }
+
+private:
+    FileWatchHandler m_handler;
+    platform::SerialQueue m_queue{"Disk usage watch"};
+    mutable std::mutex m_mutex;
+    std::shared_ptr<FileWatcher> m_underlying;
+    bool m_stopped = false;
 };
 
 // The deepest folder both paths lie in (a path counts as lying in itself).
@@ -215,6 +270,41 @@ void DiskUsageFileSystem::makeFolder(const Path& path, const FileData&, std::uin
         m_tree.insert(path, DiskUsageNode(0));
 }
 
+std::shared_ptr<FileWatcher> DiskUsageFileSystem::watch(const Path& path, FileWatchMode mode,
+                                                        FileWatchHandler handler) {
+    auto watcher = std::make_shared<RecountingFileWatcher>(std::move(handler));
+    const std::weak_ptr<DiskUsageFileSystem> view =
+        std::static_pointer_cast<DiskUsageFileSystem>(shared_from_this());
+    const std::weak_ptr<RecountingFileWatcher> weakWatcher = watcher;
+    watcher->start(underlying().watch(
+        path, mode, [view, weakWatcher, path, mode](FileWatcher&, const FileWatcherEvent& event) {
+            const auto watching = weakWatcher.lock();
+            if (!watching)
+                return;
+            // A folder watch reports its folder whatever changed in it (or when events were lost): its
+            // entries are measured again. The folder itself gone, or an item a file or tree watch names:
+            // the folder holding it is.
+            const Path changed = Path::get(event.path().value_or(path.rawValue()));
+            const bool gone = event.kind() == FileWatcherEvent::Kind::delete_ ||
+                              event.kind() == FileWatcherEvent::Kind::rename;
+            const bool entries = changed == path && (mode != FileWatchMode::file) && !gone;
+            watching->deliver(
+                [view, changed, entries] {
+                    const auto self = view.lock();
+                    if (!self)
+                        return;
+                    attempt([&] {
+                        if (entries)
+                            self->recountFolder(changed);
+                        else
+                            self->recount(changed);
+                    });
+                },
+                event);
+        }));
+    return watcher;
+}
+
 DiskUsageNode DiskUsageFileSystem::measure(const Path& folder) {
     DiskUsageNode node(0);
     try {
@@ -242,7 +332,14 @@ void DiskUsageFileSystem::recount(const Path& path) {
     if (!isInside(path) || path.isRoot())
         return;
     // The folder the item is in; the analysed folder itself is measured in its own folder's node.
-    const Path folder = path.parent();
+    measureAgain(path.parent(), path);
+}
+
+void DiskUsageFileSystem::recountFolder(const Path& folder) {
+    measureAgain(folder, std::nullopt);
+}
+
+void DiskUsageFileSystem::measureAgain(const Path& folder, const std::optional<Path>& path) {
     if (!isInside(folder))
         return;
     {

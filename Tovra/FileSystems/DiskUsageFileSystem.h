@@ -18,8 +18,10 @@ namespace tovra {
 // the source to those above the target, up to their common folder; a rename out of the tree removes the
 // node and lowers the folders above the source. What a copy, move or duplicate writes into the view goes
 // past these calls (the copy engine writes to the disk itself): the task has the view measure each item it
-// wrote again afterwards (recount). Other changes made elsewhere are not seen. Every read and change of the
-// tree holds the view's recursive lock; the disk is read without it.
+// wrote again afterwards (recount). Whoever changes a folder the view lists (a task through another
+// folder, another program), its watcher sees it: a watch of the view measures what changed again before
+// its handler hears of it. Every read and change of the tree holds the view's recursive lock; the disk is
+// read without it.
 class DiskUsageFileSystem final : public ForwardingFileSystem {
 public:
     DiskUsageFileSystem(File underlyingRoot, DiskUsageNode tree);
@@ -42,6 +44,9 @@ public:
     // without a node, the item's own among them, are walked), and the folders above follow by the
     // difference. Reads the disk: never on the main thread.
     void recount(const Path& path);
+    // Measures the folder's own files and its folders without a node again, as recount does for an item
+    // in it. Reads the disk: never on the main thread.
+    void recountFolder(const Path& folder);
 
     std::string name() override { return "Disk Usage"; }
     // A file of the view that carries no data.
@@ -58,6 +63,11 @@ public:
     // The underlying information as a file of this view; a folder asked for its size gets the tree's when
     // the tree has it, and -1 when the analysis could not read it (so it sorts apart from empty folders).
     FileInfo readInfo(const Path& path, const FileData& data, FileInfoFields fields) override;
+    // The underlying watch, whose every event inside the analysed folder is first measured again (the
+    // folder watched for a folder's change, the item for an item's), off the main thread; the handler
+    // then gets the event on that thread.
+    std::shared_ptr<FileWatcher> watch(const Path& path, FileWatchMode mode,
+                                       FileWatchHandler handler) override;
 
 private:
     // The size to take off when the item at path goes: the tree's, else the file's own; -1 when unknown.
@@ -71,6 +81,8 @@ private:
     // The node of a folder read from the disk: the sum of the sizes below it, its folders as children; an
     // unreadable folder (or one read in part) has an unknown size and counts itself unreadable.
     DiskUsageNode measure(const Path& folder);
+    // The folder's sum measured again; item, when given, is walked afresh even where it has a node.
+    void measureAgain(const Path& folder, const std::optional<Path>& item);
     // Changes the size (where known) and the unreadable count of every node above path, by the amounts.
     void adjustAbove(const Path& path, std::int64_t size, std::int64_t unreadable);
 

@@ -6,6 +6,7 @@
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/FileModel/Path.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,6 +73,31 @@ inline std::optional<File> archiveOfLocationText(const File& file) {
             return candidate;
     }
     return std::nullopt;
+}
+
+// The file of the machine's own file system that folder's file system was opened from, through every
+// archive around it (an archive inside an archive, a view over one); folder itself on a file system of its
+// own.
+inline File outermostContainer(const File& folder) {
+    File outermost = folder;
+    while (outermost.fileSystem()) {
+        auto container = containerFile(*outermost.fileSystem());
+        if (!container)
+            break;
+        outermost = std::move(*container);
+    }
+    return outermost;
+}
+
+// The file system under every view (a flattened tree, disk usage) built on fileSystem: a view's files are
+// its files at the same paths.
+inline std::shared_ptr<FileSystem> fileSystemUnderViews(std::shared_ptr<FileSystem> fileSystem) {
+    while (fileSystem)
+        if (auto underlying = fileSystem->underlyingFileSystem())
+            fileSystem = std::move(underlying);
+        else
+            break;
+    return fileSystem;
 }
 
 // The file a typed text names: fileAtLocationText, else relative to folder (File::resolveTypedText).

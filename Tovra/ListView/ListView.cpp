@@ -495,13 +495,7 @@ std::optional<PreviewItemForPath> ListView::previewItem(std::int64_t index) cons
     const auto source = m_dataSource.lock();
     if (!source || index < 0 || index >= source->count())
         return std::nullopt;
-    const auto row = source->item(index);
-    PreviewItemForPath item{row.localPath()};
-    if (const auto& info = row.fileInfo();
-        info && info->contains(FileInfoFields::node | FileInfoFields::mode))
-        item.version =
-            PreviewFileVersion{info->deviceId, info->inodeId, info->mode, info->size, info->dateModified};
-    return item;
+    return PreviewItemForPath{source->item(index).localPath()};
 }
 
 bool ListView::handlePreviewKey(const QKeyEvent& event) {

@@ -43,7 +43,27 @@ struct Loaded {
     QString kind;
     std::optional<std::int64_t> size;
     QString failure;
+    // The version read, taken before the content.
+    PreviewFileVersions versions;
 };
+
+PreviewFileVersion versionOf(const struct stat& record) {
+    return {std::uint64_t(record.st_dev), std::uint64_t(record.st_ino), std::uint32_t(record.st_mode),
+            std::int64_t(record.st_size), record.st_mtim.tv_sec,        record.st_mtim.tv_nsec,
+            record.st_ctim.tv_sec,        record.st_ctim.tv_nsec};
+}
+
+// Runs on a worker thread.
+PreviewFileVersions versionsOf(const std::string& path) {
+    PreviewFileVersions versions;
+    struct stat record {};
+    if (::lstat(path.c_str(), &record) != 0)
+        return versions;
+    versions.item = versionOf(record);
+    if (S_ISLNK(record.st_mode) && ::stat(path.c_str(), &record) == 0)
+        versions.target = versionOf(record);
+    return versions;
+}
 
 QString errorText(int error) {
     return QString::fromStdString(TovraError::posixRaw(error).description());
@@ -227,14 +247,14 @@ void PreviewPanel::setController(ListView* list) {
 
 void PreviewPanel::setCurrentIndex(std::int64_t index) {
     // The same row number may hold another file now (the one shown was deleted, say), or the same file
-    // changed.
+    // changed: only the disk can tell, to the nanosecond, so it is asked.
     const auto next = item(index);
-    if (index == m_currentIndex && next == m_item)
-        return;
     const bool sameFile =
         index == m_currentIndex && next && m_item && next->path && next->path == m_item->path;
+    if (index == m_currentIndex && next == m_item && !sameFile)
+        return;
     m_currentIndex = index;
-    load(sameFile);
+    load(sameFile, sameFile);
 }
 
 std::optional<PreviewItemForPath> PreviewPanel::item(std::int64_t index) const {
@@ -249,11 +269,14 @@ std::int64_t PreviewPanel::numberOfItems() const {
     return m_controller ? m_controller->numberOfPreviewItems() : 0;
 }
 
-void PreviewPanel::load(bool keepShown) {
+void PreviewPanel::load(bool keepShown, bool onlyIfChanged) {
     const std::uint64_t generation = ++m_generation;
     m_item = item(m_currentIndex);
     const auto& item = m_item;
+    // A check that supersedes a read of another file finds no version shown, and reads.
+    std::optional<PreviewFileVersions> known = onlyIfChanged ? m_shownVersions : std::nullopt;
     if (!keepShown) {
+        m_shownVersions.reset();
         m_image = QImage();
         m_text.clear();
         m_details.clear();
@@ -268,13 +291,21 @@ void PreviewPanel::load(bool keepShown) {
     }
     const std::string path = *item->path;
     QPointer<PreviewPanel> self(this);
-    QThreadPool::globalInstance()->start([self, path, generation] {
-        Loaded loaded = read(path);
+    QThreadPool::globalInstance()->start([self, path, generation, known = std::move(known)] {
+        auto versions = versionsOf(path);
+        // Unchanged on the disk: what is shown stays.
+        const bool unchanged = known && *known == versions;
+        Loaded loaded;
+        if (!unchanged) {
+            loaded = read(path);
+            loaded.versions = std::move(versions);
+        }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, generation, loaded = std::move(loaded)] {
-                if (!self || self->m_generation != generation)
+            [self, generation, unchanged, loaded = std::move(loaded)] {
+                if (!self || self->m_generation != generation || unchanged)
                     return;
+                self->m_shownVersions = loaded.versions;
                 self->m_image = loaded.image;
                 self->m_text = loaded.text;
                 self->m_details = details(loaded);

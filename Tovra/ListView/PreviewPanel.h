@@ -12,23 +12,32 @@ namespace tovra {
 
 class ListView;
 
-// What a row's status record says of its file: where the row shows another version of it (written over,
-// replaced by a rename), the content shown is read again.
+// A file's version as its status gives it, to the nanosecond: any write, replacement (another inode) or
+// change of its status (the change time) gives another, also within one second at the same size.
 struct PreviewFileVersion {
-    std::int32_t device = 0;
+    std::uint64_t device = 0;
     std::uint64_t node = 0;
-    std::uint16_t mode = 0;
+    std::uint32_t mode = 0;
     std::int64_t size = 0;
-    std::int64_t modified = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    std::int64_t changedSeconds = 0;
+    std::int64_t changedNanoseconds = 0;
 
     bool operator==(const PreviewFileVersion&) const = default;
 };
 
-// One row offered for preview: the path of a local file, none for rows of other file systems, and the
-// version of the file the row shows, where the row has read its status.
+// The versions of an item and, where it is a link, of what it leads to; none where there is nothing.
+struct PreviewFileVersions {
+    std::optional<PreviewFileVersion> item;
+    std::optional<PreviewFileVersion> target;
+
+    bool operator==(const PreviewFileVersions&) const = default;
+};
+
+// One row offered for preview: the path of a local file, none for rows of other file systems.
 struct PreviewItemForPath {
     std::optional<std::string> path;
-    std::optional<PreviewFileVersion> version = {};
 
     bool operator==(const PreviewItemForPath&) const = default;
 };
@@ -38,8 +47,9 @@ struct PreviewItemForPath {
 // byte, valid UTF-8, a text type), or else its kind and size (as the lists write sizes), and why it could
 // not be read where it could not. Folders, links, FIFOs, sockets and devices are named, never opened.
 // Only the head of a file that is no picture is read. Files are read on a
-// worker thread; a result that arrives after the row changed is dropped. When the row shows a new version
-// of the file shown, it is read again, the old content staying until the new one comes. Keys typed into the
+// worker thread; a result that arrives after the row changed is dropped. Each time the list reads its rows
+// again the file's version on the disk is compared with the one shown, and a changed file is read again,
+// the old content staying until the new one comes. Keys typed into the
 // window go to the controlling list, so the cursor can move while the window is in front. Main thread only.
 class PreviewPanel : public QWidget {
 public:
@@ -57,8 +67,8 @@ public:
     void setController(ListView* list);
     // -1: nothing shown.
     std::int64_t currentIndex() const { return m_currentIndex; }
-    // Shows the row at index, unless the panel shows that row's file, in the version the row shows,
-    // already.
+    // Shows the row at index; for the row's file shown already, reads it again only when its version on
+    // the disk is not the one shown.
     void setCurrentIndex(std::int64_t index);
     // Reads the controller's rows again.
     void reload();
@@ -81,14 +91,17 @@ protected:
 
 private:
     PreviewPanel();
-    // keepShown: the same file again, whose content stays until its new one is read.
-    void load(bool keepShown = false);
+    // keepShown: the same file again, whose content stays until its new one is read; onlyIfChanged: read
+    // only when its version differs from the one shown.
+    void load(bool keepShown = false, bool onlyIfChanged = false);
     std::optional<PreviewItemForPath> item(std::int64_t index) const;
 
     QPointer<ListView> m_controller;
     std::int64_t m_currentIndex = -1;
     // The row's file that is shown.
     std::optional<PreviewItemForPath> m_item;
+    // The version of the content shown; none while the row's file was not read yet.
+    std::optional<PreviewFileVersions> m_shownVersions;
     std::uint64_t m_generation = 0;
     std::uint64_t m_loaded = 0;
     QString m_name;

@@ -234,6 +234,8 @@ private:
     // A folder whose contents cannot be read: the copy made for it goes while it is empty, so that
     // nothing stands for a copy that never happened; a folder that was there before stays.
     void dropUnfilledFolder(const CopyEntry& entry, const File& source);
+    // A folder that could not be made, passed over: what is inside it is passed over too, its sources kept.
+    void skipUnmadeFolder(const CopyEntry& entry);
 
     enum class MoveOutcome { done, unsupported, merge };
     std::variant<Result, MoveOutcome> efficientMove(const CopyEntry& entry,
@@ -253,9 +255,14 @@ private:
     };
     Result ask(Question question);
     Result intoItselfError(const File& source, bool wholeEntry);
+    // path: the source's path unless given; retry: offered unless false.
     Result copyError(const CopyEntry& entry, FileExistsResolution resolution, std::exception_ptr error,
-                     std::optional<std::string> description = std::nullopt);
-    Result creationError(const CopyEntry& entry, FolderExistsResolution resolution, const TovraError& error);
+                     std::optional<std::string> description = std::nullopt,
+                     std::optional<std::string> path = std::nullopt, bool retry = true);
+    // The folder that could not be made (or the source folder that could not be read) is named, with the
+    // target folder's problem where it has one. Skip leaves out what is inside a folder that is not there.
+    Result creationError(const CopyEntry& entry, FolderExistsResolution resolution, const TovraError& error,
+                         bool sourceUnread = false);
     Result deleteError(const File& file, bool folder, const TovraError& error);
     // The path shown beside the error is the source's, or the folder the target misses.
     Result renameError(const File& source, std::exception_ptr error,
@@ -307,30 +314,43 @@ Result Step::intoItselfError(const File& source, bool wholeEntry) {
 }
 
 Result Step::copyError(const CopyEntry& entry, FileExistsResolution resolution, std::exception_ptr error,
-                       std::optional<std::string> description) {
-    return ask({.message = "Can't " + verb() + " \"" + locationName(entry.source) + "\"",
-                .description = std::move(description),
-                .path = locationPath(entry.source),
-                .error = std::move(error),
-                .kind = DoCopyTask::copy,
-                .retry =
-                    [entry, resolution](State& next) {
-                        next.pending = Pending{Pending::CopyFile{entry, resolution}};
-                    },
-                .skip = keepSources});
+                       std::optional<std::string> description, std::optional<std::string> path, bool retry) {
+    Question question{.message = "Can't " + verb() + " \"" + locationName(entry.source) + "\"",
+                      .description = std::move(description),
+                      .path = path ? std::move(*path) : locationPath(entry.source),
+                      .error = std::move(error),
+                      .kind = DoCopyTask::copy,
+                      .skip = keepSources};
+    if (retry)
+        question.retry = [entry, resolution](State& next) {
+            next.pending = Pending{Pending::CopyFile{entry, resolution}};
+        };
+    return ask(std::move(question));
 }
 
-Result Step::creationError(const CopyEntry& entry, FolderExistsResolution resolution,
-                           const TovraError& error) {
-    return ask({.message = "Can't create directory \"" + locationName(entry.source) + "\"",
-                .path = locationPath(entry.source),
-                .error = std::make_exception_ptr(error),
+Result Step::creationError(const CopyEntry& entry, FolderExistsResolution resolution, const TovraError& error,
+                           bool sourceUnread) {
+    bool made = false;
+    attempt([&] { made = targetExists(entry.target); });
+    std::optional<TargetFolderProblem> problem;
+    if (const auto folder = entry.target.parent(); folder && !sourceUnread)
+        problem = TargetFolderProblem::of(*folder);
+    const File& named = sourceUnread ? entry.source : entry.target;
+    return ask({.message = "Can't create directory \"" + locationName(named) + "\"",
+                .description = problem ? std::optional(problem->description) : std::nullopt,
+                .path = problem ? problem->path : locationPath(named),
+                .error = problem ? nullptr : std::make_exception_ptr(error),
                 .kind = DoCopyTask::copy,
                 .retry =
                     [entry, resolution](State& next) {
                         next.pending = Pending{Pending::CreateDirectory{entry, resolution}};
                     },
-                .skip = keepSources});
+                .skip =
+                    [source = entry.source, made](State& next) {
+                        next.keptSources = true;
+                        if (!made)
+                            next.skippedFolder = source;
+                    }});
 }
 
 Result Step::deleteError(const File& file, bool folder, const TovraError& error) {
@@ -446,6 +466,11 @@ std::optional<Result> Step::copierResult(const CopyEntry& entry, FileExistsResol
             state.keptSources = true;
             return std::nullopt;
         }
+        // A target folder that cannot take the file is what to name, not the source.
+        if (const auto folder = entry.target.parent())
+            if (const auto problem = TargetFolderProblem::of(*folder))
+                return copyError(entry, resolution, nullptr, problem->description, problem->path,
+                                 problem->mayAppear);
         return copyError(entry, resolution, std::make_exception_ptr(failed->error));
     }
     if (const auto* exists = result.as<FileCopierResult::TargetExists>()) {
@@ -550,9 +575,11 @@ std::optional<Result> Step::nestedDeletion(DeleteTask deleteTask, DeleteTask::De
 std::optional<Result> Step::createFolder(const CopyEntry& entry, FolderExistsResolution resolution) {
     FileInfo sourceInfo(entry.source);
     if (auto failure = attempt([&] { sourceInfo = entry.source.readInfo(FileInfoFields::stat); })) {
-        if (state.ignored & DoCopyTask::copy)
+        if (state.ignored & DoCopyTask::copy) {
+            skipUnmadeFolder(entry);
             return std::nullopt;
-        return creationError(entry, resolution, *failure);
+        }
+        return creationError(entry, resolution, *failure, true);
     }
     const std::uint16_t mode = copiedMode(entry.source, sourceInfo, 0755, state.copierMemo.get());
     // Writable for its owner until its contents are in; the post-order entry gives it mode.
@@ -567,7 +594,17 @@ std::optional<Result> Step::createFolder(const CopyEntry& entry, FolderExistsRes
         failure = copyFolderAttributes(entry.source, sourceInfo, entry.target, writable);
     if (failure && !(state.ignored & DoCopyTask::copy))
         return creationError(entry, resolution, *failure);
+    if (failure)
+        skipUnmadeFolder(entry);
     return std::nullopt;
+}
+
+void Step::skipUnmadeFolder(const CopyEntry& entry) {
+    state.keptSources = true;
+    bool made = false;
+    attempt([&] { made = targetExists(entry.target); });
+    if (!made)
+        state.skippedFolder = entry.source;
 }
 
 std::optional<Result> Step::folderOperation(const CopyEntry& entry, FolderExistsResolution resolution) {

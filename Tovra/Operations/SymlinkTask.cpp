@@ -65,9 +65,11 @@ AsyncTaskResult<SymlinkTask> SymlinkTask::run(AsyncTaskContext& context, Symlink
             continue;
         }
         auto failure = attempt([&] {
-            if (target.fileSystem() != link.fileSystem())
+            // A view's files (a flattened tree, disk usage) are files of the file system under it.
+            const auto base = fileSystemUnderViews(link.fileSystem());
+            if (!base || fileSystemUnderViews(target.fileSystem()) != base)
                 throw POSIXErrors::of<EXDEV>();
-            link.makeSymbolicLink(linkText(target, link), linkMode);
+            link.makeSymbolicLink(linkText(base->get(target.path()), base->get(link.path())), linkMode);
         });
         if (failure && !state.ignoreErrors) {
             const bool crossDevice = *failure == POSIXErrors::of<EXDEV>();

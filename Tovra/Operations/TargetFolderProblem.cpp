@@ -142,11 +142,20 @@ std::optional<TargetFolderProblem> TargetFolderProblem::of(const File& folder) {
         return isLocal ? linkProblem(folder, name, full) : std::nullopt;
     if (!info->isFolder())
         return TargetFolderProblem{"The target " + name + " is not a folder.", full, false};
-    // Nothing at all can be written on a file system mounted read-only, whoever asks.
+    if (!isLocal)
+        return std::nullopt;
+    // Nothing at all can be written on a file system mounted read-only, whoever asks. A folder the user
+    // may not write into (its bits, an access list) may be opened to them: Retry stays.
     const auto representation = folder.path().fileSystemRepresentation();
-    if (isLocal && ::faccessat(AT_FDCWD, representation.data(), W_OK, AT_EACCESS) != 0 && errno == EROFS)
+    if (::faccessat(AT_FDCWD, representation.data(), W_OK | X_OK, AT_EACCESS) == 0)
+        return std::nullopt;
+    const int error = errno;
+    if (error == EROFS)
         return TargetFolderProblem{"The target folder " + name + " is on a read-only file system.", full,
                                    false};
+    if (error == EACCES || error == EPERM)
+        return TargetFolderProblem{
+            "The target folder " + name + " can't be written to: " + errorText(error) + ".", full, true};
     return std::nullopt;
 }
 

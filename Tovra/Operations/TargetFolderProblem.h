@@ -8,9 +8,10 @@
 namespace tovra {
 
 // Why a folder cannot take what is copied, moved or linked into it: it is not there, it is a file or a
-// link that leads to none, it cannot be reached, or it is on a file system that is only read (a folder
-// inside an archive, a read-only mount). The program's own location text of a folder inside an archive,
-// typed where a folder of the disk is wanted, names no folder there either; the description says so.
+// link that leads to none, it cannot be reached, the user may not write into it, or it is on a file
+// system that is only read (a folder inside an archive, a read-only mount). The program's own location
+// text of a folder inside an archive, typed where a folder of the disk is wanted, names no folder there
+// either; the description says so.
 struct TargetFolderProblem {
     // One sentence for an alert, naming the folder.
     std::string description;

@@ -23,6 +23,10 @@ std::optional<File> resolvePathInputText(std::string typed, const File& defaultF
     }
     const bool fromDefault = typed.starts_with('/') || typed.starts_with("~/") || typed == "~";
     try {
+        // A full path names a file of the machine, also from inside an archive, unless it is written as a
+        // place inside one (the archive's location text, "!/" and the path inside).
+        if (fromDefault && !fileAtLocationText(defaultFolder, typed))
+            return outermostContainer(defaultFolder).resolveTypedText(typed);
         return resolveLocationText(fromDefault ? defaultFolder : currentFolder, typed);
     } catch (...) {
         return std::nullopt;
@@ -47,8 +51,13 @@ std::shared_ptr<InputBox> makePathInputBox(const File& defaultFolder, const File
     };
     box->completionHandler = [defaultFolder](const std::string& typed,
                                              std::function<void(InputBox::CompletionOffers)> deliver) {
-        // The folder is listed in the background; the offers come back to the main thread.
-        FilePathCompleter{defaultFolder, true}.complete(
+        // The folder is listed in the background; the offers come back to the main thread. A full path
+        // completes where it leads: on the disk, unless written as a place inside an archive.
+        const bool full = typed.starts_with('/') || typed.starts_with("~/") || typed == "~";
+        const File base = full && !fileAtLocationText(defaultFolder, typed)
+                              ? outermostContainer(defaultFolder)
+                              : defaultFolder;
+        FilePathCompleter{base, true}.complete(
             typed, [typed, deliver = std::move(deliver)](std::vector<CompletionCandidate> list) {
                 InputBox::CompletionOffers offers;
                 for (const auto& candidate : list) {

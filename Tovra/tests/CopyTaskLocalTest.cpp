@@ -2,6 +2,7 @@
 #include "Platform/tests/ScopedLocale.h"
 #include "Tovra/FileSystems/DiskUsageFileSystem.h"
 #include "Tovra/FileSystems/FlattenFileSystem.h"
+#include "Tovra/FileSystems/ForwardingFileSystem.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/FileSystems/ReadOnlyFileSystem.h"
 #include "Tovra/Operations/CopyTask.h"
@@ -1041,6 +1042,141 @@ TEST_F(CopyTaskLocalTest, EachRowOfAVirtualViewIsCopiedMovedAndDeletedAlone) {
         std::erase_if(remaining, [](const auto& item) { return item.first.starts_with("caches/"); });
         EXPECT_EQ(remaining, c.expected);
     }
+}
+
+// A view of the local disk on which no folder named "sub" can be made.
+class RefusingSubFolders final : public ForwardingFileSystem {
+public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    std::string name() override { return "Refusing"; }
+    void makeFolder(const Path& path, const FileData& data, std::uint16_t mode) override {
+        if (path.name() == "sub")
+            throw POSIXErrors::of<EACCES>();
+        ForwardingFileSystem::makeFolder(path, data, mode);
+    }
+};
+
+// A folder of the target that cannot be made, and skipped: what is inside it is skipped with it (one
+// question, not one per file blaming a source that is there), the rest is copied, and a move keeps the
+// skipped sources. The question names the folder that was not made, with the reason.
+TEST_F(CopyTaskLocalTest, SkippingAFolderThatCannotBeMadeSkipsWhatIsInside) {
+    const auto local = acrossVolumes(tmp / "caches", tmp / "src");
+    const auto refusing = std::make_shared<RefusingSubFolders>(local->root());
+    struct Case {
+        const char* what;
+        CopyMode mode;
+        bool applyToAll;
+    };
+    const Case cases[] = {{"copy", CopyMode::copy, false},
+                          {"move", CopyMode::move, false},
+                          {"copy, skipping all", CopyMode::copy, true},
+                          {"move, skipping all", CopyMode::move, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(tmp / "src");
+        std::filesystem::remove_all(tmp / "dst");
+        std::filesystem::create_directories(tmp / "dst");
+        for (const char* name : {"tree/c", "tree/sub/a", "tree/sub/b", "tree/sub/deeper/d", "tree/z"})
+            tmp.write(std::string("src/") + name, name);
+        answers->asked.clear();
+        answers->shown.clear();
+        answers->alerts = {test::ScriptedAnswers::skip(c.applyToAll)};
+        auto [task, state] = CopyTask::make(
+            {{local->get(Path::get(tmp / "src/tree")), refusing->get(Path::get(tmp / "dst/tree"))}}, c.mode);
+        test::TaskRunner runner;
+        ASSERT_TRUE(runner.run(task, state).has_value());
+        ASSERT_EQ(answers->asked, std::vector<std::string>{"Can't create directory \"sub\""});
+        EXPECT_EQ(answers->shown.front().informativeText,
+                  "Permission denied.\n\nFull path: " + tmp / "dst/tree/sub");
+        EXPECT_EQ(filesBelow(tmp / "dst"),
+                  (std::map<std::string, std::string>{{"tree/c", "tree/c"}, {"tree/z", "tree/z"}}));
+        const std::map<std::string, std::string> kept = {
+            {"sub/a", "tree/sub/a"}, {"sub/b", "tree/sub/b"}, {"sub/deeper/d", "tree/sub/deeper/d"}};
+        auto left = kept;
+        if (c.mode == CopyMode::copy)
+            left.merge(std::map<std::string, std::string>{{"c", "tree/c"}, {"z", "tree/z"}});
+        EXPECT_EQ(filesBelow(tmp / "src/tree"), left);
+    }
+}
+
+// A target folder the user may not write into: copy and move name that folder and why, never the source
+// that is there; a folder that cannot be made there is named as the target's, not after its source (an
+// archive extracted into a folder of another name). Retry, once the folder is opened, copies.
+TEST_F(CopyTaskLocalTest, ATargetFolderWithoutWritePermissionIsNamedAsOrdinaryUser) {
+    TOVRA_SKIP_AS_ROOT();
+    const std::string one = tmp.write("src/one.txt", "1");
+    tmp.write("src/tree/c", "c");
+    tmp.write("src/tree/sub/a", "a");
+    std::filesystem::create_directories(tmp / "ro");
+    std::filesystem::create_directories(tmp / "open/tree");
+    const std::string readOnly = tmp / "ro";
+    const std::string denied =
+        "The target folder \"ro\" can't be written to: Permission denied.\n\nFull path: " + readOnly;
+    const std::string treeDenied =
+        "The target folder \"tree\" can't be written to: Permission denied.\n\nFull path: " +
+        tmp / "open/tree";
+    struct Case {
+        const char* what;
+        CopyEntry entry;
+        CopyMode mode;
+        std::vector<std::string> asked;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"copy a file",
+         CopyEntry::intoFolder(file(one), file(readOnly)),
+         CopyMode::copy,
+         {"Can't copy \"one.txt\""},
+         denied},
+        {"move a file",
+         CopyEntry::intoFolder(file(one), file(readOnly)),
+         CopyMode::move,
+         {"Can't move \"one.txt\""},
+         denied},
+        // Into a folder of another name, as an extraction makes one.
+        {"copy a folder under another name",
+         {file(tmp / "src/tree"), file(readOnly + "/made")},
+         CopyMode::copy,
+         {"Can't copy \"tree\""},
+         denied},
+        // Merged into a folder that is there but closed: its files and folders name it.
+        {"merge into a closed folder",
+         {file(tmp / "src/tree"), file(tmp / "open/tree")},
+         CopyMode::copy,
+         {"folder exists: tree", "Can't copy \"c\"", "Can't create directory \"sub\""},
+         treeDenied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::chmod((tmp / "open/tree").c_str(), 0555), 0);
+        ASSERT_EQ(::chmod(readOnly.c_str(), 0555), 0);
+        answers->asked.clear();
+        answers->shown.clear();
+        answers->folders = {{FolderExistsResolution::merge, false}};
+        answers->alerts = {test::ScriptedAnswers::skip(), test::ScriptedAnswers::skip()};
+        ASSERT_TRUE(run({c.entry}, c.mode));
+        EXPECT_EQ(answers->asked, c.asked);
+        for (const auto& alert : answers->shown)
+            EXPECT_EQ(alert.informativeText, c.says);
+        if (!answers->shown.empty()) {
+            const auto& buttons = answers->shown.front().buttons;
+            EXPECT_TRUE(std::ranges::any_of(buttons, [](const TaskErrorButton& button) {
+                return button.choice == TaskErrorChoice::retry;
+            }));
+        }
+        EXPECT_EQ(test::readFile(one), "1");
+        EXPECT_EQ(test::readFile(tmp / "src/tree/sub/a"), "a");
+    }
+    // Retry once the folder is opened.
+    answers->asked.clear();
+    answers->alerts = {test::ScriptedAnswers::retry()};
+    answers->beforeAnswer = [&] { ::chmod(readOnly.c_str(), 0755); };
+    ASSERT_TRUE(run({CopyEntry::intoFolder(file(one), file(readOnly))}, CopyMode::move));
+    answers->beforeAnswer = nullptr;
+    EXPECT_EQ(answers->asked, std::vector<std::string>{"Can't move \"one.txt\""});
+    EXPECT_EQ(test::readFile(readOnly + "/one.txt"), "1");
+    EXPECT_FALSE(std::filesystem::exists(one));
+    ::chmod((tmp / "open/tree").c_str(), 0755);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Tovra/FileSystems/DiskUsageFileSystem.h"
 
 #include "PaneFakes.h"
+#include "Platform/tests/WaitLimit.h"
 #include "Tovra/FileSystems/DiskUsageContextMenuItemProvider.h"
 #include "Tovra/FileSystems/DiskUsageStatusListModelHandler.h"
 #include "Tovra/Operations/FlushTask.h"
@@ -10,10 +11,13 @@
 #include "TovraApi/Plugins/Metrics.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
 
+#include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -425,6 +429,50 @@ TEST(DiskUsageFileSystemTest, FoldersOfferTheAnalysisInTheirContextMenu) {
     EXPECT_EQ(items[0].title, "core.disk.usage");
     EXPECT_EQ(items[0].category, ContextMenuItem::Category::util);
     EXPECT_TRUE(provider.itemsForFiles(context).empty());
+}
+
+// Whoever writes into a folder the view lists (another program, a task through the folder of the disk),
+// the view's watch measures it again before its handler hears of it.
+TEST(DiskUsageFileSystemTest, AWatchMeasuresEveryChangeAgainBeforeItsHandlerHears) {
+    struct Case {
+        const char* what;
+        FileWatchMode mode;
+        const char* watched;
+        const char* written;
+        const char* folder;
+        std::int64_t folderSize;
+        std::int64_t dataSize;
+    };
+    const Case cases[] = {
+        {"a file into a listed folder", FileWatchMode::folder, "/home/u/data/x", "/home/u/data/x/new",
+         "/home/u/data/x", 4, 30 * MB + 4},
+        {"a file deeper in a watched tree", FileWatchMode::tree, "/home/u/data", "/home/u/data/a/b/more",
+         "/home/u/data/a/b", 12, 30 * MB + 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DiskUsageFixture f;
+        std::mutex mutex;
+        std::condition_variable heard;
+        std::optional<std::int64_t> sizeWhenHeard;
+        const auto watcher =
+            f.view->watch(Path::get(c.watched), c.mode, [&](FileWatcher&, const FileWatcherEvent&) {
+                const std::lock_guard lock(mutex);
+                sizeWhenHeard = f.view->treeSize(Path::get(c.folder));
+                heard.notify_all();
+            });
+        f.disk->addFile(
+            c.written,
+            std::string(std::size_t(c.folderSize - (c.mode == FileWatchMode::folder ? 1 : 10)), 'n'));
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(
+                heard.wait_for(lock, platform::test::waitLimit, [&] { return sizeWhenHeard.has_value(); }));
+        }
+        watcher->dispose();
+        EXPECT_EQ(sizeWhenHeard, c.folderSize);
+        EXPECT_EQ(f.view->treeSize(Path::get("/home/u/data")), c.dataSize);
+    }
 }
 
 } // namespace

@@ -65,29 +65,40 @@ TEST(FileLocationTest, NamesLocationsAsTheTabAndTitleDoAndReadsThemBack) {
     EXPECT_EQ(resolveLocationText(docs, "n.txt").path().rawValue(), "/docs/n.txt");
 }
 
+// A full path typed with an archive in the other pane names a file of the disk, unless it is written as a
+// place inside an archive; a relative name stays inside.
 TEST(PathPromptTest, ReadsUrlsInAnyCaseAndTheArchivesOwnLocationText) {
     Archives a;
     const File folder = a.outer->file("/in");
+    const File nested = a.inner->file("/docs");
     const File local = localFileSystem()->get(Path::get("/srv"));
     struct Case {
         const char* text;
         File base;
         const char* path;
+        std::shared_ptr<FileSystem> on;
     };
     const Case cases[] = {
-        {"file:///srv/a", local, "/srv/a"},
-        {"FILE:///srv/a", local, "/srv/a"},
-        {"File:///srv/a%20b", local, "/srv/a b"},
-        {"JAR:///srv/x!/", local, "/srv/x"},
-        {"/home/u/outer.tar!//in", folder, "/in"},
-        {"/home/u/outer.tar!//", folder, "/"},
-        {"sub", folder, "/in/sub"},
+        {"file:///srv/a", local, "/srv/a", local.fileSystem()},
+        {"FILE:///srv/a", local, "/srv/a", local.fileSystem()},
+        {"File:///srv/a%20b", local, "/srv/a b", local.fileSystem()},
+        {"JAR:///srv/x!/", local, "/srv/x", local.fileSystem()},
+        {"/home/u/outer.tar!//in", folder, "/in", a.outer},
+        {"/home/u/outer.tar!//", folder, "/", a.outer},
+        {"/home/u/outer.tar!//in/a.zip!//docs", nested, "/docs", a.inner},
+        {"sub", folder, "/in/sub", a.outer},
+        {"/in", folder, "/in", a.disk},
+        {"/srv/target", folder, "/srv/target", a.disk},
+        {"/srv/target", nested, "/srv/target", a.disk},
+        {"file:///srv/target", nested, "/srv/target", a.disk},
+        {"/srv/target", a.flat->root(), "/srv/target", a.disk},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         const auto file = resolvePathInputText(c.text, c.base, c.base);
-        ASSERT_TRUE(file) << c.text;
-        EXPECT_EQ(file->path().rawValue(), c.path) << c.text;
-        EXPECT_EQ(file->fileSystem(), c.base.fileSystem()) << c.text;
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->path().rawValue(), c.path);
+        EXPECT_EQ(file->fileSystem(), c.on);
     }
 }
 

@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -671,11 +672,26 @@ TEST(PreviewPanelTest, ShowsTheControllingListsRowsAndSendsItsKeysThere) {
     EXPECT_EQ(panel.controller(), nullptr);
 }
 
-// The file under the cursor changes on disk: once its row shows the new version the panel reads it again,
-// keeping the old content until the new one comes.
-TEST(PreviewPanelTest, ReadsTheFileAgainWhenItsRowShowsANewVersion) {
+// Sets the file's modification time to the given second and nanosecond, its access time alike.
+void setModified(const std::string& path, std::int64_t seconds, long nanoseconds) {
+    const struct timespec times[2] = {{time_t(seconds), nanoseconds}, {time_t(seconds), nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+struct timespec changeTime(const std::string& path) {
+    struct stat record {};
+    EXPECT_EQ(::stat(path.c_str(), &record), 0);
+    return record.st_ctim;
+}
+
+// The file under the cursor changes on disk: the panel reads it again whatever changed, to the
+// nanosecond, keeping the old content until the new one comes. The list reads the row again after each
+// change, as after a file event or Ctrl+R, and may see the same size and the same whole second.
+TEST(PreviewPanelTest, ReadsTheFileAgainWhenItChanges) {
     ListFixture fixture(0);
+    constexpr std::int64_t second = 1'700'000'000;
     const std::string path = fixture.temp.write("text.txt", "FIRST");
+    setModified(path, second, 100);
     fixture.source->items.push_back(localItem(path));
     fixture.source->current = 0;
     PreviewPanel& panel = PreviewPanel::shared();
@@ -693,12 +709,42 @@ TEST(PreviewPanelTest, ReadsTheFileAgainWhenItsRowShowsANewVersion) {
         {"replaced by a rename",
          [&] { std::filesystem::rename(fixture.temp.write("text.txt.new", "NEWER VERSION"), path); },
          "NEWER VERSION"},
+        {"written over, set to a known time",
+         [&] {
+             fixture.temp.write("text.txt", "status: OK   ");
+             setModified(path, second, 100);
+         },
+         "status: OK   "},
+        {"written over in the same second at the same size",
+         [&] {
+             fixture.temp.write("text.txt", "status: FAIL ");
+             setModified(path, second, 200);
+         },
+         "status: FAIL "},
+        {"written over keeping size and time to the nanosecond: only the change time differs",
+         [&] {
+             const auto before = changeTime(path);
+             for (;;) {
+                 fixture.temp.write("text.txt", "status: AGAIN");
+                 setModified(path, second, 200);
+                 const auto after = changeTime(path);
+                 if (after.tv_sec != before.tv_sec || after.tv_nsec != before.tv_nsec)
+                     break;
+             }
+         },
+         "status: AGAIN"},
+        {"replaced by a rename keeping size and time",
+         [&] {
+             const std::string next = fixture.temp.write("text.txt.new", "status: NEW! ");
+             setModified(next, second, 200);
+             std::filesystem::rename(next, path);
+         },
+         "status: NEW! "},
     };
     QString before = "FIRST";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.change();
-        // The list reads the row's file again, as after a file event or Ctrl+R.
         fixture.source->items[0] = localItem(path);
         panel.setCurrentIndex(0);
         EXPECT_EQ(panel.shownText(), before) << "the old content left before the new one came";

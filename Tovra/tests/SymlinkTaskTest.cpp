@@ -1,5 +1,7 @@
 #include "Tovra/Operations/SymlinkTask.h"
 
+#include "Tovra/FileSystems/DiskUsageFileSystem.h"
+#include "Tovra/FileSystems/FlattenFileSystem.h"
 #include "Tovra/FileSystems/LocalFileSystemImpl.h"
 #include "Tovra/tests/LocalFileSystemForTests.h"
 #include "Tovra/tests/ScriptedAnswers.h"
@@ -248,6 +250,50 @@ TEST_F(SymlinkTaskTest, LinkInAFolderReachedThroughALinkResolves) {
     EXPECT_EQ(answers->asked, std::vector<std::string>{"Can't access \"gone\""});
     EXPECT_EQ(std::filesystem::read_symlink(tmp / "real/d").string(), "../other/dangling");
     EXPECT_FALSE(std::filesystem::is_symlink(tmp / "real/g"));
+}
+
+// The files of a disk-usage or flattened view are files of the disk: a link to or from them is made
+// there, relative as any other; a file of another file system is still another device.
+TEST_F(SymlinkTaskTest, LinksToAndFromTheFilesOfAViewAreMadeOnTheDisk) {
+    test::installLocalFileSystem();
+    test::TempFolder tmp;
+    auto local =
+        std::make_shared<LocalFileSystemImpl>(Path::get(tmp / "caches"), LocalFileSystemImpl::Options{});
+    tmp.write("tree/sub/f", "x");
+    tmp.write("plain/g", "y");
+    const auto file = [&](const std::string& name) { return local->get(Path::get(tmp / name)); };
+    const File tree = file("tree");
+    const auto usage =
+        std::make_shared<DiskUsageFileSystem>(tree, DiskUsageNode::tree(tree.path(), DiskUsageNode(1)));
+    const auto flat = std::make_shared<FlattenFileSystem>(tree, std::vector{file("tree/sub/f")});
+    const auto in = [&](const std::shared_ptr<FileSystem>& view, const std::string& name) {
+        return view->get(Path::get(tmp / name));
+    };
+    struct Case {
+        const char* what;
+        File target;
+        File link;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"from a disk-usage folder to the disk", in(usage, "tree/sub"), file("plain/to-sub"), "../tree/sub"},
+        {"from the disk into a disk-usage folder", file("plain/g"), in(usage, "tree/sub/to-g"),
+         "../../plain/g"},
+        {"within a disk-usage view", in(usage, "tree/sub/f"), in(usage, "tree/to-f"), "sub/f"},
+        {"from a flattened view's file", in(flat, "tree/sub/f"), file("plain/to-f"), "../tree/sub/f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        answers->asked.clear();
+        ASSERT_TRUE(runner.run(SymlinkTask{{{c.target, c.link}}}, {}).has_value());
+        EXPECT_EQ(answers->asked, std::vector<std::string>{});
+        EXPECT_EQ(std::filesystem::read_symlink(c.link.path().rawValue()).string(), c.text);
+    }
+    // A file of another file system than the view's disk.
+    fs->addFile("/one");
+    answers->alerts = {ScriptedAnswers::skip()};
+    ASSERT_TRUE(runner.run(SymlinkTask{{{fs->file("/one"), in(usage, "tree/one")}}}, {}).has_value());
+    EXPECT_EQ(answers->asked, std::vector<std::string>{"Can't create a cross-device symbolic link"});
 }
 
 } // namespace
