@@ -10,6 +10,7 @@
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/FileModel/FileSystem.h"
 #include "TovraApi/Plugins/Metrics.h"
+#include "TovraApi/Theme/ColorLevels.h"
 #include "TovraApi/Theme/Theme.h"
 #include "TovraApi/UI/MutableListModel.h"
 
@@ -50,6 +51,21 @@ std::vector<qsizetype> symbolPlaces(const std::string& bytes, qsizetype offset) 
             places.push_back(offset + place + static_cast<qsizetype>(unit));
     }
     return places;
+}
+
+// The text at half strength, or as much stronger as it takes to read at 3:1 on every ground; the text
+// itself where even that does not.
+QColor symbolColour(const QColor& text, const std::vector<QColor>& grounds) {
+    constexpr double least = 3.0;
+    for (int step = 0; step < 10; ++step) {
+        QColor colour = text;
+        colour.setAlphaF(text.alphaF() * (0.5f + 0.05f * float(step)));
+        if (std::all_of(grounds.begin(), grounds.end(), [&](const QColor& ground) {
+                return contrastRatio(composited(colour, ground), ground) >= least;
+            }))
+            return colour;
+    }
+    return text;
 }
 
 const Icon& linkBadgeIcon() {
@@ -297,6 +313,11 @@ AbstractMultiColumnDisplayMode::itemColors(const ItemInfo& info) const {
     if (plain && m_settings.colorHighlighting && theme.highlighting() &&
         info.lazyState.highlightingColor() >= 0)
         colours.text = (*theme.highlighting())[ThemeHighlighting::Index(info.lazyState.highlightingColor())];
+    std::vector<QColor> grounds{files.backgroundNormal, files.backgroundAlternate};
+    if (colours.background)
+        for (QColor& ground : grounds)
+            ground = composited(*colours.background, ground);
+    colours.symbol = symbolColour(colours.text, grounds);
     return colours;
 }
 
@@ -382,15 +403,18 @@ void AbstractMultiColumnDisplayMode::drawContent(const Pass& pass, const QRectF&
 void AbstractMultiColumnDisplayMode::drawTitle(const Pass& pass, const QRectF& rect, const ItemInfo& info,
                                                const QColor& colour) {
     const Title title = titleString(info.item, pass.matcher);
+    const QColor symbol = title.symbols.empty() ? QColor() : itemColors(info).symbol;
     drawText(pass.painter, title.text, QPointF(rect.x(), rect.y() + rowMetrics().textDrawPosition),
-             rect.width(), Qt::AlignLeft, colour, title.match, pass.theme.files().textMatched, title.symbols);
+             rect.width(), Qt::AlignLeft, colour, title.match, pass.theme.files().textMatched, title.symbols,
+             symbol);
 }
 
 void AbstractMultiColumnDisplayMode::drawText(QPainter& painter, const QString& text, QPointF baselineStart,
                                               double width, Qt::Alignment alignment, const QColor& colour,
                                               const std::optional<QuickSelectState::MatchRange>& match,
                                               const QColor& matchColour,
-                                              const std::vector<qsizetype>& symbols) const {
+                                              const std::vector<qsizetype>& symbols,
+                                              const QColor& symbolColour) const {
     if (width <= 0 || text.isEmpty())
         return;
     const QString shown = m_fontMetrics.elidedText(text, Qt::ElideRight, width);
@@ -414,9 +438,7 @@ void AbstractMultiColumnDisplayMode::drawText(QPainter& painter, const QString& 
                                 : 0;
     QList<QTextLayout::FormatRange> formats;
     QTextCharFormat dimmed;
-    QColor symbolColour = colour;
-    symbolColour.setAlphaF(colour.alphaF() * 0.5f);
-    dimmed.setForeground(symbolColour);
+    dimmed.setForeground(symbolColour.isValid() ? symbolColour : colour);
     for (const qsizetype place : symbols)
         if (place < visible)
             formats.append(QTextLayout::FormatRange{static_cast<int>(place), 1, dimmed});

@@ -82,6 +82,9 @@ public:
         std::optional<QColor> background;
         QColor text;
         QColor secondary;
+        // The symbols that stand for control characters in the name: the text dimmed, no further than
+        // 3:1 against the row's ground (either ground of the list's bands, under the row's background).
+        QColor symbol;
     };
     // A row's shown name and the quick-select match within it, in UTF-16 units of the text; symbols are the
     // places of the symbols that stand for control characters (platform::text::visibleName), drawn dimmed so
@@ -140,11 +143,13 @@ protected:
     // Draws the row's title on the baseline at rect's top + textDrawPosition, cut at the tail to rect's
     // width.
     void drawTitle(const Pass& pass, const QRectF& rect, const ItemInfo& info, const QColor& colour);
-    // One line of text on a baseline, cut at the tail to width; match coloured in matchColour.
+    // One line of text on a baseline, cut at the tail to width; match coloured in matchColour, symbols in
+    // symbolColour.
     void drawText(QPainter& painter, const QString& text, QPointF baselineStart, double width,
                   Qt::Alignment alignment, const QColor& colour,
                   const std::optional<QuickSelectState::MatchRange>& match = std::nullopt,
-                  const QColor& matchColour = {}, const std::vector<qsizetype>& symbols = {}) const;
+                  const QColor& matchColour = {}, const std::vector<qsizetype>& symbols = {},
+                  const QColor& symbolColour = {}) const;
     // The icon drawn size by size at the pass's pixel ratio; null when it cannot be drawn yet.
     QPixmap pixmap(const Pass& pass, const Icon& icon, QSizeF size) const;
     // The size an icon comes in; none while it is not ready.

@@ -89,9 +89,10 @@ QString specialKind(mode_t mode) {
     }
 }
 
-// How much of the head of a file reads as UTF-8 text: all of it, less a last sequence that the limit cut
-// when the head is not the whole file; nothing for a zero byte or an invalid sequence.
-std::optional<qsizetype> textLength(const QByteArray& head, bool isWholeFile) {
+// The head of a file as text: UTF-8 where it is valid UTF-8, each other byte as its Latin-1 character (a
+// file in Latin-1 or another 8-bit encoding is text all the same); none for a zero byte. A last sequence
+// that the limit cut, when the head is not the whole file, is left out, not shown as other characters.
+std::optional<QString> textOf(const QByteArray& head, bool isWholeFile) {
     if (head.contains('\0'))
         return std::nullopt;
     std::string_view text(head.constData(), std::size_t(head.size()));
@@ -103,9 +104,17 @@ std::optional<qsizetype> textLength(const QByteArray& head, bool isWholeFile) {
         if (start > 0 && static_cast<unsigned char>(text[start - 1]) >= 0xC0)
             text = text.substr(0, start - 1);
     }
-    if (!platform::text::isValidUtf8(text))
-        return std::nullopt;
-    return qsizetype(text.size());
+    if (platform::text::isValidUtf8(text))
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    QString shown;
+    shown.reserve(qsizetype(text.size()));
+    for (const auto& span : platform::text::codePoints(text)) {
+        if (span.codePoint)
+            shown.append(QString::fromUtf8(text.data() + span.offset, qsizetype(span.length)));
+        else
+            shown.append(QChar(char16_t(static_cast<unsigned char>(text[span.offset]))));
+    }
+    return shown;
 }
 
 // Runs on a worker thread. Reads at most PreviewPanel::textLimit bytes of a file that is no picture. Only
@@ -163,11 +172,10 @@ Loaded read(const std::string& path) {
     const QByteArray head = file->read(PreviewPanel::textLimit);
     const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(name, head);
     const bool whole = file->atEnd() || head.size() >= size;
-    const auto length = textLength(head, whole);
-    if (length && (head.isEmpty() || type.inherits(QStringLiteral("text/plain")) ||
-                   type.name() == QStringLiteral("application/octet-stream"))) {
-        // A last character that the limit cut is left out, not shown as a replacement character.
-        result.text = QString::fromUtf8(head.first(*length));
+    auto text = textOf(head, whole);
+    if (text && (head.isEmpty() || type.inherits(QStringLiteral("text/plain")) ||
+                 type.name() == QStringLiteral("application/octet-stream"))) {
+        result.text = std::move(*text);
         return result;
     }
     result.kind = type.comment();

@@ -44,13 +44,13 @@ struct PreviewItemForPath {
 
 // The one small preview window of the application. The list view that controls it supplies the rows; the
 // window shows the current row's name and its picture, or the start of its text when it is text (no zero
-// byte, valid UTF-8, a text type), or else its kind and size (as the lists write sizes), and why it could
-// not be read where it could not. Folders, links, FIFOs, sockets and devices are named, never opened.
-// Only the head of a file that is no picture is read. Files are read on a
-// worker thread; a result that arrives after the row changed is dropped. Each time the list reads its rows
-// again the file's version on the disk is compared with the one shown, and a changed file is read again,
-// the old content staying until the new one comes. Keys typed into the
-// window go to the controlling list, so the cursor can move while the window is in front. Main thread only.
+// byte, a text type; UTF-8 where valid, each other byte as its Latin-1 character), or else its kind and
+// size (as the lists write sizes), and why it could not be read where it could not. Folders, links, FIFOs,
+// sockets and devices are named, never opened. Only the head of a file that is no picture is read. Files
+// are read on a worker thread; a result that arrives after the row changed is dropped. Each time the list
+// reads its rows again the file's version on the disk is compared with the one shown, and a changed file is
+// read again, the old content staying until the new one comes. Keys typed into the window go to the
+// controlling list, so the cursor can move while the window is in front. Main thread only.
 class PreviewPanel : public QWidget {
 public:
     // The most bytes of a text file shown.

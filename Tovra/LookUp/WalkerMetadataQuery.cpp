@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Text/Ascii.h"
+#include "Platform/Text/FoldedText.h"
 #include "Platform/Text/Text.h"
 #include "Tovra/LookUp/LookUpFilters.h"
 
@@ -129,16 +130,7 @@ int openFolderReally(int parent, const char* name) {
 } // namespace
 
 std::string lookUpFoldedName(std::string_view text) {
-    const std::string decomposed = platform::text::nfd(platform::text::caseFolded(platform::text::nfd(text)));
-    std::string folded;
-    folded.reserve(decomposed.size());
-    for (const auto& span : platform::text::codePoints(decomposed)) {
-        if (span.codePoint &&
-            platform::text::generalCategory(*span.codePoint) == platform::text::GeneralCategory::Mark)
-            continue;
-        folded.append(decomposed, span.offset, span.length);
-    }
-    return folded;
+    return platform::text::looselyFolded(text);
 }
 
 bool lookUpLikeMatches(std::string_view text, std::string_view pattern) {

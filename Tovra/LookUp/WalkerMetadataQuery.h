@@ -60,7 +60,7 @@ private:
 std::vector<std::string> lookUpTypeTree(std::vector<std::string> mimeTypes, mode_t mode,
                                         std::string_view name);
 
-// Lower-cased by case folding, decomposed, combining marks dropped: how names and the typed text compare.
+// How names and the typed text compare: platform::text::looselyFolded.
 std::string lookUpFoldedName(std::string_view text);
 
 // Whether a text matches a pattern of "*" (any run) and "?" (any one character).

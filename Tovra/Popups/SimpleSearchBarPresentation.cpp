@@ -1,5 +1,7 @@
 #include "Tovra/Popups/SimpleSearchBarPresentation.h"
 
+#include "Platform/Text/FoldedText.h"
+#include "Platform/Text/Text.h"
 #include "Platform/Text/VisibleName.h"
 #include "TovraApi/Configuration/Configuration.h"
 #include "TovraApi/Plugins/FrameworkGlobals.h"
@@ -13,6 +15,9 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace tovra {
 
@@ -29,12 +34,10 @@ QFont searchBarFont(double pointSize, bool bold) {
     return font;
 }
 
-// The code point at i and its length in UTF-16 units.
-std::pair<char32_t, int> codePointAt(const QString& text, int i) {
-    const QChar c = text.at(i);
-    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-        return {QChar::surrogateToUcs4(c, text.at(i + 1)), 2};
-    return {c.unicode(), 1};
+// UTF-8, a lone surrogate that stands for a byte as that byte (platform::text::fromUtf16).
+std::string bytesOf(const QString& text) {
+    return platform::text::fromUtf16(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())));
 }
 
 // Lays the layout's text out on one unbounded line; false when there is nothing to lay out.
@@ -142,26 +145,53 @@ std::vector<HighlightRange> highlightMatches(const QString& text, const QString&
         return {{int(zws), int(text.size() - zws)}};
     if (query.isEmpty())
         return {};
-    if (const qsizetype found = text.indexOf(query, 0, Qt::CaseInsensitive); found >= 0)
-        return {{int(found), int(query.size())}};
+    // Compared as look-up compares names: folded, so a match may differ in length from the letters it
+    // covers ("grosse" in "Größe"), and mapped back to whole characters of the title.
+    namespace unicode = platform::text;
+    const std::string title = bytesOf(text);
+    const unicode::FoldedText folded(title);
+    const auto shown = [&](std::size_t offset, std::size_t length) -> std::optional<HighlightRange> {
+        const auto range = folded.original(offset, length);
+        if (range.length == 0)
+            return std::nullopt;
+        const auto start = unicode::utf16Offset(title, range.offset);
+        return HighlightRange{int(start),
+                              int(unicode::utf16Offset(title, range.offset + range.length) - start)};
+    };
+    const std::string wanted = unicode::looselyFolded(bytesOf(query));
+    if (wanted.empty())
+        return {};
+    // Matches start and end on whole characters of the fold (an invalid byte of the query is no part of
+    // a character of the title).
+    const std::string& haystack = folded.folded();
+    const auto characters = unicode::codePoints(haystack);
+    std::vector<bool> boundary(haystack.size() + 1, false);
+    for (const auto& character : characters)
+        boundary[character.offset] = true;
+    boundary[haystack.size()] = true;
+    const auto find = [&](std::string_view what, std::size_t from) {
+        for (auto at = haystack.find(what, from); at != std::string::npos; at = haystack.find(what, at + 1))
+            if (boundary[at] && boundary[at + what.size()])
+                return at;
+        return std::string::npos;
+    };
+    if (const auto found = find(wanted, 0); found != std::string::npos) {
+        if (auto range = shown(found, wanted.size()))
+            return {*range};
+        return {};
+    }
+    // Each character of the query at the next one of the title, as far as the title goes.
     std::vector<HighlightRange> ranges;
-    int t = 0;
-    for (int q = 0; q < query.size();) {
-        const auto [wanted, wantedLength] = codePointAt(query, q);
-        const char32_t lowerWanted = QChar::toLower(wanted);
-        bool matched = false;
-        while (t < text.size()) {
-            const auto [candidate, length] = codePointAt(text, t);
-            t += length;
-            if (QChar::toLower(candidate) == lowerWanted) {
-                ranges.push_back({t - length, length});
-                matched = true;
-                break;
-            }
-        }
-        if (!matched)
+    std::size_t t = 0;
+    for (const auto& character : unicode::codePoints(wanted)) {
+        const auto found = find(std::string_view(wanted).substr(character.offset, character.length), t);
+        if (found == std::string::npos)
             break;
-        q += wantedLength;
+        t = found + character.length;
+        const auto range = shown(found, character.length);
+        // Two query characters in the fold of one title character ("ss" of "ß") mark it once.
+        if (range && (ranges.empty() || ranges.back() != *range))
+            ranges.push_back(*range);
     }
     return ranges;
 }

@@ -44,8 +44,10 @@ struct HighlightRange {
 };
 
 // What of the title is highlighted for the query: everything from the last zero-width space; else the
-// first occurrence of the query ignoring case; else, for a non-empty query, each query character at the
-// next title character equal to it when both are lower-cased, as far as the title goes.
+// first occurrence of the query; else, for a non-empty query, each query character at the next title
+// character that holds it, as far as the title goes. Both compare loosely folded, as look-up compares names
+// (platform::text::looselyFolded: "grosse" is in "Größe"), and what is highlighted is whole characters of
+// the title.
 std::vector<HighlightRange> highlightMatches(const QString& text, const QString& query);
 
 // One line of text at the baseline within width, elided as asked (or right-aligned), with highlighted runs.

@@ -1,3 +1,4 @@
+#include "Tovra/Config/ThemeFile.h"
 #include "Tovra/ListView/IconCache.h"
 #include "Tovra/ListView/MultiColumnDisplayMode.h"
 #include "Tovra/ListView/TableColumn.h"
@@ -9,6 +10,7 @@
 #include "Tovra/tests/RecordingPaintDevice.h"
 #include "Tovra/tests/WidgetApplication.h"
 #include "TovraApi/Plugins/Metrics.h"
+#include "TovraApi/Theme/ColorLevels.h"
 #include "TovraApi/tests/support/TestFileSystem.h"
 
 #include <QImage>
@@ -496,6 +498,70 @@ TEST(DisplayModeNamesTest, SymbolsOfControlCharactersAreMarked) {
         const auto title = mode->titleString(c.item);
         EXPECT_EQ(title.text, c.title) << c.title.toStdString();
         EXPECT_EQ(title.symbols, c.symbols) << c.title.toStdString();
+    }
+}
+
+// The symbol of a control character is drawn dimmed, yet reads at 3:1 on its row in every shipped theme
+// and row state, on either band of the list: plain, hidden, selected, the cursor and the selected cursor,
+// in a key window and in another.
+TEST(DisplayModeNamesTest, SymbolsOfControlCharactersReadOnEveryRowOfEveryShippedTheme) {
+    Fixture f;
+    const auto themes = ThemeFile::load(Path::get(TOVRA_RESOURCE_FOLDER).resolve("Themes"));
+    ASSERT_EQ(themes.size(), 3u);
+    struct State {
+        const char* what;
+        bool current, selected, hidden, windowKey;
+    };
+    const State states[] = {
+        {"plain", false, false, false, true},
+        {"hidden", false, false, true, true},
+        {"selected", false, true, false, true},
+        {"cursor", true, false, false, true},
+        {"cursor selected", true, true, false, true},
+        {"cursor, window not key", true, false, false, false},
+        {"cursor selected, window not key", true, true, false, false},
+    };
+    for (const auto& file : themes) {
+        f.theme = Theme::fromNodra(*file.theme());
+        const auto& files = f.theme.files();
+        for (const State& state : states) {
+            const std::string where = file.name() + ", " + state.what;
+            f.pane.rows->items = {
+                ListModelItem::file(f.entries.file(state.hidden ? ".new\nline" : "new\nline"))};
+            f.pane.lazy->resetState(1);
+            f.pane.rows->current = state.current ? 0 : -1;
+            f.pane.rows->selected.clear();
+            if (state.selected)
+                f.pane.rows->selected.insert(0);
+            f.view->windowKey = state.windowKey;
+            std::optional<QColor> background;
+            if (state.current) {
+                background = state.selected ? files.backgroundCurrentSelected : files.backgroundCurrent;
+                if (!state.windowKey)
+                    background->setAlphaF(background->alphaF() * 0.5f);
+            } else if (state.selected) {
+                background = files.backgroundSelected;
+            }
+            auto mode = f.columns(1);
+            std::optional<QColor> symbol, text;
+            for (const auto& run : f.record(*mode).texts) {
+                if (run.text == QString("\u240A"))
+                    symbol = run.colour;
+                else if (run.text.contains("line"))
+                    text = run.colour;
+            }
+            ASSERT_TRUE(symbol && text) << where;
+            for (QColor ground : {files.backgroundNormal, files.backgroundAlternate}) {
+                if (background)
+                    ground = composited(*background, ground);
+                EXPECT_GE(contrastRatio(composited(*symbol, ground), ground), 3.0) << where;
+                if (contrastRatio(composited(*text, ground), ground) >= 4.5) {
+                    EXPECT_LT(contrastRatio(composited(*symbol, ground), ground),
+                              contrastRatio(composited(*text, ground), ground))
+                        << where << ": dimmed";
+                }
+            }
+        }
     }
 }
 

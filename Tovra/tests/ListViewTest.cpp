@@ -816,7 +816,8 @@ TEST(PreviewPanelTest, ShowsFilesWhoseNamesAreNotUtf8) {
     panel.setController(nullptr);
 }
 
-// Only files that read as text are shown as text, from a bounded head; the others show their kind and size.
+// Only files that read as text are shown as text, from a bounded head, whatever their encoding; the others
+// show their kind and size.
 TEST(PreviewPanelTest, ShowsTextOnlyForTextAndKindAndSizeForTheRest) {
     ListFixture fixture(0);
     const std::string cutSequence = std::string(PreviewPanel::textLimit - 1, 'a') + "\xc3\xa9 more";
@@ -841,7 +842,25 @@ TEST(PreviewPanelTest, ShowsTextOnlyForTextAndKindAndSizeForTheRest) {
              "payload",
          std::nullopt, "\n17 bytes"},
         {"archive.zip", zip, std::nullopt, "\n210 bytes"},
-        {"latin1.txt", "caf\xe9 cr\xe8me", std::nullopt, "\n10 bytes"},
+        // Text that is not UTF-8 is text all the same: each byte that is no UTF-8 as its Latin-1 character.
+        {"latin1.txt", "caf\xe9 cr\xe8me", QString("caf\u00E9 cr\u00E8me"), {}},
+        {"latin1 notes",
+         "Gr\xf6\xdf"
+         "e\nS\xfc"
+         "d\n",
+         QString("Gr\u00F6\u00DFe\nS\u00FCd\n"),
+         {}},
+        {"iso-8859-9.txt",
+         "dosya \xfd\xf0\xfe \xdd\xde\xd0 1999\n",
+         QString("dosya \u00FD\u00F0\u00FE \u00DD\u00DE\u00D0 1999\n"),
+         {}},
+        {"mixed.txt", "caf\xc3\xa9 and caf\xe9", QString("caf\u00E9 and caf\u00E9"), {}},
+        {"cut latin1.txt",
+         std::string(PreviewPanel::textLimit - 2, 'a') + "\xe9"
+                                                         "b\xc3\xa9 more",
+         QString(PreviewPanel::textLimit - 2, 'a') + QString("\u00E9b"),
+         {}},
+        {"latin1 with a zero.txt", std::string("caf\xe9\0", 5), std::nullopt, "\n5 bytes"},
     };
     for (const Case& c : cases)
         fixture.source->items.push_back(localItem(fixture.temp.write(c.name, c.content)));

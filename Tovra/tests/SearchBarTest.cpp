@@ -1,4 +1,5 @@
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/tests/ScopedLocale.h"
 #include "Tovra/LookUp/LookUpSearchBarPathItem.h"
 #include "Tovra/Popups/SearchBarItemCollectorImpl.h"
 #include "Tovra/Popups/SearchBarQueryField.h"
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPalette>
 #include <QScrollBar>
 #include <QTest>
@@ -599,6 +601,56 @@ TEST(SearchBarHighlightTest, MatchesInUtf16Units) {
     for (const auto& c : cases)
         EXPECT_EQ(highlightMatches(c.title, c.query), c.expected)
             << c.title.toStdString() << "/" << c.query.toStdString();
+}
+
+// Look-up finds names by their loose fold ("grosse" finds "Größe"); the highlight marks the name's own
+// letters that the match covers, whatever the lengths of their folds, in any locale.
+TEST(SearchBarHighlightTest, MatchesFoldedNamesOnTheirOwnLetters) {
+    const platform::test::ScopedLocale turkish(platform::test::kTurkishLocale);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    using Ranges = std::vector<HighlightRange>;
+    const struct {
+        QString title, query;
+        Ranges expected;
+    } cases[] = {
+        {QString("\u0130stanbul \u0131 i.txt"), "istanbul", {{0, 8}}},
+        {QString("\u0130stanbul"), "istanbul", {{0, 8}}},
+        {QString("I\u0307stanbul"), "istanbul", {{0, 9}}},
+        {QString("Gr\u00F6\u00DFe"), "grosse", {{0, 5}}},
+        {QString("Gr\u00F6sse.txt"), "grosse", {{0, 6}}},
+        {QString("Gro\u0308sse.txt"), "GROSSE", {{0, 7}}},
+        {QString("stra\u00DFe"), "STRASSE", {{0, 6}}},
+        {QString("Gr\u00F6\u00DFe"), "gros", {{0, 4}}}, // ends inside the fold of "ß": the "ß" whole
+        {QString("dosya_i\u0131_1999.txt"), QString("dosya_i\u0131_1999"), {{0, 13}}},
+        {QString("DOSYA_\u0130\u0131_1999.txt"), QString("dosya_i\u0131_1999"), {{0, 13}}},
+        {QString("Caf\u00E9.txt"), "cafe", {{0, 4}}},
+        {QString::fromUtf8("\xF0\x9F\x93\x81 Gr\u00F6\u00DFe"), "grosse", {{3, 5}}},
+        {QString(QChar(0xDCFF)) + ".txt", ".TXT", {{1, 4}}},
+        // In order, letter by letter: the two "s" of "ß" mark it once.
+        {QString("Gr\u00F6\u00DFe"), QString("g\u00DFe"), {{0, 1}, {3, 1}, {4, 1}}},
+        {QString("\u0130zmir \u0130stanbul"), "ims", {{0, 1}, {2, 1}, {7, 1}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(highlightMatches(c.title, c.query), c.expected)
+            << c.title.toStdString() << "/" << c.query.toStdString();
+    QLocale::setDefault(before);
+}
+
+// A look-up row marks the letters of the name as the list shows it.
+TEST(SearchBarHighlightTest, LookUpRowsMarkTheMatchedLettersOfTheName) {
+    test::WidgetApplication app;
+    TwoLineSearchBarPresentation presentation(makeTwoLineSearchBarTextAttributes());
+    const LookUpSearchBarPathItem item(Path::get("/names/Gr\u00F6\u00DFe\nneu.txt"),
+                                       "Gr\u00F6\u00DFe\nneu.txt", false);
+    const auto view = presentation.makeRowView(item);
+    presentation.configure(*view, item, SearchBarQuery{"euxt", {}});
+    auto* row = dynamic_cast<TwoLineSearchBarRowView*>(view.get());
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->title(), QString("Gr\u00F6\u00DFe\u240Aneu.txt"));
+    EXPECT_EQ(row->highlights(), (std::vector<HighlightRange>{{4, 1}, {8, 1}, {11, 1}, {12, 1}}));
+    presentation.configure(*view, item, SearchBarQuery{"gr\u00F6sse", {}});
+    EXPECT_EQ(row->highlights(), (std::vector<HighlightRange>{{0, 5}}));
 }
 
 TEST(SearchBarHighlightTest, RowGeometryLeavesRoomForTheHint) {
