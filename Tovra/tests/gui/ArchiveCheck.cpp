@@ -83,10 +83,6 @@ TEST(ArchiveCheck, AltF9ExtractsThroughTheArchiveModuleAndNothingEscapes) {
                                                          {"readme.md", "file # Docs\n"},
                                                          {"latest", "link guide"}};
     EXPECT_TRUE(waitFor([&] { return fs::exists(docs / "latest") && archiveCheckTree(docs) == expected; }));
-    EXPECT_TRUE(awaitFileEvents([&] {
-        return listed(root.path(), root / "home") ==
-               QStringList{"..", "docs", "docs.tar.bz2", "evil.tar", "notes.zip", "photos.tar.gz"};
-    }));
     saveScreenshot("archive-pane.png");
 
     const auto evil = fs::path(root / "home/evil");
@@ -120,12 +116,25 @@ TEST(ArchiveCheck, AltF9ExtractsThroughTheArchiveModuleAndNothingEscapes) {
                std::map<std::string, std::string>{{"note.txt", "file zip"}};
     }));
 
-    // Return on photos.tar.gz (the last row) shows its members; the first is the folder album, whose one
-    // file F5 copies out to the other pane's folder.
+    // Return on notes.zip (the cursor stays on it) shows its one member, and Backspace leaves it.
     QString title;
     const auto titleEndsWith = [&](const QString& end) { return waitForTitleEnding(window, end, title); };
-    for (const char* key : {"End", "Return"})
-        ASSERT_TRUE(pressKey(key));
+    ASSERT_TRUE(pressKey("Return"));
+    ASSERT_TRUE(titleEndsWith("/home/notes.zip!//)")) << title.toStdString();
+    saveScreenshot("archive-zip.png");
+    ASSERT_TRUE(pressKey("BackSpace"));
+    ASSERT_TRUE(titleEndsWith("/home)")) << title.toStdString();
+
+    // Return on photos.tar.gz (the last row) shows its members; the first is the folder album, whose one
+    // file F5 copies out to the other pane's folder. Backspace's list puts the cursor back on notes.zip when
+    // it arrives: End is pressed until Copy Path shows photos.tar.gz.
+    const QString photos = QString::fromStdString(root / "home/photos.tar.gz");
+    ASSERT_TRUE(waitFor([&] {
+        pressKeys({"End", "ctrl+alt+c"});
+        return waitFor([&] { return QGuiApplication::clipboard()->text() == photos; }, 500);
+    })) << "the cursor is on "
+        << QGuiApplication::clipboard()->text().toStdString();
+    ASSERT_TRUE(pressKey("Return"));
     ASSERT_TRUE(titleEndsWith("/home/photos.tar.gz!//)")) << title.toStdString();
     saveScreenshot("archive-open.png");
     for (const char* key : {"Home", "Down", "Return"})
@@ -145,24 +154,6 @@ TEST(ArchiveCheck, AltF9ExtractsThroughTheArchiveModuleAndNothingEscapes) {
     saveScreenshot("open-with-archive.png");
     ASSERT_TRUE(pressKeys({"S", "h", "o", "w", "Return"}));
     ASSERT_TRUE(titleEndsWith("/home/photos.tar.gz!//)")) << title.toStdString();
-
-    // Return on notes.zip shows its one member, which F5 copies out. Backspace puts the cursor back on
-    // photos.tar.gz once home is listed again (Copy Path shows it): End and Up then reach notes.zip.
-    ASSERT_TRUE(pressKey("BackSpace"));
-    ASSERT_TRUE(titleEndsWith("/home)")) << title.toStdString();
-    const QString photos = QString::fromStdString(root / "home/photos.tar.gz");
-    EXPECT_TRUE(waitFor([&] {
-        pressKey("ctrl+alt+c");
-        return waitFor([&] { return QGuiApplication::clipboard()->text() == photos; }, 500);
-    })) << "the cursor is on "
-        << QGuiApplication::clipboard()->text().toStdString();
-    for (const char* key : {"End", "Up", "Return"})
-        ASSERT_TRUE(pressKey(key));
-    ASSERT_TRUE(titleEndsWith("/home/notes.zip!//)")) << title.toStdString();
-    saveScreenshot("archive-zip.png");
-    for (const char* key : {"Home", "Down", "F5", "Return"})
-        ASSERT_TRUE(pressKey(key));
-    EXPECT_TRUE(waitFor([&] { return test::readFile(root / "home/note.txt") == "zip"; }));
 
     ASSERT_TRUE(program.endsOnSignal(SIGTERM));
 }

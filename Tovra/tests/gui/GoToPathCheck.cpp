@@ -177,7 +177,8 @@ TEST(GoToPathCheck, InAFolderNamedWithA0xffByteTheRealFolderIsLoaded) {
             << goToClipboardPath().toStdString();
     }
     ASSERT_TRUE(pressKey("Return"));
-    ASSERT_TRUE(titleEndsWith(QString::fromUtf8("name\xEF\xBF\xBD)"))) << title.toStdString();
+    // The title shows the byte as its value, unlike the look-alike's U+FFFD.
+    ASSERT_TRUE(titleEndsWith(QStringLiteral("name\\xFF)"))) << title.toStdString();
 
     // Ctrl+L, End and "/sub" after the path shown: the real folder's sub.
     ASSERT_TRUE(pressKey("ctrl+l"));

@@ -129,6 +129,7 @@ TEST(TypedInputCheck, TheFolderMenuGetsInfoAndRevealsTheFolderInThePane) {
                    " %F\nMimeType=inode/directory;\n");
     root.write("config/mimeapps.list", "[Default Applications]\ninode/directory=recorder.desktop\n");
     root.write("config/org.dovel.tovra/conf.nodra",
+               "behavior {\n    setCurrentPathAsWindowTitle: true\n}\n"
                "keyBindings {\n    \"Ctrl+Alt+M\": \"core.context.menu.folder\"\n}\n");
     prepareRunFolder(root);
     addListingProbe(root.path());
