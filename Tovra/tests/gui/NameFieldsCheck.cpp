@@ -95,9 +95,13 @@ TEST(NameFieldsCheck, PathFieldsShowTheLineFeedAndActOnThatFolder) {
 
     // Tab to the right pane, Ctrl+L: the same text; "/inner" after it loads nl<LF>dir's inner.
     QString title;
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
-    ASSERT_TRUE(pressKey("Tab"));
-    ASSERT_TRUE(waitForTitleEnding(window, "nl\u240Adir)", title)) << title.toStdString();
+    // Without a window manager the keyboard focus need not come back to the main window when the prompt
+    // closes: the window is focused again until Tab reaches it.
+    ASSERT_TRUE(waitFor([&] {
+        xdotool({"windowfocus", "--sync", window});
+        pressKey("Tab");
+        return waitForTitleEnding(window, "nl\u240Adir)", title, 2000);
+    })) << title.toStdString();
     ASSERT_TRUE(pressKey("ctrl+l"));
     ASSERT_TRUE(programWindowsBecome(program, 2)) << "no Go to Path prompt";
     EXPECT_EQ(fieldText().toStdString(), shown);
