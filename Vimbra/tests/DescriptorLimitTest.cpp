@@ -6,6 +6,8 @@
 #include "Vimbra/ScriptDescriptors.h"
 #include "Vimbra/tests/LuaTestSupport.h"
 
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -39,19 +41,19 @@ TEST(DescriptorLimitTest, EveryOpenFailsAtTheCapAsLuaFailsWithoutDescriptors) {
     EXPECT_EQ(filled.values.at(0).as<std::int64_t>(), kStateDescriptorLimit);
     EXPECT_EQ(heldDescriptors(*vm), kStateDescriptorLimit);
     EXPECT_EQ(openDescriptors(), before + kStateDescriptorLimit);
+    // The C library's text for EMFILE, in the locale the tests run in, as Lua's own failure gives it.
+    const std::string tooMany = std::strerror(EMFILE);
     const struct {
-        const char* code;
-        const char* expected;
+        std::string code;
+        std::string expected;
     } cases[] = {
-        {"io.open('/proc/self/stat')", "nil /proc/self/stat: Too many open files 24"},
-        {"io.open('/x', 'w')", "nil /x: Too many open files 24"},
-        {"io.popen('true')", "nil true: Too many open files 24"},
-        {"io.tmpfile()", "nil Too many open files 24"},
-        {"pcall(io.lines, '/proc/self/stat')",
-         "false cannot open file '/proc/self/stat' (Too many open files)"},
-        {"pcall(io.input, '/proc/self/stat')",
-         "false cannot open file '/proc/self/stat' (Too many open files)"},
-        {"pcall(io.output, '/tmp/x')", "false cannot open file '/tmp/x' (Too many open files)"},
+        {"io.open('/proc/self/stat')", "nil /proc/self/stat: " + tooMany + " 24"},
+        {"io.open('/x', 'w')", "nil /x: " + tooMany + " 24"},
+        {"io.popen('true')", "nil true: " + tooMany + " 24"},
+        {"io.tmpfile()", "nil " + tooMany + " 24"},
+        {"pcall(io.lines, '/proc/self/stat')", "false cannot open file '/proc/self/stat' (" + tooMany + ")"},
+        {"pcall(io.input, '/proc/self/stat')", "false cannot open file '/proc/self/stat' (" + tooMany + ")"},
+        {"pcall(io.output, '/tmp/x')", "false cannot open file '/tmp/x' (" + tooMany + ")"},
         // Lua's own argument errors come first (named as Lua names a function that pcall calls).
         {"pcall(io.open, '/x', 'q')", "false bad argument #2 to 'io.open' (invalid mode)"},
         {"pcall(io.popen, 'true', 'rw')", "false bad argument #2 to 'io.popen' (invalid mode)"},
