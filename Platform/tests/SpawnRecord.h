@@ -95,4 +95,27 @@ inline int zombieChildren() {
     return found;
 }
 
+// Processes of ours named name (as the kernel names them, a script by its file), running or ended and not
+// collected.
+inline int childrenNamed(const std::string& name) {
+    int found = 0;
+    DIR* proc = ::opendir("/proc");
+    while (const dirent* entry = proc ? ::readdir(proc) : nullptr) {
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        const auto open = line.npos;
+        if (!std::getline(stat, line) || line.find('(') == open || line.rfind(')') == open)
+            continue;
+        const auto from = line.find('(') + 1;
+        const auto to = line.rfind(')');
+        long parent = 0;
+        char state = 0;
+        std::sscanf(line.c_str() + to + 2, "%c %ld", &state, &parent);
+        found += parent == ::getpid() && line.compare(from, to - from, name) == 0;
+    }
+    if (proc)
+        ::closedir(proc);
+    return found;
+}
+
 } // namespace platform::test

@@ -112,10 +112,12 @@ TEST_F(SpawnTest, EndedProgramsAreCollected) {
         ASSERT_EQ(spawnDetached({{program}, std::nullopt, std::nullopt}), 0);
         ASSERT_TRUE(test::awaitSpawnRecord(program));
     }
-    // The reaper collects them on a thread of its own; the limit only stops a hang.
+    // A tool may still run after writing its record. The reaper collects them on a thread of its own: once
+    // no tool is left, running or ended, none of ours waits to be collected. The limit only stops a hang.
     for (const auto giveUp = std::chrono::steady_clock::now() + test::waitLimit;
-         test::zombieChildren() > 0 && std::chrono::steady_clock::now() < giveUp;)
+         test::childrenNamed("tool") > 0 && std::chrono::steady_clock::now() < giveUp;)
         ::usleep(10000);
+    EXPECT_EQ(test::childrenNamed("tool"), 0);
     EXPECT_EQ(test::zombieChildren(), 0);
 }
 
