@@ -30,7 +30,7 @@ FoldedText::FoldedText(std::string_view text) {
         if (folded.empty())
             return;
         m_folded += folded;
-        m_pieces.push_back(
+        m_segments.push_back(
             {m_folded.size(), {std::size_t(character.data() - text.data()), character.size()}});
     });
 }
@@ -38,14 +38,14 @@ FoldedText::FoldedText(std::string_view text) {
 FoldedText::Range FoldedText::original(std::size_t offset, std::size_t length) const {
     if (length == 0 || offset >= m_folded.size())
         return {};
-    // The pieces whose folds hold the first and the last byte.
+    // The segments whose folds hold the first and the last byte.
     const auto endsBy = [](std::size_t at) {
-        return [at](const Piece& piece) { return piece.foldedEnd <= at; };
+        return [at](const Segment& segment) { return segment.foldedEnd <= at; };
     };
-    const auto first = std::partition_point(m_pieces.begin(), m_pieces.end(), endsBy(offset));
+    const auto first = std::partition_point(m_segments.begin(), m_segments.end(), endsBy(offset));
     const std::size_t end = std::min(offset + length, m_folded.size());
-    const auto last = std::partition_point(first, m_pieces.end(), endsBy(end - 1));
-    if (first == m_pieces.end() || last == m_pieces.end())
+    const auto last = std::partition_point(first, m_segments.end(), endsBy(end - 1));
+    if (first == m_segments.end() || last == m_segments.end())
         return {};
     return {first->text.offset, last->text.offset + last->text.length - first->text.offset};
 }

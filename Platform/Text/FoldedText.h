@@ -34,11 +34,11 @@ private:
     std::string m_folded;
     // For each character of the text that folds to something: where its fold ends in m_folded, and its
     // own range in the text.
-    struct Piece {
+    struct Segment {
         std::size_t foldedEnd;
         Range text;
     };
-    std::vector<Piece> m_pieces;
+    std::vector<Segment> m_segments;
 };
 
 } // namespace platform::text
