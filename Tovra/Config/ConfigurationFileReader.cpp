@@ -1,6 +1,7 @@
 #include "Tovra/Config/ConfigurationFileReader.h"
 
 #include "Platform/Text/Text.h"
+#include "Tovra/Config/RegularFile.h"
 #include "TovraApi/Errors/TovraError.h"
 
 #include <cerrno>
@@ -21,19 +22,6 @@ ConfigurationFileReader::Result failed(ConfigurationFileStatus status, std::stri
 ConfigurationFileReader::Result unreadable(int error) {
     return failed(ConfigurationFileStatus::unreadable,
                   "The file can't be read: " + TovraError::posixRaw(error).description());
-}
-
-// What is at the path in place of a regular file.
-std::string kindOf(mode_t mode) {
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISFIFO(mode))
-        return "a FIFO";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    return "not a regular file";
 }
 
 // The line of the first byte that is not UTF-8; a line break never ends a character.
@@ -80,8 +68,9 @@ ConfigurationFileReader::Result ConfigurationFileReader::read(const Path& path, 
         if (::fstat(fd, &info) != 0)
             return unreadable(errno);
         if (!S_ISREG(info.st_mode))
-            return failed(ConfigurationFileStatus::unreadable,
-                          "The file can't be read: it is " + kindOf(info.st_mode) + ", not a regular file");
+            return failed(ConfigurationFileStatus::unreadable, "The file can't be read: it is " +
+                                                                   RegularFile::kindOf(info.st_mode) +
+                                                                   ", not a regular file");
         const auto tooLarge = [](std::uint64_t size) {
             return failed(ConfigurationFileStatus::unreadable,
                           "The file is larger than " + std::string(maxFileSizeText) + " (" +
